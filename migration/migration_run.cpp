@@ -2,6 +2,7 @@
 
 #include "load_script.h"
 #include "pg_session.h"
+#include "schema_objects.h"
 #include "table_transfer.h"
 
 #include <documents/filestore/file_archive_paths.h>
@@ -134,6 +135,7 @@ void TMigrationRun::openConnections()
     if (!dst.open())
         throw EDatabaseError(u"Не удается подключиться к базе данных %1: %2"_s.arg(
             PgServerDescription(m_options.target), dst.lastError().text()));
+    m_targetOpened = true;
     // Client messages (notices of dropped objects) stay out of the log.
     runSql(dst, u"set client_min_messages = warning"_s);
     InitThreadDU(m_targetName);
@@ -141,6 +143,7 @@ void TMigrationRun::openConnections()
 
 void TMigrationRun::closeConnections()
 {
+    m_targetOpened = false;
     if (DU())
         FreeThreadDU();
     for (const QString &name : {m_sourceName, m_targetName}) {
@@ -165,6 +168,7 @@ bool TMigrationRun::Run()
     m_error.clear();
     m_fileErrors = 0;
     Q_EMIT LogLine(u"Ход процесса переноса данных: "_s);
+    m_step = u"Подключение к базе данных"_s;
     try {
         openConnections();
         runSteps();
@@ -172,6 +176,10 @@ bool TMigrationRun::Run()
         Q_EMIT LogLine(u"Процес переноса данных завершен успешно"_s);
     } catch (const Exception &e) {
         m_error = e.Message();
+        const auto *database = dynamic_cast<const EDatabaseError *>(&e);
+        if ((database && database->ConnectionLost()) || targetLost())
+            m_error = u"Потеряно соединение с сервером PostgreSQL на шаге «%1»: %2"_s.arg(m_step,
+                                                                                          m_error);
     } catch (const std::exception &e) {
         m_error = QString::fromUtf8(e.what());
     }
@@ -181,6 +189,17 @@ bool TMigrationRun::Run()
         return false;
     }
     return true;
+}
+
+bool TMigrationRun::targetLost() const
+{
+    return m_targetOpened && PgConnectionLost(target());
+}
+
+void TMigrationRun::step(const QString &title)
+{
+    m_step = title;
+    Q_EMIT LogLine(title);
 }
 
 void TMigrationRun::runSteps()
@@ -209,6 +228,7 @@ void TMigrationRun::runSteps()
     if (m_options.returnFiles)
         returnFilesToDatabase();
     moment(u"commit"_s);
+    m_step = u"Завершение переноса (фиксация транзакции)"_s;
     transaction.Commit();
     runSql(source(), u"rollback"_s);
     moment(u"committed"_s);
@@ -217,15 +237,24 @@ void TMigrationRun::runSteps()
 void TMigrationRun::clearSchema()
 {
     const QString title = u"Очистка схемы в базе данных PostgreSQL"_s;
-    Q_EMIT LogLine(title);
-    TLoadScript script(u"SC_CLEAR_SCHEMA"_s);
+    step(title);
     QSqlDatabase db = target();
-    for (int pass = 0; pass < 2; ++pass) {
-        script.Reset();
-        while (script.Next())
-            script.ExecuteTolerant(db);
+    // Only the workstation's own objects go; whatever else the database holds stays, and the
+    // server refuses rather than drop another program's object that depends on one of ours.
+    const QStringList kept = OtherObjects(db);
+    try {
+        PgExecStatements(db, ProgramObjectDrops());
+    } catch (const EDatabaseError &e) {
+        if (e.NativeCode() != u"2BP01")
+            throw;
+        throw Exception(u"Объекты %1 не удалены: от них зависят объекты других программ, которые "
+                        "были бы удалены вместе с ними. Удалите или измените эти объекты либо "
+                        "выберите другую базу данных. Сообщение сервера: %2"_s.arg(
+                            u"ПО \"Тивер\""_s, e.Message()));
     }
     Q_EMIT ReplaceLastLine(title + u": Выполнено"_s);
+    if (!kept.isEmpty())
+        Q_EMIT LogLine(u"Объекты других программ в базе данных сохранены: "_s + kept.join(u", "_s));
 }
 
 bool TMigrationRun::runAllOrNothing(QSqlDatabase &db, const QStringList &statements)
@@ -246,7 +275,7 @@ bool TMigrationRun::runAllOrNothing(QSqlDatabase &db, const QStringList &stateme
 void TMigrationRun::createSchema()
 {
     const QString title = u"Создание схемы данных в базе данных PostgreSQL"_s;
-    Q_EMIT LogLine(title);
+    step(title);
     m_indexStatements.clear();
     m_constraintStatements.clear();
     QSqlDatabase db = target();
@@ -298,10 +327,14 @@ static QStringList copyOrder(const QList<TTargetTable> &tables)
 void TMigrationRun::copyTables()
 {
     const QString title = u"Миграция табличных данных"_s;
-    Q_EMIT LogLine(title + u':');
+    step(title + u':');
     QSqlDatabase src = source();
     QSqlDatabase dst = target();
+    // The workstation's tables, not another program's that the database holds as well.
     QList<TTargetTable> tables = ReadTargetTables(dst);
+    tables.removeIf([](const TTargetTable &table) {
+        return !IsProgramObject(TSchemaObjectKind::Table, table.name);
+    });
     QStringList sourceTables;
     GetUserTableNames(src, sourceTables);
     QHash<QString, QString> sourceByLower;
@@ -348,7 +381,11 @@ void TMigrationRun::copyTables()
                     name, skipped.join(u", "_s)));
             replace = false;
         }
-        CopyTableRows(src, dst, table);
+        m_step = u"%1, таблица %2"_s.arg(title, name);
+        CopyTableRows(src, dst, table, [&](const QString &text) {
+            Q_EMIT LogLine(text);
+            replace = false;
+        });
         const QString line = u"Миграция табличных данных (%1%): %2"_s
                                  .arg(qRound(double(k) / order.size() * 100))
                                  .arg(name);
@@ -373,6 +410,8 @@ void TMigrationRun::setSequences()
                                      "where table_schema = current_schema() "
                                      "and (is_identity = 'YES' or column_default like 'nextval(%')"_s);
     for (const auto &[table, column] : columns) {
+        if (!IsProgramObject(TSchemaObjectKind::Table, table))
+            continue;
         runSql(db, u"select setval(pg_get_serial_sequence(:t, :c), "
                    "coalesce((select max(%1) from %2), 0) + 1, false)"_s
                        .arg(PgIdentifier(column), PgIdentifier(table)),
@@ -383,16 +422,18 @@ void TMigrationRun::setSequences()
 void TMigrationRun::verifyTables()
 {
     const QString title = u"Проверка перенесенных данных"_s;
-    Q_EMIT LogLine(title);
+    step(title);
     qint64 rows = 0;
-    for (const TTargetTable &table : m_tables)
+    for (const TTargetTable &table : m_tables) {
+        m_step = u"%1, таблица %2"_s.arg(title, table.name);
         rows += VerifyTableRows(source(), target(), table);
+    }
     Q_EMIT LogLine(title + u": Выполнено, строк %1"_s.arg(rows));
 }
 
 void TMigrationRun::runDeferredStatements(const QStringList &statements, const QString &title)
 {
-    Q_EMIT LogLine(title);
+    step(title);
     QSqlDatabase db = target();
     // Usually every statement runs: all of them go in one round trip. Only when one fails are
     // they run again one by one, each under a savepoint of its own, to keep the others and
@@ -421,7 +462,7 @@ void TMigrationRun::rewriteStoredSql()
     // runs there. Texts the program completes with formats (%s, %d) are checked with sample
     // values for the numbers; a text that still holds a table format is named as not checked.
     const QString title = u"Проверка сохраненных запросов"_s;
-    Q_EMIT LogLine(title);
+    step(title);
     QSqlDatabase db = target();
     struct TStored { QString where; QString text; };
     QList<TStored> stored;
@@ -477,19 +518,30 @@ void GiveOwnerRoleTheSchema(QSqlDatabase &db, const QString &ownerRole)
 void TMigrationRun::createUsers()
 {
     const QString title = u"Создание пользователей в базе данных"_s;
-    Q_EMIT LogLine(title);
+    step(title);
     QSqlDatabase db = target();
     // One role without login owns every object; the users' roles are its members.
     m_ownerRole = valueOf(db, u"select current_database()"_s).toString().toLower() + u"_owner"_s;
     GiveOwnerRoleTheSchema(db, m_ownerRole);
+    // A database the wizard made is closed to everyone else (see CreatePgDatabase): its users
+    // connect through the owner role.
+    if (!valueOf(db, u"select has_database_privilege(:r, current_database(), 'CONNECT')"_s,
+                 {{u"r"_s, m_ownerRole}})
+             .toBool())
+        runSql(db, u"grant connect, temporary on database %1 to %2"_s.arg(
+                       PgIdentifier(valueOf(db, u"select current_database()"_s).toString()),
+                       PgIdentifier(m_ownerRole)));
     const auto owned = pairsOf(db, u"select c.relname, c.relkind from pg_class c "
                                    "where c.relnamespace = current_schema()::regnamespace "
                                    "and c.relkind in ('r', 'v')"_s);
     for (const auto &[name, kind] : owned) {
+        const bool view = kind == u"v";
+        // Another program's tables keep their owner.
+        if (!IsProgramObject(view ? TSchemaObjectKind::View : TSchemaObjectKind::Table, name))
+            continue;
         // A table's identity and serial sequences follow it.
-        const QString word = kind == u"v" ? u"view"_s : u"table"_s;
-        runSql(db, u"alter %1 %2 owner to %3"_s.arg(word, PgIdentifier(name),
-                                                    PgIdentifier(m_ownerRole)));
+        runSql(db, u"alter %1 %2 owner to %3"_s.arg(view ? u"view"_s : u"table"_s,
+                                                    PgIdentifier(name), PgIdentifier(m_ownerRole)));
     }
 
     QStringList codes;
@@ -506,40 +558,57 @@ void TMigrationRun::createUsers()
         const bool known = std::any_of(codes.cbegin(), codes.cend(), [&](const QString &c) {
             return c.compare(code, Qt::CaseInsensitive) == 0;
         });
-        if (!known)
-            continue;
-        const QString role = code.toLower();
-        // A user the server refuses is left out; the others and the data still move.
-        TPgSavepoint savepoint(db);
-        try {
-            const bool exists = valueOf(db, u"select count(*) from pg_roles where rolname = :r"_s,
-                                        {{u"r"_s, role}})
-                                    .toInt() > 0;
-            if (!exists)
-                runSql(db, u"create role %1 login password %2"_s.arg(
-                               PgIdentifier(role),
-                               PgLiteral(PgScramVerifier(db, role, user.password))));
-            runSql(db, u"grant %1 to %2"_s.arg(PgIdentifier(m_ownerRole), PgIdentifier(role)));
-            savepoint.Release();
-            // An existing role keeps its password.
-            Q_EMIT LogLine(exists ? u"Пользователь %1 уже существует на сервере: пароль не "
-                                    "изменен, права в базе данных выданы"_s.arg(role)
-                                  : u"Создан пользователь в базе данных - [%1]"_s.arg(role));
-        } catch (const EDatabaseError &e) {
-            try {
-                savepoint.Rollback();
-            } catch (const EDatabaseError &) {
-            }
+        if (known && !createUser(code.toLower(), user))
             incomplete = true;
-            // The statement itself holds only the verifier: the message may be logged.
-            Q_EMIT LogLine(u"Ошибка создания пользователя: [%1] %2"_s.arg(role, e.Message()));
-        }
     }
     Q_EMIT LogLine(title + (incomplete ? u": Созданы не все пользователи"_s : u": Выполнено"_s));
 }
 
+bool TMigrationRun::createUser(const QString &role, const TMigrationUser &user)
+{
+    QSqlDatabase db = target();
+    const bool exists =
+        valueOf(db, u"select count(*) from pg_roles where rolname = :r"_s, {{u"r"_s, role}})
+            .toInt() > 0;
+    // A role of that name may be another customer's login on a shared server: it is given this
+    // database only when the administrator asked for it by name.
+    if (exists && !user.grantExistingRole) {
+        Q_EMIT LogLine(u"Пользователь %1 уже существует на сервере: права не выданы"_s.arg(role));
+        return true;
+    }
+    if (!exists && !user.makeRole)
+        return true;
+    // A user the server refuses is left out; the others and the data still move.
+    TPgSavepoint savepoint(db);
+    try {
+        if (!exists) {
+            // Straight on the connection: its failure's text is the server's reason alone, never
+            // the statement with the password's verifier.
+            PgExecStatements(
+                db, {u"create role %1 login password %2"_s.arg(
+                        PgIdentifier(role), PgLiteral(PgScramVerifier(db, role, user.password)))});
+        }
+        PgExecStatements(db,
+                         {u"grant %1 to %2"_s.arg(PgIdentifier(m_ownerRole), PgIdentifier(role))});
+        savepoint.Release();
+    } catch (const Exception &e) {
+        try {
+            savepoint.Rollback();
+        } catch (const EDatabaseError &) {
+        }
+        Q_EMIT LogLine(u"Ошибка создания пользователя: [%1] %2"_s.arg(role, e.Message()));
+        return false;
+    }
+    // An existing role keeps its password.
+    Q_EMIT LogLine(exists ? u"Пользователь %1 уже существует на сервере: пароль не изменен, права "
+                            "в базе данных выданы"_s.arg(role)
+                          : u"Создан пользователь в базе данных - [%1]"_s.arg(role));
+    return true;
+}
+
 void TMigrationRun::addCurrentOsUser()
 {
+    m_step = u"Добавление пользователя операционной системы"_s;
     QSqlDatabase db = target();
     const QString name = m_options.osUser.isEmpty() ? GetWindowsUserName() : m_options.osUser;
     if (name.isEmpty())
@@ -572,7 +641,7 @@ QString GetDiskFileName(const QString &filesFolder, qint64 fileId)
 void TMigrationRun::returnFilesToDatabase()
 {
     const QString title = u"Перенос файлов c диска в БД"_s;
-    Q_EMIT LogLine(title);
+    step(title);
     int missing = 0;
     int failed = 0;
     std::unique_ptr<TLogFile> errorLog;

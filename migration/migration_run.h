@@ -19,6 +19,12 @@ struct TMigrationUser
 {
     QString code;
     QString password;
+    // A role of the user's name may exist on the server already, another customer's login on a
+    // shared server perhaps: it is granted this database only when this is set. Unset, it is
+    // left as it is and the log says so.
+    bool grantExistingRole = false;
+    // False for a user left unticked whose role exists: only named in the log, no role is made.
+    bool makeRole = true;
 };
 
 struct TMigrationOptions
@@ -27,7 +33,8 @@ struct TMigrationOptions
     QString sourceFile;
     // The target database, which exists (the wizard creates it before the run).
     TPgConnectionParams target;
-    // Users checked on the users page; those with a row in s_users get a login role.
+    // Users checked on the users page, and those left unticked whose role exists; those with a
+    // row in s_users get a login role.
     QList<TMigrationUser> users;
     // The workstation logs in as the operating-system user: that user gets a row in s_users,
     // membership of the administrators' group and a login role without a password.
@@ -49,12 +56,14 @@ struct TMigrationOptions
 // The move of a workstation's file database into a PostgreSQL database, verified row for row.
 //
 // One transaction on one server connection from clearing the target schema to the commit:
-// clear, create the schema from its server form (tables and views; indexes and constraints after
+// drop the workstation's own objects (another program's stay, and are left alone throughout),
+// create the schema from its server form (tables and views; indexes and constraints after
 // the copy), copy every table by COPY FROM STDIN from one read snapshot of the file, set each
 // sequence past its largest key, compare every row of every table both ways, then indexes and
 // constraints (each under a savepoint, failures counted), the stored SQL prepared, roles, the
 // operating-system user and the returned file bodies. A failure anywhere, or a killed process,
-// leaves the target as it was before the run.
+// leaves the target as it was before the run; a lost connection is reported with the step it
+// ended.
 //
 // Made, run and destroyed on one thread (a worker: see TMigrationThread); it opens its own
 // connections there and gives the thread a data module of its own for the length of Run.
@@ -82,6 +91,9 @@ Q_SIGNALS:
 private:
     void openConnections();
     void closeConnections();
+    // Starts a step: its first line, and the name a lost connection is reported with.
+    void step(const QString &title);
+    bool targetLost() const;
     void runSteps();
     void moment(const QString &name);
 
@@ -96,6 +108,9 @@ private:
     static bool runAllOrNothing(QSqlDatabase &db, const QStringList &statements);
     void rewriteStoredSql();
     void createUsers();
+    // Makes or grants role for user under a savepoint; false, with the reason logged, when the
+    // server refused.
+    bool createUser(const QString &role, const TMigrationUser &user);
     void addCurrentOsUser();
     void returnFilesToDatabase();
 
@@ -110,6 +125,8 @@ private:
     QStringList m_copyList;
     QList<TTargetTable> m_tables;
     QString m_ownerRole;
+    QString m_step;
+    bool m_targetOpened = false;
     QString m_error;
     int m_fileErrors = 0;
 };

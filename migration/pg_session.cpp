@@ -31,6 +31,17 @@ pg_conn *PgHandle(const QSqlDatabase &db)
         db.connectionName()));
 }
 
+bool PgConnectionLost(const QSqlDatabase &db)
+{
+    if (!db.isOpen())
+        return true;
+    try {
+        return PQstatus(PgHandle(db)) == CONNECTION_BAD;
+    } catch (const EArgumentError &) {
+        return true;
+    }
+}
+
 bool PgInTransaction(const QSqlDatabase &db)
 {
     const PGTransactionStatusType status = PQtransactionStatus(PgHandle(db));
@@ -99,12 +110,18 @@ QString PgLiteral(const QString &text)
     return u'\'' + quoted + u'\'';
 }
 
+// The server's reason: its message, detail and context. Not the whole formatted text: its
+// "LINE 1:" quotes the statement, and with it a password's verifier.
 static EDatabaseError serverError(PGconn *conn, PGresult *result, const QString &statement)
 {
     const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-    const QString message = QString::fromUtf8(result ? PQresultErrorMessage(result)
-                                                     : PQerrorMessage(conn))
-                                .trimmed();
+    const char *primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    QString message = QString::fromUtf8(primary).trimmed();
+    // The detail names dependent objects; the context a copy's row and column.
+    for (const int field : {PG_DIAG_MESSAGE_DETAIL, PG_DIAG_CONTEXT}) {
+        if (const char *text = result ? PQresultErrorField(result, field) : nullptr)
+            message += u'\n' + QString::fromUtf8(text).trimmed();
+    }
     EDatabaseError error(message.isEmpty() ? QString::fromUtf8(PQerrorMessage(conn)).trimmed()
                                            : message,
                          statement);

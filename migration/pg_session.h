@@ -15,6 +15,10 @@ namespace tarn {
 // EArgumentError for another driver or a closed connection.
 pg_conn *PgHandle(const QSqlDatabase &db);
 
+// Whether db's server connection is gone (the server ended it, the network failed); false for a
+// connection that is not an open PostgreSQL one.
+bool PgConnectionLost(const QSqlDatabase &db);
+
 // Whether the server connection is inside a transaction block (idle or aborted in one).
 bool PgInTransaction(const QSqlDatabase &db);
 

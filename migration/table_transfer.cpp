@@ -4,6 +4,8 @@
 
 #include <foundation/db/statement.h>
 #include <foundation/dm/sqlite_handle.h>
+#include <foundation/text/number_words.h>
+#include <platform/codec/text_codec.h>
 #include <platform/core/exceptions.h>
 
 #include <QByteArray>
@@ -261,6 +263,29 @@ static QList<int> orderColumns(const TTargetTable &table)
     return keyCarried ? table.keyColumns : carriedColumns(table);
 }
 
+bool IsServerUtf8(QByteArrayView bytes)
+{
+    return bytes.isValidUtf8() && !bytes.contains('\0');
+}
+
+TSourceText ReadSourceText(QByteArrayView bytes, QString &text)
+{
+    const qsizetype zero = bytes.indexOf('\0');
+    if (zero < 0 && bytes.isValidUtf8()) {
+        text = QString::fromUtf8(bytes);
+        return {TSourceTextReading::Utf8};
+    }
+    // 0x98 is the one byte of Windows-1251 without a character.
+    const qsizetype unassigned = bytes.indexOf('\x98');
+    if (zero >= 0 || unassigned >= 0) {
+        text = QString::fromUtf8(bytes);
+        return {TSourceTextReading::Unreadable,
+                zero < 0 ? unassigned : (unassigned < 0 ? zero : std::min(zero, unassigned))};
+    }
+    text = FromWin1251(bytes.toByteArray());
+    return {TSourceTextReading::Win1251};
+}
+
 QString MigrationCancelledText()
 {
     return u"Перенос данных прерван пользователем"_s;
@@ -328,10 +353,35 @@ public:
         }
     }
 
+    // The value for a column of kind: a text (or a blob) in a text column read as ReadSourceText
+    // reads it, anything else as Value gives it.
+    QVariant ValueFor(int column, TValueKind kind) const
+    {
+        const int type = Type(column);
+        if ((kind == TValueKind::Text || kind == TValueKind::FixedText) &&
+            (type == SQLITE_TEXT || type == SQLITE_BLOB)) {
+            QString text;
+            if (ReadSourceText(type == SQLITE_TEXT ? Utf8(column) : Blob(column), text).reading !=
+                TSourceTextReading::Unreadable)
+                return text;
+        }
+        return Value(column);
+    }
+
 private:
     sqlite3 *m_db;
     sqlite3_stmt *m_statement = nullptr;
 };
+
+// The row's key as messages name it ("doc_id=900001").
+QString sourceKey(const TTargetTable &table, const QList<int> &keys, const QList<int> &carried,
+                  const TSqliteRows &rows)
+{
+    return keyText(table, keys, [&](int c) {
+        const TTargetColumn &column = table.columns.at(c);
+        return CanonicalSourceValue(rows.ValueFor(int(carried.indexOf(c)), column.kind), column);
+    });
+}
 
 // Stops the copy at a text longer than its column (the file database does not enforce widths,
 // the server does), naming the table, the column and the row's key.
@@ -341,13 +391,34 @@ void checkTextWidth(const TTargetTable &table, const TTargetColumn &column,
 {
     if (column.maxLength <= 0 || length <= column.maxLength)
         return;
-    const QString key = keyText(table, keys, [&](int c) {
-        return CanonicalSourceValue(rows.Value(int(carried.indexOf(c))), table.columns.at(c));
-    });
-    throw Exception(u"Текст длиннее поля: таблица %1, поле %2, ключ %3 (%4 символов при ширине "
-                    "поля %5)"_s.arg(table.name, column.name, key)
+    throw Exception(u"Текст длиннее поля: таблица %1, поле %2, ключ %3 (%4 символ%5 при ширине "
+                    "поля %6)"_s.arg(table.name, column.name, sourceKey(table, keys, carried, rows))
                         .arg(length)
+                        .arg(RusPluralSuffix(length))
                         .arg(column.maxLength));
+}
+
+// A text that is not UTF-8 as the server can hold it: read as Windows-1251 and noted, or the
+// copy stops naming it.
+void copyUnusualText(QByteArrayView bytes, const TTargetTable &table, const TTargetColumn &column,
+                     const QList<int> &keys, const QList<int> &carried, const TSqliteRows &rows,
+                     TPgCopyIn &copy, const std::function<void(const QString &)> &note)
+{
+    QString text;
+    const TSourceText read = ReadSourceText(bytes, text);
+    if (read.reading == TSourceTextReading::Unreadable)
+        throw Exception(u"Текст не читается ни в кодировке UTF-8, ни в Windows-1251: таблица %1, "
+                        "поле %2, ключ %3 (байт 0x%4 в позиции %5)"_s
+                            .arg(table.name, column.name, sourceKey(table, keys, carried, rows),
+                                 QString::number(uchar(bytes.at(read.badByte)), 16)
+                                     .rightJustified(2, u'0')
+                                     .toUpper())
+                            .arg(read.badByte + 1));
+    checkTextWidth(table, column, text.size(), keys, carried, rows);
+    if (note && read.reading == TSourceTextReading::Win1251)
+        note(u"Текст не в кодировке UTF-8 прочитан как Windows-1251: таблица %1, поле %2, ключ %3"_s
+                 .arg(table.name, column.name, sourceKey(table, keys, carried, rows)));
+    copy.AppendText(text);
 }
 
 QByteArrayView trimmedUtf8(QByteArrayView text)
@@ -362,7 +433,7 @@ QByteArrayView trimmedUtf8(QByteArrayView text)
 } // namespace
 
 qint64 CopyTableRows(const QSqlDatabase &source, const QSqlDatabase &target,
-                     const TTargetTable &table)
+                     const TTargetTable &table, const std::function<void(const QString &)> &note)
 {
     const QList<int> carried = carriedColumns(table);
     if (carried.isEmpty())
@@ -409,12 +480,16 @@ qint64 CopyTableRows(const QSqlDatabase &source, const QSqlDatabase &target,
                 break;
             case TValueKind::Text:
             case TValueKind::FixedText: {
-                const QByteArrayView utf8 = type == SQLITE_TEXT ? rows.Utf8(n) : QByteArrayView();
-                // Stored numbers and blobs, and texts that are not UTF-8, as the driver reads them.
-                if (type != SQLITE_TEXT || !utf8.isValidUtf8()) {
+                if (type != SQLITE_TEXT && type != SQLITE_BLOB) {
+                    // A stored number as the driver reads it.
                     const QString text = rows.Value(n).toString();
                     checkTextWidth(table, column, text.size(), keys, carried, rows);
                     copy.AppendText(text);
+                    break;
+                }
+                const QByteArrayView utf8 = type == SQLITE_TEXT ? rows.Utf8(n) : rows.Blob(n);
+                if (!IsServerUtf8(utf8)) {
+                    copyUnusualText(utf8, table, column, keys, carried, rows, copy, note);
                     break;
                 }
                 // A UTF-8 text has at least as many bytes as UTF-16 units: only a text with more
@@ -567,8 +642,10 @@ qint64 VerifyTableRows(const QSqlDatabase &source, const QSqlDatabase &targetDb,
         if (!sourceRows.Next())
             return false;
         row.clear();
-        for (int n = 0; n < carried.size(); ++n)
-            row.append(CanonicalSourceValue(sourceRows.Value(n), table.columns.at(carried.at(n))));
+        for (int n = 0; n < carried.size(); ++n) {
+            const TTargetColumn &column = table.columns.at(carried.at(n));
+            row.append(CanonicalSourceValue(sourceRows.ValueFor(n, column.kind), column));
+        }
         return true;
     };
     const auto rowKey = [&](const QList<TCanonical> &row) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -46,6 +47,20 @@ TCanonical CanonicalTargetValue(const QVariant &text, const TTargetColumn &colum
 // Normalised decimal text ("0012.500" -> "12.5", "-0.00" -> "0"); empty when text is no number.
 QString CanonicalDecimal(const QString &text);
 
+// How a text of the file database is read. The workstation writes UTF-8; bytes that are not
+// UTF-8 come from outside tools and old files in its old code page, Windows-1251. A text is
+// unreadable when it holds a zero byte (no text on the server can) or, not being UTF-8, a byte
+// that code page has no character for (0x98); badByte is then that byte's position.
+enum class TSourceTextReading { Utf8, Win1251, Unreadable };
+struct TSourceText
+{
+    TSourceTextReading reading = TSourceTextReading::Utf8;
+    qsizetype badByte = -1;
+};
+TSourceText ReadSourceText(QByteArrayView bytes, QString &text);
+// Whether bytes go to the server as they are: UTF-8 without a zero byte.
+bool IsServerUtf8(QByteArrayView bytes);
+
 // The text of a run stopped at the user's request.
 QString MigrationCancelledText();
 // Throws Exception(MigrationCancelledText()) when the thread running the move was asked to stop
@@ -54,10 +69,12 @@ QString MigrationCancelledText();
 void ThrowIfMigrationCancelled();
 
 // Copies every row of table from source into target by COPY FROM STDIN, the target's columns
-// that the source has. A text longer than its column stops the copy with Exception naming table,
-// column and key. Returns the rows copied; progress(rows) every 10000 rows.
+// that the source has. A text read as Windows-1251 is told to note (table, column and key); a
+// text longer than its column or unreadable stops the copy with Exception naming table, column
+// and key. Returns the rows copied.
 qint64 CopyTableRows(const QSqlDatabase &source, const QSqlDatabase &target,
-                     const TTargetTable &table);
+                     const TTargetTable &table,
+                     const std::function<void(const QString &text)> &note = {});
 
 // Compares table row for row in both directions: both sides read in key order (all columns
 // without a key), the target through a cursor fetched in batches. Throws Exception naming the

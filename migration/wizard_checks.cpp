@@ -1,6 +1,7 @@
 #include "wizard_checks.h"
 
 #include "pg_session.h"
+#include "schema_objects.h"
 
 #include <foundation/db/statement.h>
 #include <foundation/log/tarn_log.h>
@@ -24,6 +25,11 @@ namespace tarn {
 using namespace Qt::Literals::StringLiterals;
 
 static const QString kProductName = u"ПО \"Тивер\""_s;
+
+static QString serverCaption(const TPgConnectionParams &params)
+{
+    return params.host.isEmpty() ? u"(локальном)"_s : params.host;
+}
 
 int GetSchemaVersion(const QSqlDatabase &source)
 {
@@ -137,8 +143,9 @@ QString CheckRights(QSqlDatabase &target, const TPgConnectionParams &params)
             WriteLog(u"Ошибка при проверке прав в базе данных: "_s + e.Message());
             refusal = u"Недостаточно прав для создания или удаления объектов в базе данных %1 на "
                       "сервере PostgreSQL %2. Обратитесь к администратору БД "_s.arg(
-                          params.database, params.host.isEmpty() ? u"(локальном)"_s : params.host);
-            refusal += u"\r\nНет права: %1 (%2)"_s.arg(right, e.Message());
+                          params.database, serverCaption(params));
+            // The server's reason; its statement stays in the log.
+            refusal += u"\r\nНет права: %1 (%2)"_s.arg(right, e.Message().section(u'\n', 0, 0));
         }
         // Always undone: the check leaves nothing behind.
         try {
@@ -159,65 +166,159 @@ bool TargetHasObjects(const QSqlDatabase &target)
     return query.next() && query.value(0).toInt() > 0;
 }
 
-// Runs work on a connection to the server's maintenance database as params' login.
-static void onMaintenanceDatabase(const TPgConnectionParams &params,
-                                  const std::function<void(QSqlQuery &query)> &work)
+namespace {
+
+// A connection of its own to one database, closed and removed with the object.
+class TPgOwnConnection final
+{
+public:
+    // Throws EDatabaseError with the driver's message when the connection fails.
+    explicit TPgOwnConnection(const TPgConnectionParams &params)
+        : m_name(u"sorvel-own-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    {
+        QString failure;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, m_name);
+            ApplyPgConnectionParams(db, params);
+            if (!db.open())
+                failure = db.lastError().text();
+        }
+        if (!failure.isEmpty()) {
+            QSqlDatabase::removeDatabase(m_name);
+            EDatabaseError error(failure);
+            error.SetConnectionLost(true);
+            throw error;
+        }
+    }
+    ~TPgOwnConnection()
+    {
+        QSqlDatabase::database(m_name, false).close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    Q_DISABLE_COPY_MOVE(TPgOwnConnection)
+
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+
+private:
+    QString m_name;
+};
+
+TPgConnectionParams wcMaintenance(const TPgConnectionParams &params)
 {
     TPgConnectionParams master = params;
     master.database = u"postgres"_s;
-    const QString name = u"sorvel-master-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    std::optional<EDatabaseError> failure;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, name);
-        ApplyPgConnectionParams(db, master);
-        if (!db.open()) {
-            failure.emplace(db.lastError().text());
-        } else {
-            try {
-                QSqlQuery query(db);
-                work(query);
-            } catch (const EDatabaseError &e) {
-                failure.emplace(e);
-            }
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    if (failure)
-        throw *failure;
+    return master;
 }
 
-static void execOnMaintenanceDatabase(const TPgConnectionParams &params, const QString &statement)
+QVariant wcValue(const QSqlDatabase &db, const QString &sql, const QVariantMap &binds = {})
 {
-    onMaintenanceDatabase(params, [&](QSqlQuery &query) { RunStatement(query, statement); });
+    QSqlQuery query(db);
+    RunStatement(query, sql, binds);
+    return query.next() ? query.value(0) : QVariant();
 }
+
+} // namespace
 
 bool PgDatabaseExists(const TPgConnectionParams &params)
 {
-    bool exists = false;
-    onMaintenanceDatabase(params, [&](QSqlQuery &query) {
-        RunStatement(query, u"select count(*) from pg_database where datname = :n"_s,
-                     {{u"n"_s, params.database}});
-        exists = query.next() && query.value(0).toInt() > 0;
-    });
-    return exists;
+    TPgOwnConnection master(wcMaintenance(params));
+    return wcValue(master.db(), u"select count(*) from pg_database where datname = :n"_s,
+                   {{u"n"_s, params.database}})
+               .toInt() > 0;
+}
+
+QString CheckCreateRights(const TPgConnectionParams &params)
+{
+    TPgOwnConnection master(wcMaintenance(params));
+    QSqlQuery query(master.db());
+    RunStatement(query, u"select rolsuper, rolcreatedb, rolcreaterole, current_user from pg_roles "
+                        "where rolname = current_user"_s);
+    if (!query.next() || query.value(0).toBool())
+        return {};
+    // Attributes are the login's own: a role it is a member of does not lend them.
+    QString right;
+    if (!query.value(1).toBool())
+        right = u"создание баз данных (CREATEDB)"_s;
+    else if (!query.value(2).toBool())
+        right = u"создание ролей (CREATEROLE)"_s;
+    else
+        return {};
+    return u"Недостаточно прав для создания базы данных %1 на сервере PostgreSQL %2. Обратитесь к "
+           "администратору БД \r\nНет права: %3 у пользователя «%4»"_s.arg(
+               params.database, serverCaption(params), right, query.value(3).toString());
 }
 
 void CreatePgDatabase(const TPgConnectionParams &params, const QString &tablespace)
 {
-    QString statement = u"create database %1 encoding 'UTF8' template template0"_s.arg(
-        PgIdentifier(params.database));
+    const QString name = PgIdentifier(params.database);
+    QString statement = u"create database %1 encoding 'UTF8' template template0"_s.arg(name);
     if (!params.user.isEmpty() && !params.osAuthentication)
         statement += u" owner "_s + PgIdentifier(params.user);
     if (!tablespace.trimmed().isEmpty())
         statement += u" tablespace "_s + PgIdentifier(tablespace.trimmed());
-    execOnMaintenanceDatabase(params, statement);
+    TPgConnectionParams master = wcMaintenance(params);
+    TPgOwnConnection connection(master);
+    QSqlQuery query(connection.db());
+    RunStatement(query, statement);
+    // Every login of the server may connect to a new database; on a shared server the others
+    // would list its tables.
+    try {
+        RunStatement(query, u"revoke connect, temporary on database %1 from public"_s.arg(name));
+    } catch (const EDatabaseError &) {
+        try {
+            RunStatement(query, u"drop database %1"_s.arg(name));
+        } catch (const EDatabaseError &) {
+        }
+        throw;
+    }
 }
 
-void DropPgDatabase(const TPgConnectionParams &params)
+TCreatedDatabaseFate DropCreatedPgDatabase(const TPgConnectionParams &params, QString &reason)
 {
-    execOnMaintenanceDatabase(params, u"drop database if exists %1 with (force)"_s.arg(
-                                          PgIdentifier(params.database)));
+    reason.clear();
+    TPgConnectionParams master = wcMaintenance(params);
+    TPgOwnConnection maintenance(master);
+    const QSqlDatabase db = maintenance.db();
+    if (wcValue(db, u"select count(*) from pg_database where datname = :n"_s,
+                {{u"n"_s, params.database}})
+            .toInt() == 0)
+        return TCreatedDatabaseFate::Gone;
+    const QString name = PgIdentifier(params.database);
+    // The look at its objects is taken from inside before anyone else may come in; from then on
+    // nothing can change there but through a session that is already open.
+    std::optional<TPgOwnConnection> inside;
+    inside.emplace(params);
+    const int insideProcess = wcValue(inside->db(), u"select pg_backend_pid()"_s).toInt();
+    const auto allowConnections = [&](bool allow) {
+        wcValue(db, u"alter database %1 allow_connections %2"_s.arg(name, allow ? u"true"_s
+                                                                                : u"false"_s));
+    };
+    allowConnections(false);
+    try {
+        // Background workers (autovacuum) have no user; DROP DATABASE ends them itself.
+        const int sessions = wcValue(db,
+                                     u"select count(*) from pg_stat_activity where datname = :n "
+                                     "and pid <> :p and usesysid is not null"_s,
+                                     {{u"n"_s, params.database}, {u"p"_s, insideProcess}})
+                                 .toInt();
+        const QStringList others = sessions ? QStringList() : OtherObjects(inside->db());
+        if (sessions || !others.isEmpty()) {
+            reason = sessions ? u"к ней подключены другие сеансы (%1)"_s.arg(sessions)
+                              : u"в ней есть объекты других программ: "_s + ShortList(others);
+            inside.reset();
+            allowConnections(true);
+            return TCreatedDatabaseFate::Kept;
+        }
+        inside.reset();
+        wcValue(db, u"drop database "_s + name);
+    } catch (const EDatabaseError &) {
+        try {
+            allowConnections(true);
+        } catch (const EDatabaseError &) {
+        }
+        throw;
+    }
+    return TCreatedDatabaseFate::Dropped;
 }
 
 } // namespace tarn

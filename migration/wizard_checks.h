@@ -42,11 +42,31 @@ bool TargetHasObjects(const QSqlDatabase &target);
 // params' login (a failed connection there throws EDatabaseError with the server's message).
 bool PgDatabaseExists(const TPgConnectionParams &params);
 
+// Whether params' login may create the database and the roles a move makes (superuser, or
+// CREATEDB and CREATEROLE), asked on the maintenance database before anything is made: the
+// refusal names the database, the server and the first missing right; empty when the rights
+// suffice. Throws EDatabaseError when the server cannot be asked.
+QString CheckCreateRights(const TPgConnectionParams &params);
+
 // Creates params.database on the server (on its maintenance database "postgres"): quoted name,
-// owned by the login, UTF8 from template0, in tablespace when one is given. Throws
-// EDatabaseError with the server's message.
+// owned by the login, UTF8 from template0, in tablespace when one is given, closed to every
+// other login (CONNECT and TEMPORARY revoked from PUBLIC; the move grants them to the
+// database's own roles). Throws EDatabaseError with the server's message, leaving nothing.
 void CreatePgDatabase(const TPgConnectionParams &params, const QString &tablespace = {});
-// Drops params.database, ending its sessions (WITH (FORCE)).
-void DropPgDatabase(const TPgConnectionParams &params);
+
+// What became of a database the wizard created when it tried to drop it.
+enum class TCreatedDatabaseFate {
+    Dropped,
+    // Someone dropped it already.
+    Gone,
+    // It holds another program's objects, or another session is connected: not ours alone.
+    Kept,
+};
+// Drops the database params names, which the wizard created, only while it holds nothing but the
+// workstation's objects and no session but the wizard's: new connections are refused first
+// (ALLOW_CONNECTIONS false, as its owner), then the other sessions and the objects are looked at,
+// then it is dropped, never WITH (FORCE). Kept, reason says why and connections are allowed
+// again. Throws EDatabaseError when the server cannot be asked or refuses.
+TCreatedDatabaseFate DropCreatedPgDatabase(const TPgConnectionParams &params, QString &reason);
 
 } // namespace tarn

@@ -267,9 +267,11 @@ TEST_F(MigrationRunTest, EveryTableMovesAndIsVerified)
         EXPECT_EQ(listed, documents);
     }
 
-    // A second run starts from a clean schema and an existing role keeps its password.
+    // A second run starts from a clean schema and an existing role, ticked, keeps its password.
     m_log.clear();
-    ASSERT_TRUE(run(options(), &error)) << error.toStdString();
+    TMigrationOptions again = options();
+    again.users.first().grantExistingRole = true;
+    ASSERT_TRUE(run(again, &error)) << error.toStdString();
     EXPECT_TRUE(m_log.contains(u"Пользователь %1 уже существует на сервере: пароль не изменен, "
                                "права в базе данных выданы"_s.arg(m_userCode)))
         << m_log.join(u'\n').toStdString();
@@ -372,14 +374,162 @@ TEST_F(MigrationRunTest, DigestsOfACanonicalExportAgreeAndSeeAChange)
 
 TEST_F(MigrationRunTest, ATextLongerThanItsColumnStopsTheRun)
 {
-    // The file database does not enforce widths; the server does.
-    QSqlQuery update(m_source->db());
-    ASSERT_TRUE(update.exec(u"update documents set doc_type = 'ДЛИННЫЙ_ТИП' where doc_id = 900005"_s));
+    // The file database does not enforce widths; the server does (doc_num is varchar(25)). The
+    // count of characters agrees with its number.
+    const QList<QPair<int, QString>> lengths = {
+        {41, u"41 символ"_s}, {42, u"42 символа"_s}, {45, u"45 символов"_s}};
+    for (const auto &[length, count] : lengths) {
+        SCOPED_TRACE(length);
+        ASSERT_EQ(
+            test::ExecSql(m_source->db(), u"update documents set doc_num = '%1' "
+                                          "where doc_id = 900005"_s.arg(QString(length, u'Ж'))),
+            QString());
+        QString error;
+        EXPECT_FALSE(run(options(), &error));
+        EXPECT_TRUE(error.endsWith(u"таблица documents, поле doc_num, ключ doc_id=900005 (%1 при "
+                                   "ширине поля 25)"_s.arg(count)))
+            << error.toStdString();
+        EXPECT_EQ(m_target->objectCount(), 0);
+    }
+}
+
+// Texts that are not UTF-8 (outside tools and old files write the workstation's old code page)
+// arrive as their characters, each named in the log; the verification reads the file's bytes the
+// same way, so a character replaced on the way is a difference.
+TEST_F(MigrationRunTest, Windows1251TextsArriveAsTheirCharacters)
+{
+    // "Номер №5" and "Цена «ёлки»" as Windows-1251 writes them.
+    const QString numberIn1251 =
+        u"update documents set doc_num = cast(x'CDEEECE5F020B935' as text) "
+        "where doc_id = 900001"_s;
+    const QString descriptionIn1251 =
+        u"update orders set description = "
+        "cast(x'D6E5EDE020ABB8EBEAE8BB' as text) where doc_id = 900005"_s;
+    ASSERT_EQ(test::ExecSql(m_source->db(), numberIn1251), QString());
+    ASSERT_EQ(test::ExecSql(m_source->db(), descriptionIn1251), QString());
     QString error;
-    EXPECT_FALSE(run(options(), &error));
-    EXPECT_TRUE(error.contains(u"таблица documents, поле doc_type, ключ doc_id=900005"_s))
-        << error.toStdString();
+    ASSERT_TRUE(run(options(), &error)) << error.toStdString();
+    EXPECT_EQ(targetValue(u"select doc_num from documents where doc_id = 900001"_s).toString(),
+              u"Номер №5"_s);
+    EXPECT_EQ(targetValue(u"select description from orders where doc_id = 900005"_s).toString(),
+              u"Цена «ёлки»"_s);
+    for (const QString &where : {u"таблица documents, поле doc_num, ключ doc_id=900001"_s,
+                                 u"таблица orders, поле description, ключ doc_id=900005"_s})
+        EXPECT_TRUE(
+            m_log.contains(u"Текст не в кодировке UTF-8 прочитан как Windows-1251: "_s + where))
+            << m_log.join(u'\n').toStdString();
+    EXPECT_EQ(m_log.filter(u"прочитан как Windows-1251"_s).size(), 2);
+
+    struct Case
+    {
+        const char *name;
+        QString sourceChange;
+        QString targetChange; // after the copy
+        QString error;
+    };
+    const QList<Case> cases = {
+        {"a byte Windows-1251 has no character for",
+         u"update orders set description = cast(x'CDEE98E5' as text) where doc_id = 900005"_s,
+         {},
+         u"Текст не читается ни в кодировке UTF-8, ни в Windows-1251: таблица orders, поле "
+         "description, ключ doc_id=900005 (байт 0x98 в позиции 3)"_s},
+        {"a zero byte",
+         u"update documents set doc_num = cast(x'4E00B9' as text) where doc_id = 900001"_s,
+         {},
+         u"Текст не читается ни в кодировке UTF-8, ни в Windows-1251: таблица documents, поле "
+         "doc_num, ключ doc_id=900001 (байт 0x00 в позиции 2)"_s},
+        {"characters replaced on the way",
+         {},
+         u"update documents set doc_num = '\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD \uFFFD5' where doc_id = 900001"_s,
+         u"Проверка: в таблице documents, строка doc_id=900001, поле doc_num различается"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.sourceChange.isEmpty()) {
+            ASSERT_EQ(test::ExecSql(m_source->db(), c.sourceChange), QString());
+        }
+        TMigrationOptions o = options();
+        o.onMoment = [&](const QString &moment, QSqlDatabase &db) {
+            if (moment == u"copied" && !c.targetChange.isEmpty()) {
+                EXPECT_EQ(test::ExecSql(db, c.targetChange), QString());
+            }
+        };
+        EXPECT_FALSE(run(o, &error));
+        EXPECT_TRUE(error.startsWith(c.error)) << error.toStdString();
+        // The move of before stays as it was.
+        EXPECT_EQ(targetValue(u"select doc_num from documents where doc_id = 900001"_s).toString(),
+                  u"Номер №5"_s);
+        ASSERT_EQ(test::ExecSql(m_source->db(), numberIn1251), QString());
+        ASSERT_EQ(test::ExecSql(m_source->db(), descriptionIn1251), QString());
+    }
+}
+
+// A connection the server ends in the middle of the run: the error says in Russian which step it
+// ended, the driver's text after it, and the target is as before.
+TEST_F(MigrationRunTest, ALostConnectionIsNamedWithTheStepItEnded)
+{
+    TMigrationOptions o = options();
+    o.onMoment = [](const QString &moment, QSqlDatabase &db) {
+        if (moment != u"copied")
+            return;
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(u"select pg_backend_pid()"_s) && query.next());
+        EXPECT_EQ(
+            test::ExecOnPgServer(u"select pg_terminate_backend(%1)"_s.arg(query.value(0).toInt())),
+            QString());
+    };
+    QString error;
+    EXPECT_FALSE(run(o, &error));
+    const QString step =
+        u"Потеряно соединение с сервером PostgreSQL на шаге «Проверка перенесенных "
+        "данных, таблица "_s;
+    EXPECT_TRUE(error.startsWith(step)) << error.toStdString();
+    EXPECT_FALSE(error.section(u"»: "_s, 1).trimmed().isEmpty()) << error.toStdString();
     EXPECT_EQ(m_target->objectCount(), 0);
+}
+
+// A database that holds another program's objects besides the workstation's: the workstation's
+// are made anew, the others stay as they were (rows, owner, sequence); one that depends on the
+// workstation's tables stops the run before anything is dropped.
+TEST_F(MigrationRunTest, AnotherProgramsObjectsStayAndTheWorkstationsAreNew)
+{
+    QString error;
+    ASSERT_TRUE(run(options(), &error)) << error.toStdString();
+    const QString owner = test::TestPgSetting(u"user"_s);
+    for (const QString &statement :
+         {u"create table precious (id serial primary key, note text)"_s,
+          u"insert into precious (note) values ('один'), ('два'), ('три')"_s,
+          u"create view precious_notes as select note from precious"_s,
+          u"create function twice(x int) returns int language sql as 'select 2 * x'"_s,
+          u"insert into documents (doc_id, doc_type) values (950000, 'OLD')"_s})
+        ASSERT_EQ(test::ExecSql(m_target->db(), statement), QString()) << statement.toStdString();
+    m_log.clear();
+    ASSERT_TRUE(run(options(), &error)) << error.toStdString();
+    EXPECT_EQ(targetValue(u"select string_agg(note, ',' order by id) from precious"_s).toString(),
+              u"один,два,три"_s);
+    EXPECT_EQ(targetValue(u"select nextval('precious_id_seq')"_s).toInt(), 4);
+    EXPECT_EQ(
+        targetValue(u"select tableowner from pg_tables where tablename = 'precious'"_s).toString(),
+        owner);
+    EXPECT_EQ(targetValue(u"select count(*) from precious_notes"_s).toInt(), 3);
+    EXPECT_EQ(targetValue(u"select twice(21)"_s).toInt(), 42);
+    EXPECT_EQ(targetValue(u"select count(*) from documents where doc_id = 950000"_s).toInt(), 0);
+    EXPECT_TRUE(
+        m_log.contains(u"Объекты других программ в базе данных сохранены: таблица "
+                       "precious, представление precious_notes, функция twice(x integer)"_s))
+        << m_log.join(u'\n').toStdString();
+
+    ASSERT_EQ(test::ExecSql(m_target->db(),
+                            u"create view watches_documents as select doc_id from documents"_s),
+              QString());
+    const int documents = targetValue(u"select count(*) from documents"_s).toInt();
+    EXPECT_FALSE(run(options(), &error));
+    EXPECT_TRUE(error.startsWith(u"Объекты ПО \"Тивер\" не удалены: от них зависят объекты других "
+                                 "программ"_s))
+        << error.toStdString();
+    EXPECT_TRUE(error.contains(u"watches_documents"_s)) << error.toStdString();
+    EXPECT_EQ(targetValue(u"select count(*) from watches_documents"_s).toInt(), documents);
+    EXPECT_EQ(targetValue(u"select count(*) from precious"_s).toInt(), 3);
 }
 
 // The indexes normally go in one batch; one that the rows break (a unique index over equal ids,
@@ -546,23 +696,30 @@ TEST_F(MigrationRunTest, AnAdministratorWithoutSuperuserMovesTheData)
     params.password = adminPassword;
     ASSERT_FALSE(PgDatabaseExists(params));
     CreatePgDatabase(params);
+    // Roles of another customer of the server, named as workstation users: one ticked by the
+    // administrator, one not.
     const QString existing = m_userCode + u"_e"_s;
-    ASSERT_EQ(test::ExecOnPgServer(u"create role %1 login"_s.arg(existing)), QString());
+    const QString stranger = m_userCode + u"_s"_s;
+    for (const QString &role : {existing, stranger})
+        ASSERT_EQ(test::ExecOnPgServer(u"create role %1 login"_s.arg(role)), QString());
     const QString reserved = u"pg_"_s + m_userCode;
     struct UserCase
     {
         QString role;
+        bool grantExisting;
         QString line; // the user's own line in the log
         bool member;
     };
     const QList<UserCase> users = {
-        {m_userCode, u"Создан пользователь в базе данных - [%1]"_s.arg(m_userCode), true},
-        {existing,
+        {m_userCode, false, u"Создан пользователь в базе данных - [%1]"_s.arg(m_userCode), true},
+        {existing, true,
          u"Пользователь %1 уже существует на сервере: пароль не изменен, права в базе данных "
          "выданы"_s.arg(existing),
          true},
-        {reserved, u"Ошибка создания пользователя: [%1] "_s.arg(reserved), false},
-        {u"public"_s, u"Ошибка создания пользователя: [public] "_s, false},
+        {stranger, false,
+         u"Пользователь %1 уже существует на сервере: права не выданы"_s.arg(stranger), false},
+        {reserved, false, u"Ошибка создания пользователя: [%1] "_s.arg(reserved), false},
+        {u"public"_s, false, u"Ошибка создания пользователя: [public] "_s, false},
     };
     TMigrationOptions o = options();
     o.target = params;
@@ -571,11 +728,14 @@ TEST_F(MigrationRunTest, AnAdministratorWithoutSuperuserMovesTheData)
                                                 "user_status) values ('%1', 'x', 'A')"_s
                                                     .arg(user.role.toUpper())),
                   QString());
-        o.users.append({user.role.toUpper(), m_password});
+        o.users.append({user.role.toUpper(), m_password, user.grantExisting});
     }
     QString error;
     const bool ok = run(o, &error);
-    test::ExecOnPgServer(u"drop role if exists "_s + existing);
+    const auto dropRoles = qScopeGuard([&] {
+        for (const QString &role : {existing, stranger})
+            test::ExecOnPgServer(u"drop role if exists "_s + role);
+    });
     ASSERT_TRUE(ok) << error.toStdString() << "\n" << m_log.join(u'\n').toStdString();
 
     EXPECT_EQ(targetValue(u"select count(*) from pg_class "
@@ -592,11 +752,9 @@ TEST_F(MigrationRunTest, AnAdministratorWithoutSuperuserMovesTheData)
     const QString log = m_log.join(u'\n');
     for (const UserCase &user : users) {
         SCOPED_TRACE(user.role.toStdString());
-        EXPECT_TRUE(std::any_of(m_log.cbegin(), m_log.cend(),
-                                [&](const QString &line) { return line.startsWith(user.line); }))
-            << log.toStdString();
-        if (user.role == existing)
-            continue; // dropped above
+        EXPECT_TRUE(std::any_of(m_log.cbegin(), m_log.cend(), [&](const QString &line) {
+            return line.startsWith(user.line);
+        })) << log.toStdString();
         EXPECT_EQ(targetValue(u"select count(*) from pg_roles r where r.rolname = '%1' "
                               "and pg_has_role(r.oid, current_database() || '_owner', 'member')"_s
                                   .arg(user.role))
@@ -604,6 +762,19 @@ TEST_F(MigrationRunTest, AnAdministratorWithoutSuperuserMovesTheData)
                   user.member ? 1 : 0);
     }
     EXPECT_FALSE(log.contains(u"Создан пользователь в базе данных - [%1]"_s.arg(existing)));
+    // A refused role's reason is the server's alone: its statement held the password's verifier.
+    EXPECT_FALSE(log.contains(u"SCRAM-SHA-256$"_s)) << log.toStdString();
+    // The database is closed to logins that are not its own, and open to its users'.
+    EXPECT_EQ(
+        targetValue(
+            u"select has_database_privilege('%1', current_database(), 'CONNECT')"_s.arg(stranger))
+            .toBool(),
+        false);
+    EXPECT_EQ(
+        targetValue(
+            u"select has_database_privilege('%1', current_database(), 'CONNECT')"_s.arg(m_userCode))
+            .toBool(),
+        true);
     EXPECT_TRUE(
         m_log.contains(u"Создание пользователей в базе данных: Созданы не все пользователи"_s))
         << log.toStdString();

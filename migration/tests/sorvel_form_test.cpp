@@ -25,15 +25,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBrowser>
-#include <QScopeGuard>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -46,6 +47,67 @@ namespace tarn {
 namespace {
 
 enum { pgWelcome, pgConnections, pgCreateBase, pgUsers, pgFinish };
+
+// In front of the scripted boxes: notes the caption each box is shown with (the application's
+// title at that moment) and lets a test look at the window while a box is up.
+class CaptionNotingMessages final : public TMessageService
+{
+public:
+    explicit CaptionNotingMessages(std::unique_ptr<TMessageService> scripted)
+        : m_scripted(std::move(scripted))
+    {}
+    int Show(const QString &text, unsigned flags) override
+    {
+        captions.append(ApplicationTitle());
+        if (onShow)
+            onShow(text);
+        return m_scripted->Show(text, flags);
+    }
+    int ShowYesNoToAll(const QString &text) override
+    {
+        captions.append(ApplicationTitle());
+        return m_scripted->ShowYesNoToAll(text);
+    }
+    std::unique_ptr<TMessageService> TakeScripted() { return std::move(m_scripted); }
+
+    QStringList captions;
+    std::function<void(const QString &text)> onShow;
+
+private:
+    std::unique_ptr<TMessageService> m_scripted;
+};
+
+// Puts CaptionNotingMessages in front of the installed service for its lifetime.
+class ScopedCaptionNoting
+{
+public:
+    ScopedCaptionNoting()
+    {
+        auto noting = std::make_unique<CaptionNotingMessages>(SetMessageService(nullptr));
+        m_noting = noting.get();
+        SetMessageService(std::move(noting));
+    }
+    ~ScopedCaptionNoting() { SetMessageService(m_noting->TakeScripted()); }
+    Q_DISABLE_COPY_MOVE(ScopedCaptionNoting)
+
+    CaptionNotingMessages *operator->() const { return m_noting; }
+
+private:
+    CaptionNotingMessages *m_noting = nullptr; // owned by the installed service
+};
+
+// The caption of a box of the wizard by its icon.
+QString captionOf(unsigned flags)
+{
+    switch (flags & 0xF0) {
+    case MB_ICONERROR:
+        return u"Ошибка"_s;
+    case MB_ICONQUESTION:
+        return u"Вопрос"_s;
+    default:
+        return u"Сообщение"_s;
+    }
+}
 
 // The wizard in a program folder of its own beside a workstation whose tarn.ini names a file
 // database with rows in every table, and a server database of the test server. Message boxes
@@ -134,8 +196,33 @@ protected:
         return PgDatabaseExists(params);
     }
 
+    // From the welcome page to the users page, creating the database of the connection file on
+    // the way (the question answered Yes).
+    void createThroughTheWizard(TSorvelForm &form)
+    {
+        m_messages->QueueAnswer(IDYES);
+        form.btNextClick();
+        form.btNextClick();
+        ASSERT_EQ(form.CurrentPage(), pgCreateBase)
+            << m_messages->Shown().join(u'\n').toStdString();
+        form.btNextClick();
+        ASSERT_EQ(form.CurrentPage(), pgUsers) << m_messages->Shown().join(u'\n').toStdString();
+    }
+
+    // Every box the wizard showed carried the caption of its kind.
+    void expectCaptionsOfTheirKind()
+    {
+        ASSERT_EQ(m_captions->captions.size(), m_messages->Shown().size());
+        for (qsizetype i = 0; i < m_captions->captions.size(); ++i)
+            EXPECT_EQ(m_captions->captions.at(i), captionOf(m_messages->ShownFlags().at(i)))
+                << m_messages->Shown().at(i).toStdString();
+    }
+
+    QString programLog() { return FromWin1251(m_program.readFile(u"sorvel.log"_s)); }
+
     test::TempProgramDir m_program;
     test::ScopedScriptedMessages m_messages;
+    ScopedCaptionNoting m_captions;
     test::TShotFolder m_shots;
     std::unique_ptr<test::TempSqliteDatabase> m_source;
     std::unique_ptr<test::EmptyPgDatabase> m_target;
@@ -153,6 +240,12 @@ protected:
 TEST_F(SorvelFormTest, TheWholeWizardMovesTheDatabaseAndSwitchesTheWorkstation)
 {
     ASSERT_NO_FATAL_FAILURE(test::FillEveryTable(m_source->db()));
+    // A user whose role the server refuses (a reserved name): the run goes on without it.
+    const QString refused = u"pg_"_s + m_userCode;
+    ASSERT_EQ(
+        test::ExecSql(m_source->db(), u"insert into s_users (user_code, user_name, "
+                                      "user_status) values ('%1', 'Сервер', 'A')"_s.arg(refused)),
+        QString());
     const QString rolePassword = u"Новый-пароль 'Ω' 42"_s;
     auto form = makeForm();
     m_shots.SaveWithTitleBar(*form, u"sorvel_0_welcome"_s);
@@ -200,6 +293,10 @@ TEST_F(SorvelFormTest, TheWholeWizardMovesTheDatabaseAndSwitchesTheWorkstation)
     ASSERT_TRUE(runMigration(*form)) << memo(*form).toStdString();
     EXPECT_TRUE(form->MigrationDone());
     EXPECT_TRUE(memo(*form).contains(u"Процес переноса данных завершен успешно"_s));
+    EXPECT_TRUE(memo(*form).contains(u"Ошибка создания пользователя: [%1] "_s.arg(refused)))
+        << memo(*form).toStdString();
+    EXPECT_TRUE(memo(*form).contains(
+        u"Создание пользователей в базе данных: Созданы не все пользователи"_s));
     EXPECT_EQ(child<QPushButton>(*form, "btNext")->text(), u"Готово"_s);
     EXPECT_FALSE(child<QPushButton>(*form, "btBack")->isVisible());
     m_shots.SaveWithTitleBar(*form, u"sorvel_4_done"_s);
@@ -238,6 +335,11 @@ TEST_F(SorvelFormTest, TheWholeWizardMovesTheDatabaseAndSwitchesTheWorkstation)
     EXPECT_TRUE(switched.password.isEmpty());
     form.reset();
 
+    // The refused role's statement held the password's verifier: the log has the server's
+    // reason alone.
+    EXPECT_TRUE(programLog().contains(u"Ошибка создания пользователя: [%1] "_s.arg(refused)));
+    EXPECT_FALSE(programLog().contains(u"SCRAM-SHA-256$"_s));
+    expectCaptionsOfTheirKind();
     // Neither password is written anywhere: the wizard's files and the workstation's.
     for (const QString &name : {u"sorvel.log"_s, u"sorvel.ini"_s, u"sorvel.udl"_s, u"tarn.udl"_s,
                                 u"tarn.ini"_s}) {
@@ -270,6 +372,7 @@ TEST_F(SorvelFormTest, TheDataPageRefusesWithAClearReason)
         QList<int> answers;
         QString message;
         int page;
+        QString shot; // the refusal's box is drawn under this name
     };
     const TPgConnectionParams params = m_target->params();
     TPgConnectionParams missing = params;
@@ -279,8 +382,9 @@ TEST_F(SorvelFormTest, TheDataPageRefusesWithAClearReason)
     TPgConnectionParams stopped = params;
     stopped.host = u"127.0.0.1"_s;
     stopped.port = test::UnusedLocalPort();
-    // Owns the case's database: dropped after it (the next case's SetUp or the end of the loop).
-    std::optional<test::TestLogin> withoutCreateRole;
+    // The case's login; owns the case's database: dropped after it (the next case's SetUp or the
+    // end of the loop).
+    std::optional<test::TestLogin> login;
     const QString stoppedSentence =
         u"Не удается подключиться к серверу PostgreSQL (127.0.0.1, порт %1) как пользователь "
         "«%2»: "_s.arg(*stopped.port).arg(params.user);
@@ -294,39 +398,81 @@ TEST_F(SorvelFormTest, TheDataPageRefusesWithAClearReason)
                  "values (1, '%1', '2026-01-01 10:00:00', %2)"_s.arg(GetComputerNameStr())
                      .arg(running.processId()));
          },
-         {}, u"открыта в программе ТАРН"_s, pgConnections},
-        {"a connection file without a database", [&] { writeSorvelUdl(noDatabase); }, {},
-         u"Не указана база данных на Сервере "_s + params.host, pgConnections},
-        {"a missing database, not to be created", [&] { writeSorvelUdl(missing); }, {IDNO},
-         u"База данных не указана"_s, pgConnections},
-        {"a missing database, to be created", [&] { writeSorvelUdl(missing); }, {IDYES},
-         QString(), pgCreateBase},
+         {},
+         u"открыта в программе ТАРН"_s,
+         pgConnections},
+        {"a connection file without a database",
+         [&] { writeSorvelUdl(noDatabase); },
+         {},
+         u"Не указана база данных на Сервере "_s + params.host,
+         pgConnections},
+        {"a missing database, not to be created",
+         [&] { writeSorvelUdl(missing); },
+         {IDNO},
+         u"База данных не указана"_s,
+         pgConnections},
+        {"a missing database, to be created",
+         [&] { writeSorvelUdl(missing); },
+         {IDYES},
+         QString(),
+         pgCreateBase},
         {"an existing database with tables, not to be cleared",
          [&] {
              ASSERT_EQ(test::ExecSql(m_target->db(), u"create table t_kept (id int)"_s), QString());
          },
-         {IDNO}, u"Вы отказались удалять объекты ПО \"Тивер\" в базе данных "_s, pgConnections},
+         {IDNO},
+         u"Вы отказались удалять объекты ПО \"Тивер\" в базе данных "_s,
+         pgConnections},
         {"another schema version",
          [&] { sql(u"update control set varvalue = '85' where varname = 'SCHEMA_VERSION'"_s); },
-         {}, u"Схема данных базы данных должна быть равной 86"_s, pgConnections},
+         {},
+         u"Схема данных базы данных должна быть равной 86"_s,
+         pgConnections},
         {"a file that is not there",
          [&] {
              m_program.writeFile(u"sorvel.ini"_s,
                                  test::Win1251Lines({u"[Params]"_s,
                                                      u"DatabaseFile=/nonexistent/tarn.db"_s}));
          },
-         {}, u"Файл не найден: /nonexistent/tarn.db"_s, pgConnections},
+         {},
+         u"Файл не найден: /nonexistent/tarn.db"_s,
+         pgConnections},
         {"a login that may not create roles",
          [&] {
-             withoutCreateRole.emplace(u"createdb"_s);
-             ASSERT_EQ(test::ExecOnPgServer(u"alter database %1 owner to %2"_s.arg(
-                           m_target->name(), withoutCreateRole->name())),
+             login.emplace(u"createdb"_s);
+             ASSERT_EQ(test::ExecOnPgServer(
+                           u"alter database %1 owner to %2"_s.arg(m_target->name(), login->name())),
                        QString());
-             m_serverUser = withoutCreateRole->name();
+             m_serverUser = login->name();
          },
-         {}, u"\r\nНет права: создание ролей (CREATEROLE) ("_s, pgConnections},
-        {"a stopped server", [&] { writeSorvelUdl(stopped); }, {}, stoppedSentence,
-         pgConnections},
+         {},
+         u"\r\nНет права: создание ролей (CREATEROLE) ("_s,
+         pgConnections,
+         u"sorvel_refusal_createrole"_s},
+        // Asked before the database is offered: none is made.
+        {"a missing database and a login that may not create databases",
+         [&] {
+             login.emplace(u"createrole"_s);
+             m_serverUser = login->name();
+             writeSorvelUdl(missing);
+         },
+         {},
+         u"Недостаточно прав для создания базы данных %1 на сервере PostgreSQL %2. Обратитесь к "
+         "администратору БД \r\nНет права: создание баз данных (CREATEDB) у пользователя «"_s.arg(
+             missing.database, params.host),
+         pgConnections,
+         u"sorvel_refusal_createdb"_s},
+        {"a missing database and a login that may not create roles",
+         [&] {
+             login.emplace(u"createdb"_s);
+             m_serverUser = login->name();
+             writeSorvelUdl(missing);
+         },
+         {},
+         u"\r\nНет права: создание ролей (CREATEROLE) у пользователя «"_s,
+         pgConnections,
+         u"sorvel_refusal_createrole_new"_s},
+        {"a stopped server", [&] { writeSorvelUdl(stopped); }, {}, stoppedSentence, pgConnections},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -349,6 +495,13 @@ TEST_F(SorvelFormTest, TheDataPageRefusesWithAClearReason)
         } else {
             EXPECT_TRUE(shown.contains(c.message)) << shown.toStdString();
         }
+        EXPECT_FALSE(pgDatabaseExists(missing.database));
+        if (!c.shot.isEmpty()) {
+            QMessageBox box(QMessageBox::Critical, u"Ошибка"_s, MessageDisplayText(shown),
+                            QMessageBox::Ok, form.get());
+            box.show();
+            m_shots.SaveWithTitleBar(box, c.shot);
+        }
         if (c.page == pgCreateBase)
             m_shots.SaveWithTitleBar(*form, u"sorvel_2_create_base"_s);
         form.reset();
@@ -357,7 +510,7 @@ TEST_F(SorvelFormTest, TheDataPageRefusesWithAClearReason)
     running.kill();
     running.waitForFinished();
     m_target.reset();
-    withoutCreateRole.reset();
+    login.reset();
 
     // The stopped server's sentence says what failed; the driver's own text follows it.
     const QStringList &shown = m_messages->Shown();
@@ -373,15 +526,23 @@ TEST_F(SorvelFormTest, TheDataPageRefusesWithAClearReason)
         return text.contains(u"уже существует"_s);
     });
     ASSERT_NE(question, shown.cend());
+    // What else the database holds is named: it stays.
     const QRegularExpressionMatch match =
         QRegularExpression(u"^База данных \\[(\\w+)\\] на сервере PostgreSQL (.+) уже "
                            "существует\\. Все объекты ПО \"Тивер\", если они существуют в "
-                           "этой БД, будут удалены\\. Продолжить\\?$"_s)
+                           "этой БД, будут удалены\\. Продолжить\\?\r\nОбъекты других программ в "
+                           "этой БД будут сохранены: таблица t_kept\\.$"_s)
             .match(*question);
     ASSERT_TRUE(match.hasMatch()) << question->toStdString();
     EXPECT_EQ(match.captured(2), params.host);
     EXPECT_EQ(question->count(match.captured(1)), 1) << question->toStdString();
     EXPECT_TRUE(m_messages->ShownFlags().at(question - shown.cbegin()) & MB_DEFBUTTON2);
+    EXPECT_TRUE(programLog().contains(u"есть объекты других программ, они будут сохранены: "
+                                      "таблица t_kept"_s));
+    // Errors are captioned "Ошибка", questions "Вопрос".
+    EXPECT_TRUE(m_captions->captions.contains(u"Ошибка"_s));
+    EXPECT_TRUE(m_captions->captions.contains(u"Вопрос"_s));
+    expectCaptionsOfTheirKind();
 }
 
 // A database the wizard created is dropped by "Отмена" while nothing was moved into it, and kept
@@ -394,12 +555,7 @@ TEST_F(SorvelFormTest, CancelDropsOnlyADatabaseCreatedAndNotYetFilled)
     for (const bool migrate : {false, true}) {
         SCOPED_TRACE(migrate ? "after a successful move" : "before the move");
         auto form = makeForm();
-        m_messages->QueueAnswer(IDYES); // create it
-        form->btNextClick();
-        form->btNextClick();
-        ASSERT_EQ(form->CurrentPage(), pgCreateBase);
-        form->btNextClick();
-        ASSERT_EQ(form->CurrentPage(), pgUsers) << m_messages->Shown().join(u'\n').toStdString();
+        ASSERT_NO_FATAL_FAILURE(createThroughTheWizard(*form));
         EXPECT_TRUE(form->DatabaseCreated());
         EXPECT_TRUE(pgDatabaseExists(created.database));
         if (migrate) {
@@ -417,6 +573,142 @@ TEST_F(SorvelFormTest, CancelDropsOnlyADatabaseCreatedAndNotYetFilled)
     }
     test::ExecOnPgServer(u"drop database if exists %1 with (force)"_s.arg(created.database));
     test::ExecOnPgServer(u"drop role if exists %1_owner"_s.arg(created.database));
+}
+
+// The administrator creates a database, goes back and points the wizard at an existing one with
+// rows, answers the question before its clearing, and cancels or has the move fail. The existing
+// database and its rows stay untouched in every case; the created one goes as soon as it is no
+// longer the target, unless it holds someone else's objects by then, and the log says which.
+TEST_F(SorvelFormTest, CancelAfterAChangeOfTargetDropsOnlyTheCreatedDatabase)
+{
+    // The move into the existing database fails at this row: the server's column is narrower.
+    ASSERT_EQ(test::ExecSql(m_source->db(), u"insert into documents (doc_id, doc_num) values "
+                                            "(900001, '%1')"_s.arg(QString(40, u'Ж'))),
+              QString());
+    enum Answer { NotAsked, No, Yes }; // to "…уже существует… Продолжить?"
+    struct Case
+    {
+        const char *name;
+        Answer answer;    // NotAsked: "Отмена" right after the change, before "Вперед"
+        bool runFails;    // the move is started (and fails) before "Отмена"
+        bool someoneElse; // the created database got another program's table meanwhile
+    };
+    const QList<Case> cases = {
+        {"changed, cancel", NotAsked, false, false},
+        {"No, cancel", No, false, false},
+        {"Yes, cancel", Yes, false, false},
+        {"Yes, the move fails, cancel", Yes, true, false},
+        {"changed, cancel; the created one holds another's table", NotAsked, false, true},
+        {"No, cancel; the created one holds another's table", No, false, true},
+        {"Yes, cancel; the created one holds another's table", Yes, false, true},
+        {"Yes, the move fails, cancel; the created one holds another's table", Yes, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::EmptyPgDatabase existing;
+        for (const QString &statement :
+             {u"create table live_data (id int, note text)"_s,
+              u"insert into live_data values (1, 'a'), (2, 'b'), (3, 'c')"_s})
+            ASSERT_EQ(test::ExecSql(existing.db(), statement), QString());
+        TPgConnectionParams typo = existing.params();
+        typo.database = u"sorvel_typo_"_s + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        const auto dropTypo = qScopeGuard([&] {
+            test::ExecOnPgServer(u"drop database if exists %1 with (force)"_s.arg(typo.database));
+        });
+        writeSorvelUdl(typo);
+        auto form = makeForm();
+        ASSERT_NO_FATAL_FAILURE(createThroughTheWizard(*form));
+        ASSERT_TRUE(form->DatabaseCreated());
+        if (c.someoneElse) {
+            test::PsqlValue(typo.database, u"create table someone (x int)"_s);
+            ASSERT_EQ(test::PsqlValue(typo.database, u"select count(*) from someone"_s), u"0"_s);
+        }
+
+        form->btBackClick();
+        writeSorvelUdl(existing.params());
+        // What became of the created one, in the log once it is settled.
+        QString fate = u"Созданная мастером база данных [%1] на сервере PostgreSQL %2, порт %3 "_s
+                           .arg(typo.database, typo.host)
+                           .arg(*typo.port) +
+                       (c.someoneElse
+                            ? u"не удалена: в ней есть объекты других программ: таблица someone"_s
+                            : u"удалена"_s);
+        if (c.answer != NotAsked) {
+            m_messages->QueueAnswer(c.answer == Yes ? IDYES : IDNO);
+            form->btNextClick();
+            EXPECT_EQ(form->CurrentPage(), c.answer == Yes ? pgUsers : pgConnections);
+            // Settled as soon as another database is the target.
+            EXPECT_FALSE(form->DatabaseCreated());
+            EXPECT_EQ(pgDatabaseExists(typo.database), c.someoneElse);
+            fate.prepend(u"Выбрана другая база данных [%1] на сервере PostgreSQL %2, порт %3. "_s
+                             .arg(existing.name(), typo.host)
+                             .arg(*typo.port));
+            EXPECT_TRUE(programLog().contains(fate)) << programLog().toStdString();
+        }
+        if (c.runFails) {
+            typePassword(*form, u"pw-5"_s);
+            form->btNextClick();
+            EXPECT_FALSE(runMigration(*form));
+            EXPECT_TRUE(
+                memo(*form).contains(u"таблица documents, поле doc_num, ключ doc_id=900001"_s))
+                << memo(*form).toStdString();
+        }
+        form->btCancelClick();
+        EXPECT_FALSE(form->isVisible());
+        form.reset();
+        EXPECT_TRUE(programLog().contains(fate)) << programLog().toStdString();
+        EXPECT_EQ(test::PsqlValue(existing.name(), u"select string_agg(note, ',' order by id) "
+                                                   "from live_data"_s),
+                  u"a,b,c"_s);
+        EXPECT_EQ(existing.objectCount(), 1);
+        EXPECT_EQ(pgDatabaseExists(typo.database), c.someoneElse);
+    }
+    expectCaptionsOfTheirKind();
+}
+
+// A workstation user whose role exists on the server (another customer's login, say) is marked
+// on the users page and left unticked, also by "Выбрать всех"; it gets the new database only when
+// ticked, and keeps its password either way.
+TEST_F(SorvelFormTest, AnExistingRoleGetsTheDatabaseOnlyWhenTicked)
+{
+    const QString role = m_userCode.toLower();
+    ASSERT_EQ(test::ExecOnPgServer(u"create role %1 login"_s.arg(role)), QString());
+    for (const bool ticked : {false, true}) {
+        SCOPED_TRACE(ticked ? "ticked" : "not ticked");
+        m_target = std::make_unique<test::EmptyPgDatabase>();
+        writeSorvelUdl(m_target->params());
+        auto form = makeForm();
+        form->btNextClick();
+        form->btNextClick();
+        ASSERT_EQ(form->CurrentPage(), pgUsers) << m_messages->Shown().join(u'\n').toStdString();
+        auto *list = child<QListWidget>(*form, "lbUserList");
+        const int row = int(form->UserCodes().indexOf(m_userCode));
+        ASSERT_GE(row, 0);
+        QListWidgetItem *item = list->item(row);
+        EXPECT_EQ(item->text(), m_userCode + u" (Иванова Мария) — уже существует на сервере"_s);
+        EXPECT_EQ(item->checkState(), Qt::Unchecked);
+        form->findChild<QPushButton *>(u"btSelectAllUser"_s)->click();
+        EXPECT_EQ(item->checkState(), Qt::Unchecked);
+        auto *note = child<QLabel>(*form, "lbExistingRoles");
+        EXPECT_TRUE(note->isVisible());
+        EXPECT_TRUE(note->text().contains(role)) << note->text().toStdString();
+        if (!ticked)
+            m_shots.SaveWithTitleBar(*form, u"sorvel_3_users_existing"_s);
+        if (ticked)
+            item->setCheckState(Qt::Checked);
+        typePassword(*form, u"pw-6"_s);
+        form->btNextClick();
+        ASSERT_TRUE(runMigration(*form)) << memo(*form).toStdString();
+        EXPECT_EQ(test::PsqlValue(m_target->name(),
+                                  u"select pg_has_role('%1', current_database() || '_owner', "
+                                  "'member')"_s.arg(role)),
+                  ticked ? u"t"_s : u"f"_s);
+        EXPECT_TRUE(memo(*form).contains(
+            ticked ? u"Пользователь %1 уже существует на сервере: пароль не изменен, права в базе "
+                     "данных выданы"_s.arg(role)
+                   : u"Пользователь %1 уже существует на сервере: права не выданы"_s.arg(role)))
+            << memo(*form).toStdString();
+    }
 }
 
 // An administrator who is no superuser (CREATEDB and CREATEROLE) and logs in with a password:
@@ -439,12 +731,7 @@ TEST_F(SorvelFormTest, AnAdministratorWithAPasswordCreatesTheDatabaseAndMovesThe
     });
 
     auto form = makeForm();
-    m_messages->QueueAnswer(IDYES); // create it
-    form->btNextClick();
-    form->btNextClick();
-    ASSERT_EQ(form->CurrentPage(), pgCreateBase) << m_messages->Shown().join(u'\n').toStdString();
-    form->btNextClick();
-    ASSERT_EQ(form->CurrentPage(), pgUsers) << m_messages->Shown().join(u'\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(createThroughTheWizard(*form));
     EXPECT_EQ(m_passwordAsked, 1);
     typePassword(*form, u"pw-4"_s);
     form->btNextClick();
@@ -486,7 +773,18 @@ TEST_F(SorvelFormTest, FileErrorsAreShownAfterTheMove)
     typePassword(*form, u"pw-3"_s);
     form->btNextClick();
     const qsizetype shownBefore = m_messages->Shown().size();
+    // The box comes when the buttons have left the running state.
+    QStringList buttonsAtTheBox;
+    m_captions->onShow = [&](const QString &) {
+        buttonsAtTheBox.append(u"%1 %2 %3"_s
+                                   .arg(child<QPushButton>(*form, "btCancel")->text(),
+                                        child<QPushButton>(*form, "btNext")->text())
+                                   .arg(child<QPushButton>(*form, "btNext")->isEnabled()));
+    };
     ASSERT_TRUE(runMigration(*form)) << memo(*form).toStdString();
+    m_captions->onShow = {};
+    EXPECT_EQ(buttonsAtTheBox, QStringList{u"Отмена Готово 1"_s});
+    EXPECT_EQ(m_captions->captions.last(), u"Сообщение"_s);
     EXPECT_TRUE(m_messages->Shown().mid(shownBefore).contains(
         u"При переносе файлов были ошибки. Информация об ошибках находится в файле "
         "ErrorFile.log"_s))
@@ -543,7 +841,12 @@ TEST_F(SorvelFormTest, OsAuthenticationListsTheOsUser)
     EXPECT_EQ(list->item(list->count() - 1)->text(),
               osUser + u" (Текущий пользователь операционной системы)"_s);
     form->findChild<QPushButton *>(u"btUnSelectAllUser"_s)->click();
-    EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
+    // "admin" cannot be unchecked, unless its role exists on the server already (another move
+    // made it): then it is ticked only by hand.
+    const bool adminExists =
+        test::PsqlValue(u"postgres"_s,
+                        u"select count(*) from pg_roles where rolname = 'admin'"_s) == u"1"_s;
+    EXPECT_EQ(list->item(0)->checkState(), adminExists ? Qt::Unchecked : Qt::Checked);
     EXPECT_EQ(list->item(list->count() - 1)->checkState(), Qt::Checked);
     EXPECT_EQ(list->item(1)->checkState(), Qt::Unchecked);
     EXPECT_TRUE(child<QLabel>(*form, "Label4")
@@ -598,8 +901,11 @@ TEST_F(SorvelFormTest, FixedTextsAreTheWizardsOwn)
     form->btNextClick();
     ASSERT_EQ(form->CurrentPage(), pgUsers) << m_messages->Shown().join(u'\n').toStdString();
     EXPECT_EQ(text(*form, "lbStep"), u"Пользователи"_s);
-    EXPECT_EQ(form->findChild<QListWidget *>(u"lbUserList"_s)->item(0)->text(),
-              u"admin (Администратор)"_s);
+    // Marked when a role "admin" exists on the server already (another move made it).
+    EXPECT_TRUE(form->findChild<QListWidget *>(u"lbUserList"_s)
+                    ->item(0)
+                    ->text()
+                    .startsWith(u"admin (Администратор)"_s));
 }
 
 // "Сохранить имя пользователя" of the login dialog keeps the name in sorvel.ini for the next
@@ -635,7 +941,22 @@ TEST(SorvelDialogs, AboutConnectionAndHelpRender)
     about.show();
     EXPECT_EQ(about.ProgramName(), u"Мастер миграции данных ТАРН \"Тивер\""_s);
     EXPECT_EQ(about.DBVersion(), u"Версия базы данных - 86"_s);
-    EXPECT_EQ(about.Version(), ProgramVersionText());
+    EXPECT_EQ(about.Version(),
+              WizardVersionText(GetFileVersion(QCoreApplication::applicationFilePath())));
+    // The rule of the version line, and what the program itself shows.
+    const QList<QPair<std::optional<TFileVersion>, QString>> versions = {
+        {TFileVersion{2, 3, 1, 145}, u"Версия 2.3.1 (сборка 145)"_s},
+        {TFileVersion{2, 3, 0, 145}, u"Версия 2.3 (сборка 145)"_s},
+        {TFileVersion{2, 0, 0, 0}, u"Версия 2.0 (сборка 0)"_s},
+        {TFileVersion{2, 0, 5, 1}, u"Версия 2.0 (сборка 1)"_s},
+        {std::nullopt, u"Версия"_s},
+    };
+    for (const auto &[version, text] : versions)
+        EXPECT_EQ(WizardVersionText(version), text);
+    const QString program = QCoreApplication::applicationDirPath() + u"/../bin/sorvel"_s;
+    if (QFileInfo::exists(program)) {
+        EXPECT_EQ(WizardVersionText(GetFileVersion(program)), u"Версия 0.1 (сборка 0)"_s);
+    }
     EXPECT_TRUE(test::TShotFolder::HasContent(shots.SaveWithTitleBar(about, u"sorvel_about"_s)));
 
     TPgConnectionParams params;

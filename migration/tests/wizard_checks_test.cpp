@@ -153,22 +153,160 @@ TEST(WizardChecks, DatabaseCreatedCheckedAndDropped)
         EXPECT_TRUE(CheckRights(db, params).startsWith(
             u"Недостаточно прав для создания или удаления объектов в базе данных "_s + params.database));
         ASSERT_TRUE(query.exec(u"reset role"_s));
+        ASSERT_TRUE(query.exec(u"drop table t"_s));
         db.close();
     }
     QSqlDatabase::removeDatabase(u"sorvel-created"_s);
-    // Dropped while a session is still open on it.
-    QSqlDatabase open = QSqlDatabase::addDatabase(u"QPSQL"_s, u"sorvel-open"_s);
-    ApplyPgConnectionParams(open, params);
-    ASSERT_TRUE(open.open());
-    EXPECT_NO_THROW(DropPgDatabase(params));
-    open.close();
-    open = QSqlDatabase();
-    QSqlDatabase::removeDatabase(u"sorvel-open"_s);
     EXPECT_EQ(test::ExecOnPgServer(u"drop role sorvel_no_rights_%1"_s.arg(QCoreApplication::applicationPid())),
               QString());
+    QString reason;
+    EXPECT_EQ(DropCreatedPgDatabase(params, reason), TCreatedDatabaseFate::Dropped)
+        << reason.toStdString();
     EXPECT_EQ(test::ExecOnPgServer(u"create database \"%1\""_s.arg(params.database)), QString())
         << "the name is free again";
     test::ExecOnPgServer(u"drop database \"%1\""_s.arg(params.database));
+}
+
+// A database the wizard created is closed to other logins: its owner and a member of a role
+// granted CONNECT get in, anyone else does not.
+TEST(WizardChecks, ACreatedDatabaseIsClosedToOtherLogins)
+{
+    if (!test::PgTestDatabase::SkipReason().isEmpty())
+        GTEST_SKIP() << test::PgTestDatabase::SkipReason().toStdString();
+    test::TestLogin creator(u"createdb createrole"_s);
+    test::TestLogin stranger{QString()};
+    TPgConnectionParams params;
+    params.host = test::TestPgSetting(u"host"_s);
+    params.port = test::TestPgSetting(u"port"_s).toInt();
+    params.user = creator.name();
+    params.database = u"sorvel_closed_"_s + QString::number(QCoreApplication::applicationPid());
+    CreatePgDatabase(params);
+    const auto connects = [&](const QString &role) {
+        return test::PsqlValue(
+            u"postgres"_s,
+            u"select has_database_privilege('%1', '%2', 'CONNECT')"_s.arg(role, params.database));
+    };
+    EXPECT_EQ(connects(creator.name()), u"t"_s);
+    EXPECT_EQ(connects(stranger.name()), u"f"_s);
+    EXPECT_EQ(test::PsqlValue(u"postgres"_s, u"select pg_get_userbyid(datdba) from pg_database "
+                                             "where datname = '%1'"_s.arg(params.database)),
+              creator.name());
+    QString reason;
+    EXPECT_EQ(DropCreatedPgDatabase(params, reason), TCreatedDatabaseFate::Dropped);
+}
+
+// Rights to create asked before anything is made: the login's own attributes, the first one
+// missing named.
+TEST(WizardChecks, CreateRightsNameTheMissingRight)
+{
+    if (!test::PgTestDatabase::SkipReason().isEmpty())
+        GTEST_SKIP() << test::PgTestDatabase::SkipReason().toStdString();
+    struct Case
+    {
+        const char *name;
+        QString attributes;
+        QString missing; // empty: the rights suffice
+    };
+    const QList<Case> cases = {
+        {"superuser", u"superuser"_s, {}},
+        {"administrator", u"createdb createrole"_s, {}},
+        {"no CREATEDB", u"createrole"_s, u"создание баз данных (CREATEDB)"_s},
+        {"no CREATEROLE", u"createdb"_s, u"создание ролей (CREATEROLE)"_s},
+        {"neither, but a member of a role with both", u"in role %1"_s,
+         u"создание баз данных (CREATEDB)"_s},
+    };
+    test::TestLogin administrator(u"createdb createrole"_s);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestLogin login(QString(c.attributes).replace(u"%1"_s, administrator.name()));
+        TPgConnectionParams params;
+        params.host = test::TestPgSetting(u"host"_s);
+        params.port = test::TestPgSetting(u"port"_s).toInt();
+        params.user = login.name();
+        params.database = u"sorvel_never_made"_s;
+        const QString refusal = CheckCreateRights(params);
+        if (c.missing.isEmpty()) {
+            EXPECT_EQ(refusal, QString());
+            continue;
+        }
+        EXPECT_EQ(refusal,
+                  u"Недостаточно прав для создания базы данных sorvel_never_made на сервере "
+                  "PostgreSQL %1. Обратитесь к администратору БД \r\nНет права: %2 у "
+                  "пользователя «%3»"_s.arg(params.host, c.missing, login.name()));
+    }
+}
+
+// The wizard drops a database it created only while it holds nothing but the workstation's
+// objects and no one else is connected; otherwise it stays, open to connections as before.
+TEST(WizardChecks, ACreatedDatabaseIsDroppedOnlyWhileItIsOursAlone)
+{
+    if (!test::PgTestDatabase::SkipReason().isEmpty())
+        GTEST_SKIP() << test::PgTestDatabase::SkipReason().toStdString();
+    struct Case
+    {
+        const char *name;
+        QStringList statements; // run in the created database
+        bool stayConnected;     // a session of someone else stays open on it
+        TCreatedDatabaseFate fate;
+        QString reason;
+    };
+    const QList<Case> cases = {
+        {"empty", {}, false, TCreatedDatabaseFate::Dropped, {}},
+        {"the workstation's tables only",
+         {u"create table documents (doc_id int)"_s, u"create view q_persons as select 1 as x"_s},
+         false,
+         TCreatedDatabaseFate::Dropped,
+         {}},
+        {"another program's table",
+         {u"create table precious (x int)"_s},
+         false,
+         TCreatedDatabaseFate::Kept,
+         u"в ней есть объекты других программ: таблица precious"_s},
+        {"another program's schema",
+         {u"create schema other"_s},
+         false,
+         TCreatedDatabaseFate::Kept,
+         u"в ней есть объекты других программ: схема other"_s},
+        {"another session",
+         {},
+         true,
+         TCreatedDatabaseFate::Kept,
+         u"к ней подключены другие сеансы (1)"_s},
+    };
+    TPgConnectionParams params;
+    params.host = test::TestPgSetting(u"host"_s);
+    params.port = test::TestPgSetting(u"port"_s).toInt();
+    params.user = test::TestPgSetting(u"user"_s);
+    params.database = u"sorvel_drop_"_s + QString::number(QCoreApplication::applicationPid());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CreatePgDatabase(params);
+        const QString connection = u"sorvel-someone"_s;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, connection);
+            ApplyPgConnectionParams(db, params);
+            ASSERT_TRUE(db.open());
+            for (const QString &statement : c.statements)
+                ASSERT_EQ(test::ExecSql(db, statement), QString());
+            if (!c.stayConnected)
+                db.close();
+            QString reason;
+            EXPECT_EQ(DropCreatedPgDatabase(params, reason), c.fate);
+            EXPECT_EQ(reason, c.reason);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+        const bool kept = c.fate == TCreatedDatabaseFate::Kept;
+        EXPECT_EQ(PgDatabaseExists(params), kept);
+        if (!kept)
+            continue;
+        EXPECT_EQ(test::PsqlValue(u"postgres"_s, u"select datallowconn from pg_database "
+                                                 "where datname = '%1'"_s.arg(params.database)),
+                  u"t"_s);
+        EXPECT_EQ(test::ExecOnPgServer(u"drop database %1"_s.arg(params.database)), QString());
+    }
+    QString reason;
+    EXPECT_EQ(DropCreatedPgDatabase(params, reason), TCreatedDatabaseFate::Gone);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "wizard_help.h"
 
 #include <migration/migration_thread.h>
+#include <migration/schema_objects.h>
 #include <migration/sorvel_settings.h>
 #include <migration/wizard_checks.h>
 
@@ -20,14 +21,15 @@
 #include <schema/schema.h>
 
 #include <QCloseEvent>
-#include <QTextBlock>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTextBlock>
 #include <QUrl>
 
 #include <algorithm>
@@ -58,12 +60,47 @@ QString targetErrorText(const QString &message)
            message;
 }
 
+// The wizard's boxes are captioned by their kind ("Ошибка", "Вопрос", "Сообщение"), not by the
+// program's name as the workstation's are.
+int showBox(const QString &text, unsigned flags)
+{
+    const unsigned icon = flags & 0xF0;
+    const QString caption = icon == MB_ICONERROR      ? u"Ошибка"_s
+                            : icon == MB_ICONQUESTION ? u"Вопрос"_s
+                                                      : u"Сообщение"_s;
+    const QString programTitle = ApplicationTitle();
+    SetApplicationTitle(caption);
+    const auto restore = qScopeGuard([&programTitle] { SetApplicationTitle(programTitle); });
+    return MessageService().Show(text, flags);
+}
+
 // defaultNo: for a question whose Yes destroys data.
 bool ask(const QString &text, bool defaultNo = false)
 {
     const unsigned flags = MB_YESNO | MB_ICONQUESTION | (defaultNo ? MB_DEFBUTTON2 : 0u);
-    return MessageService().Show(text, flags) == IDYES;
+    return showBox(text, flags) == IDYES;
 }
+
+QString serverCaption(const TPgConnectionParams &params)
+{
+    return params.host.isEmpty() ? u"(локальном)"_s : params.host;
+}
+
+// A database by server, port and name: what the wizard remembers of one it created.
+bool sameDatabase(const TPgConnectionParams &a, const TPgConnectionParams &b)
+{
+    return a.host == b.host && a.port.value_or(5432) == b.port.value_or(5432) &&
+           a.database == b.database;
+}
+
+QString databaseCaption(const TPgConnectionParams &params)
+{
+    return u"[%1] на сервере PostgreSQL %2, порт %3"_s.arg(
+        params.database, serverCaption(params), QString::number(params.port.value_or(5432)));
+}
+
+// The mark of a users-page item whose role exists on the server already.
+constexpr int kExistingRole = Qt::UserRole + 1;
 
 void removeConnection(const QString &name)
 {
@@ -272,7 +309,7 @@ void TSorvelForm::btNextClick()
     const bool ok = leavePage(CurrentPage(), next, error);
     if (!ok && !error.isEmpty()) {
         WriteLog(u"Произошла ошибка при открытии базы данных: "_s + error);
-        MessageService().Show(error, MB_OK | MB_ICONERROR);
+        showBox(error, MB_OK | MB_ICONERROR);
     }
     if (next >= 0 && next != CurrentPage())
         showPage(next);
@@ -295,8 +332,7 @@ bool TSorvelForm::leavePage(int pressed, int &next, QString &error)
                 ui->lbCreateBase->setText(
                     u"На сервере PostgreSQL %1 будет создана новая база данных «%2» в кодировке "
                     "UTF8. Ее владельцем станет пользователь, указанный в параметрах подключения."_s
-                        .arg(m_target.host.isEmpty() ? u"(локальном)"_s : m_target.host,
-                             m_target.database));
+                        .arg(serverCaption(m_target), m_target.database));
                 next = pgCreateBase;
             }
             return false;
@@ -404,6 +440,10 @@ bool TSorvelForm::connectDatabases(QString &error)
         error = targetErrorText(u"Не указана база данных на Сервере "_s + params.host);
         return false;
     }
+    // The database this wizard created is not the one now chosen: it goes while it is ours alone.
+    if (m_createdDatabase && !sameDatabase(*m_createdDatabase, params))
+        dropCreatedDatabase(u"Выбрана другая база данных %1. "_s.arg(databaseCaption(params)),
+                            false);
     // The login typed earlier serves while the server stays the same (a changed connection
     // file forgets it); the login's name is the one typed, not necessarily the file's.
     TPgConnectionParams known = m_target;
@@ -444,9 +484,9 @@ bool TSorvelForm::connectDatabases(QString &error)
             // of reach for this login.
             m_havePassword = false;
             error = u"Не удается подключиться к серверу PostgreSQL (%1, порт %2) как пользователь "
-                    "«%3»: %4"_s.arg(m_target.host.isEmpty() ? u"(локальном)"_s : m_target.host,
-                                     QString::number(m_target.port.value_or(5432)),
-                                     m_target.user, e.Message());
+                    "«%3»: %4"_s.arg(serverCaption(m_target),
+                                     QString::number(m_target.port.value_or(5432)), m_target.user,
+                                     e.Message());
             return false;
         }
         if (exists) {
@@ -454,9 +494,16 @@ bool TSorvelForm::connectDatabases(QString &error)
             error = targetErrorText(firstError);
             return false;
         }
+        // Offered only to a login that may make the database and the roles of the move.
+        try {
+            error = CheckCreateRights(m_target);
+        } catch (const Exception &e) {
+            error = targetErrorText(e.Message());
+        }
+        if (!error.isEmpty())
+            return false;
         if (!ask(u"На сервере PostgreSQL %1 не обнаружено базы %2.\r\n Создать базу данных %2?"_s
-                     .arg(m_target.host.isEmpty() ? u"(локальном)"_s : m_target.host,
-                          m_target.database))) {
+                     .arg(serverCaption(m_target), m_target.database))) {
             error = u"База данных не указана"_s;
             return false;
         }
@@ -472,13 +519,7 @@ bool TSorvelForm::connectDatabases(QString &error)
 
     if (!m_createMode) {
         try {
-            if (TargetHasObjects(dst) &&
-                !ask(u"База данных [%1] на сервере PostgreSQL %2 уже существует. Все объекты %3, если "
-                     "они существуют в этой БД, будут удалены. Продолжить?"_s.arg(
-                         m_target.database,
-                         m_target.host.isEmpty() ? u"(локальном)"_s : m_target.host,
-                         kProductName),
-                     true)) {
+            if (TargetHasObjects(dst) && !askToClear(dst)) {
                 error = u"Вы отказались удалять объекты %1 в базе данных %2. Переход на следующий "
                         "шаг невозможен. Миграция данных из файловой базы данных не будет "
                         "осуществлена. Выберите другую базу данных."_s.arg(kProductName,
@@ -502,13 +543,31 @@ bool TSorvelForm::connectDatabases(QString &error)
     return true;
 }
 
+// Asks before the move drops the workstation's objects of an existing database, naming what
+// else it holds: that stays.
+bool TSorvelForm::askToClear(const QSqlDatabase &target)
+{
+    QString question =
+        u"База данных [%1] на сервере PostgreSQL %2 уже существует. Все объекты %3, если они "
+        "существуют в этой БД, будут удалены. Продолжить?"_s.arg(
+            m_target.database, serverCaption(m_target), kProductName);
+    const QStringList others = OtherObjects(target);
+    if (!others.isEmpty()) {
+        WriteLog(u"В базе данных %1 есть объекты других программ, они будут сохранены: %2"_s.arg(
+            databaseCaption(m_target), others.join(u", "_s)));
+        question +=
+            u"\r\nОбъекты других программ в этой БД будут сохранены: "_s + ShortList(others) + u'.';
+    }
+    return ask(question, true);
+}
+
 void TSorvelForm::createDatabase()
 {
     closeConnections();
     const QString title = u"Создание базы данных [%1]"_s.arg(m_target.database);
     AddLogLine(title);
     CreatePgDatabase(m_target, ui->deDirCreateDataBaseFile->text());
-    m_databaseCreated = true;
+    m_createdDatabase = m_target;
     ReplaceLastLogLine(title + u": Выполнено"_s, true);
 }
 
@@ -532,6 +591,7 @@ void TSorvelForm::loadUserList()
             continue;
         add(code, u"%1 (%2)"_s.arg(code, query.value(1).toString().trimmed()), false);
     }
+    markExistingRoles();
     m_osUserListed = m_target.osAuthentication;
     if (m_osUserListed) {
         // The run always gives this user a role (it logs in without a password): listed,
@@ -542,10 +602,44 @@ void TSorvelForm::loadUserList()
     updatePasswordNote();
 }
 
+// A user whose role exists on the server already is marked and left unticked: on a shared server
+// that role may be another customer's login, and a tick gives it the new database.
+void TSorvelForm::markExistingRoles()
+{
+    QStringList existing;
+    QSqlQuery query(QSqlDatabase::database(kTargetConnection, false));
+    for (int i = 0; i < ui->lbUserList->count(); ++i) {
+        RunStatement(query, u"select count(*) from pg_roles where rolname = :r"_s,
+                     {{u"r"_s, m_userCodes.at(i).trimmed().toLower()}});
+        if (!query.next() || query.value(0).toInt() == 0)
+            continue;
+        QListWidgetItem *item = ui->lbUserList->item(i);
+        item->setData(kExistingRole, true);
+        item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        item->setCheckState(Qt::Unchecked);
+        item->setText(item->text() + u" — уже существует на сервере"_s);
+        existing.append(m_userCodes.at(i).trimmed().toLower());
+    }
+    ui->lbExistingRoles->setVisible(!existing.isEmpty());
+    ui->lbExistingRoles->setText(
+        existing.size() == 1
+            ? u"Пользователь %1 уже существует на сервере PostgreSQL: возможно, это пользователь "
+              "другой базы данных. Права в этой базе данных ему будут выданы, только если отметить "
+              "его в списке («Выбрать всех» его не отмечает); его пароль не меняется."_s.arg(
+                  existing.first())
+            : u"Пользователи %1 уже существуют на сервере PostgreSQL: возможно, это пользователи "
+              "других баз данных. Права в этой базе данных им будут выданы, только если отметить "
+              "их в списке (по одному: «Выбрать всех» их не отмечает); их пароли не меняются."_s
+                  .arg(existing.join(u", "_s)));
+}
+
 void TSorvelForm::btSelectAllUserClick()
 {
-    for (int i = 1; i < ui->lbUserList->count(); ++i)
-        ui->lbUserList->item(i)->setCheckState(Qt::Checked);
+    for (int i = 1; i < ui->lbUserList->count(); ++i) {
+        QListWidgetItem *item = ui->lbUserList->item(i);
+        if (!item->data(kExistingRole).toBool())
+            item->setCheckState(Qt::Checked);
+    }
 }
 
 void TSorvelForm::btUnSelectAllUserClick()
@@ -562,8 +656,13 @@ QList<TMigrationUser> TSorvelForm::checkedUsers() const
     QList<TMigrationUser> users;
     const int last = ui->lbUserList->count() - (m_osUserListed ? 1 : 0);
     for (int i = 0; i < last; ++i) {
-        if (ui->lbUserList->item(i)->checkState() == Qt::Checked)
-            users.append({m_userCodes.at(i), ui->edDefaultPassword->text()});
+        const QListWidgetItem *item = ui->lbUserList->item(i);
+        const bool existing = item->data(kExistingRole).toBool();
+        const bool checked = item->checkState() == Qt::Checked;
+        // An unticked existing role is passed on only to be named in the log.
+        if (checked || existing)
+            users.append({m_userCodes.at(i), checked ? ui->edDefaultPassword->text() : QString(),
+                          checked && existing, checked});
     }
     return users;
 }
@@ -620,7 +719,7 @@ bool TSorvelForm::checkFilesFolder()
     const int onDisk = query.next() ? query.value(0).toInt() : 0;
     if (onDisk == 0 && !isArchiveOnDisk())
         return true;
-    MessageService().Show(
+    showBox(
         u"Не найдены файлы для возвращения в БД в папке %1. Возможно, файлы находятся в другой "
         "папке. Вы можете осуществить перенос файлов позднее, через Администрирование/Параметры/"
         "База данных %2\""_s.arg(folder, kProductName),
@@ -698,13 +797,10 @@ void TSorvelForm::migrationEnded()
     if (succeeded) {
         m_migrationDone = true;
         // The database now holds the moved data: "Отмена" no longer drops it.
-        m_databaseCreated = false;
+        if (m_createdDatabase && sameDatabase(*m_createdDatabase, m_target))
+            m_createdDatabase.reset();
         ui->deLog->appendPlainText(u"Нажмите «Готово», чтобы настроить программу ТАРН на этом "
                                    "компьютере на работу с сервером."_s);
-        if (fileErrors > 0)
-            MessageService().Show(u"При переносе файлов были ошибки. Информация об ошибках "
-                                  "находится в файле ErrorFile.log"_s,
-                                  MB_OK | MB_ICONINFORMATION);
     } else if (cancelled) {
         ui->deLog->appendPlainText(u"База данных на сервере осталась в прежнем состоянии. "
                                    "Нажмите «Начать перенос», чтобы начать перенос заново."_s);
@@ -713,6 +809,11 @@ void TSorvelForm::migrationEnded()
                                    "Устраните причину ошибки и нажмите «Начать перенос» еще раз."_s);
     }
     updateButtons();
+    // After the buttons left the running state: the box is the run's last word.
+    if (succeeded && fileErrors > 0)
+        showBox(u"При переносе файлов были ошибки. Информация об ошибках находится в файле "
+                "ErrorFile.log"_s,
+                MB_OK | MB_ICONINFORMATION);
     Q_EMIT MigrationFinished(succeeded);
 }
 
@@ -720,9 +821,9 @@ bool TSorvelForm::switchWorkstation()
 {
     // The workstation writes its settings file when it exits: switching under it would be lost.
     if (const qint64 process = RunningProgramInFolder(u"tarn"_s, ProgramDir())) {
-        MessageService().Show(u"Программа ТАРН запущена на этом компьютере (процесс %1). Закройте "
-                              "ее и нажмите «Готово» еще раз."_s.arg(process),
-                              MB_OK | MB_ICONERROR);
+        showBox(u"Программа ТАРН запущена на этом компьютере (процесс %1). Закройте "
+                "ее и нажмите «Готово» еще раз."_s.arg(process),
+                MB_OK | MB_ICONERROR);
         return false;
     }
     // "Наcтроить" is written with a Latin "c", as the question always was.
@@ -734,24 +835,45 @@ bool TSorvelForm::switchWorkstation()
         SwitchWorkstationToServer(ProgramDir(), m_target);
     } catch (const Exception &e) {
         AddLogLine(title + u": Ошибка: "_s + e.Message());
-        MessageService().Show(e.Message(), MB_OK | MB_ICONERROR);
+        showBox(e.Message(), MB_OK | MB_ICONERROR);
         return false;
     }
     ReplaceLastLogLine(title + u": Выполнено"_s, true);
     return true;
 }
 
-void TSorvelForm::dropCreatedDatabase()
+void TSorvelForm::dropCreatedDatabase(const QString &occasion, bool closing)
 {
+    const QString name = databaseCaption(*m_createdDatabase);
+    QString reason;
     try {
-        DropPgDatabase(m_target);
-        WriteLog(u"Удалена созданная мастером база данных [%1]"_s.arg(m_target.database));
-        m_databaseCreated = false;
+        switch (DropCreatedPgDatabase(*m_createdDatabase, reason)) {
+        case TCreatedDatabaseFate::Dropped:
+            WriteLog(occasion + u"Созданная мастером база данных %1 удалена"_s.arg(name));
+            break;
+        case TCreatedDatabaseFate::Gone:
+            WriteLog(occasion +
+                     u"Созданной мастером базы данных %1 на сервере уже нет"_s.arg(name));
+            break;
+        case TCreatedDatabaseFate::Kept: {
+            const QString text =
+                u"Созданная мастером база данных %1 не удалена: %2"_s.arg(name, reason);
+            WriteLog(occasion + text);
+            if (closing)
+                showBox(text, MB_OK | MB_ICONINFORMATION);
+            break;
+        }
+        }
+        m_createdDatabase.reset();
     } catch (const Exception &e) {
-        WriteLog(u"Не удалось удалить базу данных [%1]: %2"_s.arg(m_target.database, e.Message()));
-        MessageService().Show(u"Не получается удалить базу данных %1, при необходимости удалите "
-                              "ее средствами управления БД (psql, pgAdmin)"_s.arg(m_target.database),
-                              MB_OK | MB_ICONERROR);
+        // Kept in mind: the next chance (leaving the wizard) tries again.
+        WriteLog(occasion + u"Не удалось удалить базу данных %1: %2"_s.arg(name, e.Message()));
+        if (closing) {
+            showBox(u"Не получается удалить базу данных %1, при необходимости удалите ее "
+                    "средствами управления БД (psql, pgAdmin)"_s.arg(m_createdDatabase->database),
+                    MB_OK | MB_ICONERROR);
+            m_createdDatabase.reset();
+        }
     }
 }
 
@@ -778,8 +900,8 @@ void TSorvelForm::closeEvent(QCloseEvent *event)
         return;
     }
     closeConnections();
-    if (m_databaseCreated)
-        dropCreatedDatabase();
+    if (m_createdDatabase)
+        dropCreatedDatabase(QString(), true);
     QWidget::closeEvent(event);
 }
 
@@ -798,7 +920,7 @@ void TSorvelForm::btSQLClick()
     try {
         UDLFileFromPgConnectionParams(params).SaveToFile(UdlFileName());
     } catch (const Exception &e) {
-        MessageService().Show(e.Message(), MB_OK | MB_ICONERROR);
+        showBox(e.Message(), MB_OK | MB_ICONERROR);
     }
     m_havePassword = false;
     m_target.password.clear();

@@ -4,6 +4,7 @@
 #include <foundation/db/pg_connection_params.h>
 #include <migration/migration_run.h>
 
+#include <QSqlDatabase>
 #include <QStringList>
 #include <QWidget>
 
@@ -57,7 +58,8 @@ public:
     int CurrentPage() const;
     // The codes of the users page's items, in order (item 0 is "admin").
     const QStringList &UserCodes() const { return m_userCodes; }
-    bool DatabaseCreated() const { return m_databaseCreated; }
+    // Whether a database this wizard created is still in its care (dropped when it closes).
+    bool DatabaseCreated() const { return m_createdDatabase.has_value(); }
     bool MigrationDone() const { return m_migrationDone; }
     // The running migration, null when none runs.
     TMigrationThread *Migration() const { return m_thread; }
@@ -88,8 +90,10 @@ private:
     bool connectDatabases(QString &error);
     bool connectTarget(QString &error);
     void closeConnections();
+    bool askToClear(const QSqlDatabase &target);
     void createDatabase();
     void loadUserList();
+    void markExistingRoles();
     bool checkFilesFolder();
     bool isArchiveOnDisk();
     bool checkUsersPage(QString &error);
@@ -97,7 +101,10 @@ private:
     void startMigration();
     void migrationEnded();
     bool switchWorkstation();
-    void dropCreatedDatabase();
+    // Drops the database this wizard created while it is ours alone and writes to the log what
+    // became of it, after occasion; closing also tells the user when it stays. When the server
+    // cannot be asked it is still remembered, unless closing.
+    void dropCreatedDatabase(const QString &occasion, bool closing);
     void loadSettings();
     void saveSettings();
     void updateTargetCaption();
@@ -126,7 +133,9 @@ private:
     bool m_havePassword = false;
     QStringList m_userCodes;
     bool m_createMode = false;
-    bool m_databaseCreated = false;
+    // The database this wizard created (server, port, name and the login that made it), apart
+    // from the target, which may have changed since; empty once it is dropped or filled.
+    std::optional<TPgConnectionParams> m_createdDatabase;
     bool m_returnFiles = false;
     bool m_migrationDone = false;
     bool m_osUserListed = false;

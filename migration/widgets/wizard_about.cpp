@@ -4,6 +4,7 @@
 #include <schema/schema.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -13,11 +14,23 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
+QString WizardVersionText(const std::optional<TFileVersion> &version)
+{
+    if (!version)
+        return u"Версия"_s;
+    const QString minor = u".%1"_s.arg(version->minor);
+    const QString release =
+        version->minor == 0 || version->release == 0 ? QString() : u".%1"_s.arg(version->release);
+    return u"Версия %1%2%3 (сборка %4)"_s.arg(QString::number(version->major), minor, release,
+                                              QString::number(version->build));
+}
+
 TWizarsAbout::TWizarsAbout(QWidget *parent)
     : QDialog(parent)
     , m_programName(new QLabel(u"Мастер миграции данных ТАРН \"Тивер\""_s, this))
     , m_dbVersion(new QLabel(u"Версия базы данных - %1"_s.arg(kSchemaVersion), this))
-    , m_version(new QLabel(ProgramVersionText(), this))
+    , m_version(new QLabel(
+          WizardVersionText(GetFileVersion(QCoreApplication::applicationFilePath())), this))
 {
     setObjectName(u"TWizarsAbout"_s);
     setWindowTitle(u"О программе"_s);
