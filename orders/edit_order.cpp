@@ -32,23 +32,26 @@ namespace tarn {
 using namespace Qt::Literals::StringLiterals;
 
 // The corporate action's list as the buttons left it, through its row of the transition
-// table; a status the buttons never set moves nothing.
+// table; a status the buttons never set moves nothing. A list the table keeps (one disclosed
+// cannot become not required) is logged.
 static void editOrderMoveCorpAction(int docId, TDocStatus status)
 {
+    TDocTransition move;
     switch (status) {
     case TDocStatus::dsOLNew:
-        RunDocTransition(docId, TDocTransition::CorpActionListNew);
+        move = TDocTransition::CorpActionListNew;
         break;
     case TDocStatus::dsOLProgress:
-        RunDocTransition(docId, TDocTransition::CorpActionListInProgress);
+        move = TDocTransition::CorpActionListInProgress;
         break;
     case TDocStatus::dsOLNotRequired:
-        RunDocTransition(docId, TDocTransition::CorpActionListNotRequired);
+        move = TDocTransition::CorpActionListNotRequired;
         break;
     default:
         Q_ASSERT(false);
-        break;
+        return;
     }
+    RunDocTransition(docId, move).LogRefusal();
 }
 
 TfrmEditOrder::TfrmEditOrder(const TOrderEditorFactory &factory, TOrderEditorHost host)
