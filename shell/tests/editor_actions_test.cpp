@@ -3,25 +3,18 @@
 // program's editor ruler over the main window, has each command's button on its toolbar, bound
 // to the main window's own action, and shows the toolbars its type has.
 
-#include "journal_fixture.h"
+#include "composed_workstation.h"
 
-#include <app/composition.h>
-#include <shell/doc_list/filter/filter_frame_cache.h>
 #include <shell/main_window.h>
 
-#include <crypto/crypto_services.h>
 #include <documents/codes/tranzit_groups.h>
-#include <documents/manager/doc_manager.h>
 #include <documents/services/order_services.h>
 #include <documents/store/doc_orders.h>
 #include <documents/store/doc_rows.h>
-#include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
 #include <orders/edit_order.h>
 #include <tests/support/scripted_messages.h>
 #include <ui/tests/modal_dialog.h>
-#include <workflow/doc_workflow.h>
-#include <workflow/tranzit_operations.h>
 
 #include <QAction>
 #include <QBoxLayout>
@@ -50,29 +43,9 @@ struct TSeededType
     int Descriptor = 0;
 };
 
-class EditorActions : public test::JournalOnBothDatabases
+class EditorActions : public test::ComposedWorkstation
 {
 protected:
-    EditorActions() { m_catalog = test::TestCatalog::AsShipped; }
-
-    void SetUp() override
-    {
-        JournalOnBothDatabases::SetUp();
-        if (IsSkipped())
-            return;
-        InstallWorkstationServices();
-    }
-    void TearDown() override
-    {
-        FreeFilterFrames();
-        FreeCounterList();
-        CryptoServices() = {};
-        SetTranzitOperations(nullptr);
-        SetDocWorkflow(nullptr);
-        SetDocManager(nullptr);
-        JournalOnBothDatabases::TearDown();
-    }
-
     // Every order type of the catalog with its active descriptor, or its newest one when none
     // is active.
     QList<TSeededType> seededTypes() const
