@@ -157,10 +157,10 @@ static void installDirectoryServices()
     RegisterDirectories();
 }
 
-// The order editor's pages and ruler.
+// The order editor's pages and ruler; each editor shows the main window's actions.
 static void installOrderServices()
 {
-    RegisterOrderPages();
+    RegisterOrderPages(&MainWindowEditorHost);
     RegisterTranzitPages();
     // The deal orders' "Договор" shows the agreement in the transit history window.
     TransitServices().ShowTranzitAgreementHistory = [](TDataSet &agreement,

@@ -15,7 +15,6 @@
 #include <foundation/dm/data_module.h>
 #include <foundation/settings/param_store.h>
 #include <ownerlists/lookups/corp_action_lookups.h>
-#include <shell/main_window.h>
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/forms/exit_check.h>
 #include <ui/forms/tab_order.h>
@@ -32,58 +31,33 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-// The main window's action of the name; null without a main window (tests, automation).
-static QAction *editOrderMainAction(const char *name)
-{
-    TfrmMain *main = MainForm();
-    if (!main)
-        return nullptr;
-    const QString wanted = QString::fromLatin1(name);
-    for (QAction *action : main->ActionList()) {
-        if (action->objectName() == wanted)
-            return action;
-    }
-    return nullptr;
-}
-
-// A button of the toolbar frame on the main window's action, before the frame's widget at
-// position (or at the end).
-static void editOrderAddActionButton(QWidget *toolbar, const char *actionName, int position = -1)
-{
-    QAction *action = editOrderMainAction(actionName);
-    if (!action)
-        return;
-    auto *button = new QToolButton(toolbar);
-    button->setObjectName(u"btn_"_s + action->objectName());
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setDefaultAction(action);
-    auto *layout = static_cast<QBoxLayout *>(toolbar->layout());
-    layout->insertWidget(position, button);
-}
-
 // The corporate action's list as the buttons left it, through its row of the transition
-// table; a status the buttons never set moves nothing.
+// table; a status the buttons never set moves nothing. A list the table keeps (one disclosed
+// cannot become not required) is logged.
 static void editOrderMoveCorpAction(int docId, TDocStatus status)
 {
+    TDocTransition move;
     switch (status) {
     case TDocStatus::dsOLNew:
-        RunDocTransition(docId, TDocTransition::CorpActionListNew);
+        move = TDocTransition::CorpActionListNew;
         break;
     case TDocStatus::dsOLProgress:
-        RunDocTransition(docId, TDocTransition::CorpActionListInProgress);
+        move = TDocTransition::CorpActionListInProgress;
         break;
     case TDocStatus::dsOLNotRequired:
-        RunDocTransition(docId, TDocTransition::CorpActionListNotRequired);
+        move = TDocTransition::CorpActionListNotRequired;
         break;
     default:
         Q_ASSERT(false);
-        break;
+        return;
     }
+    RunDocTransition(docId, move).LogRefusal();
 }
 
-TfrmEditOrder::TfrmEditOrder(const TOrderEditorFactory &factory, QWidget *parent)
-    : QDialog(parent)
+TfrmEditOrder::TfrmEditOrder(const TOrderEditorFactory &factory, TOrderEditorHost host)
+    : QDialog(host.Parent)
     , m_factory(factory)
+    , m_host(std::move(host))
     , ui(std::make_unique<Ui::TfrmEditOrder>())
 {
     ui->setupUi(this);
@@ -138,20 +112,33 @@ void TfrmEditOrder::FormCreate()
     m_saved = false;
     m_params = std::make_unique<TParamStore>();
     m_setDefaultValue = true;
-    const QAction *createAgrOrder = editOrderMainAction("acCreateAgrOrder");
+    const QAction *createAgrOrder = m_host.Actions[TEditorActionId::CreateAgrOrder];
     ui->btnCreateAgrRelatedOrder->setEnabled(!createAgrOrder || createAgrOrder->isEnabled());
+}
+
+void TfrmEditOrder::addActionButton(QWidget *toolbar, TEditorActionId id, int position)
+{
+    QAction *action = m_host.Actions[id];
+    if (!action)
+        return;
+    auto *button = new QToolButton(toolbar);
+    button->setObjectName(u"btn_"_s + action->objectName());
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setDefaultAction(action);
+    auto *layout = static_cast<QBoxLayout *>(toolbar->layout());
+    layout->insertWidget(position, button);
 }
 
 void TfrmEditOrder::setupActionButtons()
 {
-    for (const char *name :
-         {"acSyntaxCheck", "acProcessingDone", "acEditDone", "acCheckDone", "acSignDoc"})
-        editOrderAddActionButton(ui->tbActions, name);
-    editOrderAddActionButton(ui->tbAgreement, "acEditAgrement", 0);
-    editOrderAddActionButton(ui->tbAgreement, "acAgreeAgrement", 1);
-    editOrderAddActionButton(ui->tbAgreement, "acAgreementSettletd");
-    editOrderAddActionButton(ui->tbTrzt, "acAgreeTrzt");
-    editOrderAddActionButton(ui->tbPrint, "acPrintDoc");
+    using enum TEditorActionId;
+    for (TEditorActionId id : {SyntaxCheck, ProcessingDone, EditDone, CheckDone, SignDoc})
+        addActionButton(ui->tbActions, id);
+    addActionButton(ui->tbAgreement, EditAgreement, 0);
+    addActionButton(ui->tbAgreement, AgreeAgreement, 1);
+    addActionButton(ui->tbAgreement, AgreementSettled);
+    addActionButton(ui->tbTrzt, AgreeTranzit);
+    addActionButton(ui->tbPrint, PrintDoc);
     ui->tbActions->setVisible(ui->tbActions->layout()->count() > 0);
 }
 
@@ -193,8 +180,8 @@ void TfrmEditOrder::OpenDocument(int docId)
     }
     if (const std::optional<QString> caption = EditOrderCaption(m_docKind, *m_params))
         setWindowTitle(*caption);
-    if (TfrmMain *main = MainForm())
-        main->UpdateActionAvailability(docId, false);
+    if (m_host.UpdateActionAvailability)
+        m_host.UpdateActionAvailability(docId);
     fillDirectoriesMenu();
     RestoreWindowGeometry(*this, layoutSection());
     setCurrentTabQuietly(0);
@@ -268,10 +255,9 @@ void TfrmEditOrder::fillDirectoriesMenu()
 {
     QMenu *menu = ui->btnDirectories->menu();
     menu->clear();
-    const TfrmMain *main = MainForm();
-    if (!main)
+    if (!m_host.DirectoriesMenu)
         return;
-    for (QAction *item : main->DirectoriesMenu().actions()) {
+    for (QAction *item : m_host.DirectoriesMenu->actions()) {
         QAction *copy = item->isSeparator() ? menu->addSeparator()
                                             : menu->addAction(item->icon(), item->text());
         if (item->property(kMenuItemTagProperty).toInt() == kHiddenInEditorMenuTag) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <documents/codes/doc_codes.h>
+#include <shell/editor_host.h>
 #include <ui/forms/page_switcher.h>
 
 #include <QDialog>
@@ -24,17 +25,19 @@ class TParamStore;
 
 // The modal window in which one document is edited, checked and saved: the document's pages
 // from the page registry on the tabs of PageControl1, the open, check, save, cancel and close
-// sequences over all of them, the main window's document actions, and the corporate-action
-// and agreement buttons. Saving writes every page, the documents updates of the pages and the
-// change-log row in one transaction. Made and freed by TEditOrderRuler; GUI thread.
+// sequences over all of them, the main window's document actions (from the host it is made
+// with), and the corporate-action and agreement buttons. Saving writes every page, the documents
+// updates of the pages and the change-log row in one transaction. Made and freed by
+// TEditOrderRuler; GUI thread.
 class TfrmEditOrder final : public QDialog, public IPageSwitcher
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TfrmEditOrder)
 
 public:
-    // factory: the page registry the document's pages come from; not owned.
-    explicit TfrmEditOrder(const TOrderEditorFactory &factory, QWidget *parent = nullptr);
+    // factory: the page registry the document's pages come from; not owned. host: the main
+    // window's parent, actions and directory menu; empty, the editor shows none of them.
+    explicit TfrmEditOrder(const TOrderEditorFactory &factory, TOrderEditorHost host = {});
     // Closes and frees every page, ends the syntax checker's run.
     ~TfrmEditOrder() override;
 
@@ -98,6 +101,9 @@ private:
     void placePages();
     void fillDirectoriesMenu();
     void setupActionButtons();
+    // A button of the host's action id on toolbar, before the toolbar's widget at position (or
+    // at the end); none when the host has no such action.
+    void addActionButton(QWidget *toolbar, TEditorActionId id, int position = -1);
     QString layoutSection() const;
     // The page of tab index; null for another widget.
     TfrmBaseOrderView *pageOfTab(int index) const;
@@ -116,6 +122,7 @@ private:
     bool corpActionListNotRequired();
 
     const TOrderEditorFactory &m_factory;
+    const TOrderEditorHost m_host;
     std::unique_ptr<Ui::TfrmEditOrder> ui;
     std::unique_ptr<TParamStore> m_params;
     std::unique_ptr<TOrderViewList> m_views;

@@ -5,7 +5,6 @@
 #include <documents/manager/doc_manager.h>
 #include <foundation/services/message_service.h>
 #include <platform/core/exceptions.h>
-#include <shell/main_window.h>
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/forms/wait_cursor.h>
 
@@ -15,8 +14,10 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-TEditOrderRuler::TEditOrderRuler(const TOrderEditorFactory &factory)
+TEditOrderRuler::TEditOrderRuler(const TOrderEditorFactory &factory,
+                                 std::function<TOrderEditorHost()> host)
     : m_factory(factory)
+    , m_host(std::move(host))
 {}
 
 TEditOrderRuler::~TEditOrderRuler() = default;
@@ -33,7 +34,8 @@ TParamStore *TEditOrderRuler::GetEditedOrderParams() const
 
 std::unique_ptr<TfrmEditOrder> TEditOrderRuler::openEditor(int docId, bool setDefaultValue)
 {
-    auto editor = std::make_unique<TfrmEditOrder>(m_factory, MainForm());
+    auto editor =
+        std::make_unique<TfrmEditOrder>(m_factory, m_host ? m_host() : TOrderEditorHost{});
     editor->SetSetDefaultValue(setDefaultValue);
     m_editor = editor.get();
     try {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <documents/services/order_services.h>
+#include <shell/editor_host.h>
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 namespace tarn {
@@ -18,8 +20,11 @@ class TParamStore;
 class TEditOrderRuler final : public IEditOrderRuler
 {
 public:
-    // factory: the page registry of the editors it makes; not owned.
-    explicit TEditOrderRuler(const TOrderEditorFactory &factory);
+    // factory: the page registry of the editors it makes; not owned. host: asked for the main
+    // window's parts as each editor is made (the window comes after the ruler); unset, the
+    // editors get none.
+    explicit TEditOrderRuler(const TOrderEditorFactory &factory,
+                             std::function<TOrderEditorHost()> host = {});
     ~TEditOrderRuler() override;
     Q_DISABLE_COPY_MOVE(TEditOrderRuler)
 
@@ -47,6 +52,7 @@ private:
     std::unique_ptr<TfrmEditOrder> openEditor(int docId, bool setDefaultValue);
 
     const TOrderEditorFactory &m_factory;
+    std::function<TOrderEditorHost()> m_host;
     QPointer<TfrmEditOrder> m_editor; // owned by the call that made it
 };
 

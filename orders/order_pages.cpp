@@ -12,14 +12,14 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-void RegisterOrderPages()
+void RegisterOrderPages(std::function<TOrderEditorHost()> editorHost)
 {
     TOrderEditorFactory &factory = OrderEditorFactory();
     // The composition may run more than once in one process (its tests): the types once.
     if (!factory.Find(u"regform"_s))
         RegisterOrderTypes(OrderTypeRecords(), ProgramOrderTypeRegistries());
     TOrderServices &services = OrderServices();
-    services.EditOrderRuler = std::make_unique<TEditOrderRuler>(factory);
+    services.EditOrderRuler = std::make_unique<TEditOrderRuler>(factory, std::move(editorHost));
     // The manager is installed later in the start-up; these run only once a document opens.
     TEditorDocOperations &operations = EditorDocOperations();
     operations.UpgradeDocFormat = [](int docId) {

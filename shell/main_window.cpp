@@ -41,6 +41,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <iterator>
 
 namespace tarn {
 
@@ -285,6 +286,54 @@ QList<QAction *> TfrmMain::ActionList() const
 const QMenu &TfrmMain::DirectoriesMenu() const
 {
     return *ui->itmDirectories;
+}
+
+// The window's action of each editor id, in the ids' order.
+struct TEditorActionMember
+{
+    TEditorActionId Id;
+    QAction *Ui::TfrmMain::*Action;
+};
+static constexpr TEditorActionMember kEditorActionMembers[] = {
+    {TEditorActionId::SyntaxCheck, &Ui::TfrmMain::acSyntaxCheck},
+    {TEditorActionId::ProcessingDone, &Ui::TfrmMain::acProcessingDone},
+    {TEditorActionId::EditDone, &Ui::TfrmMain::acEditDone},
+    {TEditorActionId::CheckDone, &Ui::TfrmMain::acCheckDone},
+    {TEditorActionId::SignDoc, &Ui::TfrmMain::acSignDoc},
+    {TEditorActionId::EditAgreement, &Ui::TfrmMain::acEditAgrement},
+    {TEditorActionId::AgreeAgreement, &Ui::TfrmMain::acAgreeAgrement},
+    {TEditorActionId::AgreementSettled, &Ui::TfrmMain::acAgreementSettletd},
+    {TEditorActionId::AgreeTranzit, &Ui::TfrmMain::acAgreeTrzt},
+    {TEditorActionId::PrintDoc, &Ui::TfrmMain::acPrintDoc},
+    {TEditorActionId::CreateAgrOrder, &Ui::TfrmMain::acCreateAgrOrder},
+};
+
+static constexpr bool editorActionsInOrder()
+{
+    for (std::size_t i = 0; i < std::size(kEditorActionMembers); ++i) {
+        if (std::size_t(kEditorActionMembers[i].Id) != i)
+            return false;
+    }
+    return std::size(kEditorActionMembers) == kEditorActionCount;
+}
+static_assert(editorActionsInOrder(), "one action for every editor id, in the ids' order");
+
+TOrderEditorHost TfrmMain::EditorHost()
+{
+    TOrderEditorHost host{
+        .Parent = this,
+        .Actions = {},
+        .DirectoriesMenu = ui->itmDirectories,
+        .UpdateActionAvailability = [this](int docId) { UpdateActionAvailability(docId, false); }};
+    for (const TEditorActionMember &member : kEditorActionMembers)
+        host.Actions.Set(member.Id, (*ui).*member.Action);
+    return host;
+}
+
+TOrderEditorHost MainWindowEditorHost()
+{
+    TfrmMain *form = MainForm();
+    return form ? form->EditorHost() : TOrderEditorHost{};
 }
 
 void TfrmMain::showEvent(QShowEvent *event)

@@ -4,6 +4,7 @@
 #include "command_actions.h"
 #include "directory_windows.h"
 #include "doc_list/main_view_host.h"
+#include "editor_host.h"
 #include "exchange_commands.h"
 #include "status_colors.h"
 
@@ -89,6 +90,9 @@ public:
     QList<QAction *> ActionList() const;
     // The directories' menu, which the order editor offers as its own "Справочники" button.
     const QMenu &DirectoriesMenu() const;
+    // What an order editor opened over this window takes from it: the window as its parent,
+    // the actions of every id, the directory menu and the rules' enabling.
+    TOrderEditorHost EditorHost();
     TTarnStatusBar *StatusBarManager() const { return m_statusBar; }
     // What the window was made with, for the settings dialog's start buttons; null: none.
     IBackgroundModes *BackgroundModes() const { return m_backgroundModes.get(); }
@@ -166,13 +170,6 @@ private:
 
 // The main window while it exists, else null (under automation it exists but is never shown).
 TfrmMain *MainForm();
-
-// Items of the main window's directory menu (itmDirectories) whose dynamic property
-// kMenuItemTagProperty holds kHiddenInEditorMenuTag stay hidden in the order editor's copy of
-// that menu: the dictionary update and the separator before it. The update window must not
-// open from inside the modal editor.
-inline constexpr char kMenuItemTagProperty[] = "menuItemTag";
-inline constexpr int kHiddenInEditorMenuTag = 64206;
 
 // Makes docId the current document and shows it in the active list under its category.
 void ShowDocumentInMainView(int docId, int categoryId);

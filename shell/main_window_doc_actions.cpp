@@ -221,8 +221,9 @@ void TfrmMain::acPrintDocExecute()
 void TfrmMain::acSaveToFileExecute()
 {
     const int docId = CurrentDocID();
+    // Only an order in input moves: any other was written as a copy and keeps its status.
     if (DocumentManager().SaveToFile(docId) && useExportParameter() == u"YES"_s)
-        RunDocTransition(docId, TDocTransition::SavedToFile);
+        (void)RunDocTransition(docId, TDocTransition::SavedToFile);
     Refresh();
 }
 

@@ -54,12 +54,13 @@ void TDocManager::CreateDealerReport(int docId)
         {
             TTransactionScope transaction;
             newDocId = load(report, true);
-            // False only for a report that already stands in editing.
-            RunDocTransition(newDocId, TDocTransition::DealerReportCreated);
+            // Refused only for a report that already stands in editing.
+            (void)RunDocTransition(newDocId, TDocTransition::DealerReportCreated);
             ExecSQLFmt(u"update documents set doc_date = :doc_date where doc_id = :doc_id"_s,
                        {{u"doc_date"_s, QDateTime(QDate::currentDate(), QTime(0, 0))},
                         {u"doc_id"_s, newDocId}});
-            RunDocTransition(docId, TDocTransition::DealerReportMade);
+            // Refused only for a document already processed.
+            (void)RunDocTransition(docId, TDocTransition::DealerReportMade);
             transaction.Commit();
         }
         if (LogYesNoMsg(u"Отчет дилера о не выплаченных денежных средствах создан,\r"
@@ -67,8 +68,8 @@ void TDocManager::CreateDealerReport(int docId)
             ShowCreatedDocument(newDocId, kDealerReportCategory);
         return;
     }
-    // False only for a document already processed.
-    RunDocTransition(docId, TDocTransition::DealerReportMade);
+    // Refused only for a document already processed.
+    (void)RunDocTransition(docId, TDocTransition::DealerReportMade);
 }
 
 } // namespace tarn

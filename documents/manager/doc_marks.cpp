@@ -9,11 +9,12 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-// A document locked elsewhere is passed over; the lock told the user.
+// A document locked elsewhere is passed over (the lock told the user); every one left as it was
+// is logged.
 static void marksRunOverDocs(const TDocIdList &ids, TDocTransition mark)
 {
     for (int docId : ids)
-        RunDocTransition(docId, mark);
+        RunDocTransition(docId, mark).LogRefusal();
 }
 
 bool TDocManager::MarkAsProcessed(const TDocIdList &ids)

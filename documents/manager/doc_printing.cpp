@@ -362,9 +362,7 @@ void TDocManager::OpenReport(int docId, bool preview, bool byForm, QWidget *cont
         else
             presenter.PreviewReport(reportFile, title, warning);
     }
-    const TTARNParamStore *settings = SettingsStore();
-    if (settings && settings->GetBool(u"AutoMarkReportsAsProcessed"_s))
-        RunDocTransition(docId, TDocTransition::ShownProcessed);
+    MarkShownProcessed(docId);
     SetDocRead(docId, true);
 }
 

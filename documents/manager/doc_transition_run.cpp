@@ -7,6 +7,7 @@
 #include <documents/store/user_permissions.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/transaction.h>
+#include <foundation/log/tarn_log.h>
 
 namespace tarn {
 
@@ -80,10 +81,37 @@ bool TDocTransitionRun::Refuse(const QString &text)
     return false;
 }
 
-bool RunDocTransition(int docId, TDocTransition operation)
+TDocTransitionAnswer::TDocTransitionAnswer(int docId, TDocTransition operation, bool moved,
+                                           QString refusal)
+    : m_docId(docId)
+    , m_operation(operation)
+    , m_moved(moved)
+    , m_refusal(moved ? QString() : std::move(refusal))
+{}
+
+QString TDocTransitionAnswer::RefusalLine() const
+{
+    if (m_moved)
+        return {};
+    return u"Документ № %1 (DocID=%2) остался в состоянии \"%3\": %4 (%5)"_s.arg(
+        GetDocNum(m_docId), QString::number(m_docId), GetDocStatusDescription(m_docId), m_refusal,
+        DocTransitionRule(m_operation).Name.toString());
+}
+
+bool TDocTransitionAnswer::LogRefusal() const
+{
+    if (!m_moved)
+        WriteLog(RefusalLine());
+    return m_moved;
+}
+
+TDocTransitionAnswer RunDocTransition(int docId, TDocTransition operation)
 {
     TDocTransitionRun run(docId, operation);
-    return run.Start() && run.Move();
+    const bool moved = run.Start() && run.Move();
+    // A refused lock has told the user (or thrown) and leaves the run's text empty.
+    QString refusal = run.Refusal().isEmpty() ? QString::fromUtf16(kDocLockRefused) : run.Refusal();
+    return {docId, operation, moved, std::move(refusal)};
 }
 
 } // namespace tarn

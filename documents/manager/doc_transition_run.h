@@ -62,9 +62,37 @@ private:
     QString m_refusal;
 };
 
-// A run with no steps of the caller's own: Start, then Move. False, with nothing written, when
-// the document's state is not one the rule starts from (or has moved on meanwhile), the
+// What RunDocTransition answers: whether the document moved and, when it did not, why. A
+// caller acts on a refusal (LogRefusal, or a line of its run's protocol with RefusalLine) or
+// says in a comment why a refusal cannot matter there.
+class [[nodiscard]] TDocTransitionAnswer final
+{
+public:
+    TDocTransitionAnswer(int docId, TDocTransition operation, bool moved, QString refusal);
+
+    bool Moved() const { return m_moved; }
+    explicit operator bool() const { return m_moved; }
+    int DocId() const { return m_docId; }
+    TDocTransition Operation() const { return m_operation; }
+    // Why the document did not move: the run's refusal, or that the lock was refused; empty
+    // when it moved.
+    const QString &Refusal() const { return m_refusal; }
+    // One line naming the document, the status it kept, the move and the refusal; empty when
+    // the document moved. Reads the document's row.
+    QString RefusalLine() const;
+    // Writes RefusalLine into the program log when the document did not move; answers Moved().
+    bool LogRefusal() const;
+
+private:
+    int m_docId;
+    TDocTransition m_operation;
+    bool m_moved;
+    QString m_refusal;
+};
+
+// A run with no steps of the caller's own: Start, then Move. Not moved, with nothing written,
+// when the document's state is not one the rule starts from (or has moved on meanwhile), the
 // permission is missing or the lock refused.
-bool RunDocTransition(int docId, TDocTransition operation);
+[[nodiscard]] TDocTransitionAnswer RunDocTransition(int docId, TDocTransition operation);
 
 } // namespace tarn

@@ -96,10 +96,14 @@ static QString docViewersWordDocument(const QString &fileName)
     return QFile::rename(fileName, typed) ? typed : fileName;
 }
 
-static bool docViewersAutoMarkProcessed()
+void TDocManager::MarkShownProcessed(int docId)
 {
     const TTARNParamStore *settings = SettingsStore();
-    return settings && settings->GetBool(u"AutoMarkReportsAsProcessed"_s);
+    if (!settings || !settings->GetBool(u"AutoMarkReportsAsProcessed"_s))
+        return;
+    // The move starts from any status without lock or right: refused only when another session
+    // changed the document meanwhile, whose change then stands.
+    (void)RunDocTransition(docId, TDocTransition::ShownProcessed);
 }
 
 QString TDocManager::ExtractRelatedFile(int docId, TDocFileRelation relation)
@@ -151,8 +155,7 @@ void TDocManager::OpenFileDocument(int docId, bool preview, QWidget *control)
     } else {
         ShowWordDocument(docId, !preview);
     }
-    if (docViewersAutoMarkProcessed())
-        RunDocTransition(docId, TDocTransition::ShownProcessed);
+    MarkShownProcessed(docId);
 }
 
 // The desktop's application cannot be watched until it lets go of the file: the body stays in
@@ -195,8 +198,7 @@ void TDocManager::ShowNoticeImage(int docId)
     const QString fileName = ExtractRelatedFile(docId, TDocFileRelation::dfrDocBinary);
     const TDocViewerTempFile cleanup(fileName);
     show(fileName);
-    if (docViewersAutoMarkProcessed())
-        RunDocTransition(docId, TDocTransition::ShownProcessed);
+    MarkShownProcessed(docId);
 }
 
 void TDocManager::ShowRegisterReport(int docId)
@@ -204,8 +206,7 @@ void TDocManager::ShowRegisterReport(int docId)
     docViewersRequire(m_parts.Presenter.ShowReestrReport,
                       u"Просмотр отчета невозможен: в программе не подключено окно отчета по "
                       u"реестру."_s)(docId);
-    if (docViewersAutoMarkProcessed())
-        RunDocTransition(docId, TDocTransition::ShownProcessed);
+    MarkShownProcessed(docId);
 }
 
 void TDocManager::OpenFileWithShell(int docId)

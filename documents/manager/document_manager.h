@@ -195,6 +195,9 @@ private:
     // Opens the documents the editor queued (TAfterItOpenDoc); while this thread holds a
     // document lock it leaves them for the holder to serve after releasing it.
     void ServeEditorQueue();
+    // A received document a viewer has shown counts as processed, with setting
+    // AutoMarkReportsAsProcessed.
+    void MarkShownProcessed(int docId);
 
     bool CreateOrderByDialog(TDocTypeExt kind);
     bool CreateTranzitByDialog(int tranzitKind, TDocTypeExt kind);

@@ -138,7 +138,7 @@ TEST_P(DocRows, FailedStatusUpdateLeavesNoLogRow)
         Exec(u"create trigger docs_refuse before update on documents "
              "begin select raise(abort, 'refused'); end"_s);
     }
-    EXPECT_THROW(RunDocTransition(doc, TDocTransition::SavedToFile), EDatabaseError);
+    EXPECT_THROW((void)RunDocTransition(doc, TDocTransition::SavedToFile), EDatabaseError);
     EXPECT_EQ(GetTarnTransaction().Depth(), 0);
     EXPECT_EQ(GetDocStatus(doc), TDocStatus::dsEdit);
     EXPECT_EQ(Value(u"select count(*) from s_change_log"_s).toInt(), 0);

@@ -138,9 +138,10 @@ void TAsAdviceImporter::Import(TFileList &files)
     const int noticeDocId = found.FieldByName(u"doc_id"_s).AsInteger();
     slot->Close();
     if (state == u"EXECUTE"_s) {
-        RunDocTransition(noticeDocId, TDocTransition::ConsentExecuted);
+        LogImportRefusal(Context, RunDocTransition(noticeDocId, TDocTransition::ConsentExecuted));
     } else if (state == u"NEXECUTE"_s) {
-        RunDocTransition(noticeDocId, TDocTransition::ConsentNotExecuted);
+        LogImportRefusal(Context,
+                         RunDocTransition(noticeDocId, TDocTransition::ConsentNotExecuted));
         ExecSQLFmt(u"update orders set rejected = :reason where doc_id = :doc_id"_s,
                    {{u"reason"_s, reason}, {u"doc_id"_s, noticeDocId}});
     }

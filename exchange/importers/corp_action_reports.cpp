@@ -307,9 +307,11 @@ void TCorpActionReportForms::ImportGS062()
             }
             const TReportHeader &header = m_importer.Header();
             SetCorpActionReport(corpActionId, header.RegNo, QDateTime(header.RegDate, QTime(0, 0)));
-            RunDocTransition(GetCorpActionDocID(corpActionId),
-                             allDiffZero ? TDocTransition::CorpActionListFinished
-                                         : TDocTransition::CorpActionListInProgress);
+            LogImportRefusal(m_importer.Context,
+                             RunDocTransition(GetCorpActionDocID(corpActionId),
+                                              allDiffZero
+                                                  ? TDocTransition::CorpActionListFinished
+                                                  : TDocTransition::CorpActionListInProgress));
         }
         ExecSQLFmt(u"delete from ol_corp_action_cklst where corp_action_id = :id and doc_id = :doc"_s,
                    {{u"id"_s, corpActionId}, {u"doc"_s, m_importer.NewDocId()}});

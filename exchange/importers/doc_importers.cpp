@@ -156,11 +156,11 @@ void RaiseAgreementStatus(int agreementDocId, bool success, bool inProgress)
 {
     if (agreementDocId == -1)
         return;
-    // Each row starts only from the statuses declared before its target: a later answer never
-    // lowers an agreement.
-    RunDocTransition(agreementDocId, !success    ? TDocTransition::AgreementRefused
-                                     : inProgress ? TDocTransition::AgreementInProgress
-                                                  : TDocTransition::AgreementFinished);
+    // Each row starts only from the statuses declared before its target: a refusal is an
+    // agreement already as far or further, which a later answer never lowers.
+    (void)RunDocTransition(agreementDocId, !success     ? TDocTransition::AgreementRefused
+                                           : inProgress ? TDocTransition::AgreementInProgress
+                                                        : TDocTransition::AgreementFinished);
 }
 
 } // namespace tarn

@@ -1,5 +1,6 @@
 #include "importer_log.h"
 
+#include <documents/manager/doc_transition_run.h>
 #include <exchange/incoming/receive_context.h>
 
 namespace tarn {
@@ -20,6 +21,14 @@ void LogImportWarning(TReceiveContext *context, const QString &text)
 {
     if (context)
         context->LogWarning(text);
+}
+
+bool LogImportRefusal(TReceiveContext *context, const TDocTransitionAnswer &answer)
+{
+    if (answer.Moved() || !context)
+        return answer.LogRefusal();
+    context->LogLine(answer.RefusalLine());
+    return false;
 }
 
 } // namespace tarn

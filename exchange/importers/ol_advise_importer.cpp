@@ -190,7 +190,8 @@ void TOLAdviseImporter::Import(TFileList &files)
         UpdateCorpActionFromAdvice(*notice);
         ExecSQLFmt(u"delete from ol_advice_rests where doc_id = :doc"_s, {{u"doc"_s, NewDocId()}});
         DeleteRegisterList(m_corpActionDocId);
-        RunDocTransition(m_corpActionDocId, TDocTransition::CorpActionListNew);
+        LogImportRefusal(Context,
+                         RunDocTransition(m_corpActionDocId, TDocTransition::CorpActionListNew));
     }
 
     // The notice itself: its report id orders the notices of the corporate action.
@@ -389,9 +390,10 @@ void TOLAdviseImporter::MergeCorpActionRests(bool newest)
     }
     if ((m_provision == TOLProvision::olpM || m_provision == TOLProvision::olpC) && hasType5 &&
         !allOpenZero)
-        RunDocTransition(m_corpActionDocId, allDiffZero
-                                                ? TDocTransition::CorpActionListFinished
-                                                : TDocTransition::CorpActionListInProgress);
+        LogImportRefusal(Context,
+                         RunDocTransition(m_corpActionDocId,
+                                          allDiffZero ? TDocTransition::CorpActionListFinished
+                                                      : TDocTransition::CorpActionListInProgress));
     if (newest)
         SetCorpActionReport(m_corpActionId, Header().RegNo,
                             QDateTime(Header().RegDate, QTime(0, 0)));
@@ -401,10 +403,12 @@ void TOLAdviseImporter::SetCorpActionStatusByProvision()
 {
     switch (m_provision) {
     case TOLProvision::olpO:
-        RunDocTransition(m_corpActionDocId, TDocTransition::CorpActionListFinished);
+        LogImportRefusal(
+            Context, RunDocTransition(m_corpActionDocId, TDocTransition::CorpActionListFinished));
         break;
     case TOLProvision::olpN:
-        RunDocTransition(m_corpActionDocId, TDocTransition::CorpActionListNotRequired);
+        LogImportRefusal(Context, RunDocTransition(m_corpActionDocId,
+                                                   TDocTransition::CorpActionListNotRequired));
         break;
     case TOLProvision::olpM:
     case TOLProvision::olpC:

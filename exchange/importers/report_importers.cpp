@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 
 #include <map>
+#include <optional>
 
 namespace tarn {
 
@@ -442,21 +443,19 @@ void TReportImporter::ImportOrderAnswer()
     const QString refusalForm = GetControlVar(u"SYS"_s, u"DEN_REP_CODE"_s,
                                               u"Форма отчета о неисполнении поручения"_s,
                                               u"GS001"_s, true);
+    std::optional<TDocTransition> move;
     if (GetDocStatus(orderDocId) != TDocStatus::dsNExecute) {
         if (m_header.OutForm.compare(refusalForm, Qt::CaseInsensitive) == 0) {
             RaiseAgreementStatus(GetAgreementDocId(orderDocId), false, false);
-            if (RunDocTransition(orderDocId, TDocTransition::ReportNotExecuted))
-                LogImportLine(Context, u"Поручение № %1: установлено состояние \"%2\""_s.arg(
-                                           GetDocNum(orderDocId),
-                                           GetDocStatusDescription(orderDocId)));
+            move = TDocTransition::ReportNotExecuted;
         } else if (reportFormIsTerminal(GetOrderTypeId(orderDocId), m_header.OutForm)) {
             RaiseAgreementStatus(GetAgreementDocId(orderDocId), true, false);
-            if (RunDocTransition(orderDocId, TDocTransition::ReportExecuted))
-                LogImportLine(Context, u"Поручение № %1: установлено состояние \"%2\""_s.arg(
-                                           GetDocNum(orderDocId),
-                                           GetDocStatusDescription(orderDocId)));
+            move = TDocTransition::ReportExecuted;
         }
     }
+    if (move && LogImportRefusal(Context, RunDocTransition(orderDocId, *move)))
+        LogImportLine(Context, u"Поручение № %1: установлено состояние \"%2\""_s.arg(
+                                   GetDocNum(orderDocId), GetDocStatusDescription(orderDocId)));
     if (m_header.OutForm == u"GS036"_s) {
         const std::optional<QDateTime> at = m_header.ReportTime();
         if (at) {

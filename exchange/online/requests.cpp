@@ -292,7 +292,7 @@ void TTarnRequest::onlineOrderState()
                 WriteLog(u"подано ранее текущего дня и не найдено в депозитарной системе, поэтому "
                          "помечаем как неисполненное"_s);
                 if (authenticated)
-                    RunDocTransition(order.DocId, TDocTransition::OrderStateUnknown);
+                    RunDocTransition(order.DocId, TDocTransition::OrderStateUnknown).LogRefusal();
                 else
                     WriteLog(u"Ответ получен без проверенного соединения (WS_URL не https): "
                              "статус поручения не изменен"_s);

@@ -301,14 +301,18 @@ QSet<int> TOrderSender::SettlePackages(bool failed)
 void TOrderSender::Finish(const QSet<int> &sentDocs)
 {
     m_left.clear();
-    SaveSendLog();
     for (int i = 0; i < m_own.Count(); ++i) {
         const TDocumentItem &doc = m_own.Items(i);
         if (!sentDocs.contains(doc.DocId()))
             continue;
-        // A document no longer in SEND stays where it is.
-        RunDocTransition(doc.DocId(), SentDocTransition(m_transport, doc.DocType()));
+        // A document no longer in SEND stays where it is, and the send log says so: its
+        // package has left all the same.
+        const TDocTransitionAnswer moved =
+            RunDocTransition(doc.DocId(), SentDocTransition(m_transport, doc.DocType()));
+        if (!moved)
+            AddLogLine(moved.RefusalLine());
     }
+    SaveSendLog();
     m_own.Clear();
 }
 

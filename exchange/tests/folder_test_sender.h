@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 
 namespace tarn::test {
 
@@ -37,6 +38,8 @@ public:
             ASSERT_TRUE(QFile::copy(file, m_folder + u'/' + QFileInfo(file).fileName()));
             PackageLeft(file);
             ++Handed;
+            if (WhileHanding)
+                WhileHanding();
             if (KillAfterFirst)
                 ::raise(SIGKILL);
         }
@@ -46,6 +49,8 @@ public:
 
     int FailBefore = -1;
     bool KillAfterFirst = false;
+    // Runs after each package has left: what another session does meanwhile.
+    std::function<void()> WhileHanding;
     int Handed = 0;
 
 private:

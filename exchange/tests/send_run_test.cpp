@@ -11,6 +11,7 @@
 #include <foundation/dm/locks.h>
 #include <foundation/dm/sql_dialect.h>
 #include <foundation/settings/param_store.h>
+#include <platform/codec/text_codec.h>
 #include <tests/support/peer_tools.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/test_databases.h>
@@ -148,6 +149,36 @@ TEST_P(SendRunTest, FailedTransportKeepsOnlyWhatLeft)
     EXPECT_TRUE(QFileInfo::exists(sender.SendLogFile()));
     EXPECT_TRUE(sender.SendLog().contains(u"\t"_s + left));
     EXPECT_EQ(LeftOvers(), QStringList());
+}
+
+// An order another workstation takes back to editing while its package is on the way stays in
+// editing; the send log, its file and the run's result name it with the move it refused, and
+// the other order of the package moves on.
+TEST_P(SendRunTest, AnOrderTakenBackWhileItsPackageLeftStaysAndTheSendLogSaysSo)
+{
+    const int kept = AddOrder(u"a.xml"_s, 7);
+    const int moved = AddOrder(u"b.xml"_s, 7);
+    TFolderTestSender sender(TTransportType::CommFolders, File(u"out"_s));
+    sender.SetCryptoManager(&m_env->Manager());
+    sender.WhileHanding = [kept] {
+        ExecSQLFmt(u"update documents set doc_status = 'EDIT' where doc_id = :d"_s,
+                   {{u"d"_s, kept}});
+    };
+    TDocumentCollection docs;
+    GetDocumentsToSend(docs);
+    TSendRun run(&sender, docs, {}, false);
+    ASSERT_TRUE(run.Prepare());
+    run.Run();
+
+    ASSERT_EQ(sender.Sent().size(), 1);
+    EXPECT_EQ(Status(kept), u"EDIT"_s);
+    EXPECT_EQ(Status(moved), u"WCONF"_s);
+    const QString line = u"Документ № a.xml (DocID=%1) остался в состоянии \"Ввод\": Операция "
+                         u"неприменима (SentAwaitingConfirmation)"_s.arg(kept);
+    EXPECT_TRUE(run.Result().Log.contains(line)) << run.Result().Log.join(u'\n').toStdString();
+    QFile file(sender.SendLogFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(FromWin1251(file.readAll()).contains(line));
 }
 
 TEST_P(SendRunTest, RefusedRunsLoseNothing)

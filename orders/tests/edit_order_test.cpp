@@ -158,7 +158,7 @@ TEST_P(EditOrderTest, DirectoryMenuIsTheMainMenuWithoutTheUpdate)
                   (QStringList{u"-"_s, u"Обновление справочников"_s}));
         expected.resize(expected.size() - 2);
 
-        TfrmEditOrder editor(m_factory);
+        TfrmEditOrder editor(m_factory, main.EditorHost());
         editor.OpenDocument(docId);
         const QMenu &menu = *editor.findChild<QMenu *>(u"pmDirectories"_s);
         EXPECT_EQ(test::VisibleMenuItems(menu), expected);

@@ -49,7 +49,7 @@ struct TTypedLine
 inline const TOrderEditorFactory &Order07Pages()
 {
     if (!OrderEditorFactory().Find(u"07_1"_s)) {
-        RegisterOrderPages();
+        RegisterOrderPages({});
         EditorDocOperations() = {};
         OrderServices().EditOrderRuler.reset();
     }

@@ -29,7 +29,7 @@ using namespace Qt::Literals::StringLiterals;
 const TOrderEditorFactory &ProgramOrderPages()
 {
     if (!OrderEditorFactory().Find(u"regform"_s)) {
-        RegisterOrderPages();
+        RegisterOrderPages({});
         EditorDocOperations() = {};
         OrderServices().EditOrderRuler.reset();
     }

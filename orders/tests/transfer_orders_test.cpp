@@ -58,7 +58,7 @@ protected:
             return;
         m_messages = std::make_unique<test::ScopedScriptedMessages>();
         static const bool registered = [] {
-            RegisterOrderPages();
+            RegisterOrderPages({});
             return true;
         }();
         Q_UNUSED(registered);

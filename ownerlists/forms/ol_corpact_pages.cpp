@@ -676,7 +676,7 @@ void TfrmOLCorpActDocs::FixRests()
             throw EInfoException(u"В уведомлении нет файла loadreg.dbf."_s);
         TDbfReader notice(noticeFile);
         if (notice.Next() && notice.Value(u"provision"_s).toString().trimmed() != u"N"_s)
-            RunDocTransition(DocID(), TDocTransition::CorpActionListNew);
+            RunDocTransition(DocID(), TDocTransition::CorpActionListNew).LogRefusal();
     }
     transaction.Commit();
     reopenInEditor(DocID());

@@ -123,7 +123,7 @@ void TAmountCalculator::Apply(int corpActionId)
     const QVariant docId = GetSQLValueFmt(
         u"select doc_id from ol_corp_actions where corp_action_id = :id"_s, {{u"id"_s, corpActionId}});
     if (docId.toInt() > 0)
-        RunDocTransition(docId.toInt(), TDocTransition::CorpActionListInProgress);
+        RunDocTransition(docId.toInt(), TDocTransition::CorpActionListInProgress).LogRefusal();
 }
 
 // ---- one reading --------------------------------------------------------------------------------

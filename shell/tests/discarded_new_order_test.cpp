@@ -2,26 +2,19 @@
 // the main window's next command acts on the document of the selected row, not on the one
 // that was discarded.
 
-#include "journal_fixture.h"
+#include "composed_workstation.h"
 
-#include <app/composition.h>
-#include <shell/doc_list/filter/filter_frame_cache.h>
 #include <shell/doc_list/main_view.h>
 #include <shell/main_window.h>
 #include <shell/new_doc/new_order_form.h>
 #include <shell/viewers/report_preview.h>
 
-#include <crypto/crypto_services.h>
-#include <documents/manager/doc_manager.h>
 #include <documents/manager/document_manager.h>
-#include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/system_settings.h>
 #include <orders/edit_order.h>
 #include <tests/support/scripted_messages.h>
 #include <ui/code_edit/code_edit.h>
-#include <workflow/doc_workflow.h>
-#include <workflow/tranzit_operations.h>
 
 #include <QAction>
 #include <QApplication>
@@ -59,36 +52,24 @@ void whenModalOf(QObject *context, std::function<void(T &)> act, int turnsLeft =
 
 // The workstation as the program composes it, over the order catalog as shipped, for user 2
 // with the right to create documents.
-class DiscardedNewOrder : public test::JournalOnBothDatabases
+class DiscardedNewOrder : public test::ComposedWorkstation
 {
 protected:
-    DiscardedNewOrder() { m_catalog = test::TestCatalog::AsShipped; }
-
-    void SetUp() override
+    void PrepareDatabase() override
     {
-        JournalOnBothDatabases::SetUp();
-        if (IsSkipped())
-            return;
         exec(u"insert into s_perm_items (object_id, permission_id) values (2, 'CREATE')"_s);
         SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"MC0001900000"_s);
-        InstallWorkstationServices();
+    }
+    void SetUp() override
+    {
+        ComposedWorkstation::SetUp();
+        if (IsSkipped())
+            return;
         // The preview's report as the preview window loads it, without showing the window.
         DocumentManager().Parts().Presenter.PreviewReport =
             [this](const QString &file, const QString &title, const QString &warning) {
                 m_previewed << PrepareReport(file, title, warning)->Report().html;
             };
-    }
-    void TearDown() override
-    {
-        // What the run made is freed as the program's end frees it: the counter list holds a
-        // clone of this test's connection, the filter frames know its categories.
-        FreeFilterFrames();
-        FreeCounterList();
-        CryptoServices() = {};
-        SetTranzitOperations(nullptr);
-        SetDocWorkflow(nullptr);
-        SetDocManager(nullptr);
-        JournalOnBothDatabases::TearDown();
     }
 
     // Operation 62, "Распоряжение по сбору списка", chosen in the new-document dialog.

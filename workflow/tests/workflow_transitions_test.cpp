@@ -328,7 +328,7 @@ TEST_P(WorkflowTransitions, TableOfMovesTheProgramMakes)
                                       u' ' + KeepStatusToStr(keep);
                 SCOPED_TRACE(trace.toStdString());
                 const int docId = AddDoc(TDocType::dtOrder, status, keep);
-                EXPECT_EQ(RunDocTransition(docId, rule.Operation), *moves);
+                EXPECT_EQ(RunDocTransition(docId, rule.Operation).Moved(), *moves);
                 EXPECT_EQ(StatusOf(docId), *moves ? rule.Target : status);
                 const QStringList log{u"CHANGESTATUS "_s + DocStatusToStr(status) + u'>' +
                                       DocStatusToStr(rule.Target)};
@@ -353,7 +353,7 @@ TEST_P(WorkflowTransitions, TableOfMovesTheProgramMakes)
         const int docId = AddDoc(TDocType::dtOrder, from);
         const TLock held(TLockType::DOC_EDIT, QString::number(docId), elsewhere);
         const qsizetype shown = m_messages->Shown().size();
-        EXPECT_EQ(RunDocTransition(docId, operation), !rule.Lock);
+        EXPECT_EQ(RunDocTransition(docId, operation).Moved(), !rule.Lock);
         EXPECT_EQ(StatusOf(docId), rule.Lock ? from : rule.Target);
         EXPECT_EQ(m_messages->Shown().size(), shown + (rule.Lock ? 1 : 0));
     }

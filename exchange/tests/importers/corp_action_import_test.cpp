@@ -518,6 +518,30 @@ TEST_P(CorpActionImportTest, ProvisionAndLimitedNotices)
     }
 }
 
+// A later notice whose provision asks for a move the action's list no longer takes (a list
+// disclosed in full cannot become not required) leaves the action as it is, and the run's
+// log names the document, its status and the refused move.
+TEST_P(CorpActionImportTest, ANoticeTheListNoLongerTakesLeavesItAndTheLogSaysSo)
+{
+    Requisites r;
+    r.Reference = u"KEPT-1"_s;
+    r.Provision = u"O"_s;
+    receive(notice(400, r, {rest(u"1"_s, u"MS01"_s, u"S1"_s, 10)}));
+    ASSERT_EQ(status(r.Reference), u"OLFINISH"_s);
+    const int doc =
+        value(u"select doc_id from ol_corp_actions where reference = :r"_s, {{u"r"_s, r.Reference}})
+            .toInt();
+
+    r.Provision = u"N"_s;
+    r.AddRepNo = u"ДОП-1"_s;
+    const QString log = receive(notice(410, r, {rest(u"1"_s, u"MS01"_s, u"S1"_s, 10)}));
+    EXPECT_EQ(status(r.Reference), u"OLFINISH"_s);
+    EXPECT_TRUE(
+        log.contains(u"Документ № KEPT-1 (DocID=%1) остался в состоянии \"Список: "
+                     u"составлен\": Операция неприменима (CorpActionListNotRequired)"_s.arg(doc)))
+        << log.toStdString();
+}
+
 // The report forms of one corporate action through the receive path: GS062 with its register
 // (checked rests type 5, the check list, the registered list, "OLFINISH"); GS610 with its
 // requisites, profit types, rests at further places and current rests (a fractional holding

@@ -160,8 +160,9 @@ protected:
 // What a report's form does to the order it answers, and to the agreement above it: the
 // refusal form ends it unexecuted, a terminal form of its type (or of every type) executed,
 // a form terminal only for another type and any report to an order already unexecuted
-// change nothing. The order is found by the depositor's number and date, or by the
-// depository's registration number under either depository code.
+// change nothing. A terminal form to an order already executed leaves it, and the run's log
+// says so. The order is found by the depositor's number and date, or by the depository's
+// registration number under either depository code.
 TEST_P(ReportImporterTest, ReportFormMovesTheOrderItAnswers)
 {
     struct Case
@@ -171,6 +172,7 @@ TEST_P(ReportImporterTest, ReportFormMovesTheOrderItAnswers)
         QString Status;         // the order's afterwards
         QString Agreement;      // the agreement's afterwards
         bool ByRegNo = false;   // found by registration number under the client code
+        bool Kept = false;      // the order refused the move the report asked for
     };
     const QList<Case> cases = {
         {u"GS001"_s, TDocStatus::dsAccept, u"NEXECUTE"_s, u"AGREED"_s},
@@ -179,6 +181,7 @@ TEST_P(ReportImporterTest, ReportFormMovesTheOrderItAnswers)
         {u"GS004"_s, TDocStatus::dsAccept, u"ACCEPT"_s, u"RECEIVED"_s},
         {u"GS002"_s, TDocStatus::dsNExecute, u"NEXECUTE"_s, u"RECEIVED"_s},
         {u"gs001"_s, TDocStatus::dsAccept, u"NEXECUTE"_s, u"AGREED"_s, true},
+        {u"GS002"_s, TDocStatus::dsExecute, u"EXECUTE"_s, u"TFINISHED"_s, false, true},
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -202,6 +205,11 @@ TEST_P(ReportImporterTest, ReportFormMovesTheOrderItAnswers)
             receiveReport(u"rep%1.cry"_s.arg(n), {reportHeaderTable(header)});
         EXPECT_TRUE(log.contains(u"Отчет об исполнении поручения депо"_s)) << log.toStdString();
         EXPECT_EQ(m_last.ImportedPackages, 1) << log.toStdString();
+        EXPECT_EQ(log.contains(u"Документ № %1 (DocID=%2) остался в состоянии \"Исполнен\": "
+                               u"Операция неприменима (ReportExecuted)"_s.arg(number)
+                                   .arg(order)),
+                  c.Kept)
+            << log.toStdString();
         EXPECT_EQ(GetDocStatusName(order), c.Status);
         EXPECT_EQ(GetDocStatusName(agreement), c.Agreement);
         if (c.Status != DocStatusToStr(c.From)) {

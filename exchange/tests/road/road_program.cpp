@@ -34,7 +34,7 @@ void RegisterProgramServices()
         RegisterDocumentWidgets();
         RegisterExchangeServices();
         RegisterExchangeWidgets();
-        RegisterOrderPages();
+        RegisterOrderPages(&MainWindowEditorHost);
         return true;
     }();
     Q_UNUSED(registered);
