@@ -109,6 +109,10 @@ TReceiveResult ReceiveDocuments(TOrderReceiver &receiver);
 // Done before every run and once at the program's start.
 void RemoveStaleReceiveFolders(const QString &tempRoot = {});
 
+// The name of a run's folder in setting TempDir begins with this prefix, "-" and the id of the
+// run's process ("recv-<pid>-XXXXXX").
+QString ReceiveRunFolderPrefix();
+
 // Called by every run right after its commit, before the marks are made final; for tests that
 // stop the process there. Empty by default.
 void SetReceiveRunCommittedHook(std::function<void()> hook);
