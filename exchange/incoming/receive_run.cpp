@@ -177,6 +177,7 @@ void TReceiveRun::keepResult()
     m_result.RefusedPackages = m_context->RefusedPackages();
     m_result.FailedPackages = m_context->FailedPackages();
     m_result.BadMessages = m_context->BadMessages();
+    m_result.UnknownFiles = m_context->UnknownFiles();
     m_result.LogLines = m_context->LogLines();
     m_result.MessageType = m_context->MessageType();
     m_result.ImportId = m_context->ImportId();
@@ -468,14 +469,16 @@ void TReceiveRun::Report()
         LogWarningMsg(lines.join(u"\r\n"_s));
     }
     const unsigned icon = logged || m_result.FailedPackages > 0 || m_result.RefusedPackages > 0
-                                  || m_result.Cancelled
+                                  || m_result.UnknownFiles > 0 || m_result.Cancelled
                             ? MB_ICONWARNING
                             : MB_ICONINFORMATION;
-    const QString text = ReceiveClosingText(m_result, m_folders.BadDocuments);
+    const QString text =
+        ReceiveClosingText(m_result, m_folders.BadDocuments, m_folders.UnknownFiles);
     ShowExtDialog(logged ? errorsLine() + u'\r' + text : text, log, icon | MB_OK, false, false);
 }
 
-QString ReceiveClosingText(const TReceiveResult &result, const QString &badDocumentsDir)
+QString ReceiveClosingText(const TReceiveResult &result, const QString &badDocumentsDir,
+                           const QString &unknownFilesDir)
 {
     QString text = result.Cancelled ? u"Прием входящих документов прерван"_s
                                     : u"Обработка входящих документов завершена"_s;
@@ -487,6 +490,9 @@ QString ReceiveClosingText(const TReceiveResult &result, const QString &badDocum
     if (result.FailedPackages > 0)
         text += u"\rНе загружено пакетов: %1, они помещены в папку «%2»"_s.arg(
             QString::number(result.FailedPackages), badDocumentsDir);
+    if (result.UnknownFiles > 0)
+        text += u"\rНе являются пакетами документов: %1, они помещены в папку «%2»"_s.arg(
+            QString::number(result.UnknownFiles), unknownFilesDir);
     return text;
 }
 

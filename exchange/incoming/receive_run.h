@@ -36,6 +36,8 @@ struct TReceiveResult
     int FailedPackages = 0;
     // Messages with a file refused for want of the depository's signature.
     int BadMessages = 0;
+    // Received files that are not packages by their name, in UnknownFilesDir.
+    int UnknownFiles = 0;
     QStringList LogLines;
     // 0 error, 1 warning, 2 plain.
     int MessageType = 2;
@@ -46,9 +48,10 @@ struct TReceiveResult
     int HandedOverPackages() const { return ImportedPackages + RefusedPackages; }
 };
 
-// The closing box's text of a finished run: its counts of packages, with the folder the ones
+// The closing box's text of a finished run: its counts of packages, with the folders the ones
 // not taken were put in.
-QString ReceiveClosingText(const TReceiveResult &result, const QString &badDocumentsDir);
+QString ReceiveClosingText(const TReceiveResult &result, const QString &badDocumentsDir,
+                           const QString &unknownFilesDir = {});
 
 // One receive run of a receiver in steps, so that whatever asks the user runs on the GUI
 // thread and the work on a worker. Prepare, on the thread that made the run: one run per
