@@ -95,6 +95,16 @@ static int serveAutomation(TDm &dm, TWorkstationParts &parts)
     return QApplication::exec();
 }
 
+void RemoveKilledSessionsFolders()
+{
+    try {
+        RemoveStaleProgramTempDirs({ReceiveRunFolderPrefix()});
+    } catch (const std::exception &e) {
+        WriteLog(u"Ошибка при удалении временных папок завершенных сеансов: %1"_s.arg(
+            QString::fromLocal8Bit(e.what())));
+    }
+}
+
 int RunWorkstation(const std::function<TWorkstationParts()> &installServices)
 {
     InstallQtTranslations();
@@ -104,6 +114,7 @@ int RunWorkstation(const std::function<TWorkstationParts()> &installServices)
         return RunServiceRegistration();
     SetApplicationTitle(u"ПО «Тивер» ЖВТ"_s);
     OpenSettingsAndLog();
+    RemoveKilledSessionsFolders();
     CreateProgramTempDir(SettingsStore()->GetStr(u"TempDir"_s));
     InitThreadDU();
     // The services log and read settings as they are made: installed once both are open, before

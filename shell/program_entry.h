@@ -44,6 +44,12 @@ int RunWorkstationGuarded(const std::function<TWorkstationParts()> &installServi
 // the program entry's job.
 void OpenSettingsAndLog();
 
+// The start-up clean-up of the temporary folders that sessions killed with their process left
+// in the folder of setting TempDir (decrypted and extracted files among them); the receive
+// runs' folders are left to RemoveStaleReceiveFolders, which needs the database. Nothing it
+// meets stops the start: failures are written to the program log.
+void RemoveKilledSessionsFolders();
+
 // "-regserver" / "-unregserver": the run only writes or removes the activation file of the
 // automation service and ends; it needs no windows, so main runs it on a QCoreApplication.
 bool IsServiceRegistrationStart(const TTARNCommandLine &commandLine);

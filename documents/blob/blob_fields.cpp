@@ -82,6 +82,7 @@ static void blobCreateFile(QFile &file)
         throw EFileError(
             u"Не удалось создать файл «%1»: %2"_s.arg(file.fileName(), file.errorString()));
     }
+    KeepTempFilePrivate(file, file.fileName());
 }
 
 static void blobWriteFile(QFile &file, const QByteArray &bytes)

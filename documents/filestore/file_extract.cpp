@@ -84,7 +84,9 @@ static void fsUnzipSingleEntry(const QString &zipName, const QString &target,
 static void fsWriteEmptyFile(const QString &target)
 {
     QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || !file.commit())
+    if (file.open(QIODevice::WriteOnly))
+        KeepTempFilePrivate(file, target);
+    if (!file.isOpen() || !file.commit())
         throw EFileError(u"Не удалось записать файл "_s + QDir::toNativeSeparators(target) +
                          u": "_s + file.errorString());
 }

@@ -103,17 +103,22 @@ static QString fsBodySource(const QString &fileName, bool mustZip, const QTempor
     throw Exception(message);
 }
 
-qint64 AddToFiles(const QString &fileName, const QString &fileType, bool isSigned, bool mustZip)
+qint64 AddToFiles(const QString &fileName, const QString &fileType, bool isSigned, bool mustZip,
+                  const TStoredFileLabels &labels)
 {
     try {
         const auto temp = MakeFileStoreTempDir();
         const QString body = fsBodySource(fileName, mustZip, *temp);
         TTransactionScope transaction;
-        QSqlQuery insert = FsExec(u"insert into files (file_type, file_name, compressed) "
-                                  "values (:type, :name, :compressed) returning file_id"_s,
-                                  {{u"type"_s, fileType},
-                                   {u"name"_s, QFileInfo(fileName).fileName()},
-                                   {u"compressed"_s, mustZip ? u"Y"_s : u"N"_s}});
+        const QString name = labels.Name.isEmpty() ? QFileInfo(fileName).fileName() : labels.Name;
+        QSqlQuery insert = FsExec(
+            u"insert into files (file_type, file_name, compressed, hash) "
+            "values (:type, :name, :compressed, :hash) returning file_id"_s,
+            {{u"type"_s, fileType},
+             {u"name"_s, name.left(255)},
+             {u"compressed"_s, mustZip ? u"Y"_s : u"N"_s},
+             {u"hash"_s, labels.Hash.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
+                                               : QVariant(labels.Hash.left(64))}});
         insert.next();
         const qint64 id = insert.value(0).toLongLong();
         insert.finish();

@@ -23,10 +23,21 @@ QString SignFileExt();
 // ("x.sgn" written by another program), else the name a new one gets, fileName with kSgnExt.
 QString SignFileOf(const QString &fileName);
 
-// Stores the file as a new row: its name without folder, the type, the body (zipped when
-// mustZip) and with isSigned the signature file beside it. The new id. Any failure stores
-// nothing and is thrown with the call's arguments appended to the message.
-qint64 AddToFiles(const QString &fileName, const QString &fileType, bool isSigned, bool mustZip);
+// What a new row is labelled with besides its type: the stored name (empty: the file's name
+// without folder; at most 255 characters) and the hash (empty: none). Given with the row, they
+// are written before its body: on SQLite a later change of the row writes the whole body again,
+// through memory.
+struct TStoredFileLabels
+{
+    QString Name;
+    QString Hash;
+};
+
+// Stores the file as a new row: its name without folder (or labels.Name), the type, the body
+// (zipped when mustZip) and with isSigned the signature file beside it. The new id. Any failure
+// stores nothing and is thrown with the call's arguments appended to the message.
+qint64 AddToFiles(const QString &fileName, const QString &fileType, bool isSigned, bool mustZip,
+                  const TStoredFileLabels &labels = {});
 
 // Replaces the body (and with isSigned the signature) of a stored file wherever its body
 // lives, so ExtractStoredFile reads the new one. compressed is not changed: pass mustZip as

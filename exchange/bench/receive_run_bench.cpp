@@ -1,8 +1,13 @@
-// One package of a single 100 MB file received through ReceiveDocuments from the exchange
+// Packages of one incompressible file received through ReceiveDocuments from the exchange
 // folder on the file database (hash, journal, decryption, unpacking, storing, the depository's
-// signature, an importer that takes it), against the outside tools doing the core of that
-// work: openssl cms -decrypt, unzip, openssl cms -verify and a prepared insert of the
-// zlib-compressed body. Prints both figures; fails when the run takes more than twice as long.
+// signature, an importer that takes it).
+// Time: the 50 MB package against the outside tools doing the core of that work: openssl cms
+// -decrypt, unzip, openssl cms -verify and a prepared insert of the zlib-compressed body; the
+// run may take at most twice as long.
+// Memory: the 50 MB and the 400 MB package, each received once by a fresh process of this
+// program, whose peak resident memory (its own VmHWM) may be at most twice the package plus
+// 100 MB. Printed as the peak against the package's size, the limit as the same ratio; the
+// 400 MB line last.
 
 #include <exchange/importers/doc_importers.h>
 #include <exchange/incoming/dir_order_receiver.h>
@@ -13,27 +18,28 @@
 #include "receive_bench.h"
 
 #include <crypto/tests/crypto_test_env.h>
-#include <foundation/dm/counters.h>
-#include <foundation/dm/data_module.h>
-#include <foundation/settings/param_store.h>
-
 #include <tests/bench/bench_ratio.h>
-#include <tests/support/test_databases.h>
+#include <tests/support/test_pki.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
 #include <cstdio>
+#include <cstring>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr qint64 kFileSize = 100LL * 1024 * 1024;
+constexpr qint64 kMiB = 1024 * 1024;
+constexpr char kChildSwitch[] = "--receive-child";
+constexpr char kPeakLine[] = "peak resident bytes:";
 
 class TBenchImporter final : public tarn::TDocImporter
 {
@@ -78,41 +84,128 @@ bool ToolsRound()
             insert.addBindValue(compressed), insert.exec());
 }
 
-// A 100 MB file that compresses about as documents do, signed by the depository, zipped and
-// encrypted for the own certificate.
-bool MakePackage(tarn::test::TCryptoTestEnv &env)
+// A file of size random bytes, signed by the depository, zipped and encrypted for the own
+// certificate as the package "<name>.cry" in its own folder of the kit; its path, empty when a
+// tool failed.
+QString MakePackage(tarn::test::TCryptoTestEnv &env, const QString &name, qint64 size)
 {
-    const QString dir = env.File(u"kit"_s);
+    const QString dir = env.File(u"kit/"_s + name);
     QDir().mkpath(dir);
     QFile file(dir + u"/big.dat"_s);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray block;
-    for (int i = 0; block.size() < 1024 * 1024; ++i)
-        block += "<ROW n=\"" + QByteArray::number(i * 7919 % 100003) + "\">Поручение</ROW>\n";
-    for (qint64 written = 0; written < kFileSize; written += block.size())
-        file.write(block.left(int(qMin<qint64>(block.size(), kFileSize - written))));
+        return {};
+    QByteArray block(kMiB, Qt::Uninitialized);
+    for (qint64 written = 0; written < size; written += block.size()) {
+        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(block.data()),
+                                              block.size() / 4);
+        file.write(block.constData(), qMin<qint64>(block.size(), size - written));
+    }
     file.close();
     const tarn::test::TestPki &pki = env.Pki();
-    tarn::bench::ReceiveState().package = dir + u"/package.cry"_s;
-    return pki.Openssl({u"cms"_s, u"-sign"_s, u"-binary"_s, u"-in"_s, file.fileName(),
-                        u"-signer"_s, pki.File(u"depo.pem"_s), u"-inkey"_s,
-                        pki.File(u"depo.key"_s), u"-outform"_s, u"DER"_s, u"-out"_s,
-                        dir + u"/big.SGN"_s})
+    const QString package = dir + u'/' + name + u".cry"_s;
+    const bool made =
+        pki.Openssl({u"cms"_s, u"-sign"_s, u"-binary"_s, u"-in"_s, file.fileName(), u"-signer"_s,
+                     pki.File(u"depo.pem"_s), u"-inkey"_s, pki.File(u"depo.key"_s),
+                     u"-outform"_s, u"DER"_s, u"-out"_s, dir + u"/big.SGN"_s})
             == 0
         && QProcess::execute(u"zip"_s, {u"-q"_s, u"-j"_s, dir + u"/package.zip"_s,
                                         file.fileName(), dir + u"/big.SGN"_s})
-            == 0
+               == 0
         && pki.Openssl({u"cms"_s, u"-encrypt"_s, u"-binary"_s, u"-gost89"_s, u"-in"_s,
-                        dir + u"/package.zip"_s, u"-outform"_s, u"DER"_s, u"-out"_s,
-                        tarn::bench::ReceiveState().package, pki.File(u"own.pem"_s)})
-            == 0;
+                        dir + u"/package.zip"_s, u"-outform"_s, u"DER"_s, u"-out"_s, package,
+                        pki.File(u"own.pem"_s)})
+               == 0;
+    // Only the package is needed from here on: the kit's copies would fill the disk.
+    QFile::remove(file.fileName());
+    QFile::remove(dir + u"/package.zip"_s);
+    return made ? package : QString();
+}
+
+// The high-water mark of this process's resident memory, in bytes; -1 when unknown. Read from
+// the process itself: the rusage its parent gets counts what the process held before it
+// became this program, and a spawned process held its parent's memory until then.
+qint64 OwnPeakResident()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// The measured process: receives the one package, prints its peak resident memory and ends;
+// 0 when the package was imported.
+int ReceiveOnce(int argc, char **argv, const QString &package)
+{
+    int code = 2;
+    {
+        tarn::bench::TExchangeBenchWorld world(argc, argv);
+        if (!world.Ready())
+            return 2;
+        tarn::test::TCryptoTestEnv &env = world.Env();
+        tarn::bench::TReceiveBenchState &s = tarn::bench::ReceiveState();
+        s.env = &env;
+        tarn::bench::SetReceiveFolders(env);
+        s.importers.AddImporter(std::make_unique<TBenchImporter>());
+        tarn::bench::MakeReceiver(s);
+        if (!QFile::copy(package, env.File(u"in/package.cry"_s)))
+            return 2;
+        try {
+            code = tarn::ReceiveDocuments(*s.receiver).ImportedPackages == 1 ? 0 : 1;
+        } catch (const tarn::Exception &e) {
+            std::fprintf(stderr, "%s\n", qPrintable(e.Message()));
+        }
+        s.receiver.reset();
+    }
+    std::printf("%s %lld\n", kPeakLine, static_cast<long long>(OwnPeakResident()));
+    return code;
+}
+
+// Receives the package in a fresh process of this program; its peak resident memory in bytes,
+// or -1 when the process failed.
+qint64 PeakOfReceivingProcess(const QString &package)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(kChildSwitch), package});
+    if (!child.waitForFinished(3600000) || child.exitStatus() != QProcess::NormalExit
+        || child.exitCode() != 0)
+        return -1;
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        if (line.startsWith(kPeakLine))
+            return line.mid(int(std::strlen(kPeakLine))).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+// One memory line: the peak against the package's size, within twice the package plus 100 MB.
+int MemoryLine(const QString &label, const QString &package)
+{
+    const qint64 size = QFileInfo(package).size();
+    const qint64 peak = PeakOfReceivingProcess(package);
+    if (peak <= 0) {
+        std::printf("%s package: the receiving process failed\n", qPrintable(label));
+        return 1;
+    }
+    const double ratio = double(peak) / double(size);
+    const double limit = double(2 * size + 100 * kMiB) / double(size);
+    std::printf("%s package (%.1f MB): peak resident %.1f MB, ratio %.2f (limit %.2f: twice the "
+                "package and 100 MB)\n",
+                qPrintable(label), double(size) / kMiB, double(peak) / kMiB, ratio, limit);
+    std::fflush(stdout);
+    return ratio <= limit ? 0 : 1;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], kChildSwitch) == 0)
+        return ReceiveOnce(argc, argv, QFile::decodeName(argv[2]));
     tarn::bench::TExchangeBenchWorld world(argc, argv);
     if (!world.Ready())
         return 2;
@@ -123,19 +216,27 @@ int main(int argc, char **argv)
         s.env = &env;
         s.connection = world.Database().connectionName();
         tarn::bench::SetReceiveFolders(env);
-        if (!MakePackage(env)) {
-            std::fprintf(stderr, "cannot make the package\n");
+        const QString small = MakePackage(env, u"small"_s, 50 * kMiB);
+        const QString large = MakePackage(env, u"large"_s, 400 * kMiB);
+        if (small.isEmpty() || large.isEmpty()) {
+            std::fprintf(stderr, "cannot make the packages\n");
             return 2;
         }
+        s.package = small;
         s.importers.AddImporter(std::make_unique<TBenchImporter>());
         tarn::bench::MakeReceiver(s);
-        std::printf("receive run of one package of a 100 MB file: decrypt, unzip, verify, store\n");
+        std::printf("receive run of one package of a 50 MB incompressible file: decrypt, unzip, "
+                    "verify, store\n");
         tarn::bench::RegisterFastestOf("Tools", tarn::bench::ToolsRounds<ToolsRound>, 2, 0, 1);
         tarn::bench::RegisterFastestOf("ReceiveRun", tarn::bench::ReceiveRun, 2, 0, 1);
         code = tarn::bench::RunRatio(
             argc, argv,
             {"Tools", "ReceiveRun", "openssl + unzip + insert", "ReceiveDocuments", 2.0});
         s.receiver.reset();
+        // The processes receiving share the PKI: the packages are encrypted for its key.
+        qputenv(tarn::test::kTestPkiDirVariable, QFile::encodeName(env.Pki().Dir()));
+        code |= MemoryLine(u"50 MB"_s, small);
+        code |= MemoryLine(u"400 MB"_s, large);
     }
     return code;
 }

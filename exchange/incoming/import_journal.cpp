@@ -1,5 +1,6 @@
 #include "import_journal.h"
 
+#include <documents/filestore/file_store.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/sql_dialect.h>
 #include <foundation/settings/param_store.h>
@@ -57,15 +58,15 @@ qint64 InsertImportPackage(qint64 importId)
         {{u"import_id"_s, importId}}, u"package_id"_s);
 }
 
-void SetImportPackageFile(qint64 packageId, qint64 fileId, const QString &receivedName,
-                          const QString &hash)
+void SetImportPackageFile(qint64 packageId, qint64 fileId)
 {
-    ExecSQLFmt(u"update files set file_name = :name, hash = :hash where file_id = :file_id"_s,
-               {{u"name"_s, journalText(receivedName, 255)},
-                {u"hash"_s, journalText(hash, 64)},
-                {u"file_id"_s, fileId}});
     ExecSQLFmt(u"update imp_packages set file_id = :file_id where package_id = :package_id"_s,
                {{u"file_id"_s, fileId}, {u"package_id"_s, packageId}});
+}
+
+qint64 StorePackageFile(const QString &file, const QString &receivedName, const QString &hash)
+{
+    return AddToFiles(file, u"IMP_PKG"_s, false, false, {receivedName, hash.trimmed()});
 }
 
 void MarkImportPackageImported(qint64 packageId)

@@ -14,9 +14,12 @@ qint64 InsertImport(bool success);
 void InsertImportAction(qint64 importId, qint64 objectId, bool isPackage, const QString &errorText,
                         bool success, const QString &actionName);
 qint64 InsertImportPackage(qint64 importId);
-// The package's stored file: its received name and hash on the files row, and the link.
-void SetImportPackageFile(qint64 packageId, qint64 fileId, const QString &receivedName,
-                          const QString &hash);
+// The link of the package's row to its stored file (stored under its received name and hash,
+// StorePackageFile).
+void SetImportPackageFile(qint64 packageId, qint64 fileId);
+// Stores a received package as it came (type IMP_PKG, uncompressed) under its received name
+// and hash (empty: none); the new files id.
+qint64 StorePackageFile(const QString &file, const QString &receivedName, const QString &hash);
 // An importer took the package.
 void MarkImportPackageImported(qint64 packageId);
 qint64 InsertImportFile(qint64 packageId, qint64 fileId);

@@ -50,6 +50,12 @@ qint64 MaxUnpackedFiles()
     return packageLimitSetting(u"RECEIVE_MAX_UNPACKED_FILES"_s, 10000);
 }
 
+bool IsIncomingPackageName(const QString &name)
+{
+    return name.endsWith(u".CRY"_s, Qt::CaseInsensitive)
+        || name.endsWith(u".ZIP"_s, Qt::CaseInsensitive);
+}
+
 static bool packageIsSignFile(const QString &name)
 {
     return name.endsWith(SignFileExt(), Qt::CaseInsensitive);
@@ -105,7 +111,13 @@ void TPackageProcessor::runPackage(const QString &saved, const QString &received
             m_context.LogError(u"Пакет документов пропускается, поскольку не имеет имени"_s);
         } else {
             RegisterPackage(saved, m_receivedName, m_hash);
-            ProcessPackage(saved);
+            if (QFileInfo(saved).size() == 0)
+                RefusePackage(saved, m_receivedName, u"CHECKSIZE"_s, u"Пустой файл"_s,
+                              u"Получен пустой файл «%1» (0 байт)"_s.arg(m_receivedName));
+            else if (!IsIncomingPackageName(m_receivedName))
+                PutAsideUnknownFile(saved);
+            else
+                ProcessPackage(saved);
         }
         savepoint.Release();
         return;
@@ -130,8 +142,7 @@ void TPackageProcessor::ParkPackage(const QString &saved, const QString &receive
     try {
         // What failed may have been the storing itself; the journal row is kept without it.
         TSavepointScope stored;
-        SetImportPackageFile(packageId, AddToFiles(saved, u"IMP_PKG"_s, false, false), name,
-                             m_hash);
+        SetImportPackageFile(packageId, StorePackageFile(saved, name, m_hash));
         stored.Release();
     } catch (const Exception &e) {
         WriteLog(u"Пакет «%1» не сохранен в базе данных: %2"_s.arg(name, e.Message()));
@@ -149,8 +160,19 @@ void TPackageProcessor::RegisterPackage(const QString &saved, const QString &rec
 {
     m_context.LogLine(u"Пакет документов "_s + receivedName);
     m_context.SetPackageId(InsertImportPackage(m_context.ImportId()));
-    const qint64 fileId = AddToFiles(saved, u"IMP_PKG"_s, false, false);
-    SetImportPackageFile(m_context.PackageId(), fileId, receivedName, hash);
+    SetImportPackageFile(m_context.PackageId(), StorePackageFile(saved, receivedName, hash));
+}
+
+// Not a package by its name: kept with the files no importer recognises, as it came.
+void TPackageProcessor::PutAsideUnknownFile(const QString &saved)
+{
+    m_context.LogError(u"Файл «%1» не является пакетом документов: имя пакета оканчивается на "
+                       ".CRY или .ZIP"_s.arg(m_receivedName));
+    m_context.LogLine(u"\tФайл помещен в папку «%1»"_s.arg(m_context.UnknownFilesDir()));
+    m_context.AddImportAction(m_context.PackageId(), true, u"Тип документа не определен"_s, false,
+                              u"CHECKTYPE"_s);
+    MoveTo(saved, m_context.UnknownFilesDir(), m_receivedName);
+    m_context.CountUnknownFile();
 }
 
 bool TPackageProcessor::Decrypt(const QString &saved, const QString &zipName,
@@ -169,10 +191,8 @@ bool TPackageProcessor::Decrypt(const QString &saved, const QString &zipName,
         failure.Message = e.Message();
         failure.LibraryText = e.Message();
     }
-    // Not for us, or not encrypted: a plain zip is a package too.
+    // Not for us, or not encrypted: a plain zip is a package too, read where it lies.
     QFile::remove(zipName);
-    if (!QFile::copy(saved, zipName))
-        throw EFileError(u"Не удалось скопировать файл «%1»"_s.arg(saved));
     return false;
 }
 
@@ -182,16 +202,18 @@ void TPackageProcessor::ProcessPackage(const QString &saved)
     QDir().mkpath(runDir + u"zip"_s);
     const QString zipName = GetUniqueFileName(
         runDir + u"zip/"_s + QFileInfo(m_receivedName).completeBaseName() + u".ZIP"_s);
-    if (!OpenArchive(saved, zipName, m_receivedName))
+    // Whatever becomes of the package, its decrypted archive goes with this step.
+    const auto dropDecrypted = qScopeGuard([&zipName] { QFile::remove(zipName); });
+    if (!OpenArchive(saved, zipName))
         return;
-    const QString badZipName = QFileInfo(m_receivedName).completeBaseName() + u".zip"_s;
+    const QString archive = m_decrypted ? zipName : saved;
     const QString folder = runDir + u"pkg-%1/"_s.arg(m_context.NextPackageNumber());
     TFileList entries;
     entries.PackageId = m_context.PackageId();
-    const QString unpackError = Unpack(zipName, folder, entries);
+    const QString unpackError = Unpack(archive, folder, entries);
     if (!unpackError.isEmpty()) {
         QDir(folder).removeRecursively();
-        RefusePackage(zipName, badZipName, u"UNPACK"_s, u"Не удалось распаковать"_s,
+        RefusePackage(saved, m_receivedName, u"UNPACK"_s, u"Не удалось распаковать"_s,
                       u"Не удалось распаковать. %1"_s.arg(unpackError));
         return;
     }
@@ -203,8 +225,9 @@ void TPackageProcessor::ProcessPackage(const QString &saved)
         Import(entries);
 }
 
-bool TPackageProcessor::OpenArchive(const QString &saved, const QString &zipName,
-                                    const QString &receivedName)
+// A package refused here is kept as it came: the received file goes to BadDocumentsDir, and
+// what was decrypted of it stays in the run's folder, which goes with the run.
+bool TPackageProcessor::OpenArchive(const QString &saved, const QString &zipName)
 {
     TDecryptFailure decryptFailure;
     m_decrypted = Decrypt(saved, zipName, decryptFailure);
@@ -212,21 +235,20 @@ bool TPackageProcessor::OpenArchive(const QString &saved, const QString &zipName
         m_context.LogLine(u"Расшифровка — успешно"_s);
         m_context.AddImportAction(m_context.PackageId(), true, {}, true, u"DECRYPT"_s);
     }
-    const QString badZipName = QFileInfo(receivedName).completeBaseName() + u".zip"_s;
     QStringList names;
-    if (GetZipFullNames(zipName, names) != 0) {
+    if (GetZipFullNames(m_decrypted ? zipName : saved, names) != 0) {
         if (!m_decrypted) {
-            RefusePackage(saved, receivedName, u"DECRYPT"_s, decryptFailure.LibraryText,
+            RefusePackage(saved, m_receivedName, u"DECRYPT"_s, decryptFailure.LibraryText,
                           u"Не удалось расшифровать пакет. %1"_s.arg(decryptFailure.Message));
         } else {
-            RefusePackage(zipName, badZipName, u"UNPACK"_s, u"Не удалось распаковать"_s,
+            RefusePackage(saved, m_receivedName, u"UNPACK"_s, u"Не удалось распаковать"_s,
                           u"Не удалось распаковать"_s);
         }
         return false;
     }
     if (std::none_of(names.begin(), names.end(),
                      [](const QString &name) { return !name.endsWith(u'/'); })) {
-        RefusePackage(zipName, badZipName, u"UNPACK"_s, u"Пакет документов пуст"_s,
+        RefusePackage(saved, m_receivedName, u"UNPACK"_s, u"Пакет документов пуст"_s,
                       u"Пакет документов пуст"_s);
         return false;
     }
@@ -348,10 +370,15 @@ void TPackageProcessor::Import(TFileList &entries)
 
 void TPackageProcessor::MoveToBad(const QString &file, const QString &targetName)
 {
-    const QString target = GetUniqueFileName(m_context.BadDocumentsDir() + targetName);
+    MoveTo(file, m_context.BadDocumentsDir(), targetName);
+}
+
+void TPackageProcessor::MoveTo(const QString &file, const QString &folder,
+                               const QString &targetName)
+{
+    const QString target = GetUniqueFileName(folder + targetName);
     if (!MoveFileUnique(file, target))
-        throw EFileError(u"Не удалось переместить файл «%1» в папку «%2»"_s.arg(
-            file, m_context.BadDocumentsDir()));
+        throw EFileError(u"Не удалось переместить файл «%1» в папку «%2»"_s.arg(file, folder));
     m_context.RecordMovedFile(file, target);
 }
 

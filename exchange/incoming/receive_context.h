@@ -118,10 +118,12 @@ public:
     void CountRefusedPackage() { ++m_refusedPackages; }
     void CountFailedPackage() { ++m_failedPackages; }
     void CountBadMessage() { ++m_badMessages; }
+    void CountUnknownFile() { ++m_unknownFiles; }
     int ImportedPackages() const { return m_importedPackages; }
     int RefusedPackages() const { return m_refusedPackages; }
     int FailedPackages() const { return m_failedPackages; }
     int BadMessages() const { return m_badMessages; }
+    int UnknownFiles() const { return m_unknownFiles; }
 
     // The moves are also written to file as they are made, with the run's import id, so that
     // the moves of a run whose process died can be put back (RemoveStaleReceiveFolders).
@@ -158,6 +160,7 @@ private:
     int m_refusedPackages = 0;
     int m_failedPackages = 0;
     int m_badMessages = 0;
+    int m_unknownFiles = 0;
 };
 
 } // namespace tarn

@@ -8,6 +8,7 @@
 #include <exchange/outgoing/order_sender.h>
 
 #include <documents/filestore/file_store.h>
+#include <foundation/core/program_temp_dir.h>
 #include <foundation/core/work_control.h>
 #include <foundation/log/log_viewer.h>
 #include <foundation/dm/data_module.h>
@@ -30,8 +31,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include <cerrno>
-#include <csignal>
 
 namespace tarn {
 
@@ -178,6 +177,7 @@ void TReceiveRun::keepResult()
     m_result.RefusedPackages = m_context->RefusedPackages();
     m_result.FailedPackages = m_context->FailedPackages();
     m_result.BadMessages = m_context->BadMessages();
+    m_result.UnknownFiles = m_context->UnknownFiles();
     m_result.LogLines = m_context->LogLines();
     m_result.MessageType = m_context->MessageType();
     m_result.ImportId = m_context->ImportId();
@@ -188,7 +188,8 @@ void TReceiveRun::openRunFolder()
 {
     // The process's id in the name tells a later run whether this one is still under way.
     m_folder = std::make_unique<QTemporaryDir>(
-        m_folders.TempRoot + u"recv-%1-XXXXXX"_s.arg(QCoreApplication::applicationPid()));
+        m_folders.TempRoot
+        + u"%1-%2-XXXXXX"_s.arg(ReceiveRunFolderPrefix()).arg(QCoreApplication::applicationPid()));
     // Thrown, not shown: the run may be on a worker, and the user is told where it was started.
     if (!m_folder->isValid())
         throw EFileError(u"Не удалось создать временную папку в «%1»"_s.arg(m_folders.TempRoot));
@@ -197,11 +198,6 @@ void TReceiveRun::openRunFolder()
     m_context->SetRunDir(runDir);
     m_context->SetMovesJournal(runDir + kMovesJournal);
     QDir().mkpath(runDir + u"in"_s);
-}
-
-static bool processRunning(qint64 pid)
-{
-    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
 }
 
 // The moves of a dead run, newest first, back to where they were.
@@ -221,15 +217,21 @@ static void putMovesBack(const std::vector<TJournaledMove> &moves)
     }
 }
 
+QString ReceiveRunFolderPrefix()
+{
+    return u"recv"_s;
+}
+
 void RemoveStaleReceiveFolders(const QString &tempRoot)
 {
     const QDir root(tempRoot.isEmpty() ? ReceiveFolders().TempRoot : tempRoot);
-    static const QRegularExpression runFolder(u"^recv-(\\d+)-"_s);
+    static const QRegularExpression runFolder(u"^%1-(\\d+)-"_s.arg(ReceiveRunFolderPrefix()));
     const bool keep = SettingsStore()->GetBool(u"StoreTempFiles"_s);
-    const QStringList entries = root.entryList({u"recv-*"_s}, QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList entries = root.entryList({ReceiveRunFolderPrefix() + u"-*"_s},
+                                               QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         const QRegularExpressionMatch match = runFolder.match(entry);
-        if (!match.hasMatch() || processRunning(match.captured(1).toLongLong()))
+        if (!match.hasMatch() || TempFolderOwnerRunning(match.captured(1).toLongLong()))
             continue;
         const QString folder = root.filePath(entry);
         const QString journal = QDir(folder).filePath(kMovesJournal);
@@ -467,14 +469,16 @@ void TReceiveRun::Report()
         LogWarningMsg(lines.join(u"\r\n"_s));
     }
     const unsigned icon = logged || m_result.FailedPackages > 0 || m_result.RefusedPackages > 0
-                                  || m_result.Cancelled
+                                  || m_result.UnknownFiles > 0 || m_result.Cancelled
                             ? MB_ICONWARNING
                             : MB_ICONINFORMATION;
-    const QString text = ReceiveClosingText(m_result, m_folders.BadDocuments);
+    const QString text =
+        ReceiveClosingText(m_result, m_folders.BadDocuments, m_folders.UnknownFiles);
     ShowExtDialog(logged ? errorsLine() + u'\r' + text : text, log, icon | MB_OK, false, false);
 }
 
-QString ReceiveClosingText(const TReceiveResult &result, const QString &badDocumentsDir)
+QString ReceiveClosingText(const TReceiveResult &result, const QString &badDocumentsDir,
+                           const QString &unknownFilesDir)
 {
     QString text = result.Cancelled ? u"Прием входящих документов прерван"_s
                                     : u"Обработка входящих документов завершена"_s;
@@ -486,6 +490,9 @@ QString ReceiveClosingText(const TReceiveResult &result, const QString &badDocum
     if (result.FailedPackages > 0)
         text += u"\rНе загружено пакетов: %1, они помещены в папку «%2»"_s.arg(
             QString::number(result.FailedPackages), badDocumentsDir);
+    if (result.UnknownFiles > 0)
+        text += u"\rНе являются пакетами документов: %1, они помещены в папку «%2»"_s.arg(
+            QString::number(result.UnknownFiles), unknownFilesDir);
     return text;
 }
 

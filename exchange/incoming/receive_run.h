@@ -36,6 +36,8 @@ struct TReceiveResult
     int FailedPackages = 0;
     // Messages with a file refused for want of the depository's signature.
     int BadMessages = 0;
+    // Received files that are not packages by their name, in UnknownFilesDir.
+    int UnknownFiles = 0;
     QStringList LogLines;
     // 0 error, 1 warning, 2 plain.
     int MessageType = 2;
@@ -46,9 +48,10 @@ struct TReceiveResult
     int HandedOverPackages() const { return ImportedPackages + RefusedPackages; }
 };
 
-// The closing box's text of a finished run: its counts of packages, with the folder the ones
+// The closing box's text of a finished run: its counts of packages, with the folders the ones
 // not taken were put in.
-QString ReceiveClosingText(const TReceiveResult &result, const QString &badDocumentsDir);
+QString ReceiveClosingText(const TReceiveResult &result, const QString &badDocumentsDir,
+                           const QString &unknownFilesDir = {});
 
 // One receive run of a receiver in steps, so that whatever asks the user runs on the GUI
 // thread and the work on a worker. Prepare, on the thread that made the run: one run per
@@ -108,6 +111,10 @@ TReceiveResult ReceiveDocuments(TOrderReceiver &receiver);
 // then the folder goes (kept with StoreTempFiles). Each step is written to the program log.
 // Done before every run and once at the program's start.
 void RemoveStaleReceiveFolders(const QString &tempRoot = {});
+
+// The name of a run's folder in setting TempDir begins with this prefix, "-" and the id of the
+// run's process ("recv-<pid>-XXXXXX").
+QString ReceiveRunFolderPrefix();
 
 // Called by every run right after its commit, before the marks are made final; for tests that
 // stop the process there. Empty by default.

@@ -105,8 +105,11 @@ QByteArray LyingZip(const QString &path, int realSize, quint32 claimedSize)
 
 // Every kind of bad package ends in BadDocumentsDir with its action and log line, makes no
 // document and writes nothing outside the run's folders, while the good package of the same
-// run imports. None stays at its source: a package refused for want of the depository's
-// signature is parked beside its refused file, so the next receive does not meet it again.
+// run imports. A package refused before its files are checked is kept as it came, the received
+// bytes, and nothing decrypted of it is parked; a file that is no package by its name is put
+// aside unopened with the unknown files. None stays at its source: a package refused for want
+// of the depository's signature is parked beside its refused file, so the next receive does not
+// meet it again.
 TEST_P(ReceiveRunTest, BadPackagesAreRefusedWhileTheGoodOneImports)
 {
     SettingsStore()->SetStr(u"RECEIVE_MAX_UNPACKED_BYTES"_s, u"4000"_s);
@@ -122,20 +125,29 @@ TEST_P(ReceiveRunTest, BadPackagesAreRefusedWhileTheGoodOneImports)
         QString logText;
         QString badFile;
         bool packageParked; // the package itself beside its refused file
+        QString folder = u"Bad"_s;
     };
     const QList<Case> cases = {
         {u"garbage.cry"_s, u"P DECRYPT N"_s, u"Не удалось расшифровать пакет"_s,
          u"garbage.cry"_s, false},
         {u"notforus.cry"_s, u"P DECRYPT N"_s, u"Не удалось расшифровать пакет"_s,
          u"notforus.cry"_s, false},
-        {u"empty.cry"_s, u"P UNPACK N"_s, u"Пакет документов пуст"_s, u"empty.zip"_s, false},
-        {u"dotdot.cry"_s, u"P UNPACK N"_s, u"Не удалось распаковать"_s, u"dotdot.zip"_s, false},
-        {u"absolute.cry"_s, u"P UNPACK N"_s, u"Не удалось распаковать"_s, u"absolute.zip"_s,
+        {u"nothing.cry"_s, u"P CHECKSIZE N"_s, u"Получен пустой файл «nothing.cry» (0 байт)"_s,
+         u"nothing.cry"_s, false},
+        {u"empty.txt"_s, u"P CHECKSIZE N"_s, u"Получен пустой файл «empty.txt» (0 байт)"_s,
+         u"empty.txt"_s, false},
+        {u"readme.txt"_s, u"P CHECKTYPE N"_s,
+         u"Файл «readme.txt» не является пакетом документов"_s, u"readme.txt"_s, false,
+         u"Unknown"_s},
+        {u"empty.cry"_s, u"P UNPACK N"_s, u"Пакет документов пуст"_s, u"empty.cry"_s, false},
+        {u"broken.cry"_s, u"P UNPACK N"_s, u"Не удалось распаковать"_s, u"broken.cry"_s, false},
+        {u"dotdot.cry"_s, u"P UNPACK N"_s, u"Не удалось распаковать"_s, u"dotdot.cry"_s, false},
+        {u"absolute.cry"_s, u"P UNPACK N"_s, u"Не удалось распаковать"_s, u"absolute.cry"_s,
          false},
-        {u"declared.cry"_s, u"P UNPACK N"_s, u"Не удалось распаковать"_s, u"declared.zip"_s,
+        {u"declared.cry"_s, u"P UNPACK N"_s, u"Не удалось распаковать"_s, u"declared.cry"_s,
          false},
-        {u"lied.cry"_s, u"P UNPACK N"_s, u"Не удалось распаковать"_s, u"lied.zip"_s, false},
-        {u"many.cry"_s, u"P UNPACK N"_s, u"Не удалось распаковать"_s, u"many.zip"_s, false},
+        {u"lied.cry"_s, u"P UNPACK N"_s, u"Не удалось распаковать"_s, u"lied.cry"_s, false},
+        {u"many.cry"_s, u"P UNPACK N"_s, u"Не удалось распаковать"_s, u"many.cry"_s, false},
         {u"nosgn.cry"_s, u"F SIGN N"_s, u"Файл не подписан ЭЦП ЖВТ."_s, u"nosgn.xml"_s, true},
         {u"participant.cry"_s, u"F SIGN N"_s, u"Файл не подписан ЭЦП ЖВТ."_s,
          u"participant.xml"_s, true},
@@ -155,6 +167,11 @@ TEST_P(ReceiveRunTest, BadPackagesAreRefusedWhileTheGoodOneImports)
     Deliver(garbage.fileName());
     kit.Package(u"notforus.cry"_s, u"notforus.xml"_s, "<doc/>");
     Deliver(kit.Encrypt(kit.Path(u"notforus.zip"_s), u"notforus.cry"_s, u"participant"_s));
+    Deliver(kit.Write(u"nothing.cry"_s, {}));
+    Deliver(kit.Write(u"empty.txt"_s, {}));
+    Deliver(kit.Write(u"readme.txt"_s, "Это не пакет."));
+    // Decrypts, but what comes out is no archive.
+    Deliver(kit.Encrypt(kit.Write(u"broken.zip"_s, "PK\x03\x04 not a zip"), u"broken.cry"_s));
     QFile empty(kit.Path(u"empty.zip"_s));
     ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
     empty.write(QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
@@ -200,14 +217,26 @@ TEST_P(ReceiveRunTest, BadPackagesAreRefusedWhileTheGoodOneImports)
         SCOPED_TRACE(c.package.toStdString());
         EXPECT_TRUE(ActionsOf(c.package).contains(c.action)) << ActionsOf(c.package).join(u", "_s).toStdString();
         EXPECT_TRUE(log.contains(c.logText));
-        EXPECT_TRUE(bad.contains(c.badFile)) << bad.join(u", "_s).toStdString();
+        const QStringList parked = Folder(c.folder);
+        EXPECT_TRUE(parked.contains(c.badFile)) << parked.join(u", "_s).toStdString();
         EXPECT_FALSE(left.contains(c.package));
         if (c.packageParked) {
             EXPECT_TRUE(bad.contains(c.package)) << bad.join(u", "_s).toStdString();
+        } else {
+            EXPECT_EQ(TCryptoTestEnv::ReadFile(File(c.folder + u'/' + c.badFile)),
+                      TCryptoTestEnv::ReadFile(kit.Path(c.package)))
+                << "kept as it came";
         }
     }
+    EXPECT_EQ(bad.filter(u".zip"_s, Qt::CaseInsensitive), QStringList())
+        << "nothing decrypted is parked";
     EXPECT_EQ(m_last.BadMessages, 5);
-    EXPECT_EQ(m_last.FailedPackages, int(cases.size()));
+    EXPECT_EQ(m_last.UnknownFiles, 1);
+    EXPECT_EQ(m_last.FailedPackages, int(cases.size()) - 1);
+    EXPECT_EQ(ReceiveClosingText(m_last, u"Bad"_s, u"Unknown"_s),
+              u"Обработка входящих документов завершена\rЗагружено пакетов: 1\rНе загружено "
+              "пакетов: %1, они помещены в папку «Bad»\rНе являются пакетами документов: 1, они "
+              "помещены в папку «Unknown»"_s.arg(cases.size() - 1));
     EXPECT_EQ(m_last.ImportedPackages, 1);
     // The journal keeps the crypto library's own text for the code of a failed decryption.
     EXPECT_EQ(PackageActionText(u"garbage.cry"_s, u"DECRYPT"_s), VcertErrorText(VCERT_E_FORMAT));

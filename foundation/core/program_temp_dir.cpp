@@ -1,14 +1,23 @@
 #include "program_temp_dir.h"
 
+#include <foundation/core/program_dir.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <mutex>
 #include <utility>
+
+#include <cerrno>
+#include <csignal>
+
+#include <unistd.h>
 
 namespace tarn {
 
@@ -28,11 +37,18 @@ static TProgramTempSlot &programTempSlot()
     return slot;
 }
 
+// A folder setting below the program folder when relative (the settings keep the Windows form).
+static QString absoluteTempBase(const QString &folder)
+{
+    const QString path = QDir::fromNativeSeparators(folder);
+    return path.isEmpty() || QDir::isAbsolutePath(path) ? path : ProgramDir() + u'/' + path;
+}
+
 static QString configuredTempDir()
 {
     const TTARNParamStore *settings = SettingsStore();
     const QString folder = settings ? settings->GetStr(u"TempDir"_s) : QString();
-    return folder.isEmpty() ? QDir::tempPath() : QDir::fromNativeSeparators(folder);
+    return folder.isEmpty() ? QDir::tempPath() : absoluteTempBase(folder);
 }
 
 QString ProgramTempDir()
@@ -47,12 +63,14 @@ QString ProgramTempDir()
 }
 
 // A unique folder inside base that outlives the QTemporaryDir naming it; empty when base
-// cannot hold one.
+// cannot hold one. The name carries the process's id: the start-up clean-up of another
+// session tells by it whether the folder's owner still runs.
 static QString makeUniqueTempDir(const QString &base, const QString &prefix = u"tarn"_s)
 {
     if (base.isEmpty() || !QDir().mkpath(base))
         return {};
-    QTemporaryDir dir(QDir(base).filePath(prefix + u"-XXXXXX"_s));
+    QTemporaryDir dir(QDir(base).filePath(
+        u"%1-%2-XXXXXX"_s.arg(prefix).arg(QCoreApplication::applicationPid())));
     if (!dir.isValid())
         return {};
     dir.setAutoRemove(false);
@@ -65,7 +83,7 @@ QString CreateProgramTempDir(const QString &base)
     const std::lock_guard guard(slot.lock);
     if (!slot.folder.isEmpty())
         return slot.folder;
-    slot.folder = makeUniqueTempDir(QDir::fromNativeSeparators(base));
+    slot.folder = makeUniqueTempDir(absoluteTempBase(base));
     if (slot.folder.isEmpty()) {
         WriteLog(u"Временная папка в %1 не создана, используется %2"_s.arg(base, QDir::tempPath()));
         slot.folder = makeUniqueTempDir(QDir::tempPath());
@@ -91,6 +109,81 @@ void RemoveProgramTempDir()
     }
     if (!folder.isEmpty() && !QDir(folder).removeRecursively())
         WriteLog(u"Не удалось удалить временную папку %1"_s.arg(folder));
+}
+
+bool TempFolderOwnerRunning(qint64 pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+// A folder named by makeUniqueTempDir (or so by another part of the program), or of a version
+// whose names did not carry the process.
+static const QRegularExpression &ownedTempFolderName()
+{
+    static const QRegularExpression name(u"^([A-Za-z]+)-(\\d+)-[A-Za-z0-9]{6}$"_s);
+    return name;
+}
+
+static const QRegularExpression &unownedProgramFolderName()
+{
+    static const QRegularExpression name(u"^tarn-[A-Za-z0-9]{6}$"_s);
+    return name;
+}
+
+// Whether entry of a root is a folder of a session that no longer runs. anyPrefix: every
+// "<prefix>-<pid>-" folder is the program's (the folder of setting TempDir), else only the
+// sessions' own ("tarn-", in the system's temporary folder, which other programs share).
+// unowned: the sessions' folders of earlier versions count as stale (never in a shared folder,
+// where they might be another program's).
+static bool staleTempFolder(const QString &entry, const QStringList &leftToOthers, bool anyPrefix,
+                            bool unowned)
+{
+    const QRegularExpressionMatch owned = ownedTempFolderName().match(entry);
+    if (!owned.hasMatch())
+        return unowned && unownedProgramFolderName().match(entry).hasMatch();
+    const QString prefix = owned.captured(1);
+    if (leftToOthers.contains(prefix) || (!anyPrefix && prefix != u"tarn"_s))
+        return false;
+    return !TempFolderOwnerRunning(owned.captured(2).toLongLong());
+}
+
+static void removeStaleTempFoldersIn(const QString &root, const QStringList &leftToOthers,
+                                     bool anyPrefix, bool unowned)
+{
+    const QDir dir(root);
+    const QStringList entries = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QString &entry : entries) {
+        if (!staleTempFolder(entry, leftToOthers, anyPrefix, unowned))
+            continue;
+        const QString folder = dir.filePath(entry);
+        if (QFileInfo(folder).ownerId() != ::geteuid())
+            continue;
+        if (QDir(folder).removeRecursively())
+            WriteLog(u"Удалена временная папка завершенного сеанса «%1»"_s.arg(folder));
+        else
+            WriteLog(u"Не удалось удалить временную папку завершенного сеанса «%1»"_s.arg(folder));
+    }
+}
+
+void RemoveStaleProgramTempDirs(const QStringList &leftToOthers)
+{
+    const QString configured = QDir::cleanPath(configuredTempDir());
+    const QString system = QDir::cleanPath(QDir::tempPath());
+    const bool shared = configured == system;
+    removeStaleTempFoldersIn(configured, leftToOthers, !shared, !shared);
+    if (!shared)
+        removeStaleTempFoldersIn(system, leftToOthers, false, false);
+}
+
+bool IsInProgramTemp(const QString &path)
+{
+    const QString file = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    for (const QString &root : {configuredTempDir(), ProgramTempDir()}) {
+        const QString folder = QDir::cleanPath(root);
+        if (!folder.isEmpty() && file.startsWith(folder + u'/'))
+            return true;
+    }
+    return false;
 }
 
 } // namespace tarn

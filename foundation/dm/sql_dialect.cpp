@@ -288,8 +288,10 @@ sqlite3 *SqliteHandle(const QSqlDatabase &db)
 // reader out for the rest of the run, and the GUI thread's reads of the settings failed with
 // "database is locked". Changed pages stay in memory up to 256 MB (pages of SQLite's default
 // 4 KB, which the schema keeps; no file access here, the file may be held by another); a
-// larger transaction spills and its readers then wait as below.
-static constexpr int kSqliteSpillPages = 65536;
+// larger transaction spills and its readers then wait as below. SQLite also reads the number
+// as the pragma's on/off switch, by its lowest byte alone: a multiple of 256 (65536) turned
+// spilling off, and a receive run kept every page of its packages in memory.
+static constexpr int kSqliteSpillPages = 65535;
 // What a reader still waits for is a commit writing such a transaction out (through the
 // journal, on a shared folder perhaps) or a transaction past the spill size; a writer waits
 // for another's transaction. Qt's default of 5 s gave up before either ended. A connection

@@ -1,5 +1,7 @@
 #include "file_utils.h"
 
+#include <foundation/core/program_temp_dir.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -10,6 +12,7 @@
 #include <cstdio>
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 namespace tarn {
 
@@ -170,6 +173,8 @@ TReplacingFile::TReplacingFile(const QString &target)
     const QFileInfo existing(target);
     if (existing.exists() && !existing.isSymLink())
         m_file->setPermissions(existing.permissions());
+    else
+        KeepTempFilePrivate(*m_file, target);
 }
 
 TReplacingFile::~TReplacingFile()
@@ -199,6 +204,12 @@ void TReplacingFile::Commit()
 void TReplacingFile::fail(const QString &what) const
 {
     throw EFileError(what.arg(m_target, m_file ? m_file->errorString() : QString()));
+}
+
+void KeepTempFilePrivate(QFileDevice &file, const QString &target)
+{
+    if (file.handle() >= 0 && IsInProgramTemp(target))
+        ::fchmod(file.handle(), S_IRUSR | S_IWUSR);
 }
 
 bool DeleteFileIfExists(const QString &name)

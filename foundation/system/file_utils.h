@@ -9,6 +9,7 @@
 #include <memory>
 
 class QFile;
+class QFileDevice;
 
 namespace tarn {
 
@@ -76,8 +77,9 @@ bool RenameFileReplacing(const QString &from, const QString &to);
 // is removed unless committed. Unlike QSaveFile it does not sync the file to disk: it is for
 // copies of data kept elsewhere (a body taken from the database, an archive's entry), where a
 // sync would wait on every other writer of the disk for nothing. A new target gets the
-// permissions of a new file, an existing one keeps its own; a link at target is replaced, not
-// followed. Every step throws EFileError naming target. Thread of its user.
+// permissions of a new file (its owner's alone in the program's temporary folders), an existing
+// one keeps its own; a link at target is replaced, not followed. Every step throws EFileError
+// naming target. Thread of its user.
 class TReplacingFile final
 {
 public:
@@ -99,6 +101,11 @@ private:
     std::unique_ptr<QFile> m_file;
     bool m_committed = false;
 };
+
+// A file written as target inside the program's temporary folders (IsInProgramTemp) is made
+// readable by its owner alone: what is decrypted, unpacked or taken out of the database for
+// viewing is written there. file: open, its handle the file being written.
+void KeepTempFilePrivate(QFileDevice &file, const QString &target);
 
 // Removes the file (or link) when there is one; a folder of that name is left alone. False
 // when a file was there and could not be removed.

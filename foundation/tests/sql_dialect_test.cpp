@@ -109,6 +109,18 @@ TEST(SqlDialect, RegisteringOnANonSqliteConnectionIsRefused)
     EXPECT_THROW(RegisterSqliteFunctions(QSqlDatabase()), EArgumentError);
 }
 
+// A large transaction on the file database writes its changed pages out past the spill size
+// rather than keeping them all in memory: SQLite reads the size also as the pragma's on/off
+// switch, by its lowest byte, and 65536 pages switched spilling off.
+TEST(SqlDialect, FileDatabaseSpillsChangedPagesPastTheSpillSize)
+{
+    test::TempSqliteDatabase db;
+    RegisterSqliteFunctions(db.db());
+    const int pages = test::QueryValue(db.db(), u"pragma main.cache_spill"_s).toInt();
+    EXPECT_GT(pages, 60000) << "about 256 MB of changed pages before they spill";
+    EXPECT_LT(pages, 70000);
+}
+
 // The forms run in SQL on a fresh database of either kind, the current kind set to match.
 class SqlDialectOnDatabase : public test::OnBothDatabasesWithDataModule
 {

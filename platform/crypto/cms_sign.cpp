@@ -111,10 +111,10 @@ Bytes SignData(const Session &session, const KeyPair &signer, const Bytes &data,
     return CmsToDer(cms.get());
 }
 
-int SignatureCount(const Bytes &bytes, bool *detached)
+int SignatureCountOfFile(const std::string &path, bool *detached)
 {
-    const unsigned char *p = bytes.data();
-    CmsPtr cms(d2i_CMS_ContentInfo(nullptr, &p, static_cast<long>(bytes.size())));
+    BioPtr file = OpenFileBio(path);
+    CmsPtr cms(d2i_CMS_bio(file.get(), nullptr));
     ERR_clear_error();
     if (!cms || OBJ_obj2nid(CMS_get0_type(cms.get())) != NID_pkcs7_signed)
         return 0;
@@ -148,13 +148,43 @@ Bytes DetachSignature(const Bytes &signedBytes, Bytes *content)
     return CmsToDer(cms.get());
 }
 
-Bytes HashData(const Bytes &data)
+static const EVP_MD *SignGostDigest()
 {
     EnsureGostEngine();
     const EVP_MD *md = EVP_get_digestbynid(NID_id_GostR3411_2012_256);
     if (!md)
         ThrowOssl(VCERT_E_CRYPTO, "no GOST digest");
-    return SignDigest(md, data.data(), data.size());
+    return md;
+}
+
+Bytes HashData(const Bytes &data)
+{
+    return SignDigest(SignGostDigest(), data.data(), data.size());
+}
+
+Bytes HashFile(const std::string &path)
+{
+    const EVP_MD *md = SignGostDigest();
+    BioPtr file = OpenFileBio(path);
+    MdCtxPtr context(EVP_MD_CTX_new());
+    if (!context || !EVP_DigestInit_ex(context.get(), md, nullptr))
+        ThrowOssl(VCERT_E_CRYPTO, "cannot hash the data");
+    Bytes buffer(1 << 16);
+    for (;;) {
+        const int n = BIO_read(file.get(), buffer.data(), static_cast<int>(buffer.size()));
+        if (n <= 0) {
+            if (!BIO_eof(file.get()))
+                throw CryptoError(VCERT_E_FILE, "cannot read " + path);
+            break;
+        }
+        if (!EVP_DigestUpdate(context.get(), buffer.data(), static_cast<size_t>(n)))
+            ThrowOssl(VCERT_E_CRYPTO, "cannot hash the data");
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!EVP_DigestFinal_ex(context.get(), digest, &length))
+        ThrowOssl(VCERT_E_CRYPTO, "cannot hash the data");
+    return Bytes(digest, digest + length);
 }
 
 } // namespace tarn::crypto

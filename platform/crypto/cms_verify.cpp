@@ -64,7 +64,7 @@ static SignerVerdict VerifyOneSigner(const Session &session, CMS_SignerInfo *si,
 // CMS_verify gives one verdict for all signers; each signature needs its own, so the steps of
 // CMS_verify are taken here signer by signer.
 std::vector<SignerVerdict> VerifySigned(const Session &session, const Bytes &signature,
-                                        const Bytes *data, bool checkCrls, Bytes *content)
+                                        BIO *data, bool checkCrls, Bytes *content)
 {
     CmsPtr cms = CmsFromBytes(signature);
     if (OBJ_obj2nid(CMS_get0_type(cms.get())) != NID_pkcs7_signed)
@@ -82,9 +82,8 @@ std::vector<SignerVerdict> VerifySigned(const Session &session, const Bytes &sig
         X509_up_ref(sk_X509_value(untrusted.get(), i));
     ERR_clear_error();
 
-    BioPtr input(detached ? BIO_new_mem_buf(data->data(), static_cast<int>(data->size()))
-                          : nullptr);
-    BIO *chain = CMS_dataInit(cms.get(), input.get());
+    BIO *input = detached ? data : nullptr;
+    BIO *chain = CMS_dataInit(cms.get(), input);
     if (!chain)
         ThrowOssl(VCERT_E_CRYPTO, "cannot read the signed content");
     const bool read = VerifyReadThrough(chain, content);
@@ -94,7 +93,7 @@ std::vector<SignerVerdict> VerifySigned(const Session &session, const Bytes &sig
         verdicts.push_back(VerifyOneSigner(session, sk_CMS_SignerInfo_value(signers, i), chain,
                                            untrusted.get(), checkCrls));
     }
-    VerifyFreeChainUpTo(chain, input.get());
+    VerifyFreeChainUpTo(chain, input);
     if (!read)
         ThrowOssl(VCERT_E_FORMAT, "cannot read the signed content");
     return verdicts;

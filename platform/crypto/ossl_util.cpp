@@ -8,6 +8,7 @@
 #include <openssl/err.h>
 #include <openssl/pem.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <random>
@@ -109,25 +110,75 @@ Bytes ReadFileBytes(const std::string &path)
     return bytes;
 }
 
+BioPtr OpenFileBio(const std::string &path)
+{
+    BioPtr bio(BIO_new_file(path.c_str(), "rb"));
+    if (!bio) {
+        ERR_clear_error();
+        throw CryptoError(VCERT_E_FILE, "cannot open " + path);
+    }
+    return bio;
+}
+
+FileWriter::FileWriter(const std::string &path)
+    : m_path(path)
+    , m_temp(path + ".XXXXXX")
+{
+    const int fd = mkstemp(m_temp.data()); // mode 0600
+    FILE *file = fd < 0 ? nullptr : fdopen(fd, "wb");
+    if (!file) {
+        if (fd >= 0) {
+            ::close(fd);
+            std::remove(m_temp.c_str());
+        }
+        throw CryptoError(VCERT_E_FILE, "cannot create a file beside " + path);
+    }
+    // Bodies are written in pieces of a few kilobytes: a larger buffer saves system calls.
+    std::setvbuf(file, nullptr, _IOFBF, 1 << 16);
+    m_bio.reset(BIO_new_fp(file, BIO_CLOSE));
+    if (!m_bio) {
+        std::fclose(file);
+        std::remove(m_temp.c_str());
+        ThrowOssl(VCERT_E_FAIL, "cannot write " + path);
+    }
+}
+
+FileWriter::~FileWriter()
+{
+    if (m_committed)
+        return;
+    m_bio.reset();
+    std::remove(m_temp.c_str());
+}
+
+void FileWriter::Commit()
+{
+    // Closed here rather than by the BIO, so a failure of the last write is seen.
+    FILE *file = nullptr;
+    BIO_get_fp(m_bio.get(), &file);
+    BIO_set_close(m_bio.get(), BIO_NOCLOSE);
+    const bool flushed = BIO_flush(m_bio.get()) > 0;
+    m_bio.reset();
+    bool written = flushed && file && !std::ferror(file);
+    if (file && std::fclose(file) != 0)
+        written = false;
+    if (!written || std::rename(m_temp.c_str(), m_path.c_str()) != 0) {
+        ERR_clear_error();
+        throw CryptoError(VCERT_E_FILE, "cannot write " + m_path);
+    }
+    m_committed = true;
+}
+
 void WriteFileBytes(const std::string &path, const unsigned char *data, size_t size)
 {
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0)
-        throw CryptoError(VCERT_E_FILE, "cannot create a file beside " + path);
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
+    FileWriter writer(path);
+    for (size_t done = 0; done < size;) {
+        const int chunk = static_cast<int>(std::min<size_t>(size - done, 1 << 30));
+        if (BIO_write(writer.Bio(), data + done, chunk) != chunk)
+            throw CryptoError(VCERT_E_FILE, "cannot write " + path);
+        done += static_cast<size_t>(chunk);
     }
-    const bool ok = done == size;
-    ::close(fd);
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        throw CryptoError(VCERT_E_FILE, "cannot write " + path);
-    }
+    writer.Commit();
 }
 
 X509Ptr X509FromBytes(const Bytes &bytes)

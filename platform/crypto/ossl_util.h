@@ -64,7 +64,31 @@ std::string WithOsslErrors(const std::string &what);
 [[noreturn]] void ThrowOssl(uint32_t code, const std::string &what);
 
 Bytes ReadFileBytes(const std::string &path);
-// Writes through a temporary beside the target and renames, so a reader never sees half a file.
+// The file opened for reading through a BIO, so large files stream. Throws VCERT_E_FILE.
+BioPtr OpenFileBio(const std::string &path);
+
+// A file written through a temporary beside the target and renamed over it by Commit, so a
+// reader never sees half a file; the temporary is readable by its owner alone (what is written
+// here is often decrypted) and goes when the writer is left uncommitted. Throws VCERT_E_FILE.
+class FileWriter
+{
+public:
+    explicit FileWriter(const std::string &path);
+    ~FileWriter();
+    FileWriter(const FileWriter &) = delete;
+    FileWriter &operator=(const FileWriter &) = delete;
+
+    BIO *Bio() const { return m_bio.get(); }
+    void Commit();
+
+private:
+    std::string m_path;
+    std::string m_temp;
+    BioPtr m_bio;
+    bool m_committed = false;
+};
+
+// Writes through a FileWriter.
 void WriteFileBytes(const std::string &path, const unsigned char *data, size_t size);
 inline void WriteFileBytes(const std::string &path, const Bytes &bytes)
 {

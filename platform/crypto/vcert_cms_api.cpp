@@ -104,9 +104,12 @@ VCERT_API uint32_t VCERT_VerifyMem(VCERT_CONTEXT context, const VCERT_VERIFY_PAR
         *result = nullptr;
         Session &session = SessionOf(context);
         const Bytes content = FromBlob(data);
+        BioPtr input(BIO_new_mem_buf(content.data(), static_cast<int>(content.size())));
+        if (!input)
+            ThrowOssl(VCERT_E_FAIL, "out of memory");
         const std::lock_guard lock(session.Mutex());
         std::vector<SignerVerdict> verdicts = VerifySigned(
-            session, FromBlob(signature), &content, params->flags & VCERT_CHECK_CRL, nullptr);
+            session, FromBlob(signature), input.get(), params->flags & VCERT_CHECK_CRL, nullptr);
         return CmsDeliverVerdicts(verdicts, params->mask, result);
     });
 }
@@ -122,12 +125,13 @@ VCERT_API uint32_t VCERT_VerifyFile(VCERT_CONTEXT context, const VCERT_VERIFY_PA
         Session &session = SessionOf(context);
         const Bytes signature = ReadFileBytes(RequiredText(signedFile));
         const bool detached = (params->flags & VCERT_DETACHED) && CmsHasText(dataFile);
-        const Bytes data = detached ? ReadFileBytes(dataFile) : Bytes();
+        // The signed file streams through the digest: it may be as large as a package.
+        const BioPtr data = detached ? OpenFileBio(dataFile) : BioPtr();
         Bytes content;
         const std::lock_guard lock(session.Mutex());
         std::vector<SignerVerdict> verdicts =
-            VerifySigned(session, signature, detached ? &data : nullptr,
-                         params->flags & VCERT_CHECK_CRL, CmsHasText(outFile) ? &content : nullptr);
+            VerifySigned(session, signature, data.get(), params->flags & VCERT_CHECK_CRL,
+                         CmsHasText(outFile) ? &content : nullptr);
         if (CmsHasText(outFile))
             WriteFileBytes(outFile, content);
         return CmsDeliverVerdicts(verdicts, params->mask, result);
@@ -149,7 +153,7 @@ VCERT_API uint32_t VCERT_SignedInfoFile(VCERT_CONTEXT context, const char *file,
         *info = nullptr;
         SessionOf(context);
         bool detached = false;
-        const int count = SignatureCount(ReadFileBytes(RequiredText(file)), &detached);
+        const int count = SignatureCountOfFile(RequiredText(file), &detached);
         if (count <= 0)
             throw CryptoError(VCERT_E_NOT_SIGNED, "no signature");
         auto *r = static_cast<VCERT_SIGNED_INFO *>(std::calloc(1, sizeof(VCERT_SIGNED_INFO)));
@@ -243,12 +247,12 @@ VCERT_API uint32_t VCERT_DecryptFile(VCERT_CONTEXT context, const VCERT_DECRYPT_
         if (sender)
             *sender = nullptr;
         Session &session = SessionOf(context);
-        const Bytes envelope = ReadFileBytes(RequiredText(inFile));
+        const std::string in = RequiredText(inFile);
         const std::string out = RequiredText(outFile);
         const std::lock_guard lock(session.Mutex());
         const KeyPair *first =
             params ? session.Personal().Find(params->own.issuer, params->own.serial) : nullptr;
-        WriteFileBytes(out, DecryptData(session, first, envelope));
+        DecryptFile(session, first, in, out);
         return VCERT_OK;
     });
 }
@@ -283,7 +287,7 @@ VCERT_API uint32_t VCERT_ContainerDecryptFile(const VCERT_CONTEXT *contexts,
             throw CryptoError(VCERT_E_PARAM, "no parameters");
         if (sender)
             *sender = nullptr;
-        const Bytes envelope = ReadFileBytes(RequiredText(inFile));
+        const std::string in = RequiredText(inFile);
         const std::string out = RequiredText(outFile);
         for (uint32_t i = 0; i < params->contextCount; ++i) {
             Session &session = SessionOf(contexts[i]);
@@ -291,7 +295,7 @@ VCERT_API uint32_t VCERT_ContainerDecryptFile(const VCERT_CONTEXT *contexts,
             const VCERT_CERT_ID *id = params->own ? &params->own[i] : nullptr;
             const KeyPair *first = id ? session.Personal().Find(id->issuer, id->serial) : nullptr;
             try {
-                WriteFileBytes(out, DecryptData(session, first, envelope));
+                DecryptFile(session, first, in, out);
             } catch (const CryptoError &e) {
                 if (e.code() != VCERT_E_NO_RECIPIENT)
                     throw;
@@ -309,7 +313,7 @@ VCERT_API uint32_t VCERT_HashFile(VCERT_CONTEXT context, const char *file, VCERT
 {
     return GuardCall("VCERT_HashFile", [&] {
         SessionOf(context);
-        ToBlob(HashData(ReadFileBytes(RequiredText(file))), hash);
+        ToBlob(HashFile(RequiredText(file)), hash);
         return VCERT_OK;
     });
 }

@@ -238,6 +238,7 @@ void TfrmHTMLPreview::BuildHTML()
                                                source.completeBaseName() + extension);
         QFile file(name);
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            KeepTempFilePrivate(file, name);
             if (file.write(output) != output.size())
                 throw EFileError(u"Не удалось записать файл «%1»\r%2"_s.arg(name,
                                                                            file.errorString()));

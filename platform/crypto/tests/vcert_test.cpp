@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -264,6 +265,51 @@ TEST_F(VcertTest, OpensslEnvelopeDecryptsForEachRecipientAndNotForOthers)
     EXPECT_EQ(VCERT_DecryptFile(own.Context(), nullptr, Path(cry).constData(), nullptr,
                                 Path(Tmp(u"x.bin"_s)).constData()),
               VCERT_E_NO_RECIPIENT);
+}
+
+// Every form another program may write an envelope in decrypts to the same bytes, into a file
+// its owner alone may read; a cut envelope is refused and leaves nothing behind.
+TEST_F(VcertTest, EnvelopesInEveryFormDecryptIntoAFileOfTheOwnersAlone)
+{
+    const QByteArray bytes = SomeData(300000);
+    const QString data = WriteTmp(u"data.bin"_s, bytes);
+    const VcertSession own = OwnSession();
+    const CertRecord recipient = Parse(own, Pki(u"own.pem"_s));
+    const VCERT_CERT *recipients[] = {recipient.get()};
+    VCERT_ENCRYPT_PARAMS params = {};
+    params.flags = 1;
+    params.count = 1;
+    params.recipients = recipients;
+    ASSERT_EQ(VCERT_EncryptFile(own.Context(), &params, Path(data).constData(),
+                                Path(Tmp(u"ours.CRY"_s)).constData()),
+              VCERT_OK);
+    const auto openssl = [&](const QString &name, const QStringList &form) {
+        return m_pki.Openssl(QStringList{u"cms"_s, u"-encrypt"_s, u"-binary"_s, u"-gost89"_s,
+                                         u"-in"_s, data, u"-out"_s, Tmp(name)}
+                             + form + QStringList{Pki(u"own.pem"_s)});
+    };
+    ASSERT_EQ(openssl(u"definite.CRY"_s, {u"-outform"_s, u"DER"_s}), 0);
+    ASSERT_EQ(openssl(u"indefinite.CRY"_s, {u"-stream"_s, u"-outform"_s, u"DER"_s}), 0);
+    ASSERT_EQ(openssl(u"pem.CRY"_s, {u"-outform"_s, u"PEM"_s}), 0);
+    for (const QString &name :
+         {u"ours.CRY"_s, u"definite.CRY"_s, u"indefinite.CRY"_s, u"pem.CRY"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString out = Tmp(name + u".zip"_s);
+        ASSERT_EQ(VCERT_DecryptFile(own.Context(), nullptr, Path(Tmp(name)).constData(), nullptr,
+                                    Path(out).constData()),
+                  VCERT_OK);
+        EXPECT_EQ(ReadAll(out), bytes);
+        EXPECT_EQ(QFile::permissions(out), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
+                                               | QFile::WriteUser);
+    }
+
+    const QByteArray whole = ReadAll(Tmp(u"definite.CRY"_s));
+    const QString cut = WriteTmp(u"cut.CRY"_s, whole.left(whole.size() - 1000));
+    const QStringList before = QDir(m_tmp.path()).entryList(QDir::Files);
+    EXPECT_EQ(VCERT_DecryptFile(own.Context(), nullptr, Path(cut).constData(), nullptr,
+                                Path(Tmp(u"cut.zip"_s)).constData()),
+              VCERT_E_FORMAT);
+    EXPECT_EQ(QDir(m_tmp.path()).entryList(QDir::Files), before);
 }
 
 TEST_F(VcertTest, DetachAndAttachKeepTheSignatureValid)
