@@ -28,8 +28,13 @@ TOfficeFileKind OfficeFileKindOf(const QString &fileName)
     try {
         const int count = GetZipEntryCount(archive);
         for (int i = 0; i < count; ++i) {
-            if (GetZipEntryName(archive, i).startsWith(u"word/"_s))
+            const QString entry = GetZipEntryName(archive, i);
+            if (entry.startsWith(u"word/"_s))
                 return TOfficeFileKind::WordOpenXml;
+            if (entry == u"mimetype"_s &&
+                UnzipEntryToBytes(archive, i, 256).trimmed() ==
+                    "application/vnd.oasis.opendocument.text")
+                return TOfficeFileKind::OpenDocumentText;
         }
     } catch (const Exception &) {
         // A damaged archive is no document of ours.
@@ -46,6 +51,8 @@ QString OfficeFileExtension(TOfficeFileKind kind)
         return u".docx"_s;
     case TOfficeFileKind::Rtf:
         return u".rtf"_s;
+    case TOfficeFileKind::OpenDocumentText:
+        return u".odt"_s;
     case TOfficeFileKind::None:
         break;
     }
