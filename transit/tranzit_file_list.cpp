@@ -12,6 +12,7 @@
 #include <orders/pages/file_frame.h>
 #include <platform/core/exceptions.h>
 #include <shell/viewers/file_viewer.h>
+#include <ui/dialogs/file_dialogs.h>
 
 #include <QDir>
 #include <QFile>
@@ -227,18 +228,9 @@ void TTranzitFileList::askSaveTarget()
     const int row = CurrentRow();
     if (row < 0)
         return;
-    const QString name = m_rows[size_t(row)].Name;
-    QString filter = u"Все файлы (*.*)"_s;
-    const QString ext = QFileInfo(name).suffix();
-    if (!ext.isEmpty())
-        filter = u"*.%1 (*.%1);;"_s.arg(ext) + filter;
-    QFileDialog dialog(this, u"Сохранить файл"_s, QString(), filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.selectFile(PlainFileName(name));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    SaveCurrentAs(dialog.selectedFiles().constFirst());
+    const QString target = AskSaveFileAs(this, m_rows[size_t(row)].Name);
+    if (!target.isEmpty())
+        SaveCurrentAs(target);
 }
 
 std::vector<qint64> TTranzitFileList::SaveList(int docId, const QString &relation)

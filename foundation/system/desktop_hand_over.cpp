@@ -66,8 +66,13 @@ bool HandFileToDesktop(const QString &fileName)
     if (!info.isFile())
         return false;
     const QString file = info.absoluteFilePath();
-    QFile::setPermissions(file, QFile::permissions(file) & ~(QFile::ExeOwner | QFile::ExeUser |
-                                                             QFile::ExeGroup | QFile::ExeOther));
+    // By the owner, group and other bits alone: the "user" flags tell what this process may
+    // do (root may write anything) and would be set as the owner's.
+    const QFile::Permissions mode = QFile::permissions(file);
+    if (mode & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther))
+        QFile::setPermissions(file, mode & (QFile::ReadOwner | QFile::WriteOwner |
+                                            QFile::ReadGroup | QFile::WriteGroup |
+                                            QFile::ReadOther | QFile::WriteOther));
     if (const TDesktopHandOver &instead = desktopHandOverInstead())
         return instead(file);
     const QString program = QStandardPaths::findExecutable(u"xdg-open"_s);
@@ -95,6 +100,12 @@ bool HandFileToDesktop(const QString &fileName)
         return false;
     }
     return true;
+}
+
+void OpenFileWithDesktop(const QString &fileName)
+{
+    if (!HandFileToDesktop(fileName))
+        ShowWarningFmt(u"Файл %1 невозможно открыть."_s, nullptr, fileName);
 }
 
 } // namespace tarn

@@ -16,6 +16,9 @@ namespace tarn {
 // False when the hand-over could not start at all (no such file, no xdg-open, or the installed
 // hand-over refused it): the caller tells the user. GUI thread.
 bool HandFileToDesktop(const QString &fileName);
+// HandFileToDesktop for a caller with nothing else to offer: a hand-over that cannot start is
+// said in the same box at once.
+void OpenFileWithDesktop(const QString &fileName);
 
 // What HandFileToDesktop runs instead of xdg-open, answering at once whether an application
 // took the file: tests install a recorder. Empty: xdg-open again. The previous one is handed

@@ -27,15 +27,18 @@ TOfficeFileKind OfficeFileKindOf(const QString &fileName)
     const QByteArray archive = file.readAll();
     try {
         const int count = GetZipEntryCount(archive);
+        bool openDocument = false;
         for (int i = 0; i < count; ++i) {
             const QString entry = GetZipEntryName(archive, i);
+            // A "word/" part makes it Word's, whatever else the archive holds.
             if (entry.startsWith(u"word/"_s))
                 return TOfficeFileKind::WordOpenXml;
-            if (entry == u"mimetype"_s &&
-                UnzipEntryToBytes(archive, i, 256).trimmed() ==
-                    "application/vnd.oasis.opendocument.text")
-                return TOfficeFileKind::OpenDocumentText;
+            if (entry == u"mimetype"_s)
+                openDocument = UnzipEntryToBytes(archive, i, 256).trimmed() ==
+                               "application/vnd.oasis.opendocument.text";
         }
+        if (openDocument)
+            return TOfficeFileKind::OpenDocumentText;
     } catch (const Exception &) {
         // A damaged archive is no document of ours.
     }

@@ -53,11 +53,15 @@ TEST(DesktopHandOver, EachHandOverEndsAsTheDesktopAnswered)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const QString file = dir.writeFile(u"out/"_s + c.name, c.bytes);
-        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::ExeOwner | QFile::ExeOther);
         const qsizetype boxes = messages->Shown().size();
 
         ASSERT_TRUE(HandFileToDesktop(file));
-        EXPECT_EQ(QFile::permissions(file) & QFile::ExeOwner, 0) << "handed over as a program";
+        // Read-only it stays, whoever runs the program.
+        EXPECT_EQ(QFile::permissions(file) & (QFile::ReadOwner | QFile::WriteOwner |
+                                              QFile::ExeOwner | QFile::ExeOther),
+                  QFile::ReadOwner)
+            << "handed over as a program, or made writable";
         ASSERT_TRUE(QTest::qWaitFor([] { return !desktopHandOverRunning(); }, 60000))
             << "xdg-open did not end";
 

@@ -7,7 +7,6 @@
 #include "word_documents.h"
 
 #include <foundation/core/program_temp_dir.h>
-#include <foundation/services/message_service.h>
 #include <foundation/system/desktop_hand_over.h>
 #include <foundation/system/file_utils.h>
 #include <foundation/system/office_file_kind.h>
@@ -216,8 +215,7 @@ void HandCopyToDesktop(const QString &fileName)
         name = u"file"_s;
     const QString copy = CreatePrivateTempDir(u"desktop"_s) + u'/' + name;
     fileViewWrite(copy, fileViewRead(fileName));
-    if (!HandFileToDesktop(copy))
-        ShowWarningFmt(u"Файл %1 невозможно открыть."_s, nullptr, copy);
+    OpenFileWithDesktop(copy);
 }
 
 } // namespace tarn

@@ -3,11 +3,10 @@
 #include "file_viewer.h"
 #include "ui_no_viewer_dialog.h"
 
-#include <foundation/system/file_utils.h>
 #include <platform/core/exceptions.h>
+#include <ui/dialogs/file_dialogs.h>
 
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QStyle>
 
@@ -34,19 +33,7 @@ TfrmNoViewer::TfrmNoViewer(const QString &fileName, const QString &shownName, QW
     });
     connect(ui->btnOpen, &QPushButton::clicked, this, [this] { openInApplication(); });
     connect(ui->btnClose, &QPushButton::clicked, this, &QDialog::reject);
-    askSaveFile = [this] {
-        QString filter = u"Все файлы (*)"_s;
-        const QString extension = QFileInfo(m_shownName).suffix();
-        if (!extension.isEmpty())
-            filter = u"*.%1 (*.%1);;"_s.arg(extension) + filter;
-        QFileDialog dialog(this, u"Сохранить файл"_s, QString(), filter);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.selectFile(PlainFileName(m_shownName));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return QString();
-        return dialog.selectedFiles().constFirst();
-    };
+    askSaveFile = [this] { return AskSaveFileAs(this, m_shownName); };
 }
 
 TfrmNoViewer::~TfrmNoViewer() = default;

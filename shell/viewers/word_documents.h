@@ -23,8 +23,8 @@ enum class TOfficeImport {
 // otherwise be fetched from the network while it is converted), the program is started through
 // QProcess with its arguments (no shell), and the document is always an absolute local path,
 // never an address of a macro. Only documents of the office allow-list (OfficeFileKindOf), or
-// documents read through a filter named here, are given to it. Any thread; each call waits for
-// the suite.
+// documents read through a filter named here, are given to it. Each call waits for the suite;
+// ConvertToPdf may run on a worker, the rest on the GUI thread.
 class TOfficeSuite final
 {
 public:

@@ -7,6 +7,7 @@
 #include "../road/road_program.h"
 
 #include <documents/manager/document_manager.h>
+#include <documents/services/order_services.h>
 #include <documents/store/doc_rows.h>
 #include <foundation/core/program_temp_dir.h>
 #include <orders/edit_order.h>
@@ -49,6 +50,12 @@ protected:
             return;
         RegisterProgramServices();
         RegisterTranzitPages();
+        // The editor's queue of documents to open next is the process's: an earlier test of
+        // this program may have left one in it, which opening a document here would serve.
+        int queued = 0;
+        bool isNewCopy = false;
+        while (AfterItOpenDoc().TakeDocument(queued, isNewCopy)) {
+        }
         ASSERT_TRUE(QDir().mkpath(File(u"out"_s)));
     }
 
