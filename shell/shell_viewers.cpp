@@ -8,15 +8,15 @@
 #include "viewers/html_preview.h"
 #include "viewers/picture_view.h"
 #include "viewers/report_preview.h"
+#include "viewers/file_viewer.h"
 #include "viewers/word_documents.h"
 
+#include <foundation/system/desktop_hand_over.h>
 #include <foundation/system/office_file_kind.h>
 #include <platform/core/exceptions.h>
 #include <xml/print/html_preview_services.h>
 
-#include <QDesktopServices>
 #include <QFileInfo>
-#include <QUrl>
 
 namespace tarn {
 
@@ -34,7 +34,7 @@ bool OpenFileOnDesktop(const QString &fileName, bool print)
         throw EInfoException(u"Файл %1 невозможно напечатать отсюда: рабочий стол не дает "
                              u"программам команды печати. Откройте файл и напечатайте его "
                              u"из его приложения."_s.arg(QFileInfo(fileName).fileName()));
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+    return HandFileToDesktop(fileName);
 }
 
 void RegisterDealerReportToolbar()
@@ -66,7 +66,13 @@ TDocPresenter ShellDocPresenter()
         .ShowReestrReport = &ShowReestrReport,
         .ShowReportView = &ShowReportView,
         .ShowReportViewIS4A1 = &ShowReportViewIS4A1,
-        .OpenWithDesktop = &OpenFileOnDesktop,
+        .ShowFile =
+            [](const QString &file, bool print) {
+                if (print)
+                    PrintFileInProgram(file);
+                else
+                    ShowFileInProgram(file);
+            },
         .ShowXMLDocument = {},
         .ShowOrderPreview = {},
         .ShowImportFromRTSDialog = [] { ShowImportFromRTSDialog(); },

@@ -6,8 +6,9 @@
 
 namespace tarn {
 
-// Hands the local file to the desktop's application for its type (QDesktopServices); false
-// when nothing took it. Returns at once: the application works on its own. With print, a
+// Hands the local file to the desktop's application for its type (HandFileToDesktop: a
+// failure found once xdg-open ends is said in a box); false when the hand-over could not
+// start. Returns at once: the application works on its own. With print, a
 // word-processor document (by content) is printed by the headless office suite
 // (TOfficeSuite::Print); the desktop offers programs no print command for anything else: print
 // refuses with an EInfoException telling the user to print from the application. GUI thread.

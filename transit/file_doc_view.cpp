@@ -59,7 +59,7 @@ void TfrmFileDocView::Open(int docId)
         TQVTQuery &type = slot.Open(
             u"select od.order_type_id, oc.order_name, ft.allowed_ext from document_file df "
             "inner join order_descriptors od on od.order_desc_id = df.order_desc_id "
-            "inner join order_codes oc on oc.order_type_id = od.order_type_id "
+            "left join order_codes oc on oc.order_type_id = od.order_type_id "
             "left join file_types ft on ft.file_type = od.order_type_id where df.doc_id = :d"_s,
             {{u"d"_s, docId}});
         if (!type.IsEmpty()) {

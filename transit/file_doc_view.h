@@ -16,8 +16,9 @@ namespace tarn {
 
 class TTranzitFileList;
 
-// The page "file_doc", the registration form of a plain file document (type FILES): its
-// number and date and its type, read only, and its one file. The file is stored with the
+// The page "file_doc", the registration form of a plain file document (type FILES), made here
+// or received as an unknown file: its number and date and its type, read only, and its one
+// file, opened in the program's viewer or saved. The file is stored with the
 // document's order type as its file type and linked as "FILES" when the editor saves. A file
 // of type "EXORDXML" must be XML whose root is Batch or REGISTER_OF_SHAREHOLDERS. GUI thread.
 class TfrmFileDocView final : public TfrmBaseOrderView

@@ -3,7 +3,6 @@
 #include "ui_tranzit_file_list.h"
 
 #include <documents/filestore/file_store.h>
-#include <documents/manager/desktop_viewer.h>
 #include <foundation/core/program_dir.h>
 #include <foundation/core/program_temp_dir.h>
 #include <foundation/data/qvt_query.h>
@@ -12,7 +11,8 @@
 #include <foundation/system/file_utils.h>
 #include <orders/pages/file_frame.h>
 #include <platform/core/exceptions.h>
-#include <shell/shell_viewers.h>
+#include <shell/viewers/file_viewer.h>
+#include <ui/dialogs/file_dialogs.h>
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace tarn {
@@ -177,11 +178,15 @@ QString TTranzitFileList::ExtractCurrent(const QString &folder) const
 
 void TTranzitFileList::OpenCurrent()
 {
-    if (CurrentRow() < 0)
+    const int row = CurrentRow();
+    if (row < 0)
         return;
-    // The viewer reads the file in its own time; the folder goes with the run's folder.
-    const QString file = ExtractCurrent(CreatePrivateTempDir(u"trzview"_s));
-    HandToDesktopViewer(&OpenFileOnDesktop, file, false);
+    // The program's viewer is modal and gives the desktop only a copy: the folder goes after.
+    const QString folder = CreatePrivateTempDir(u"trzview"_s);
+    const auto removeFolder = qScopeGuard([&folder] { QDir(folder).removeRecursively(); });
+    const QString file = ExtractCurrent(folder);
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    ShowFileInProgram(file, m_rows[size_t(row)].Name);
 }
 
 void TTranzitFileList::SaveCurrentAs(const QString &target)
@@ -223,18 +228,9 @@ void TTranzitFileList::askSaveTarget()
     const int row = CurrentRow();
     if (row < 0)
         return;
-    const QString name = m_rows[size_t(row)].Name;
-    QString filter = u"Все файлы (*.*)"_s;
-    const QString ext = QFileInfo(name).suffix();
-    if (!ext.isEmpty())
-        filter = u"*.%1 (*.%1);;"_s.arg(ext) + filter;
-    QFileDialog dialog(this, u"Сохранить файл"_s, QString(), filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.selectFile(PlainFileName(name));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    SaveCurrentAs(dialog.selectedFiles().constFirst());
+    const QString target = AskSaveFileAs(this, m_rows[size_t(row)].Name);
+    if (!target.isEmpty())
+        SaveCurrentAs(target);
 }
 
 std::vector<qint64> TTranzitFileList::SaveList(int docId, const QString &relation)

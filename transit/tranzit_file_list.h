@@ -55,7 +55,7 @@ public:
     // Removes the current row after the user's Yes; a stored file is removed from the
     // document on SaveList. False when nothing was removed.
     bool DeleteCurrent();
-    // Hands the current file to the desktop's viewer from a private temporary folder.
+    // Shows the current file in the program's viewer, from a private temporary folder.
     void OpenCurrent();
     // Writes the current file as target, with its signature beside it (".SGN") when stored
     // with one.

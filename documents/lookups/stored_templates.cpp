@@ -4,12 +4,11 @@
 #include <documents/store/doc_orders.h>
 #include <foundation/core/program_temp_dir.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/system/desktop_hand_over.h>
 #include <foundation/system/file_utils.h>
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QUrl>
 
 namespace tarn {
 
@@ -130,7 +129,7 @@ void ShowHelpFile(const QString &helpId)
 {
     const QString fileName = SaveHelpFileToTemp(helpId);
     if (!fileName.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+        OpenFileWithDesktop(fileName);
 }
 
 } // namespace tarn

@@ -42,9 +42,10 @@ struct TDocPresenter
     std::function<void(int docId, const QString &folder, int kind)> ShowReportView;
     // The trust managers' holdings ("IS4A1") unpacked in folder, shown modally.
     std::function<void(int docId, const QString &folder)> ShowReportViewIS4A1;
-    // Hands the file to the desktop's application for its type, or with print to its printer;
-    // false when nothing took it.
-    std::function<bool(const QString &fileName, bool print)> OpenWithDesktop;
+    // Shows a document's file in the program's own viewer, modally; with print, prints it on
+    // the default printer without asking where it can (else shows it, to be printed from its
+    // window). The file may be removed once it returns.
+    std::function<void(const QString &fileName, bool print)> ShowFile;
     // The transit document of an XML-viewed type in its print view; preview false prints it.
     std::function<void(int docId, bool preview)> ShowXMLDocument;
     // The read-only quick view of an order or corporate-action document put into box (not

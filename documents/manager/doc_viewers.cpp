@@ -1,6 +1,5 @@
 #include "document_manager.h"
 
-#include "desktop_viewer.h"
 #include "doc_transition_run.h"
 #include "doc_widgets.h"
 
@@ -12,7 +11,6 @@
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/system/file_utils.h>
-#include <foundation/system/office_file_kind.h>
 #include <platform/core/exceptions.h>
 
 #include <QFile>
@@ -31,21 +29,29 @@ template <class Hook> static const Hook &docViewersRequire(const Hook &hook, con
     return hook;
 }
 
-bool HandToDesktopViewer(const std::function<bool(const QString &fileName, bool print)> &open,
-                         const QString &fileName, bool print)
+// The program's viewer of a document's files; refuses with text when the program has none,
+// before anything is written.
+static const std::function<void(const QString &, bool)> &
+docViewersFileViewer(const TDocPresenter &presenter)
 {
-    docViewersRequire(
-        open, u"Файл %1 невозможно открыть: в программе не подключена передача файлов приложениям "
-              u"рабочего стола."_s.arg(QFileInfo(fileName).fileName()));
-    QFile::setPermissions(fileName, QFile::ReadOwner | QFile::WriteOwner);
-    if (open(fileName, print))
-        return true;
-    ShowWarningFmt(u"Файл %1 невозможно открыть."_s, nullptr, fileName);
-    return false;
+    return docViewersRequire(presenter.ShowFile,
+                             u"Просмотр документа невозможен: в программе не подключено окно "
+                             u"просмотра файлов."_s);
 }
 
-// A file the viewers extracted and do not hand on, with its signature beside it: removed when
-// the viewer is done, also when it fails.
+// The stored body of a file-like document; -1 when it has none.
+static qint64 docViewersBodyId(int docId)
+{
+    TQuerySlot row;
+    row.Open(u"select file_id from doc_file where doc_id = :doc_id and "
+             "relation_type = 'DOC_BINARY'"_s,
+             {{u"doc_id"_s, docId}});
+    return IsEmptyDS(row.Query()) ? -1 : row->GetInt(u"file_id"_s);
+}
+
+// A file the viewers extracted, with its signature beside it: removed when the viewer is done,
+// also when it fails (the program's viewers are modal, and what they hand to the desktop's
+// application is a copy).
 class TDocViewerTempFile final
 {
 public:
@@ -65,36 +71,6 @@ public:
 private:
     QString m_fileName;
 };
-
-// The signature of a body handed to an outside application is of no use to it.
-static void docViewersDropSignature(const QString &fileName)
-{
-    QFile::remove(fileName + SignFileExt());
-}
-
-// What docViewersWordDocument answers for a body that is no word-processor document.
-static constexpr QStringView kDocViewersNotWord = u"<not a word document>";
-
-// The extracted body of a Word document, ready for the desktop's word processor: its signature
-// dropped and its name ending as its content says (the desktop picks the application by the
-// name). A body that is none of the office allow-list (a script named ".doc") is removed and
-// answered kDocViewersNotWord; no file gives ''.
-static QString docViewersWordDocument(const QString &fileName)
-{
-    if (fileName.isEmpty())
-        return {};
-    docViewersDropSignature(fileName);
-    const TOfficeFileKind kind = OfficeFileKindOf(fileName);
-    if (kind == TOfficeFileKind::None) {
-        QFile::remove(fileName);
-        return kDocViewersNotWord.toString();
-    }
-    const QString wanted = OfficeFileNameFor(fileName, kind);
-    if (wanted == fileName)
-        return fileName;
-    const QString typed = GetUniqueFileName(wanted);
-    return QFile::rename(fileName, typed) ? typed : fileName;
-}
 
 void TDocManager::MarkShownProcessed(int docId)
 {
@@ -116,6 +92,9 @@ QString TDocManager::ExtractRelatedFile(int docId, TDocFileRelation relation)
     const qint64 fileId = row->GetInt(u"file_id"_s);
     const QString fileName = GetStoredFileTempName(fileId);
     ExtractStoredFile(fileId, fileName, true, true);
+    // A received body is for this user's eyes alone.
+    QFile::setPermissions(fileName, QFile::ReadOwner | QFile::WriteOwner);
+    QFile::setPermissions(fileName + SignFileExt(), QFile::ReadOwner | QFile::WriteOwner);
     return fileName;
 }
 
@@ -158,36 +137,26 @@ void TDocManager::OpenFileDocument(int docId, bool preview, QWidget *control)
     MarkShownProcessed(docId);
 }
 
-// The desktop's application cannot be watched until it lets go of the file: the body stays in
-// the temporary folder.
 void TDocManager::ShowWordDocument(int docId, bool printOnly)
 {
-    const QString file = docViewersWordDocument(
-        ExtractRelatedFile(docId, TDocFileRelation::dfrDocBinary));
+    const auto &show = docViewersFileViewer(m_parts.Presenter);
+    const QString file = ExtractRelatedFile(docId, TDocFileRelation::dfrDocBinary);
     if (file.isEmpty())
         return;
-    if (file == kDocViewersNotWord) {
-        // The user may still take the file and look at it knowingly.
-        ShowWarning(u"Файл документа не является документом Word: программа не передает его "
-                    u"другим приложениям. Его можно сохранить в файл."_s);
-        SaveToFile(docId);
-        return;
-    }
-    HandToDesktopViewer(m_parts.Presenter.OpenWithDesktop, file, printOnly);
+    const TDocViewerTempFile cleanup(file);
+    show(file, printOnly);
 }
 
-// Offered rather than embedded: no application here can be embedded in a window of ours.
+// The pane names the body; the body is taken out only when the user asks for it.
 void TDocManager::ShowOleDocument(int docId, QWidget *control)
 {
     if (!control)
         return;
-    const QString file = docViewersWordDocument(
-        ExtractRelatedFile(docId, TDocFileRelation::dfrDocBinary));
-    if (file.isEmpty() || file == kDocViewersNotWord)
+    const qint64 bodyId = docViewersBodyId(docId);
+    if (bodyId <= 0)
         return;
-    DocWidgets().EmbedBodyOffer(*control, file, [this, file] {
-        HandToDesktopViewer(m_parts.Presenter.OpenWithDesktop, file, false);
-    });
+    DocWidgets().EmbedBodyOffer(*control, GetStoredFileName(bodyId),
+                                [this, docId] { ShowWordDocument(docId, false); });
 }
 
 void TDocManager::ShowNoticeImage(int docId)
@@ -211,17 +180,21 @@ void TDocManager::ShowRegisterReport(int docId)
 
 void TDocManager::OpenFileWithShell(int docId)
 {
-    // The progress window tells the user something is under way while the file is written.
-    struct TProgressScope
+    const auto &show = docViewersFileViewer(m_parts.Presenter);
+    QString file;
     {
-        TProgressScope() { ShowProgressWindow(50, u"Просмотр документа"_s); }
-        ~TProgressScope() { HideProgressWindow(); }
-    } progress;
-    const QString file = ExtractRelatedFile(docId, TDocFileRelation::dfrFiles);
+        // The progress window tells the user something is under way while the file is written.
+        struct TProgressScope
+        {
+            TProgressScope() { ShowProgressWindow(50, u"Просмотр документа"_s); }
+            ~TProgressScope() { HideProgressWindow(); }
+        } progress;
+        file = ExtractRelatedFile(docId, TDocFileRelation::dfrFiles);
+    }
     if (file.isEmpty())
         return;
-    docViewersDropSignature(file);
-    HandToDesktopViewer(m_parts.Presenter.OpenWithDesktop, file, false);
+    const TDocViewerTempFile cleanup(file);
+    show(file, false);
 }
 
 } // namespace tarn

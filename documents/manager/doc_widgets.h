@@ -39,8 +39,8 @@ public:
                                                int *filterIndex) = 0;
     // Asks for a folder (caption) starting in folder; none when cancelled.
     virtual std::optional<QString> AskFolder(const QString &caption, const QString &folder) = 0;
-    // Puts into control, the same way, the pane that offers the body file to the desktop's
-    // application; its button calls handOver.
+    // Puts into control, the same way, the pane that names the body file and offers to open
+    // it; its button calls handOver.
     virtual void EmbedBodyOffer(QWidget &control, const QString &file,
                                 std::function<void()> handOver) = 0;
     // Asks where to save the order's text to sign, starting in folder with suggestedName; none

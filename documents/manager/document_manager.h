@@ -71,15 +71,17 @@ public:
     void ShowCreatedDocument(int docId, int categoryNode);
     // The viewer of file-like documents: control not null embeds the view into it (not owned).
     void OpenFileDocument(int docId, bool preview, QWidget *control);
-    // Hands the body to the desktop's application, or its printer when printOnly.
+    // The body in the program's file viewer (ShowFile), or printed when printOnly.
     void ShowWordDocument(int docId, bool printOnly);
-    // The body offered to the desktop's application from inside control (not owned).
+    // The body's name in control (not owned), with a button showing it as ShowWordDocument.
     void ShowOleDocument(int docId, QWidget *control);
     void ShowNoticeImage(int docId);
     void ShowRegisterReport(int docId);
+    // The file of a "FILES" document in the program's file viewer, to be printed from there.
     void OpenFileWithShell(int docId);
-    // Writes the document's file of the relation (and its signature beside it) into TempDir;
-    // the path, or '' when the document has none. The caller deletes both files.
+    // Writes the document's file of the relation (and its signature beside it) into TempDir,
+    // readable by the user alone; the path, or '' when the document has none. The caller
+    // deletes both files.
     QString ExtractRelatedFile(int docId, TDocFileRelation relation);
     // History lines of status and keep-status changes, newest first.
     QStringList GetDocHistory(int docId);

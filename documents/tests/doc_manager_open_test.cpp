@@ -7,7 +7,6 @@
 #include <foundation/dm/locks.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
-#include <tests/support/peer_tools.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/widget_shot.h>
 
@@ -175,30 +174,41 @@ TEST_P(DocManagerOpen, CopyQueuedByTheEditorIsEditedAfterTheLockIsReleased)
     EXPECT_EQ(LockRows(), 0);
 }
 
-TEST_P(DocManagerOpen, FileBodiesGoToTheDesktopApplicationWithoutExecuteBits)
+// A letter's body goes to the program's viewer as the user's file alone, without execute bits
+// and with its stored bytes, and is gone once the viewer is closed. The quick view names the
+// body and takes it out only when its button asks for it; print goes to the viewer as print.
+TEST_P(DocManagerOpen, FileBodiesGoToTheProgramsViewerAsTheUsersFileAndAreRemovedAfter)
 {
     const QString source = m_dir.writeFile(u"in/письмо.doc"_s, kOpenTestWordBody);
-    QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                      QFile::ReadOther);
     const int docId = AddDoc(TDocType::dtInfoLet, TDocStatus::dsRCVD);
     const qint64 fileId = AddToFiles(source, u"DOC"_s, false, false);
     Exec(u"insert into doc_file (doc_id, file_id, relation_type) values (:d, :f, 'DOC_BINARY')"_s,
          {{u"d"_s, docId}, {u"f"_s, fileId}});
     QStringList handed;
-    m_manager.Parts().Presenter.OpenWithDesktop = [&](const QString &fileName, bool print) {
-        EXPECT_EQ(QFile::permissions(fileName) & (QFile::ExeOwner | QFile::ExeUser), 0);
-        EXPECT_EQ(QFile(fileName).size(), kOpenTestWordBody.size());
+    QStringList files;
+    m_manager.Parts().Presenter.ShowFile = [&](const QString &fileName, bool print) {
+        EXPECT_EQ(QFile::permissions(fileName) & 0x7777,
+                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+        QFile body(fileName);
+        EXPECT_TRUE(body.open(QIODevice::ReadOnly));
+        EXPECT_EQ(body.readAll(), kOpenTestWordBody);
         handed << QFileInfo(fileName).fileName() + (print ? u" print"_s : u" open"_s);
-        return true;
+        files << fileName;
     };
 
     m_manager.OpenDocument(docId);
     EXPECT_EQ(handed, QStringList({u"письмо.doc open"_s}));
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_FALSE(QFile::exists(files[0])) << "the body outlived its viewer";
 
-    // The quick view offers the body instead of embedding an application.
+    // The quick view names the body; nothing is written until its button is pressed.
     QScrollArea box;
     box.resize(360, 160);
     SetCurrentDocID(docId);
     m_manager.ShowCurrentDocPreview(box);
+    EXPECT_EQ(handed.size(), 1);
     auto *open = box.findChild<QPushButton *>(u"btnOpen"_s);
     ASSERT_NE(open, nullptr);
     box.show();
@@ -207,73 +217,13 @@ TEST_P(DocManagerOpen, FileBodiesGoToTheDesktopApplicationWithoutExecuteBits)
     open->click();
     EXPECT_EQ(handed, QStringList({u"письмо.doc open"_s, u"письмо.doc open"_s}));
 
+    m_manager.PrintDocument(docId, false, false);
+    EXPECT_EQ(handed.constLast(), u"письмо.doc print"_s);
+
     // A new preview empties the box first; no document leaves it empty.
     SetCurrentDocID(0);
     m_manager.ShowCurrentDocPreview(box);
     EXPECT_EQ(box.widget(), nullptr);
-}
-
-// The desktop picks the application by the name: a Word body is handed over under the name
-// its content gives, and a body that is no word-processor document (a script named ".doc") is
-// never handed over: the user is told and may save it.
-TEST_P(DocManagerOpen, WordBodiesAreHandedOverByContentOnly)
-{
-    struct Case
-    {
-        const char *what;
-        QString storedName;
-        QByteArray body;
-        QString handedName; // empty: not handed over
-    };
-    const Case cases[] = {
-        {"Word 97", u"договор.doc"_s, kOpenTestWordBody, u"договор.doc"_s},
-        {"RTF under another name", u"договор.txt"_s, "{\\rtf1 text}", u"договор.txt.rtf"_s},
-        {"Word 2007", u"соглашение.doc"_s, {}, u"соглашение.doc.docx"_s},
-        {"script named .doc", u"setup.doc"_s, "#!/bin/sh\ntouch /tmp/owned\n", {}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        QByteArray body = c.body;
-        if (body.isEmpty()) {
-            // A zip with a word/ part, as a word processor writes one.
-            body = test::WriteTestZip(m_dir.filePath(u"docx.zip"_s),
-                                      {{"[Content_Types].xml", "<Types/>"},
-                                       {"word/document.xml", "<w:document/>"}});
-        }
-        const QString source = m_dir.writeFile(u"in/"_s + c.storedName, body);
-        const int docId = AddDoc(TDocType::dtInfoLet, TDocStatus::dsRCVD);
-        const qint64 fileId = AddToFiles(source, u"DOC"_s, false, false);
-        Exec(u"insert into doc_file (doc_id, file_id, relation_type) "
-             "values (:d, :f, 'DOC_BINARY')"_s,
-             {{u"d"_s, docId}, {u"f"_s, fileId}});
-        QStringList handed;
-        m_manager.Parts().Presenter.OpenWithDesktop = [&](const QString &fileName, bool) {
-            handed << QFileInfo(fileName).fileName();
-            return true;
-        };
-        auto dialogs = std::make_unique<TOpenTestSaveDialogs>();
-        TOpenTestSaveDialogs &asked = *dialogs;
-        SetDocWidgets(std::move(dialogs));
-        test::ScopedScriptedMessages messages;
-        m_manager.OpenDocument(docId);
-        if (c.handedName.isEmpty()) {
-            EXPECT_TRUE(handed.isEmpty());
-            ASSERT_EQ(messages->Shown().size(), 1);
-            EXPECT_TRUE(messages->Shown()[0].contains(u"не является документом Word"_s));
-            EXPECT_EQ(asked.asked.size(), 1);
-            EXPECT_TRUE(asked.asked.value(0).startsWith(u"save "_s));
-        } else {
-            EXPECT_EQ(handed, QStringList{c.handedName});
-            EXPECT_TRUE(messages->Shown().isEmpty());
-        }
-        // The quick view offers only what it would hand over.
-        QScrollArea box;
-        SetCurrentDocID(docId);
-        asked.asked.clear();
-        m_manager.ShowCurrentDocPreview(box);
-        EXPECT_EQ(asked.asked.size(), c.handedName.isEmpty() ? 0 : 1);
-        SetCurrentDocID(0);
-    }
 }
 
 // The manager links no widgets: without the document widgets the quick view refuses with a
@@ -324,15 +274,13 @@ TEST_P(DocManagerOpen, UnsetPresenterViewersRefuseAndChangeNoDocument)
         QString statusWhenShown;
     };
     const Case cases[] = {
-        {"OpenWithDesktop", TDocType::dtInfoLet, TDocStatus::dsRCVD, letter, openDocument,
+        {"ShowFile", TDocType::dtInfoLet, TDocStatus::dsRCVD, letter, openDocument,
          [](TDocPresenter &presenter, QStringList &shown) {
-             presenter.OpenWithDesktop = [&shown](const QString &fileName, bool) {
+             presenter.ShowFile = [&shown](const QString &fileName, bool) {
                  shown << QFileInfo(fileName).fileName();
-                 return true;
              };
          },
-         u"Файл письмо.doc невозможно открыть: в программе не подключена передача файлов "
-         u"приложениям рабочего стола."_s,
+         u"Просмотр документа невозможен: в программе не подключено окно просмотра файлов."_s,
          u"PRCSD"_s},
         {"ShowHTMLPreview", TDocType::dtInfoLet, TDocStatus::dsRCVD, page, openDocument,
          [](TDocPresenter &presenter, QStringList &shown) {

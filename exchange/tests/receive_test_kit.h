@@ -164,9 +164,10 @@ protected:
         SetFolder(QStringLiteral("UnknownFilesDir"), QStringLiteral("Unknown"));
         SetFolder(QStringLiteral("COMMFOLDERS_IMPORTDIR"), QStringLiteral("in"));
         SettingsStore()->SetStr(QStringLiteral("ExchangeMethod"), QStringLiteral("CommFolders"));
-        // The test databases start without the seeded order catalog.
-        ExecSQL(QStringLiteral("insert into order_descriptors (order_desc_id, order_type_id, "
-                               "isactive) values (300, 'EXT_FILE', 'Y')"));
+        // The test databases start without the seeded order catalog, unless asked for it.
+        if (m_catalog == TestCatalog::Emptied)
+            ExecSQL(QStringLiteral("insert into order_descriptors (order_desc_id, order_type_id, "
+                                   "isactive) values (300, 'EXT_FILE', 'Y')"));
         m_kit = std::make_unique<TPackageKit>(m_env->Pki(), File(QStringLiteral("kit")));
         FillImporters(m_importers);
         Prepare(m_receiver);

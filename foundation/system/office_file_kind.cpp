@@ -27,10 +27,18 @@ TOfficeFileKind OfficeFileKindOf(const QString &fileName)
     const QByteArray archive = file.readAll();
     try {
         const int count = GetZipEntryCount(archive);
+        bool openDocument = false;
         for (int i = 0; i < count; ++i) {
-            if (GetZipEntryName(archive, i).startsWith(u"word/"_s))
+            const QString entry = GetZipEntryName(archive, i);
+            // A "word/" part makes it Word's, whatever else the archive holds.
+            if (entry.startsWith(u"word/"_s))
                 return TOfficeFileKind::WordOpenXml;
+            if (entry == u"mimetype"_s)
+                openDocument = UnzipEntryToBytes(archive, i, 256).trimmed() ==
+                               "application/vnd.oasis.opendocument.text";
         }
+        if (openDocument)
+            return TOfficeFileKind::OpenDocumentText;
     } catch (const Exception &) {
         // A damaged archive is no document of ours.
     }
@@ -46,6 +54,8 @@ QString OfficeFileExtension(TOfficeFileKind kind)
         return u".docx"_s;
     case TOfficeFileKind::Rtf:
         return u".rtf"_s;
+    case TOfficeFileKind::OpenDocumentText:
+        return u".odt"_s;
     case TOfficeFileKind::None:
         break;
     }

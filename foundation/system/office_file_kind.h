@@ -12,11 +12,12 @@ enum class TOfficeFileKind {
     WordBinary,  // an OLE2 compound file (Word 97-2003 ".doc")
     WordOpenXml, // a zip archive with a "word/" part (".docx")
     Rtf,         // "{\rtf"
+    OpenDocumentText, // a zip archive whose "mimetype" names an OpenDocument text (".odt")
 };
 
 // The kind of the file's content; None for a file that cannot be read.
 TOfficeFileKind OfficeFileKindOf(const QString &fileName);
-// ".doc", ".docx", ".rtf"; empty for None.
+// ".doc", ".docx", ".rtf", ".odt"; empty for None.
 QString OfficeFileExtension(TOfficeFileKind kind);
 // The name the file is handed over under: fileName when its extension is the kind's (case
 // ignored), else fileName with the kind's extension added.

@@ -20,10 +20,10 @@
 #include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
+#include <foundation/system/desktop_hand_over.h>
 #include <foundation/widgets/ui_support/control_look.h>
 #include <platform/core/exceptions.h>
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -34,7 +34,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace tarn {
@@ -413,7 +412,7 @@ void TframePropertyDB::btnUdlParamsClick()
         if (file.open(QIODevice::WriteOnly))
             file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(udl));
+    OpenFileWithDesktop(udl);
 }
 
 void TframePropertyDB::btnDatabaseFileClick()

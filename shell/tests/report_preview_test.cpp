@@ -14,12 +14,15 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QGraphicsView>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QScopeGuard>
+#include <QScrollBar>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -132,7 +135,9 @@ TEST_F(ReportPreviewTest, ZoomListAndButtonsAgree)
     auto *width = Child<QToolButton>(*form, "ZoomToWidthButton");
     auto *actual = Child<QToolButton>(*form, "ActualSizeButton");
     ASSERT_EQ(zoom->count(), 13);
-    EXPECT_EQ(zoom->currentText(), u"100%"_s);
+    EXPECT_EQ(zoom->currentText(), u"По ширине страницы"_s);
+    EXPECT_TRUE(width->isChecked());
+    EXPECT_FALSE(actual->isChecked());
 
     fit->click();
     EXPECT_EQ(zoom->currentIndex(), 0);
@@ -151,6 +156,39 @@ TEST_F(ReportPreviewTest, ZoomListAndButtonsAgree)
     zoom->setCurrentIndex(1);
     EXPECT_TRUE(width->isChecked());
     EXPECT_EQ(form->Preview().zoomMode(), QPrintPreviewWidget::FitToWidth);
+}
+
+// A preview opens at the page's width showing the top of the first page, also once the window
+// has taken its size; what the user scrolls to stays where it is when the window is resized.
+TEST_F(ReportPreviewTest, OpensAtTheTopOfTheFirstPageAtThePagesWidth)
+{
+    std::unique_ptr<TfrmCRPEPreview> form =
+        PrepareReport(WriteReport(120, false), u"Отчет"_s, {});
+    form->resize(900, 500);
+    form->show();
+    form->resize(1280, 800);
+    QTest::qWait(50);
+    auto *view = form->Preview().findChild<QGraphicsView *>();
+    ASSERT_NE(view, nullptr);
+    QScrollBar &scroll = *view->verticalScrollBar();
+    EXPECT_EQ(form->Preview().zoomMode(), QPrintPreviewWidget::FitToWidth);
+    EXPECT_EQ(Child<QComboBox>(*form, "ZoomComboBox")->currentIndex(), 1);
+    ASSERT_GT(scroll.maximum(), scroll.minimum()) << "the pages fit: nothing to scroll";
+    EXPECT_EQ(scroll.value(), scroll.minimum());
+    EXPECT_EQ(Child<QLabel>(*form, "PagePanel")->text(), u"1 из 3"_s);
+    // The first page's top line is on the screen, not its blank middle.
+    const QRect firstPage = view->mapFromScene(view->sceneRect()).boundingRect();
+    EXPECT_GE(firstPage.top(), -2);
+    EXPECT_LE(firstPage.top(), 40);
+    m_shots.Save(*form, u"report_preview_top"_s);
+
+    scroll.triggerAction(QAbstractSlider::SliderPageStepAdd);
+    const int scrolled = scroll.value();
+    EXPECT_GT(scrolled, scroll.minimum());
+    EXPECT_FALSE(form->KeepsFirstPageTop());
+    form->resize(1200, 800);
+    QTest::qWait(50);
+    EXPECT_GT(scroll.value(), scroll.minimum()) << "the user's place was lost";
 }
 
 // The document's "Печать" (the shell's PrintReport for the document manager) goes to the default

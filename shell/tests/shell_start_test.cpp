@@ -231,7 +231,7 @@ TEST(ShellStart, AdministratorLogsInToANewDatabaseAndReachesTheMainWindow)
     EXPECT_EQ(RunWorkstationGuarded(&InstallWorkstationServices), 0);
     // The viewers the document manager calls are the program's own, not only the tests'.
     EXPECT_TRUE(DocumentManager().Parts().Presenter.ShowDocumentInMainView);
-    EXPECT_TRUE(DocumentManager().Parts().Presenter.OpenWithDesktop);
+    EXPECT_TRUE(DocumentManager().Parts().Presenter.ShowFile);
     EXPECT_EQ(user.loginCaptions,
               QStringList{u"Подключение к БД "_s + home.filePath(u"DataQvt.db"_s)});
     EXPECT_EQ(user.passwordQuestions, 1);

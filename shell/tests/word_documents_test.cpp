@@ -288,7 +288,9 @@ TEST(OfficeSuite, PrintsOnTheDefaultPrinterOrRefusesWithoutOne)
         ADD_FAILURE() << "printed without a printer";
     } catch (const EInfoException &error) {
         EXPECT_EQ(error.Message(),
-                  u"Документ letter.rtf не напечатан: в системе не назначен принтер по умолчанию."_s);
+                  u"Документ letter.rtf не напечатан: в системе не назначен принтер по умолчанию.\r"
+                  u"Откройте его в окне просмотра («Предварительный просмотр»): там его можно "
+                  u"напечатать на выбранном принтере или сохранить в PDF («Экспорт»)."_s);
     }
     EXPECT_TRUE(runs.isEmpty());
 }

@@ -1,5 +1,6 @@
 #include "report_preview.h"
 
+#include "file_viewer.h"
 #include "ui_report_preview.h"
 
 #include <documents/services/preview_services.h>
@@ -8,6 +9,7 @@
 #include <platform/core/exceptions.h>
 
 #include <QFileDialog>
+#include <QGraphicsView>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPrintDialog>
@@ -15,6 +17,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScopeGuard>
+#include <QScrollBar>
 
 namespace tarn {
 
@@ -68,23 +71,65 @@ std::unique_ptr<QPrinter> DefaultReportPrinter()
     return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
 }
 
+namespace {
+
+// A report laid out by platform/report.
+class TReportPreviewPages final : public IPreviewPages
+{
+public:
+    explicit TReportPreviewPages(TReport report)
+        : m_report(std::move(report))
+    {
+    }
+
+    QString Title() const override { return m_report.title; }
+    QString ExportWarning() const override { return m_report.exportWarning; }
+    QPageLayout::Orientation Orientation() const override { return m_report.setup.orientation; }
+    void Paint(QPagedPaintDevice &device) const override { tarn::PrintReport(m_report, device); }
+    void ExportPdf(const QString &pdfFile) const override { ExportReportToPdf(m_report, pdfFile); }
+    const TReport *Report() const override { return &m_report; }
+
+private:
+    TReport m_report;
+};
+
+} // namespace
+
 TfrmCRPEPreview::TfrmCRPEPreview(TReport report, QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TfrmCRPEPreview>()), m_report(std::move(report)),
+    : TfrmCRPEPreview(std::make_unique<TReportPreviewPages>(std::move(report)), parent)
+{
+}
+
+TfrmCRPEPreview::TfrmCRPEPreview(std::unique_ptr<IPreviewPages> pages, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TfrmCRPEPreview>()), m_pages(std::move(pages)),
       m_printer(std::make_unique<QPrinter>(QPrinter::ScreenResolution))
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    m_printer->setPageOrientation(m_report.setup.orientation);
+    m_printer->setPageOrientation(m_pages->Orientation());
     m_preview = new QPrintPreviewWidget(m_printer.get(), this);
     m_preview->setObjectName(u"CRPE"_s);
     ui->mainLayout->addWidget(m_preview, 1);
+    // The page view inside the preview: its size settles only after the window shows, and
+    // each new size refits the page around the view's centre.
+    m_view = m_preview->findChild<QGraphicsView *>();
+    if (m_view) {
+        m_view->viewport()->installEventFilter(this);
+        connect(m_view->verticalScrollBar(), &QScrollBar::actionTriggered, this,
+                [this] { m_keepTop = false; });
+    }
+    ui->OpenInAppBtn->setVisible(!m_pages->DesktopFile().isEmpty());
+    connect(ui->OpenInAppBtn, &QToolButton::clicked, this, [this] { OpenInApplication(); });
     for (const char16_t *item : kReportZoomItems)
         ui->ZoomComboBox->addItem(QString::fromUtf16(item));
     connect(m_preview, &QPrintPreviewWidget::paintRequested, this,
             [this](QPrinter *printer) { paintPages(printer); });
-    connect(m_preview, &QPrintPreviewWidget::previewChanged, this,
-            [this] { updatePageState(); });
+    connect(m_preview, &QPrintPreviewWidget::previewChanged, this, [this] {
+        updatePageState();
+        if (m_keepTop)
+            showFirstPageTop();
+    });
     connect(ui->CloseBtn, &QToolButton::clicked, this, &QDialog::reject);
     connect(ui->PrintReportBtn, &QToolButton::clicked, this, [this] { PrintReport(); });
     connect(ui->ExportBtn, &QToolButton::clicked, this, [this] { ExportReport(); });
@@ -103,14 +148,41 @@ TfrmCRPEPreview::TfrmCRPEPreview(TReport report, QWidget *parent)
         return QFileDialog::getSaveFileName(this, u"Экспорт отчета"_s, QString(),
                                             u"Документ PDF (*.pdf)"_s);
     };
-    if (!m_report.title.isEmpty())
-        setWindowTitle(m_report.title);
+    if (!m_pages->Title().isEmpty())
+        setWindowTitle(m_pages->Title());
     m_preview->updatePreview();
-    setActualSize();
+    setWidthMode();
     m_preview->setCurrentPage(1);
+    showFirstPageTop();
 }
 
 TfrmCRPEPreview::~TfrmCRPEPreview() = default;
+
+const TReport &TfrmCRPEPreview::Report() const
+{
+    static const TReport none;
+    const TReport *report = m_pages->Report();
+    return report ? *report : none;
+}
+
+void TfrmCRPEPreview::showFirstPageTop()
+{
+    if (!m_view)
+        return;
+    m_view->verticalScrollBar()->setValue(m_view->verticalScrollBar()->minimum());
+    m_view->horizontalScrollBar()->setValue(m_view->horizontalScrollBar()->minimum());
+}
+
+bool TfrmCRPEPreview::eventFilter(QObject *watched, QEvent *event)
+{
+    // After the preview has refitted the page to the new size.
+    if (m_keepTop && m_view && watched == m_view->viewport() && event->type() == QEvent::Resize)
+        QMetaObject::invokeMethod(this, [this] {
+            if (m_keepTop)
+                showFirstPageTop();
+        }, Qt::QueuedConnection);
+    return QDialog::eventFilter(watched, event);
+}
 
 int TfrmCRPEPreview::CurrentPage() const
 {
@@ -126,7 +198,7 @@ void TfrmCRPEPreview::SetEmbedded()
 void TfrmCRPEPreview::paintPages(QPrinter *printer)
 {
     try {
-        tarn::PrintReport(m_report, *printer);
+        m_pages->Paint(*printer);
         m_renderError.clear();
     } catch (const Exception &error) {
         WriteLog(error.Message());
@@ -160,6 +232,7 @@ void TfrmCRPEPreview::reportRenderError()
 
 void TfrmCRPEPreview::goToPage(int page)
 {
+    m_keepTop = false;
     m_preview->setCurrentPage(std::clamp(page, 1, m_pageCount));
     updatePageState();
 }
@@ -253,18 +326,25 @@ bool TfrmCRPEPreview::PrintReport()
 
 void TfrmCRPEPreview::PrintReportOn(QPrinter &printer) const
 {
-    printer.setPageOrientation(m_report.setup.orientation);
-    tarn::PrintReport(m_report, printer);
+    printer.setPageOrientation(m_pages->Orientation());
+    m_pages->Paint(printer);
 }
 
 void TfrmCRPEPreview::ExportReport()
 {
-    if (!m_report.exportWarning.isEmpty())
-        ShowInfo(m_report.exportWarning, this);
+    if (!m_pages->ExportWarning().isEmpty())
+        ShowInfo(m_pages->ExportWarning(), this);
     const QString file = askExportFile ? askExportFile() : QString();
     if (file.isEmpty())
         return;
-    ExportReportToPdf(m_report, file);
+    m_pages->ExportPdf(file);
+}
+
+void TfrmCRPEPreview::OpenInApplication()
+{
+    const QString file = m_pages->DesktopFile();
+    if (!file.isEmpty())
+        HandCopyToDesktop(file);
 }
 
 void PreviewReport(const QString &reportFile, const QString &title, const QString &warning)
@@ -301,7 +381,6 @@ std::unique_ptr<QWidget> CreateReportPreview(const QString &reportFile, const QS
     try {
         std::unique_ptr<TfrmCRPEPreview> form = PrepareReport(reportFile, title, warning);
         form->SetEmbedded();
-        form->Preview().setZoomMode(QPrintPreviewWidget::FitToWidth);
         return form;
     } catch (const Exception &error) {
         WriteLog(error.Message());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "preview_pages.h"
+
 #include <platform/report/report.h>
 
 #include <QDialog>
@@ -7,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class QAbstractScrollArea;
 class QPrinter;
 class QPrintPreviewWidget;
 
@@ -29,9 +32,12 @@ std::unique_ptr<QPrinter> AskReportPrinter(QWidget *parent);
 TReportPrinterFactory SetDefaultReportPrinterFactory(TReportPrinterFactory factory);
 std::unique_ptr<QPrinter> DefaultReportPrinter();
 
-// The report preview "Просмотр отчета": the report's pages in a QPrintPreviewWidget with the
-// toolbar's zoom (the fit and width modes, the actual size and the 13 items of the list),
-// page moves ("%d из %d"), printing and the PDF export. Embedded, the toolbar is hidden.
+// The report preview "Просмотр отчета": the pages of a report, or of a file shown as its PDF,
+// in a QPrintPreviewWidget with the toolbar's zoom (the fit and width modes, the actual size
+// and the 13 items of the list), page moves ("%d из %d"), printing and the PDF export; a file
+// also offers "В приложении", a copy handed to the desktop's application. It opens at
+// the page's width showing the top of the first page, and keeps that top while the window
+// finds its size, until the user scrolls or turns a page. Embedded, the toolbar is hidden.
 // Pages that cannot be laid out are reported in a box once the window shows (the log alone
 // would leave the user an empty page).
 class TfrmCRPEPreview final : public QDialog
@@ -40,9 +46,12 @@ class TfrmCRPEPreview final : public QDialog
 
 public:
     explicit TfrmCRPEPreview(TReport report, QWidget *parent = nullptr);
+    explicit TfrmCRPEPreview(std::unique_ptr<IPreviewPages> pages, QWidget *parent = nullptr);
     ~TfrmCRPEPreview() override;
 
-    const TReport &Report() const { return m_report; }
+    // The report shown; an empty one when the window shows a file.
+    const TReport &Report() const;
+    const IPreviewPages &Pages() const { return *m_pages; }
     int PageCount() const { return m_pageCount; }
     int CurrentPage() const;
     QPrintPreviewWidget &Preview() const { return *m_preview; }
@@ -59,11 +68,17 @@ public:
     void ExportReport();
     // Where the export goes; by default a save dialog.
     std::function<QString()> askExportFile;
+    // "В приложении": a copy of the file for the desktop's application.
+    void OpenInApplication();
+    // Whether the top of the first page is still kept in view.
+    bool KeepsFirstPageTop() const { return m_keepTop; }
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void showFirstPageTop();
     void paintPages(QPrinter *printer);
     void reportRenderError();
     void updatePageState();
@@ -75,11 +90,13 @@ private:
     void syncZoomList();
 
     std::unique_ptr<Ui::TfrmCRPEPreview> ui;
-    TReport m_report;
+    std::unique_ptr<IPreviewPages> m_pages;
     std::unique_ptr<QPrinter> m_printer;
     QPrintPreviewWidget *m_preview = nullptr;
+    QAbstractScrollArea *m_view = nullptr; // the preview's page view, its child
     int m_pageCount = 1;
     bool m_syncingZoom = false;
+    bool m_keepTop = true;
     QString m_renderError;
     bool m_renderErrorShown = false;
 };

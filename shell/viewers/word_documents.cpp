@@ -27,7 +27,8 @@ using namespace Qt::Literals::StringLiterals;
 static constexpr int kOfficeRunMs = 180000;
 
 // The profile's settings: macro security "very high" (only signed macros from trusted places,
-// and there are none) and macros switched off altogether.
+// and there are none), macros switched off altogether, and no linked content (pictures of an
+// HTML or word-processor document) loaded from outside the trusted places, which are none.
 static constexpr char kOfficeProfileSettings[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
@@ -37,6 +38,9 @@ static constexpr char kOfficeProfileSettings[] =
     "<prop oor:name=\"MacroSecurityLevel\" oor:op=\"fuse\"><value>3</value></prop></item>\n"
     "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\">"
     "<prop oor:name=\"DisableMacrosExecution\" oor:op=\"fuse\"><value>true</value></prop>"
+    "</item>\n"
+    "<item oor:path=\"/org.openoffice.Office.Common/Security/Scripting\">"
+    "<prop oor:name=\"BlockUntrustedRefererLinks\" oor:op=\"fuse\"><value>true</value></prop>"
     "</item>\n"
     "</oor:items>\n";
 
@@ -71,7 +75,7 @@ void TOfficeSuite::run(const QStringList &arguments)
     const QString program = Program();
     if (program.isEmpty())
         throw EInfoException(u"Офисный пакет (soffice) не установлен: документ невозможно "
-                             u"напечатать."_s);
+                             u"показать или напечатать."_s);
     // A fresh profile of our own for every run: no settings, macros or trusted places of the
     // user's profile apply, and two runs never share one.
     const QString profile = CreatePrivateTempDir(u"office"_s);
@@ -128,7 +132,9 @@ QStringList TOfficeSuite::PrintArguments(const QString &fileName, const QString 
     const QString chosen = printer.isEmpty() ? DefaultPrinter() : printer;
     if (chosen.isEmpty())
         throw EInfoException(u"Документ %1 не напечатан: в системе не назначен принтер по "
-                             u"умолчанию."_s.arg(QFileInfo(fileName).fileName()));
+                             u"умолчанию.\rОткройте его в окне просмотра («Предварительный "
+                             u"просмотр»): там его можно напечатать на выбранном принтере или "
+                             u"сохранить в PDF («Экспорт»)."_s.arg(QFileInfo(fileName).fileName()));
     return {u"--pt"_s, chosen, document};
 }
 
@@ -142,11 +148,21 @@ void TOfficeSuite::Print(const QString &fileName, const QString &printer)
     run(arguments);
 }
 
-QString TOfficeSuite::ConvertToPdf(const QString &fileName, const QString &outFolder)
+QString TOfficeSuite::ConvertToPdf(const QString &fileName, const QString &outFolder,
+                                  TOfficeImport import)
 {
-    const QString document = officeDocumentArgument(fileName);
+    const QString document = import == TOfficeImport::ByContent
+                                 ? officeDocumentArgument(fileName)
+                                 : QFileInfo(fileName).absoluteFilePath();
     const QString folder = QFileInfo(outFolder).absoluteFilePath();
-    run({u"--convert-to"_s, u"pdf"_s, u"--outdir"_s, folder, document});
+    QStringList arguments;
+    // A named filter reads the file as that kind only, so its content cannot make it another.
+    if (import == TOfficeImport::Html)
+        arguments << u"--infilter=HTML (StarWriter)"_s;
+    else if (import == TOfficeImport::Text)
+        arguments << u"--infilter=Text (encoded):UTF8,LF,,,"_s;
+    run(arguments + QStringList{u"--convert-to"_s, u"pdf:writer_pdf_Export"_s, u"--outdir"_s,
+                                folder, document});
     const QString pdf = folder + u'/' + QFileInfo(document).completeBaseName() + u".pdf"_s;
     if (!QFileInfo::exists(pdf))
         throw Exception(u"Офисный пакет не создал файл %1"_s.arg(pdf));

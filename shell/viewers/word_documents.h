@@ -9,12 +9,22 @@ namespace tarn {
 
 class TDataSet;
 
+// How the office suite reads a document it converts.
+enum class TOfficeImport {
+    ByContent, // a word-processor document of the office allow-list, read as its content says
+    Html,      // read by the word processor's HTML filter, whatever the content
+    Text,      // plain text in UTF-8, whatever the content
+};
+
 // The desktop's office suite run headless (LibreOffice's "soffice"): it prints and converts
-// word-processor documents without a window. Nothing of a document is ever run: each run gets
-// a fresh profile in a private folder with macro security "very high" and macros disabled,
-// the program is started through QProcess with its arguments (no shell), and the document is
-// always an absolute local path, never an address of a macro. Only documents of the office
-// allow-list (OfficeFileKindOf) are given to it. GUI thread; each call waits for the suite.
+// word-processor documents without a window. Nothing of a document is ever run or fetched:
+// each run gets a fresh profile in a private folder with macro security "very high", macros
+// disabled and links to untrusted places blocked (a received document's linked pictures would
+// otherwise be fetched from the network while it is converted), the program is started through
+// QProcess with its arguments (no shell), and the document is always an absolute local path,
+// never an address of a macro. Only documents of the office allow-list (OfficeFileKindOf), or
+// documents read through a filter named here, are given to it. Each call waits for the suite;
+// ConvertToPdf may run on a worker, the rest on the GUI thread.
 class TOfficeSuite final
 {
 public:
@@ -31,8 +41,10 @@ public:
     // The suite's arguments that print the document on the printer (as Print chooses it);
     // throws as Print before anything runs.
     static QStringList PrintArguments(const QString &fileName, const QString &printer = {});
-    // Converts the document to PDF in outFolder; returns the PDF's name. Throws as Print.
-    static QString ConvertToPdf(const QString &fileName, const QString &outFolder);
+    // Converts the document to PDF in outFolder; returns the PDF's name. Throws as Print
+    // (ByContent refuses a file that is no document of the allow-list).
+    static QString ConvertToPdf(const QString &fileName, const QString &outFolder,
+                                TOfficeImport import = TOfficeImport::ByContent);
 
     // How Print runs the suite: the arguments after the common ones for this file and the
     // printer chosen. Tests install one that converts to PDF where a printer would print;

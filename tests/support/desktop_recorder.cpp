@@ -1,41 +1,25 @@
 #include "desktop_recorder.h"
 
-#include <QDesktopServices>
-#include <QUrl>
-
 namespace tarn::test {
-
-static QString desktopRecorderScheme()
-{
-    return QStringLiteral("file");
-}
 
 DesktopRecorder::DesktopRecorder(TOnOpen onOpen)
     : m_onOpen(std::move(onOpen))
-{
-    setTaking(true);
-}
+    , m_previous(SetDesktopHandOver([this](const QString &fileName) { return open(fileName); }))
+{}
 
 DesktopRecorder::~DesktopRecorder()
 {
-    QDesktopServices::unsetUrlHandler(desktopRecorderScheme());
+    SetDesktopHandOver(std::move(m_previous));
 }
 
-void DesktopRecorder::setTaking(bool taking)
+bool DesktopRecorder::open(const QString &fileName)
 {
-    // openUrl answers whether it could call the handler, not what the handler answers: a method
-    // the recorder lacks makes it say false without reaching the platform's services. Qt logs a
-    // warning naming that method for each refused file.
-    QDesktopServices::setUrlHandler(desktopRecorderScheme(), this,
-                                    taking ? "open" : "nothingTakesTheFile");
-}
-
-void DesktopRecorder::open(const QUrl &url)
-{
-    const QString fileName = url.toLocalFile();
+    if (!m_taking)
+        return false;
     m_opened << fileName;
     if (m_onOpen)
         m_onOpen(fileName);
+    return true;
 }
 
 } // namespace tarn::test

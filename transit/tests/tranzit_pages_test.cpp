@@ -17,8 +17,13 @@
 #include <foundation/settings/param_store.h>
 #include <foundation/widgets/ui_support/control_look.h>
 #include <orders/pages/file_frame.h>
+#include <shell/viewers/pdf_pages.h>
+#include <shell/viewers/report_preview.h>
+#include <shell/viewers/word_documents.h>
 #include <platform/core/exceptions.h>
+#include <tests/support/temp_program_dir.h>
 #include <tests/support/widget_shot.h>
+#include <ui/tests/modal_dialog.h>
 #include <ui/checks/order_syntax_checker.h>
 
 #include <QCheckBox>
@@ -452,6 +457,60 @@ TEST_P(TranzitPagesTest, FileDocumentHoldsOneFile)
     ASSERT_TRUE(body.open(QIODevice::ReadOnly) && sign.open(QIODevice::ReadOnly));
     EXPECT_EQ(body.readAll(), QByteArray("%PDF one"));
     EXPECT_EQ(sign.readAll(), QByteArray("SIGNATURE"));
+}
+
+// A received unknown file, as the catch-all importer files it: a received "FILES" document of
+// the descriptor 300 (EXT_FILE) with its file linked as "FILES". It opens on the file
+// document's pages, read only: the file is listed, opened in the program's own viewer with its
+// words on the page, and saved on disk as it came; the files page names it too.
+TEST_P(TranzitPagesTest, ReceivedUnknownFileOpensOnItsFilePage)
+{
+    const int docId = AddDoc(TDocType::dtFiles, TDocStatus::dsRCVD, TDocKeepStatus::dksWork,
+                             u"15"_s);
+    Exec(u"insert into document_file (doc_id, order_desc_id) values (:d, 300)"_s,
+         {{u"d"_s, docId}});
+    const QByteArray text = test::Win1251Lines(
+        {u"Уважаемые депоненты!"_s, u"Прием поручений 31.12 продлен до 19:00."_s});
+    const qint64 fileId = AddToFiles(Write(u"in/README.TXT"_s, text), u"IMP_FILE"_s, false, false);
+    Exec(u"insert into doc_file (doc_id, file_id, relation_type) values (:d, :f, 'FILES')"_s,
+         {{u"d"_s, docId}, {u"f"_s, fileId}});
+
+    const auto editor = Edit(docId);
+    ASSERT_EQ(editor->Views()->Count(), 2);
+    auto &page = PageAt<TfrmFileDocView>(*editor, 0);
+    EXPECT_EQ(page.Caption(), u"Рег.форма"_s);
+    EXPECT_EQ(page.OrderType(), u"EXT_FILE"_s);
+    EXPECT_EQ(page.FileList().Names(), QStringList{u"README.TXT"_s});
+    EXPECT_FALSE(page.findChild<QPushButton *>(u"bt_Add"_s)->isEnabled());
+    EXPECT_FALSE(page.findChild<QPushButton *>(u"bt_Del"_s)->isEnabled());
+    EXPECT_TRUE(page.findChild<QPushButton *>(u"bt_Open"_s)->isEnabled());
+    EXPECT_TRUE(page.findChild<QPushButton *>(u"bt_Save"_s)->isEnabled());
+    Shoot(*editor, u"unknown_file_doc"_s, {1280, 800});
+
+    const QString saved = m_files.filePath(u"README.TXT"_s);
+    page.FileList().SaveCurrentAs(saved);
+    QFile copy(saved);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), text);
+
+    editor->ShowPage(1);
+    EXPECT_EQ(PageAt<TFileFilesFrame>(*editor, 1).Entry(TFileFilesFrame::feFile).Name,
+              u"README.TXT"_s);
+
+    if (TOfficeSuite::Program().isEmpty())
+        GTEST_SKIP() << "soffice is not on PATH: scripts/setup installs it";
+    editor->ShowPage(0);
+    QString words;
+    QString title;
+    test::WhenModalOfTypeShown<TfrmCRPEPreview>([&](TfrmCRPEPreview *preview) {
+        title = preview->windowTitle();
+        if (const auto *pages = dynamic_cast<const TPdfPages *>(&preview->Pages()))
+            words = pages->PageText(0);
+        preview->reject();
+    });
+    page.findChild<QPushButton *>(u"bt_Open"_s)->click();
+    EXPECT_EQ(title, u"README.TXT"_s);
+    EXPECT_TRUE(words.contains(u"Прием поручений 31.12 продлен до 19:00."_s)) << words.toStdString();
 }
 
 TEST_P(TranzitPagesTest, ExchangeOrderFilesNeedTheirRoot)

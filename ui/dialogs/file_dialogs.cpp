@@ -3,6 +3,7 @@
 #include "ui_file_dialog_panel.h"
 
 #include <foundation/core/program_dir.h>
+#include <foundation/system/file_utils.h>
 
 #include <QComboBox>
 #include <QDir>
@@ -139,6 +140,21 @@ QString BrowseForFolder(QWidget *parent, const QString &caption, const QString &
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return QDir::cleanPath(dialog.selectedFiles().constFirst());
+}
+
+QString AskSaveFileAs(QWidget *parent, const QString &name)
+{
+    QString filter = u"Все файлы (*.*)"_s;
+    const QString extension = QFileInfo(name).suffix();
+    if (!extension.isEmpty())
+        filter = u"*.%1 (*.%1);;"_s.arg(extension) + filter;
+    QFileDialog dialog(parent, u"Сохранить файл"_s, QString(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.selectFile(PlainFileName(name));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 } // namespace tarn

@@ -89,4 +89,9 @@ public:
 // cancelled. GUI thread only.
 QString BrowseForFolder(QWidget *parent, const QString &caption, const QString &current);
 
+// Asks where a copy of the file named name goes, with Qt's own dialog "Сохранить файл": the
+// plain name offered, the filter of its extension first, then "Все файлы (*.*)". The chosen
+// path; empty when the user cancelled. GUI thread only.
+QString AskSaveFileAs(QWidget *parent, const QString &name);
+
 } // namespace tarn

@@ -4,12 +4,11 @@
 
 #include <foundation/data/dataset.h>
 #include <foundation/data/memory_dataset.h>
+#include <foundation/system/desktop_hand_over.h>
 #include <platform/core/exceptions.h>
 
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QFile>
-#include <QUrl>
 
 #include <xlsxwriter.h>
 
@@ -35,7 +34,7 @@ void OpenGridExport(const QString &path)
     if (geOpener())
         geOpener()(path);
     else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        OpenFileWithDesktop(path);
 }
 
 namespace {

@@ -12,17 +12,16 @@ class TDocBodyOfferPane;
 
 namespace tarn {
 
-// The quick view of a document whose body only an outside application can show (a word
-// processor file): its name and a button that hands the file to the desktop's application.
-// Embedded into the main view's preview box, which owns it. GUI thread.
+// The quick view of a document whose body the list's preview box does not lay out (a word
+// processor file): its name and a button that opens it in the program's viewer. Embedded into
+// the main view's preview box, which owns it. GUI thread.
 class TDocBodyOfferPane final : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TDocBodyOfferPane)
 
 public:
-    // fileName: the extracted body, left in the temporary folder for the application, which
-    // handOver gives it to.
+    // fileName: the body's stored name, shown; handOver opens the body.
     TDocBodyOfferPane(const QString &fileName, std::function<void()> handOver, QWidget *parent);
     ~TDocBodyOfferPane() override;
 

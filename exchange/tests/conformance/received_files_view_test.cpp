@@ -1,0 +1,151 @@
+// Received files open inside the program: a letter of the depository and a file of a kind the
+// workstation does not know, each taken through the whole receive run as the depository sends
+// it, then opened as the clerk opens them.
+
+#include "conformance_fixture.h"
+
+#include "../road/road_program.h"
+
+#include <documents/manager/document_manager.h>
+#include <documents/services/order_services.h>
+#include <documents/store/doc_rows.h>
+#include <foundation/core/program_temp_dir.h>
+#include <orders/edit_order.h>
+#include <orders/order_editor_factory.h>
+#include <orders/order_view_list.h>
+#include <shell/shell_viewers.h>
+#include <shell/viewers/pdf_pages.h>
+#include <shell/viewers/report_preview.h>
+#include <shell/viewers/word_documents.h>
+#include <tests/support/pdf_tools.h>
+#include <tests/support/temp_program_dir.h>
+#include <tests/support/widget_shot.h>
+#include <transit/file_doc_view.h>
+#include <transit/tranzit_file_list.h>
+#include <transit/tranzit_pages.h>
+#include <ui/tests/modal_dialog.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPushButton>
+
+namespace tarn::test {
+
+using namespace Qt::Literals::StringLiterals;
+
+// With the order catalog as shipped: the unknown file's descriptor and its pages are the
+// installation's.
+class ReceivedFilesViewTest : public ConformanceTest
+{
+protected:
+    ReceivedFilesViewTest() { m_catalog = TestCatalog::AsShipped; }
+
+    void SetUp() override
+    {
+        if (TOfficeSuite::Program().isEmpty())
+            GTEST_SKIP() << "soffice is not on PATH: scripts/setup installs it "
+                            "(libreoffice-writer-nogui)";
+        ConformanceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        RegisterProgramServices();
+        RegisterTranzitPages();
+        // The editor's queue of documents to open next is the process's: an earlier test of
+        // this program may have left one in it, which opening a document here would serve.
+        int queued = 0;
+        bool isNewCopy = false;
+        while (AfterItOpenDoc().TakeDocument(queued, isNewCopy)) {
+        }
+        ASSERT_TRUE(QDir().mkpath(File(u"out"_s)));
+    }
+
+    // The one document the package of the one file became.
+    int ReceiveFile(const QString &name, const QByteArray &bytes)
+    {
+        const int before = value(u"select coalesce(max(doc_id), 0) from documents"_s).toInt();
+        const QString log = ReceivePackage(Package(name + u".cry"_s, {{name, bytes}}));
+        const int docId = value(u"select max(doc_id) from documents"_s).toInt();
+        EXPECT_EQ(docId, before + 1) << log.toStdString();
+        return docId;
+    }
+
+    // Arms for the next preview: its title and first page's words are kept, it is pictured as
+    // the clerk sees it, saved as PDF into pdf and closed.
+    void OnNextPreview(const QString &shot, const QString &pdf)
+    {
+        WhenModalOfTypeShown<TfrmCRPEPreview>([this, shot, pdf](TfrmCRPEPreview *preview) {
+            m_title = preview->windowTitle();
+            if (const auto *pages = dynamic_cast<const TPdfPages *>(&preview->Pages()))
+                m_words = pages->PageText(0).simplified();
+            preview->showNormal();
+            preview->resize(1280, 800);
+            QCoreApplication::processEvents();
+            m_shots.Save(*preview, shot);
+            preview->askExportFile = [pdf] { return pdf; };
+            preview->ExportReport();
+            preview->reject();
+        });
+    }
+
+    TShotFolder m_shots;
+    QString m_title;
+    QString m_words;
+};
+
+// The RTF information letter, double-clicked in the list, opens in the program's preview with
+// its words on the page; saved from there it is a PDF with those words. Nothing of it is left
+// in the temporary folder once the preview is closed.
+TEST_P(ReceivedFilesViewTest, AReceivedLetterOpensInThePreviewWithItsWords)
+{
+    const int docId = ReceiveFile(u"i0001.rtf"_s, Fixture(u"report/i0001.rtf"_s));
+    ASSERT_EQ(GetDocTypeName(docId), u"INFOLET"_s);
+    TDocManager manager({.Presenter = ShellDocPresenter()});
+    const QString pdf = File(u"out/letter.pdf"_s);
+    const QString words = u"Информационное письмо № 12 о порядке приема поручений"_s;
+
+    OnNextPreview(u"received_letter_preview"_s, pdf);
+    manager.OpenDocument(docId);
+
+    EXPECT_EQ(m_title, u"i0001.rtf"_s);
+    EXPECT_TRUE(m_words.contains(words)) << m_words.toStdString();
+    EXPECT_TRUE(PdfText(pdf).simplified().contains(words)) << PdfText(pdf).toStdString();
+    EXPECT_FALSE(QFile::exists(ProgramTempDir() + u"/i0001.rtf"_s));
+    EXPECT_EQ(m_messages->Shown(), QStringList());
+}
+
+// A text of no kind the workstation knows becomes a received file document; it opens on its
+// file page, whose "Открыть файл" shows the text in the program's preview, saved as PDF there.
+TEST_P(ReceivedFilesViewTest, AReceivedUnknownFileOpensOnItsFilePageAndInThePreview)
+{
+    const QByteArray text = Win1251Lines(
+        {u"Уважаемые депоненты!"_s, u"31 декабря прием поручений продлен до 19:00."_s});
+    const int docId = ReceiveFile(u"README.TXT"_s, text);
+    ASSERT_EQ(GetDocTypeName(docId), u"FILES"_s);
+
+    TfrmEditOrder editor(OrderEditorFactory());
+    editor.OpenDocument(docId);
+    editor.ShowPage(0);
+    auto *page = qobject_cast<TfrmFileDocView *>(editor.Views()->GetView(0));
+    ASSERT_NE(page, nullptr) << "the unknown file's document has no file page";
+    EXPECT_EQ(page->FileList().Names(), QStringList{u"README.TXT"_s});
+    editor.resize(1280, 800);
+    editor.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(TShotFolder::HasContent(m_shots.Save(editor, u"received_unknown_file"_s)));
+
+    const QString pdf = File(u"out/readme.pdf"_s);
+    OnNextPreview(u"received_unknown_file_preview"_s, pdf);
+    page->findChild<QPushButton *>(u"bt_Open"_s)->click();
+
+    const QString words = u"31 декабря прием поручений продлен до 19:00."_s;
+    EXPECT_EQ(m_title, u"README.TXT"_s);
+    EXPECT_TRUE(m_words.contains(words)) << m_words.toStdString();
+    EXPECT_TRUE(PdfText(pdf).simplified().contains(words)) << PdfText(pdf).toStdString();
+    EXPECT_EQ(m_messages->Shown(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, ReceivedFilesViewTest,
+                         ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
+                         TestDbKindName);
+
+} // namespace tarn::test

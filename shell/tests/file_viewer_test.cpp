@@ -1,0 +1,428 @@
+// The program's one viewer of a document's files: what it makes of a file by its content, the
+// preview of a PDF or of what the office suite converts, the box for what it cannot show and the
+// copies it gives the desktop.
+
+#include <shell/viewers/file_viewer.h>
+
+#include <shell/viewers/no_viewer_dialog.h>
+#include <shell/viewers/pdf_pages.h>
+#include <shell/viewers/picture_view.h>
+#include <shell/viewers/report_preview.h>
+#include <shell/viewers/word_documents.h>
+
+#include <foundation/services/message_service.h>
+#include <platform/codec/text_codec.h>
+#include <platform/core/exceptions.h>
+#include <tests/support/desktop_recorder.h>
+#include <tests/support/pdf_tools.h>
+#include <tests/support/peer_tools.h>
+#include <tests/support/scripted_messages.h>
+#include <tests/support/temp_program_dir.h>
+#include <tests/support/widget_shot.h>
+#include <ui/tests/modal_dialog.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGraphicsView>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarn {
+
+// A PDF of one A4 page per text, as another program writes one.
+static void fileViewerWritePdf(const QString &fileName, const QStringList &pages)
+{
+    QPdfWriter writer(fileName);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setResolution(300);
+    QPainter painter(&writer);
+    QFont font(u"DejaVu Sans"_s);
+    font.setPointSize(14);
+    painter.setFont(font);
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        if (i > 0)
+            writer.newPage();
+        painter.drawText(QPointF(300, 400), pages[i]);
+    }
+}
+
+// How much of the page's picture is ink: the share of pixels darker than light grey.
+static double fileViewerInk(const QImage &page)
+{
+    const QImage grey = page.convertToFormat(QImage::Format_Grayscale8);
+    qint64 dark = 0;
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar *line = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x)
+            dark += line[x] < 160 ? 1 : 0;
+    }
+    return grey.width() * grey.height() > 0 ? double(dark) / (grey.width() * grey.height()) : 0;
+}
+
+// The first page of a PDF file, small.
+static QImage fileViewerFirstPage(const QString &pdfFile)
+{
+    QPdfDocument document;
+    if (document.load(pdfFile) != QPdfDocument::Error::None || document.pageCount() < 1)
+        return {};
+    return document.render(0, (document.pagePointSize(0) * 100 / 72).toSize());
+}
+
+// The words of the preview's first page; empty when it shows no file.
+static QString fileViewerFirstPageText(const TfrmCRPEPreview &preview)
+{
+    const auto *pages = dynamic_cast<const TPdfPages *>(&preview.Pages());
+    return pages ? pages->PageText(0) : QString();
+}
+
+static QScrollBar &fileViewerScroll(const TfrmCRPEPreview &preview)
+{
+    return *preview.Preview().findChild<QGraphicsView *>()->verticalScrollBar();
+}
+
+// Told by the content, never by the name: a script named ".doc" is a text shown as its words
+// and never run; a program is nothing the viewer shows.
+TEST(FileViewKind, IsToldByTheContentAndNeverByTheName)
+{
+    test::TempProgramDir dir;
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage(8, 8, QImage::Format_RGB32).save(&buffer, "PNG");
+    }
+    struct Case
+    {
+        const char *what;
+        QString name;
+        QByteArray bytes;
+        TFileViewKind kind;
+    };
+    const Case cases[] = {
+        {"PDF with bytes before its header", u"выписка.dat"_s, "\r\n%PDF-1.4\n%\xE2\xE3",
+         TFileViewKind::Pdf},
+        {"Word 97", u"договор.doc"_s, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "body",
+         TFileViewKind::WordProcessor},
+        {"RTF under another name", u"договор.txt"_s, "{\\rtf1 text}", TFileViewKind::WordProcessor},
+        {"Word 2007", u"соглашение.doc"_s,
+         test::WriteTestZip(dir.filePath(u"docx.zip"_s), {{"[Content_Types].xml", "<Types/>"},
+                                                          {"word/document.xml", "<w:document/>"}}),
+         TFileViewKind::WordProcessor},
+        {"OpenDocument text", u"письмо"_s,
+         test::WriteTestZip(dir.filePath(u"odt.zip"_s),
+                            {{"mimetype", "application/vnd.oasis.opendocument.text"},
+                             {"content.xml", "<office:document-content/>"}}),
+         TFileViewKind::WordProcessor},
+        {"zip of other files", u"пакет.docx"_s,
+         test::WriteTestZip(dir.filePath(u"other.zip"_s), {{"a.txt", "a"}}), TFileViewKind::None},
+        {"PNG named .doc", u"скан.doc"_s, png, TFileViewKind::Picture},
+        {"HTML letter", u"письмо.dat"_s,
+         "\xEF\xBB\xBF\r\n<!DOCTYPE html>\n<HTML><body>Письмо</body></HTML>", TFileViewKind::Html},
+        {"Windows-1251 text", u"письмо.rtf"_s, test::Win1251Lines({u"Уважаемые депоненты!"_s}),
+         TFileViewKind::Text},
+        {"UTF-16 text", u"readme"_s, QByteArray("\xFF\xFEP\x00", 4), TFileViewKind::Text},
+        {"script named .doc", u"setup.doc"_s, "#!/bin/sh\ntouch /tmp/owned\n", TFileViewKind::Text},
+        {"program", u"viewer.pdf"_s, QByteArray("\x7F\x45LF\x02\x01\x01\x00\x00", 9),
+         TFileViewKind::None},
+        {"empty", u"пусто.txt"_s, {}, TFileViewKind::None},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(FileViewKindOf(dir.writeFile(u"kinds/"_s + c.name, c.bytes)), c.kind);
+    }
+    EXPECT_EQ(FileViewKindOf(dir.filePath(u"kinds/нет такого"_s)), TFileViewKind::None);
+}
+
+// A PDF is shown as it is, under the title asked for: its pages read, saved as PDF it is the
+// same file, printed it goes out page by page with ink on it, and the desktop's application is
+// given a copy the user alone reads, not the file the caller will remove.
+TEST(FileViewer, APdfIsShownSavedPrintedAndOfferedToTheDesktopAsACopy)
+{
+    test::TempProgramDir dir;
+    const QString pdf = dir.filePath(u"in/выписка.pdf"_s);
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(u"in"_s)));
+    fileViewerWritePdf(pdf, {u"Выписка по счету депо"_s, u"Страница вторая"_s});
+
+    std::unique_ptr<TfrmCRPEPreview> preview = PrepareFilePreview(pdf, u"Выписка 7"_s);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->windowTitle(), u"Выписка 7"_s);
+    const auto *pages = dynamic_cast<const TPdfPages *>(&preview->Pages());
+    ASSERT_NE(pages, nullptr);
+    ASSERT_EQ(pages->PageCount(), 2);
+    EXPECT_TRUE(pages->PageText(0).contains(u"Выписка по счету депо"_s));
+    EXPECT_EQ(preview->PageCount(), 2);
+
+    const QString saved = dir.filePath(u"out/saved.pdf"_s);
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(u"out"_s)));
+    preview->askExportFile = [&saved] { return saved; };
+    preview->findChild<QToolButton *>(u"ExportBtn"_s)->click();
+    EXPECT_EQ(dir.readFile(u"out/saved.pdf"_s), dir.readFile(u"in/выписка.pdf"_s));
+
+    const QString printed = dir.filePath(u"out/printed.pdf"_s);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(printed);
+    preview->PrintReportOn(printer);
+    const QString facts = RunPdfTool(u"pdfinfo"_s, {printed});
+    EXPECT_TRUE(facts.contains(QRegularExpression(u"Pages:\\s+2\\n"_s))) << facts.toStdString();
+    EXPECT_GT(fileViewerInk(fileViewerFirstPage(printed)), 0.0005) << "a blank sheet printed";
+
+    test::DesktopRecorder desktop;
+    auto *open = preview->findChild<QToolButton *>(u"OpenInAppBtn"_s);
+    ASSERT_NE(open, nullptr);
+    EXPECT_FALSE(open->isHidden());
+    open->click();
+    ASSERT_EQ(desktop.opened().size(), 1);
+    const QString copy = desktop.opened()[0];
+    EXPECT_NE(copy, pdf);
+    EXPECT_EQ(QFileInfo(copy).fileName(), u"выписка.pdf"_s);
+    EXPECT_EQ(QFile::permissions(copy) & 0x7777,
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    QFile copied(copy);
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.readAll(), dir.readFile(u"in/выписка.pdf"_s));
+    preview.reset();
+    EXPECT_TRUE(QFile::exists(copy)) << "the desktop's copy went with the window";
+}
+
+// What nothing in the program shows comes in a box naming the file: the file can be saved
+// where the user says or given, as a copy, to the desktop's application; it is never run.
+TEST(FileViewer, AFileWithoutAViewerIsOfferedForSavingInABox)
+{
+    test::TempProgramDir dir;
+    const QByteArray program("\x7F\x45LF\x02\x01\x01\x00\x00\x00", 10);
+    const QString file = dir.writeFile(u"in/viewer.exe"_s, program);
+    test::DesktopRecorder desktop;
+    const QString target = dir.filePath(u"saved/viewer.exe"_s);
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(u"saved"_s)));
+    QString text;
+    bool shown = false;
+    test::WhenModalShown([&](QDialog *dialog) {
+        auto *box = qobject_cast<TfrmNoViewer *>(dialog);
+        ASSERT_NE(box, nullptr);
+        shown = true;
+        text = box->findChild<QLabel *>(u"lbMessage"_s)->text();
+        box->resize(box->sizeHint().expandedTo(box->size()));
+        EXPECT_TRUE(test::TShotFolder::HasContent(
+            test::TShotFolder().SaveWithTitleBar(*box, u"no_viewer"_s)));
+        box->findChild<QPushButton *>(u"btnOpen"_s)->click();
+        box->askSaveFile = [&target] { return target; };
+        box->findChild<QPushButton *>(u"btnSave"_s)->click();
+    });
+    ShowFileInProgram(file, u"Пакет 15"_s);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(text, u"Программа не может показать файл «Пакет 15»: в ней нет средства просмотра "
+                    u"файлов этого вида.\nФайл можно сохранить на диске или открыть в приложении "
+                    u"рабочего стола."_s);
+    EXPECT_EQ(dir.readFile(u"saved/viewer.exe"_s), program);
+    ASSERT_EQ(desktop.opened().size(), 1);
+    EXPECT_NE(desktop.opened()[0], file);
+    EXPECT_EQ(QFile::permissions(desktop.opened()[0]) & QFile::ExeOwner, 0);
+}
+
+// A picture goes to the picture window as it is.
+TEST(FileViewer, APictureGoesToThePictureWindow)
+{
+    test::TempProgramDir dir;
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkBlue);
+    const QString file = dir.filePath(u"скан.dat"_s);
+    ASSERT_TRUE(picture.save(file, "PNG"));
+    QSize loaded;
+    test::WhenModalShown([&loaded](QDialog *dialog) {
+        auto *form = dynamic_cast<TShowGraphicDocForm *>(dialog);
+        ASSERT_NE(form, nullptr);
+        loaded = form->Frame().Picture().size();
+        dialog->reject();
+    });
+    ShowFileInProgram(file);
+    EXPECT_EQ(loaded, QSize(40, 30));
+}
+
+// Cases that run the office suite. It is one of the packages scripts/setup installs; a
+// machine set up otherwise skips them, saying what is missing.
+class FileViewerOfficeRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (TOfficeSuite::Program().isEmpty())
+            GTEST_SKIP() << "soffice is not on PATH: scripts/setup installs it "
+                            "(libreoffice-writer-nogui)";
+    }
+
+    // The preview of the file, shown as the clerk sees it: maximised on a screen of 1,280 by
+    // 800, its first page's words read back from the converted PDF.
+    std::unique_ptr<TfrmCRPEPreview> Show(const QString &file, const QString &shot)
+    {
+        std::unique_ptr<TfrmCRPEPreview> preview = PrepareFilePreview(file);
+        if (!preview) {
+            ADD_FAILURE() << "no preview";
+            return nullptr;
+        }
+        preview->resize(1280, 800);
+        preview->show();
+        QTest::qWait(50);
+        m_shots.Save(*preview, shot);
+        return preview;
+    }
+
+    test::TempProgramDir m_dir;
+    test::TShotFolder m_shots;
+};
+
+// Letters and texts the depository sends, each as it writes them.
+struct FileViewerLetter
+{
+    const char *what;
+    QString name;
+    QByteArray bytes;
+    QString words;
+};
+
+static std::vector<FileViewerLetter> fileViewerLetters()
+{
+    QFile letter(QStringLiteral(TARN_SOURCE_DIR "/exchange/tests/conformance/files/report/"
+                                "i0001.rtf"));
+    EXPECT_TRUE(letter.open(QIODevice::ReadOnly));
+    return {
+        {"RTF letter", u"i0001.rtf"_s, letter.readAll(),
+         u"Информационное письмо № 12 о порядке приема поручений"_s},
+        {"Windows-1251 text with CR LF", u"readme.txt"_s,
+         test::Win1251Lines({u"Уважаемые депоненты!"_s, u"Прием поручений продлен до 19:00."_s}),
+         u"Прием поручений продлен до 19:00."_s},
+        {"HTML", u"notice.htm"_s,
+         "<html><head><meta charset=\"utf-8\"></head><body><h1>Извещение</h1>"
+         "<p>Выплата доходов 15.01.2027</p></body></html>",
+         u"Выплата доходов 15.01.2027"_s},
+    };
+}
+
+class FileViewerLetterRun : public FileViewerOfficeRun, public ::testing::WithParamInterface<int>
+{
+};
+
+// Each opens in the preview with its words on the page, at the page's width and at the top of
+// the first page, and is saved as PDF with those words.
+TEST_P(FileViewerLetterRun, OpensWithItsWordsAtTheTopOfThePageAndIsSavedAsPdf)
+{
+    const FileViewerLetter c = fileViewerLetters().at(size_t(GetParam()));
+    SCOPED_TRACE(c.what);
+    const QString file = m_dir.writeFile(u"in/"_s + c.name, c.bytes);
+    std::unique_ptr<TfrmCRPEPreview> preview =
+        Show(file, u"file_preview_"_s + QFileInfo(c.name).suffix());
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->windowTitle(), c.name);
+    EXPECT_LE(preview->minimumSizeHint().width(), 1280) << "the toolbar is wider than the screen";
+    const QString words = fileViewerFirstPageText(*preview);
+    EXPECT_TRUE(words.simplified().contains(c.words)) << words.toStdString();
+    EXPECT_EQ(preview->Preview().zoomMode(), QPrintPreviewWidget::FitToWidth);
+    EXPECT_EQ(fileViewerScroll(*preview).value(), fileViewerScroll(*preview).minimum());
+    EXPECT_EQ(preview->CurrentPage(), 1);
+    const QString saved = m_dir.filePath(u"out/"_s + c.name + u".pdf"_s);
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(u"out"_s)));
+    preview->askExportFile = [&saved] { return saved; };
+    preview->ExportReport();
+    EXPECT_TRUE(PdfText(saved).simplified().contains(c.words)) << PdfText(saved).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Letters, FileViewerLetterRun, ::testing::Values(0, 1, 2));
+
+// A web server on 127.0.0.1 that writes a line into its log for every connection it gets and
+// answers nothing found. Stopped with the object.
+class FileViewerWebPeer
+{
+public:
+    explicit FileViewerWebPeer(QString log)
+        : m_log(std::move(log))
+    {
+        m_server.start(u"/usr/bin/python3"_s,
+                       {u"-c"_s,
+                        u"import http.server, sys\n"
+                        "class H(http.server.BaseHTTPRequestHandler):\n"
+                        "    def handle(self):\n"
+                        "        open(sys.argv[1], 'a').write('connection\\n')\n"
+                        "        super().handle()\n"
+                        "    def do_GET(self):\n"
+                        "        self.send_error(404)\n"
+                        "    do_HEAD = do_OPTIONS = do_GET\n"
+                        "    def log_message(self, *args):\n"
+                        "        pass\n"
+                        "server = http.server.HTTPServer(('127.0.0.1', 0), H)\n"
+                        "print(server.server_address[1], flush=True)\n"
+                        "server.serve_forever()\n"_s,
+                        m_log});
+        if (m_server.waitForStarted() && m_server.waitForReadyRead(30000))
+            m_port = m_server.readLine().trimmed().toInt();
+    }
+    ~FileViewerWebPeer()
+    {
+        m_server.kill();
+        m_server.waitForFinished();
+    }
+    Q_DISABLE_COPY_MOVE(FileViewerWebPeer)
+
+    int Port() const { return m_port; }
+    int Connections() const
+    {
+        QFile log(m_log);
+        return log.open(QIODevice::ReadOnly) ? int(log.readAll().count('\n')) : 0;
+    }
+
+private:
+    QString m_log;
+    QProcess m_server;
+    int m_port = 0;
+};
+
+// A received HTML document that links a picture on a server: converted for the preview, it
+// fetches nothing. The control: the same document converted by the suite with a profile of
+// its defaults reaches the server.
+TEST_F(FileViewerOfficeRun, AnHtmlDocumentFetchesNothingWhileItIsConverted)
+{
+    const FileViewerWebPeer server(m_dir.filePath(u"server.log"_s));
+    ASSERT_GT(server.Port(), 0) << "the web peer did not start";
+    const QString html = m_dir.writeFile(
+        u"in/notice.html"_s,
+        u"<html><body><p>Извещение</p><img src=\"http://127.0.0.1:%1/pixel.png\"></body></html>"_s
+            .arg(server.Port())
+            .toUtf8());
+    const QString profile = QUrl::fromLocalFile(m_dir.filePath(u"peer-profile"_s)).toString();
+    QProcess control;
+    control.start(TOfficeSuite::Program(),
+                  {u"-env:UserInstallation="_s + profile, u"--headless"_s,
+                   u"--infilter=HTML (StarWriter)"_s, u"--convert-to"_s, u"pdf"_s, u"--outdir"_s,
+                   m_dir.filePath(u"control"_s), html});
+    ASSERT_TRUE(control.waitForFinished(120000));
+    const int reached = server.Connections();
+    ASSERT_GT(reached, 0) << "the control did not reach the server: the case shows nothing";
+
+    std::unique_ptr<TfrmCRPEPreview> preview = PrepareFilePreview(html);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(server.Connections(), reached) << "viewing the document reached the network";
+    EXPECT_TRUE(fileViewerFirstPageText(*preview).contains(u"Извещение"_s));
+}
+
+} // namespace tarn

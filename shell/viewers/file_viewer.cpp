@@ -1,0 +1,221 @@
+#include "file_viewer.h"
+
+#include "no_viewer_dialog.h"
+#include "pdf_pages.h"
+#include "picture_view.h"
+#include "report_preview.h"
+#include "word_documents.h"
+
+#include <foundation/core/program_temp_dir.h>
+#include <foundation/system/desktop_hand_over.h>
+#include <foundation/system/file_utils.h>
+#include <foundation/system/office_file_kind.h>
+#include <platform/codec/text_codec.h>
+#include <platform/core/exceptions.h>
+#include <ui/progress/progress_runner.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+// How much of a file tells its kind.
+static constexpr qint64 kFileViewHeadBytes = 64 * 1024;
+// Text and HTML beyond this are not laid out into pages: the office suite would take minutes.
+static constexpr qint64 kFileViewMaxTextBytes = 32 * 1024 * 1024;
+
+static bool fileViewIsHtml(const QByteArray &head)
+{
+    QByteArray text = head.left(4096);
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text.remove(0, 3);
+    text = text.trimmed();
+    return text.startsWith('<') && text.toLower().contains("<html");
+}
+
+// Bytes a text file holds: no control characters but line and page ends, tabs and the DOS
+// end of file; UTF-16 announces itself by its mark.
+static bool fileViewIsText(const QByteArray &head)
+{
+    if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF"))
+        return true;
+    return std::all_of(head.cbegin(), head.cend(), [](char byte) {
+        const auto code = static_cast<unsigned char>(byte);
+        return code >= 0x20 || code == '\t' || code == '\n' || code == '\r' || code == '\f' ||
+               code == 0x1A;
+    });
+}
+
+static bool fileViewIsPicture(const QString &fileName)
+{
+    QImageReader reader(fileName);
+    reader.setDecideFormatFromContent(true);
+    return reader.canRead();
+}
+
+TFileViewKind FileViewKindOf(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
+        return TFileViewKind::None;
+    const QByteArray head = file.read(kFileViewHeadBytes);
+    // A PDF may have bytes before its header.
+    if (head.left(1024).contains("%PDF-"))
+        return TFileViewKind::Pdf;
+    if (OfficeFileKindOf(fileName) != TOfficeFileKind::None)
+        return TFileViewKind::WordProcessor;
+    if (fileViewIsPicture(fileName))
+        return TFileViewKind::Picture;
+    if (file.size() > kFileViewMaxTextBytes)
+        return TFileViewKind::None;
+    if (fileViewIsHtml(head))
+        return TFileViewKind::Html;
+    if (fileViewIsText(head))
+        return TFileViewKind::Text;
+    return TFileViewKind::None;
+}
+
+static QByteArray fileViewRead(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFileError(u"Не удалось прочитать файл %1\r%2"_s.arg(fileName, file.errorString()));
+    return file.readAll();
+}
+
+static void fileViewWrite(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(bytes) != bytes.size())
+        throw EFileError(u"Не удалось записать файл %1\r%2"_s.arg(fileName, file.errorString()));
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+}
+
+// The depository writes its texts in Windows-1251; what reads as UTF-8 (or says it is UTF-16)
+// is taken as such.
+static QString fileViewDecodeText(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(QStringDecoder::Utf16);
+        return utf16(bytes);
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    return utf8.hasError() ? FromWin1251(bytes) : text;
+}
+
+// The file converted to PDF in folder by the office suite: each kind read the way it is, from
+// a copy under a name of our own.
+static QString fileViewConvert(const QString &fileName, TFileViewKind kind, const QString &folder)
+{
+    const QString base = folder + u"/document"_s;
+    switch (kind) {
+    case TFileViewKind::WordProcessor: {
+        const QString typed = OfficeFileNameFor(base, OfficeFileKindOf(fileName));
+        fileViewWrite(typed, fileViewRead(fileName));
+        return TOfficeSuite::ConvertToPdf(typed, folder);
+    }
+    case TFileViewKind::Html:
+        fileViewWrite(base + u".html"_s, fileViewRead(fileName));
+        return TOfficeSuite::ConvertToPdf(base + u".html"_s, folder, TOfficeImport::Html);
+    case TFileViewKind::Text:
+        fileViewWrite(base + u".txt"_s, fileViewDecodeText(fileViewRead(fileName)).toUtf8());
+        return TOfficeSuite::ConvertToPdf(base + u".txt"_s, folder, TOfficeImport::Text);
+    default:
+        break;
+    }
+    throw EInfoException(u"Файл %1 невозможно показать в окне просмотра."_s.arg(fileName));
+}
+
+// The folder a conversion works in, going with the pages made in it.
+static std::unique_ptr<QTemporaryDir> fileViewWorkFolder()
+{
+    QDir().mkpath(ProgramTempDir());
+    auto work = std::make_unique<QTemporaryDir>(ProgramTempDir() + u"/view-XXXXXX"_s);
+    if (!work->isValid())
+        throw EFileError(u"Не удалось создать временную папку: %1"_s.arg(work->errorString()));
+    return work;
+}
+
+// The preview of a file of a kind it shows; null when the user cancelled the conversion.
+static std::unique_ptr<TfrmCRPEPreview> fileViewPreview(const QString &fileName, TFileViewKind kind,
+                                                        const QString &title)
+{
+    const QString shown = title.isEmpty() ? QFileInfo(fileName).fileName() : title;
+    QWidget *parent = QApplication::activeWindow();
+    if (kind == TFileViewKind::Pdf)
+        return std::make_unique<TfrmCRPEPreview>(
+            std::make_unique<TPdfPages>(fileName, shown, fileName), parent);
+    if (kind != TFileViewKind::WordProcessor && kind != TFileViewKind::Html &&
+        kind != TFileViewKind::Text)
+        throw EInfoException(u"Файл %1 невозможно показать в окне просмотра."_s.arg(shown));
+    std::unique_ptr<QTemporaryDir> work = fileViewWorkFolder();
+    const QString folder = work->path();
+    QString pdf;
+    const bool cancelled =
+        RunWithProgress(u"Подготовка документа к просмотру"_s,
+                        [&](TWorkControl &) { pdf = fileViewConvert(fileName, kind, folder); });
+    if (cancelled)
+        return nullptr;
+    return std::make_unique<TfrmCRPEPreview>(
+        std::make_unique<TPdfPages>(pdf, shown, fileName, std::move(work)), parent);
+}
+
+std::unique_ptr<TfrmCRPEPreview> PrepareFilePreview(const QString &fileName, const QString &title)
+{
+    return fileViewPreview(fileName, FileViewKindOf(fileName), title);
+}
+
+void ShowFileInProgram(const QString &fileName, const QString &title)
+{
+    const TFileViewKind kind = FileViewKindOf(fileName);
+    if (kind == TFileViewKind::Picture) {
+        ShowGraphicDocument(fileName);
+        return;
+    }
+    if (kind == TFileViewKind::None) {
+        TfrmNoViewer box(fileName, title, QApplication::activeWindow());
+        box.exec();
+        return;
+    }
+    if (std::unique_ptr<TfrmCRPEPreview> preview = fileViewPreview(fileName, kind, title))
+        ShowReportPreviewModal(std::move(preview));
+}
+
+void PrintFileInProgram(const QString &fileName)
+{
+    const TOfficeFileKind office = OfficeFileKindOf(fileName);
+    if (office == TOfficeFileKind::None) {
+        ShowFileInProgram(fileName);
+        return;
+    }
+    // The suite tells the kind by the name as well: a copy named as its content says.
+    const std::unique_ptr<QTemporaryDir> work = fileViewWorkFolder();
+    QString name = PlainFileName(QFileInfo(fileName).fileName());
+    if (name.isEmpty())
+        name = u"document"_s;
+    const QString typed = OfficeFileNameFor(work->filePath(name), office);
+    fileViewWrite(typed, fileViewRead(fileName));
+    TOfficeSuite::Print(typed);
+}
+
+void HandCopyToDesktop(const QString &fileName)
+{
+    QString name = PlainFileName(QFileInfo(fileName).fileName());
+    if (name.isEmpty())
+        name = u"file"_s;
+    const QString copy = CreatePrivateTempDir(u"desktop"_s) + u'/' + name;
+    fileViewWrite(copy, fileViewRead(fileName));
+    OpenFileWithDesktop(copy);
+}
+
+} // namespace tarn

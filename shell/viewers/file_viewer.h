@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+namespace tarn {
+
+class TfrmCRPEPreview;
+
+// What the program's own windows make of a file, told by its content and never by its name
+// (a received name may say anything).
+enum class TFileViewKind {
+    Pdf,           // shown as it is
+    Picture,       // a format Qt's image readers know: the picture window
+    WordProcessor, // a document of the office allow-list (DOC, DOCX, RTF, ODT)
+    Html,          // HTML
+    Text,          // plain text: UTF-8, UTF-16 with its mark, else Windows-1251
+    None,          // nothing here shows it
+};
+TFileViewKind FileViewKindOf(const QString &fileName);
+
+// The program's one viewer of a document's files (letters, unknown files, transit files,
+// files of reports). Shown modally inside the program: a PDF in the preview window ("Печать",
+// "Экспорт" to PDF, "В приложении"); a word-processor document, HTML or text converted
+// to PDF by the headless office suite first, behind the progress window; a picture in the
+// picture window; anything else in the box TfrmNoViewer, which offers "Сохранить файл на
+// диске". title names the window (the file's name when empty). The caller may remove the file
+// once this returns: the desktop's application is only ever given a copy. Throws what the
+// conversion throws (EInfoException without the office suite). GUI thread.
+void ShowFileInProgram(const QString &fileName, const QString &title = {});
+// Prints a word-processor document on the default printer without asking (TOfficeSuite::Print,
+// EInfoException naming the way to a PDF when there is none); any other file is shown as
+// ShowFileInProgram shows it, to be printed from its window.
+void PrintFileInProgram(const QString &fileName);
+// The preview window of a file of kind Pdf, WordProcessor, Html or Text, ready to be shown
+// (converted already); EInfoException for any other kind.
+std::unique_ptr<TfrmCRPEPreview> PrepareFilePreview(const QString &fileName,
+                                                    const QString &title = {});
+// Hands a copy of the file to the desktop's application (HandFileToDesktop), from a private
+// folder of the run, readable by the user alone, that stays until the program ends: the
+// application reads it in its own time. A hand-over that cannot start is said in the box
+// "Файл <file> невозможно открыть.".
+void HandCopyToDesktop(const QString &fileName);
+
+} // namespace tarn
