@@ -27,15 +27,15 @@ using namespace Qt::Literals::StringLiterals;
 // The rows whose texts size the columns: a sample, so that a long directory is not walked.
 static constexpr int kSampleRows = 50;
 
-static TLookupSourceNote &lookupSourceNote()
+static TLookupDirectoryInfo &lookupDirectoryInfo()
 {
-    static TLookupSourceNote note;
-    return note;
+    static TLookupDirectoryInfo info;
+    return info;
 }
 
-TLookupSourceNote SetLookupSourceNote(TLookupSourceNote note)
+TLookupDirectoryInfo SetLookupDirectoryInfo(TLookupDirectoryInfo info)
 {
-    return std::exchange(lookupSourceNote(), std::move(note));
+    return std::exchange(lookupDirectoryInfo(), std::move(info));
 }
 
 // The table a lookup reads: the first name after "from", in lower case.
@@ -238,14 +238,22 @@ void Tfrm_SelectCode::showWhetherEmpty()
     m_emptyNote->setVisible(empty);
     if (!empty)
         return;
-    const QString title = windowTitle().trimmed();
-    QString text = title.isEmpty() ? u"Справочник пуст: выбрать из него нечего."_s
-                                   : u"Справочник «%1» пуст: выбрать из него нечего."_s.arg(title);
     const QString table = selectCodeTableOf(m_lookup.SQLText());
-    const QString source =
-        lookupSourceNote() && !table.isEmpty() ? lookupSourceNote()(table) : QString();
-    if (!source.isEmpty())
-        text += u' ' + source;
+    const TLookupDirectory directory = lookupDirectoryInfo() && !table.isEmpty()
+                                           ? lookupDirectoryInfo()(table)
+                                           : TLookupDirectory{};
+    // The directory by its own name: a caption that names the choice (and maybe another
+    // directory) would read as if that were empty.
+    const QString name = directory.Name.isEmpty() ? windowTitle().trimmed() : directory.Name;
+    QString text;
+    if (!directory.Empty)
+        text = u"В справочнике «%1» нет строк для этого выбора: выбрать нечего."_s.arg(name);
+    else if (name.isEmpty())
+        text = u"Справочник пуст: выбрать из него нечего."_s;
+    else
+        text = u"Справочник «%1» пуст: выбрать из него нечего."_s.arg(name);
+    if (!directory.Source.isEmpty())
+        text += u' ' + directory.Source;
     m_emptyNote->setText(text);
 }
 

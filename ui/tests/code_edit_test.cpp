@@ -365,43 +365,76 @@ TEST_P(CodeEditTest, DialogColumnsShowTheirCodesWholeAndTheNameTakesTheRest)
     }
 }
 
-// A directory without rows still shows its columns, and says it is empty and where its rows
-// come from.
-TEST_P(CodeEditTest, AnEmptyDirectoryShowsItsColumnsAndSaysItIsEmpty)
+// A lookup without rows still shows its columns, and names the directory it reads: empty, or
+// without rows for this choice; and where its rows come from. A caption that names the choice
+// (and another directory in it) never stands for the directory's own name.
+TEST_P(CodeEditTest, AnEmptyLookupShowsItsColumnsAndNamesItsDirectory)
 {
-    exec(u"delete from codes"_s);
-    m_edit->SetSQLText(codesSql());
-    m_edit->SetCaptionDialog(u"Типы разделов"_s);
-    m_edit->Columns().ColumnProp(0);
-    SetLookupSourceNote([](const QString &table) {
-        return table == u"codes"_s ? u"Строки приходят с обновлением справочников."_s : QString();
-    });
-    const auto unset = qScopeGuard([] { SetLookupSourceNote({}); });
+    const QString nesting = u"Междепозитарный счет депонента D1. Справочник \"Депоненты\""_s;
+    struct Case
+    {
+        const char *name;
+        bool emptyTable;
+        QString caption;
+        QString directoryName; // what the program knows; empty: nothing
+        QString expected;
+        QString absent;
+    };
+    const Case cases[] = {
+        {"rows, none for this choice", false, nesting, u"Коды"_s,
+         u"В справочнике «Коды» нет строк для этого выбора: выбрать нечего."_s, u"пуст"_s},
+        {"empty table named by the caption", true, u"Типы разделов"_s, {},
+         u"Справочник «Типы разделов» пуст: выбрать из него нечего."_s, {}},
+        {"empty table named by the program", true, nesting, u"Коды"_s,
+         u"Справочник «Коды» пуст: выбрать из него нечего."_s, u"Депоненты"_s},
+    };
     test::TShotFolder shots;
-    QStringList captions;
-    QString note;
-    test::WhenModalShown([&](QDialog *dialog) {
-        dialog->resize(640, 400);
-        QCoreApplication::processEvents();
-        auto *grid = dialog->findChild<TFiltereddxDBGrid *>(u"grdCodes"_s);
-        QHeaderView *header = grid->horizontalHeader();
-        EXPECT_TRUE(header->isVisible());
-        for (int i = 0; i < grid->ColumnCount(); ++i) {
-            const TGridColumn column = grid->Column(i);
-            if (column.Visible && !header->isSectionHidden(grid->ModelColumnOf(i)))
-                captions << column.Caption;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.emptyTable)
+            exec(u"delete from codes"_s);
+        m_edit->SetSQLText(u"select code, name from codes where code = :code"_s,
+                           {{u"code"_s, u"NONE"_s}});
+        m_edit->SetCaptionDialog(c.caption);
+        SetLookupDirectoryInfo([&c](const QString &table) {
+            TLookupDirectory directory;
+            if (table == u"codes"_s) {
+                directory.Name = c.directoryName;
+                directory.Empty = c.emptyTable;
+                directory.Source = u"Строки приходят с обновлением справочников."_s;
+            }
+            return directory;
+        });
+        const auto unset = qScopeGuard([] { SetLookupDirectoryInfo({}); });
+        QStringList captions;
+        QString note;
+        test::WhenModalShown([&](QDialog *dialog) {
+            dialog->resize(640, 400);
+            QCoreApplication::processEvents();
+            auto *grid = dialog->findChild<TFiltereddxDBGrid *>(u"grdCodes"_s);
+            QHeaderView *header = grid->horizontalHeader();
+            EXPECT_TRUE(header->isVisible());
+            for (int i = 0; i < grid->ColumnCount(); ++i) {
+                const TGridColumn column = grid->Column(i);
+                if (column.Visible && !header->isSectionHidden(grid->ModelColumnOf(i)))
+                    captions << column.Caption;
+            }
+            auto *empty = dialog->findChild<QLabel *>(u"lbEmpty"_s);
+            if (empty && empty->isVisible())
+                note = empty->text();
+            EXPECT_TRUE(
+                test::TShotFolder::HasContent(shots.Save(*dialog, u"select_code_empty"_s)));
+            dialog->reject();
+        });
+        m_edit->ShowSelectDialog();
+        EXPECT_EQ(captions, (QStringList{u"Код"_s, u"Наименование"_s}));
+        EXPECT_TRUE(note.startsWith(c.expected)) << note.toStdString();
+        EXPECT_TRUE(note.endsWith(u"Строки приходят с обновлением справочников."_s))
+            << note.toStdString();
+        if (!c.absent.isEmpty()) {
+            EXPECT_FALSE(note.contains(c.absent)) << note.toStdString();
         }
-        auto *empty = dialog->findChild<QLabel *>(u"lbEmpty"_s);
-        if (empty && empty->isVisible())
-            note = empty->text();
-        EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*dialog, u"select_code_empty"_s)));
-        dialog->reject();
-    });
-    m_edit->ShowSelectDialog();
-    EXPECT_EQ(captions, (QStringList{u"Код"_s, u"Наименование"_s}));
-    EXPECT_TRUE(note.contains(u"Справочник «Типы разделов» пуст"_s)) << note.toStdString();
-    EXPECT_TRUE(note.contains(u"Строки приходят с обновлением справочников."_s))
-        << note.toStdString();
+    }
 }
 
 TEST_P(CodeEditTest, TableReadOnlyHidesTheButtonAndKeepsTheDialogShut)
