@@ -98,6 +98,7 @@ static int serveAutomation(TDm &dm, TWorkstationParts &parts)
 int RunWorkstation(const std::function<TWorkstationParts()> &installServices)
 {
     InstallQtTranslations();
+    FitQtFileDialogColumns();
     const TTARNCommandLine &commandLine = GetTarnCommandLine();
     SetStartedForAutomation(commandLine.HasAutomation());
     if (IsServiceRegistrationStart(commandLine))

@@ -18,6 +18,8 @@
 
 int main(int argc, char **argv)
 {
+    // Before anything reads a locale: Qt's own windows write Russian dates, as in the program.
+    tarn::UseRussianDatesInQtWindows();
     // Set here, not through CTest: gtest_discover_tests keeps only one environment variable.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir ownTemp(QDir::tempPath() + QStringLiteral("/tarn-test-XXXXXX"));
@@ -32,6 +34,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // Windows render as the program shows them: Qt's own texts in Russian.
     tarn::InstallQtTranslations();
+    tarn::FitQtFileDialogColumns();
     tarn::RegisterFoundationWidgets();
     return RUN_ALL_TESTS();
 }
