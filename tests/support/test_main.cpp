@@ -21,7 +21,10 @@ int main(int argc, char **argv)
     // Before anything reads a locale: Qt's own windows write Russian dates, as in the program.
     tarn::UseRussianDatesInQtWindows();
     // Set here, not through CTest: gtest_discover_tests keeps only one environment variable.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // An offscreen platform given with its options stays (a screen of 1,280 by 800 for a look
+    // at the pictures: "offscreen:configfile=<json naming the screen>").
+    if (!qgetenv("QT_QPA_PLATFORM").startsWith("offscreen"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir ownTemp(QDir::tempPath() + QStringLiteral("/tarn-test-XXXXXX"));
     // Pictures kept on request (TARN_KEEP_SHOTS) are in it: then it stays.
     ownTemp.setAutoRemove(qEnvironmentVariableIsEmpty("TARN_KEEP_SHOTS"));

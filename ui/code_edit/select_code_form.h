@@ -41,7 +41,8 @@ TLookupDirectoryInfo SetLookupDirectoryInfo(TLookupDirectoryInfo info);
 // under it. A double click or OK takes the current row. A click on a column header orders the
 // lookup by that column in its SQL (ascending, then descending on the next click), replacing
 // the SQL's own "order by"; the changed SQL stays the edit's. Columns show their captions and
-// the texts of their first rows whole, the name column taking the rest of the grid's width.
+// the texts of their first rows whole, the name column taking the rest of the grid's width; the
+// dialog widens when it shows until they do, as far as its screen allows.
 // Made per use by the code edit, which reads the chosen row from the lookup; the lookup is not
 // owned. A lookup without rows keeps its column headers and says under them which directory is
 // empty, or that the directory has no rows for this choice, and where its rows come from. GUI
@@ -71,7 +72,19 @@ protected:
 private:
     enum class TSortMark { None, Up, Down };
 
+    // A visible column and the width it asks for (pixels); the name takes what others leave.
+    struct TColumnFit
+    {
+        int column;
+        int width;
+        bool name;
+    };
+
     void FormShow();
+    std::vector<TColumnFit> columnFits(int usable) const;
+    int usableWidth() const;
+    int naturalWidth(int column) const;
+    void widenToTexts();
     void applyColumnWidths();
     void showWhetherEmpty();
     TDataSet &dataSet() const;

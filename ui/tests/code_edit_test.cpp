@@ -365,6 +365,44 @@ TEST_P(CodeEditTest, DialogColumnsShowTheirCodesWholeAndTheNameTakesTheRest)
     }
 }
 
+// A lookup whose code is its name too (the bases of a transfer, an account alone): one column
+// over the whole grid, every text whole.
+TEST_P(CodeEditTest, ACodeThatIsItsOwnNameFillsTheGridInOneColumn)
+{
+    createScratchTable(u"grounds"_s, u"base varchar(254)"_s);
+    exec(u"insert into grounds values ('Договор купли-продажи ценных бумаг № 5 от 01.12.2026 между "
+         u"депонентами'), ('Договор дарения')"_s);
+    m_edit->SetFieldCode(u"base"_s);
+    m_edit->SetFieldName(u"base"_s);
+    m_edit->SetSQLText(u"select base from grounds order by 1"_s);
+    m_edit->SetCaptionDialog(u"Основания"_s);
+    test::TShotFolder shots;
+    for (const bool nameShown : {true, false}) {
+        SCOPED_TRACE(nameShown ? "the name column shows the code" : "the name column unseen");
+        m_edit->Columns().Clear();
+        m_edit->Columns().Add({u"base"_s, u"Основание"_s, nameShown ? -20 : -100});
+        m_edit->Columns().Add({u"base"_s, u"Основание"_s, nameShown ? -80 : 0}).SetVisible(nameShown);
+        test::WhenModalShown([&](QDialog *dialog) {
+            QCoreApplication::processEvents();
+            auto *grid = dialog->findChild<TFiltereddxDBGrid *>(u"grdCodes"_s);
+            QHeaderView *header = grid->horizontalHeader();
+            QStringList shown;
+            for (int i = 0; i < grid->ColumnCount(); ++i) {
+                if (grid->Column(i).Visible && !header->isSectionHidden(grid->ModelColumnOf(i)))
+                    shown << grid->Column(i).Caption;
+            }
+            EXPECT_EQ(shown, QStringList{u"Основание"_s});
+            const int logical = grid->ModelColumnOf(grid->ColumnOfField(u"base"_s));
+            const int scrollBar =
+                grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+            EXPECT_GE(header->sectionSize(logical), grid->viewport()->width() - scrollBar);
+            EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*dialog, u"select_bases"_s)));
+            dialog->reject();
+        });
+        m_edit->ShowSelectDialog();
+    }
+}
+
 // A lookup without rows still shows its columns, and names the directory it reads: empty, or
 // without rows for this choice; and where its rows come from. A caption that names the choice
 // (and another directory in it) never stands for the directory's own name.
