@@ -4,6 +4,7 @@
 #include <crypto/crypto_registration.h>
 #include <crypto/widgets/crypto_widgets.h>
 #include <directories/directories.h>
+#include <directories/window/directory_setup.h>
 #include <documents/manager/document_manager.h>
 #include <documents/store/document_collection.h>
 #include <documents/widgets/document_widgets.h>
@@ -14,6 +15,7 @@
 #include <exchange/outgoing/order_sender.h>
 #include <exchange/widgets/exchange_widgets.h>
 #include <exchange/widgets/outgoing/send_docs_dialog.h>
+#include <foundation/dm/data_module.h>
 #include <foundation/services/message_service.h>
 #include <foundation/widgets/dialogs/db_login_form.h>
 #include <foundation/widgets/foundation_widgets.h>
@@ -64,17 +66,30 @@ static void installDocumentServices()
     RegisterDocumentWidgets();
 }
 
-// The progress window of long work; what an empty lookup says of where its rows come from
-// (the depository's directories arrive with its updates).
+// What an empty lookup says of the directory table it reads: the directory window's name for
+// it, whether the table itself is empty (asked only of the tables named here: the
+// directories' and the updates'), and where its rows come from (the depository's directories
+// arrive with its updates).
+static TLookupDirectory lookupDirectoryOf(const QString &table)
+{
+    TLookupDirectory directory;
+    directory.Name = DirectoryCaptionOfTable(table);
+    const bool updated = DictionaryTableNames().contains(table);
+    if (updated)
+        directory.Source = u"Его строки приходят с обновлением справочников депозитария (меню "
+                           "«Справочники», «Обновление справочников»)."_s;
+    if (updated || !directory.Name.isEmpty())
+        directory.Empty =
+            GetSQLValue(u"select count(*) from (select 1 from "_s + table + u" limit 1) t"_s)
+                .toInt() == 0;
+    return directory;
+}
+
+// The progress window of long work; what an empty lookup says.
 static void installUiServices()
 {
     RegisterProgressServices();
-    SetLookupSourceNote([](const QString &table) {
-        return DictionaryTableNames().contains(table)
-                   ? u"Его строки приходят с обновлением справочников депозитария (меню "
-                     "«Справочники», «Обновление справочников»)."_s
-                   : QString();
-    });
+    SetLookupDirectoryInfo(&lookupDirectoryOf);
 }
 
 // The owner lists' typed kind, the owner register, which the XML library's kinds follow in the

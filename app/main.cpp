@@ -5,6 +5,7 @@
 
 #include <foundation/cmdline/command_line.h>
 #include <foundation/system/file_version.h>
+#include <foundation/widgets/ui_support/qt_translations.h>
 
 #include <QCoreApplication>
 
@@ -12,6 +13,7 @@ TARN_EMBED_FILE_VERSION(TARN_VERSION_MAJOR, TARN_VERSION_MINOR, TARN_VERSION_PAT
 
 int main(int argc, char **argv)
 {
+    tarn::UseRussianDatesInQtWindows();
     {
         // Registering the automation service shows nothing and may run without a display.
         QCoreApplication registration(argc, argv);

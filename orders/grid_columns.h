@@ -8,7 +8,8 @@ namespace tarn {
 
 class TFiltereddxDBGrid;
 
-// A column as a page lays it out: its field, and its width in pixels (0 keeps the grid's).
+// A column as a page lays it out: its field, and its width in pixels (0 keeps the grid's); a
+// width given grows to show the column's caption and the texts of its first rows whole.
 struct TPageGridColumn
 {
     QString FieldName;

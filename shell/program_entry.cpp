@@ -108,6 +108,7 @@ void RemoveKilledSessionsFolders()
 int RunWorkstation(const std::function<TWorkstationParts()> &installServices)
 {
     InstallQtTranslations();
+    FitQtFileDialogColumns();
     const TTARNCommandLine &commandLine = GetTarnCommandLine();
     SetStartedForAutomation(commandLine.HasAutomation());
     if (IsServiceRegistrationStart(commandLine))

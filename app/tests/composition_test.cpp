@@ -118,7 +118,7 @@ std::vector<THook> workstationHooks()
     add("LoginPrompt", [] { return holds<TLoginPrompt>(&SetLoginPrompt); });
     addStruct("SchemaCheckHooks", &SchemaCheckHooks);
     addStruct("ShellServices", &ShellServices);
-    add("LookupSourceNote", [] { return holds<TLookupSourceNote>(&SetLookupSourceNote); });
+    add("LookupDirectoryInfo", [] { return holds<TLookupDirectoryInfo>(&SetLookupDirectoryInfo); });
 
     // The document manager and its windows.
     add("DocManager", [] { return DocManager() != nullptr; });
@@ -262,7 +262,7 @@ void clearInstalledServices()
     HTMLPreviewServices() = {};
     SettingsHooks() = {};
     CryptoParamsHooks() = {};
-    SetLookupSourceNote({});
+    SetLookupDirectoryInfo({});
     SetTranzitOperations(nullptr);
     SetDocWorkflow(nullptr);
     SetDocManager(nullptr);

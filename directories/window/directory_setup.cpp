@@ -244,13 +244,29 @@ static std::vector<TDirectorySetup> makeDirectorySetups()
     return rows;
 }
 
-const TDirectorySetup *FindDirectorySetup(TDirectoryType kind)
+static const std::vector<TDirectorySetup> &directorySetups()
 {
     static const std::vector<TDirectorySetup> setups = makeDirectorySetups();
-    for (const TDirectorySetup &setup : setups)
+    return setups;
+}
+
+const TDirectorySetup *FindDirectorySetup(TDirectoryType kind)
+{
+    for (const TDirectorySetup &setup : directorySetups())
         if (setup.Kind == kind)
             return &setup;
     return nullptr;
+}
+
+QString DirectoryCaptionOfTable(const QString &table)
+{
+    const QString wholeTable = u"select * from "_s + table;
+    for (const TDirectorySetup &setup : directorySetups()) {
+        if (setup.Source.compare(table, Qt::CaseInsensitive) == 0 ||
+            setup.Sql.compare(wholeTable, Qt::CaseInsensitive) == 0)
+            return setup.Caption;
+    }
+    return {};
 }
 
 } // namespace tarn

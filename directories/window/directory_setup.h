@@ -69,4 +69,8 @@ struct TDirectorySetup
 // dtContragentAccounts, dtXSDTemplates).
 const TDirectorySetup *FindDirectorySetup(TDirectoryType kind);
 
+// The caption of the first directory window that shows table (its source, or a statement that
+// reads all of it), the name in any case; empty when no window shows it.
+QString DirectoryCaptionOfTable(const QString &table);
+
 } // namespace tarn

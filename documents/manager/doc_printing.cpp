@@ -351,9 +351,9 @@ void TDocManager::OpenReport(int docId, bool preview, bool byForm, QWidget *cont
     } else if (viewKind >= 0) {
         presenter.ShowReportView(docId, unpacked, viewKind);
     } else {
-        // Without its layout the package's tables are still the report.
+        // Without its layout the package's tables are still the report, titled by its form.
         const QString reportFile = ReportLayoutFile(unpacked);
-        const QString title = u"Отчет об исполнении/неисполнении поручения депо"_s;
+        const QString title = ReceivedReportTitle(unpacked, outForm);
         const QString warning = QString::fromUtf16(kReportExportWarning);
         if (!preview)
             presenter.PrintReport(reportFile, title);

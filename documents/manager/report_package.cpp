@@ -4,7 +4,9 @@
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/zip/zip_archive.h>
+#include <foundation/text/rus_dates.h>
 #include <platform/core/exceptions.h>
+#include <platform/dbf/dbf_reader.h>
 
 #include <QDir>
 #include <QFile>
@@ -42,6 +44,66 @@ QStringList UnpackStoredReport(qint64 fileId, const QString &workDir, const QStr
     ListZipFileNames(package, entries);
     UnzipAllLimited(package, targetDir, {}, kReportUnzipLimits);
     return entries;
+}
+
+QString FindFileIgnoringCase(const QString &folder, const QString &name)
+{
+    const QDir dir(folder);
+    for (const QString &entry : dir.entryList(QDir::Files)) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    }
+    return {};
+}
+
+bool IsEDListPackage(const QStringList &entryNames)
+{
+    for (const QString &name : {u"table1.dbf"_s, u"table2.dbf"_s, u"table3.dbf"_s,
+                                u"ReportP.dbf"_s}) {
+        if (!entryNames.contains(name, Qt::CaseInsensitive))
+            return false;
+    }
+    return true;
+}
+
+static QString reportDateText(const QVariant &value)
+{
+    return DateToRusText(value.toDate(), u"г."_s, QString(), false);
+}
+
+QString AccountReportTitle(const QString &folder, bool holdings)
+{
+    const QString header = FindFileIgnoringCase(folder, u"hdsttds.dbf"_s);
+    if (header.isEmpty())
+        throw EFileError(u"В пакете отчета нет таблицы hdsttds.dbf"_s);
+    TDbfReader reader(header);
+    reader.SetCodePage(TDbfCodePage::Windows1251);
+    if (!reader.Next())
+        return {};
+    const QString account = reader.Value(u"depo_acc_c"_s).toString().trimmed();
+    return holdings ? u"Отчет/Выписка по счету %1 на %2"_s.arg(
+                          account, reportDateText(reader.Value(u"end_date"_s)))
+                    : u"Отчет об операциях по счету %1 с %2 по %3"_s.arg(
+                          account, reportDateText(reader.Value(u"start_date"_s)),
+                          reportDateText(reader.Value(u"end_date"_s)));
+}
+
+QString ReceivedReportTitle(const QString &folder, const QString &outForm)
+{
+    const QString form = outForm.trimmed();
+    if (IsEDListPackage(QDir(folder).entryList(QDir::Files)))
+        return u"Опись электронных документов"_s;
+    if ((form == u"IS401" || form == u"IS411") &&
+        !FindFileIgnoringCase(folder, u"hdsttds.dbf"_s).isEmpty()) {
+        const QString title = AccountReportTitle(folder, form == u"IS401");
+        if (!title.isEmpty())
+            return title;
+    }
+    if (form == u"MS140")
+        return u"Перевод по результатам торговой сессии"_s;
+    if (form == u"IS4A1")
+        return u"Отчет об остатках ценных бумаг на счетах депо доверительных управляющих"_s;
+    return u"Отчет об исполнении/неисполнении поручения депо"_s;
 }
 
 QString ReportLayoutFile(const QString &folder, const QString &name)

@@ -19,4 +19,24 @@ QStringList UnpackStoredReport(qint64 fileId, const QString &workDir, const QStr
 // folder's tables. Throws EFileError when the stand-in cannot be written.
 QString ReportLayoutFile(const QString &folder, const QString &name = {});
 
+// The file named name in folder, its case ignored ("ReportH.DBF" for "reporth.dbf"); empty when
+// none.
+QString FindFileIgnoringCase(const QString &folder, const QString &name);
+
+// Whether a report package is a list of electronic documents: its entry names include
+// "table1.dbf", "table2.dbf", "table3.dbf" and "ReportP.dbf" (any case).
+bool IsEDListPackage(const QStringList &entryNames);
+
+// The heading of an account's statement of holdings (holdings) or of operations, from the
+// first row of the header table "hdsttds.dbf" in folder: "Отчет/Выписка по счету %1 на %2" or
+// "Отчет об операциях по счету %1 с %2 по %3" (account, dates as "5 января 2026г."); empty when
+// the table has no row. Throws EFileError without the table, EDbfError for a damaged one.
+QString AccountReportTitle(const QString &folder, bool holdings);
+
+// The title of a received report unpacked in folder and shown from its tables: the name of its
+// form. A list of electronic documents is "Опись электронных документов"; the forms of the
+// report views are named as the views name them; any other form is "Отчет об
+// исполнении/неисполнении поручения депо". Throws EDbfError for a damaged account header.
+QString ReceivedReportTitle(const QString &folder, const QString &outForm);
+
 } // namespace tarn

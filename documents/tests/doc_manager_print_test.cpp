@@ -287,6 +287,52 @@ TEST_P(DocManagerPrint, OrderTenNamesItsPartiesAndCaptionsItsFields)
         EXPECT_FALSE(text.contains(column, Qt::CaseInsensitive)) << column.toStdString();
 }
 
+// A securities line names its security and shows its account, section and kind: the line's
+// own where the page keeps them per line (the credited "C" and debited "D" lists), else the
+// order's as its saving summed them up.
+TEST_P(DocManagerPrint, SecuritiesLinesNameTheSecurityAndShowAccountSectionAndKind)
+{
+    Exec(u"insert into securities (security_c, short_name) values ('RU0001AAA', 'Акции А'), "
+         "('RU0002BBB', 'Облигации Б')"_s);
+    const int descId = Descriptor(u"10"_s);
+    struct Case
+    {
+        const char *name;
+        QString secDir, lineAccount, lineSection; // the line's own; empty: none
+        QString expected;                         // the first line as printed
+    };
+    const Case cases[] = {
+        {"the order's account, section and side", {}, {}, {},
+         u"RU0001AAA Акции А 125 ACC-FROM SEC-FROM Списание"_s},
+        {"a credited line's own", u"C"_s, u"ACC-LINE"_s, u"SEC-LINE"_s,
+         u"RU0001AAA Акции А 125 ACC-LINE SEC-LINE Зачисление"_s},
+        {"a debited line's own section", u"D"_s, {}, u"SEC-LINE"_s,
+         u"RU0001AAA Акции А 125 ACC-FROM SEC-LINE Списание"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int docId = AddFullOrder(descId, u"order10"_s, u"10-2"_s);
+        Exec(u"update orders set depo_acc_code = 'ACC-FROM', section_code = 'SEC-FROM', "
+             "depz_with = 'Списание' where doc_id = :d"_s,
+             {{u"d"_s, docId}});
+        Exec(u"update order_sec set sec_dir = :dir, depo_acc_c = :acc, section_code = :sec "
+             "where doc_id = :d"_s,
+             {{u"d"_s, docId},
+              {u"dir"_s, c.secDir.isEmpty() ? QVariant() : QVariant(c.secDir)},
+              {u"acc"_s, c.lineAccount.isEmpty() ? QVariant() : QVariant(c.lineAccount)},
+              {u"sec"_s, c.lineSection.isEmpty() ? QVariant() : QVariant(c.lineSection)}});
+        m_printed.clear();
+        m_manager.PrintDocument(docId, false, false);
+        ASSERT_EQ(m_printed.size(), 1);
+        const QString text = PdfText(m_printed.first()).simplified();
+        EXPECT_TRUE(text.contains(u"Код ценной бумаги Наименование Количество Счет Раздел Вид"_s))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(c.expected)) << c.expected.toStdString() << "\n"
+                                               << text.toStdString();
+        EXPECT_TRUE(text.contains(u"RU0002BBB Облигации Б 125"_s)) << text.toStdString();
+    }
+}
+
 // Every order type's form shows the fields of its body under the captions of its pages: with
 // every column filled, each captioned field prints in the captions' order, the technical ones
 // are left out, and no column's own name reaches the form.

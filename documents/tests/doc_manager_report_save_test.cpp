@@ -8,12 +8,15 @@
 #include <platform/core/exceptions.h>
 #include <platform/dbf/dbf_writer.h>
 #include <platform/report/report.h>
+#include <tests/support/dbf_fixture.h>
 #include <tests/support/pdf_tools.h>
 #include <xml/templates/doc_to_xml_file.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -152,6 +155,7 @@ protected:
     }
 
     QTemporaryDir m_work;
+    QString m_shownHtml;
     TReportSaveDialogAnswers *m_answers = nullptr;
     std::unique_ptr<IDocWidgets> m_previousWidgets;
     QStringList m_printed;
@@ -233,6 +237,208 @@ TEST_P(DocManagerReportSave, OpeningAReportShowsTheViewOfItsFormAndOtherFormsThe
     }
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_NE(ReadMark(unset), u"Y"_s);
+}
+
+// One DBF table of a package as the depository writes it: python's dbf module, Windows-1251.
+struct TPackageTable
+{
+    QString file;
+    QString spec;
+    QJsonArray rows;
+};
+
+// The header every report package carries: its form, numbers, dates, the parties and the
+// order it answers.
+static TPackageTable reportHeader(const QString &form)
+{
+    return {u"ReportH.dbf"_s,
+            u"OUT_FORM C(5); INSTRUCT_T C(2); REPORT_ID N(10,0); REG_NO C(20); REG_DATE D; "
+            "TREG_DATE C(8); MAKER_CODE C(12); RECIV_CODE C(12); PERSON_COD C(12); "
+            "IN_REG_NO C(20); IN_REG_DAT D; REPL_TO_NO C(25); REPL_TO_DA D; ORD_TYPE_I C(8); "
+            "ORD_TYPE_N C(120)"_s,
+            {QJsonObject{{u"OUT_FORM"_s, form}, {u"INSTRUCT_T"_s, u"10"_s},
+                         {u"REPORT_ID"_s, 4711}, {u"REG_NO"_s, u"О-000123"_s},
+                         {u"REG_DATE"_s, u"2026-12-16"_s}, {u"TREG_DATE"_s, u"10:15:00"_s},
+                         {u"MAKER_CODE"_s, u"QVT000000000"_s},
+                         {u"RECIV_CODE"_s, u"DEP000000001"_s},
+                         {u"PERSON_COD"_s, u"DEP000000001"_s}, {u"IN_REG_NO"_s, u"П-77"_s},
+                         {u"IN_REG_DAT"_s, u"2026-12-15"_s}, {u"REPL_TO_NO"_s, u"10-1"_s},
+                         {u"REPL_TO_DA"_s, u"2026-12-15"_s}, {u"ORD_TYPE_I"_s, u"10"_s},
+                         {u"ORD_TYPE_N"_s, u"Поручение на перевод ценных бумаг"_s}}}};
+}
+
+// A received report of every form the depository's report tables are known for, opened from
+// the list without its layout: titled by its form, its columns headed as the windows head
+// them (a field without a caption by its name), no code broken in its cell.
+TEST_P(DocManagerReportSave, AReportWithoutItsLayoutShowsItsFormsNameAndColumnCaptions)
+{
+    QString shownFile;
+    QString shownTitle;
+    QString form;
+    // The pages shown stay for a look with TARN_KEEP_SHOTS.
+    QTemporaryDir pages;
+    pages.setAutoRemove(qEnvironmentVariableIsEmpty("TARN_KEEP_SHOTS"));
+    m_manager.Parts().Presenter.PreviewReport = [&](const QString &file, const QString &title,
+                                                    const QString &) {
+        shownTitle = title;
+        shownFile = pages.filePath(form + u".pdf"_s);
+        // The window is gone with the package's folder: what it shows is kept as a PDF.
+        ExportReportToPdf(LoadReport(file, title), shownFile);
+        m_shownHtml = LoadReport(file, title).html;
+    };
+    const QJsonArray holdingsHeader{QJsonObject{{u"DEPO_ACC_C"_s, u"MS0000000022"_s},
+                                                {u"START_DATE"_s, u"2026-12-01"_s},
+                                                {u"END_DATE"_s, u"2026-12-16"_s}}};
+    const QString headerSpec = u"DEPO_ACC_C C(20); START_DATE D; END_DATE D"_s;
+    const QJsonObject security{{u"SECTION_CO"_s, u"10000000000000001"_s},
+                               {u"SECURITY_C"_s, u"RU0001"_s},
+                               {u"SECURITY_S"_s, u"Акции А"_s},
+                               {u"STATE_REGI"_s, u"1-01-00001-A"_s}};
+    struct Case
+    {
+        QString form;
+        QList<TPackageTable> tables;
+        QString title;
+        QStringList captions; // column headings the form's windows give
+        QStringList names;    // fields no window captions, headed by their names
+    };
+    const QStringList header{u"Форма"_s, u"Рег. номер"_s, u"Дата регистрации"_s,
+                             u"Код операции"_s, u"Наименование операции"_s};
+    const QStringList headerNames{u"instruct_t"_s, u"maker_code"_s, u"reciv_code"_s};
+    QJsonObject holding = security;
+    holding.insert(u"SEQ_AMO"_s, u"1 234.5"_s);
+    QJsonObject operation = security;
+    for (const auto &[field, value] :
+         {std::pair{u"ORDERS_TYP"_s, u"10"_s}, std::pair{u"DEPO_OPER_"_s, u"000123"_s},
+          std::pair{u"BALANCE_TU"_s, u"-10"_s}, std::pair{u"CORR_ACC_C"_s, u"MS0000000044"_s},
+          std::pair{u"CORR_SECT_"_s, u"20000000000000002"_s},
+          std::pair{u"SHORT_NAME"_s, u"Другой депонент"_s},
+          std::pair{u"DEPOS_NAME"_s, u"Депозитарий"_s}})
+        operation.insert(field, value);
+    const Case cases[] = {
+        {u"GS100"_s,
+         {reportHeader(u"GS100"_s),
+          {u"ReportP.dbf"_s, u"PERIODSTR C(80)"_s,
+           {QJsonObject{{u"PERIODSTR"_s, u"Опись за период с 01.12.2026 00:00:00 по "
+                                         "16.12.2026 23:59:59"_s}}}},
+          {u"table1.dbf"_s, u"DOC_NUM C(20); DOC_DATE D"_s,
+           {QJsonObject{{u"DOC_NUM"_s, u"10-1"_s}, {u"DOC_DATE"_s, u"2026-12-15"_s}}}},
+          {u"table2.dbf"_s, u"FILE_NAME C(40)"_s, {QJsonObject{{u"FILE_NAME"_s, u"O1.XML"_s}}}},
+          {u"table3.dbf"_s, u"STATE C(10)"_s, {QJsonObject{{u"STATE"_s, u"ACCEPT"_s}}}}},
+         u"Опись электронных документов"_s, header,
+         headerNames + QStringList{u"periodstr"_s, u"doc_num"_s, u"file_name"_s}},
+        {u"GS001"_s,
+         {reportHeader(u"GS001"_s),
+          {u"messages.dbf"_s, u"MESSAGE C(200)"_s,
+           {QJsonObject{{u"MESSAGE"_s, u"Недостаточно ценных бумаг"_s}}}}},
+         u"Отчет об исполнении/неисполнении поручения депо"_s, header,
+         headerNames + QStringList{u"message"_s}},
+        {u"IS401"_s,
+         {reportHeader(u"IS401"_s), {u"hdsttds.dbf"_s, headerSpec, holdingsHeader},
+          {u"sttds.dbf"_s,
+           u"RP_REST_ID N(10,0); SECTION_CO C(17); SECURITY_C C(12); SECURITY_S C(60); "
+           "STATE_REGI C(40); SEQ_AMO C(20)"_s,
+           {holding}}},
+         u"Отчет/Выписка по счету MS0000000022 на 16 декабря 2026г."_s,
+         header + QStringList{u"Раздел счета депо"_s, u"Код ценной бумаги"_s,
+                              u"Краткое наименование ц/б"_s, u"Номер гос. регистрации"_s,
+                              u"Остаток"_s},
+         {u"rp_rest_id"_s}},
+        {u"IS411"_s,
+         {reportHeader(u"IS411"_s), {u"hdsttds.dbf"_s, headerSpec, holdingsHeader},
+          {u"oprp.dbf"_s,
+           u"OPRP_ID N(10,0); SECTION_CO C(17); SECURITY_C C(12); STATE_REGI C(40); "
+           "SECURITY_S C(60); ORDERS_TYP C(8); DEPO_OPER_ C(20); BALANCE_TU C(20); "
+           "CORR_ACC_C C(20); CORR_SECT_ C(17); SHORT_NAME C(60); DEPOS_NAME C(60)"_s,
+           {operation, operation}}},
+         u"Отчет об операциях по счету MS0000000022 с 1 декабря 2026г. по 16 декабря 2026г."_s,
+         header + QStringList{u"Код Операции"_s, u"№ операции"_s, u"Кол-во (направл.)"_s,
+                              u"Корреспондирующий счет"_s, u"Корреспондирующий раздел"_s,
+                              u"Краткое наим.Контрагента"_s,
+                              u"Краткое наим депозитария. Контрагента"_s},
+         {u"oprp_id"_s}},
+        {u"MS140"_s,
+         {reportHeader(u"MS140"_s),
+          {u"clirtr.dbf"_s,
+           u"RPCLIR_ID N(10,0); DEPO_ACC_C C(20); DEPONENT_C C(12); DEPONENT_S C(60); "
+           "SECTION_CO C(17); SECT_TYPE_ C(2); SECURITY_C C(12); ISS_SHORT_ C(60); "
+           "STATE_REGI C(40); SEQ_AMO C(20); REPORT_ID N(10,0)"_s,
+           {QJsonObject{{u"DEPO_ACC_C"_s, u"MS0000000022"_s},
+                        {u"DEPONENT_C"_s, u"DEP000000001"_s},
+                        {u"SECTION_CO"_s, u"10000000000000001"_s},
+                        {u"SEQ_AMO"_s, u"15"_s}}}}},
+         u"Перевод по результатам торговой сессии"_s,
+         header + QStringList{u"Номер счета депо"_s, u"Депонент"_s, u"Тип раздела счета депо"_s,
+                              u"Гос.рег.номер / идентификационный"_s, u"Количество"_s},
+         {u"rpclir_id"_s}},
+        {u"IS4A1"_s,
+         {reportHeader(u"IS4A1"_s),
+          {u"GHKH_REPORT.dbf"_s,
+           u"ISSUER_NM C(60); ST_REG_NUM C(40); FACE_VALUE N(18,2); NOM_CURR C(3); "
+           "DU_CODE C(12); DU_NAME C(60); REST N(18,0)"_s,
+           {QJsonObject{{u"ISSUER_NM"_s, u"ПАО «Эмитент»"_s}, {u"REST"_s, 5}}}},
+          {u"GHKH_REPORT_AGR.dbf"_s,
+           u"ISSUER_NM C(60); ST_REG_NUM C(40); FACE_VALUE N(18,2); NOM_CURR C(3); "
+           "DU_CODE C(12); DU_NAME C(60); REST N(18,0)"_s,
+           {QJsonObject{{u"ISSUER_NM"_s, u"ПАО «Эмитент»"_s}, {u"REST"_s, 5}}}}},
+         u"Отчет об остатках ценных бумаг на счетах депо доверительных управляющих"_s,
+         header + QStringList{u"Эмитент"_s, u"Депозитарный код Д.У."_s, u"Остаток, шт."_s,
+                              u"Депозитерный код Д.У."_s, u"Итого, шт."_s},
+         {}},
+        {u"GS062"_s,
+         {reportHeader(u"GS062"_s),
+          {u"shhcklst.dbf"_s,
+           u"REFERENCE C(30); RESULT C(1); SHAREHOLDE C(25); ERROR_CODE C(3); "
+           "ERROR_TEXT C(200); FIELD_NAME C(30); FIELD_DESC C(100)"_s,
+           {QJsonObject{{u"REFERENCE"_s, u"CA-2026-1"_s}, {u"RESULT"_s, u"E"_s},
+                        {u"ERROR_CODE"_s, u"7"_s}, {u"ERROR_TEXT"_s, u"Нет ИНН"_s}}}}},
+         u"Отчет об исполнении/неисполнении поручения депо"_s,
+         header + QStringList{u"Описание"_s, u"Имя поля"_s, u"Наименование поля"_s,
+                              u"Код ошибки"_s},
+         {u"reference"_s, u"shareholde"_s}},
+        {u"GS070"_s,
+         {reportHeader(u"GS070"_s),
+          {u"unlshh.dbf"_s, u"REFERENCE C(30); SECURITY_C C(12)"_s,
+           {QJsonObject{{u"REFERENCE"_s, u"CA-2026-1"_s}, {u"SECURITY_C"_s, u"RU0001"_s}}}}},
+         u"Отчет об исполнении/неисполнении поручения депо"_s, header,
+         {u"reference"_s, u"security_c"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.form.toStdString());
+        form = c.form;
+        const QString folder = m_work.filePath(c.form);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QList<std::pair<QString, QByteArray>> entries;
+        for (const TPackageTable &table : c.tables) {
+            const QString path = QDir(folder).filePath(table.file);
+            test::WriteTestDbf(path, table.spec, table.rows);
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            entries.append({table.file, file.readAll()});
+        }
+        const int docId = AddReport(Zip(c.form + u".zip"_s, entries), c.form);
+        m_shownHtml.clear();
+        EXPECT_TRUE(m_manager.PrintDocument(docId, true, false));
+        EXPECT_EQ(shownTitle, c.title);
+        for (const QString &caption : c.captions)
+            EXPECT_TRUE(m_shownHtml.contains(u">"_s + caption.toHtmlEscaped() + u"</th>"_s))
+                << caption.toStdString();
+        for (const QString &name : c.names)
+            EXPECT_TRUE(m_shownHtml.contains(u">"_s + name + u"</th>"_s)) << name.toStdString();
+        for (const QString &captioned : {u"out_form"_s, u"reg_no"_s, u"section_co"_s,
+                                         u"seq_amo"_s, u"error_text"_s})
+            EXPECT_FALSE(m_shownHtml.contains(u">"_s + captioned + u"</th>"_s))
+                << captioned.toStdString();
+        // The package's header comes first; a table of rows too wide for a portrait page is
+        // shown across a landscape one.
+        EXPECT_EQ(m_shownHtml.indexOf(u"<h3>"_s), m_shownHtml.indexOf(u"<h3>reporth</h3>"_s));
+        EXPECT_EQ(PdfIsLandscape(shownFile), c.form == u"IS411");
+        // Every word of the pages stays whole: the depository's code is on one line.
+        const QString text = PdfText(shownFile).simplified();
+        EXPECT_TRUE(text.contains(c.title)) << text.toStdString();
+        EXPECT_TRUE(text.contains(u"QVT000000000"_s)) << text.toStdString();
+        std::printf("shown: %s\n", qPrintable(shownFile));
+    }
 }
 
 TEST_P(DocManagerReportSave, AnOrderAtTheExchangeSavesItsSignedXmlAndInEditAFreshOne)

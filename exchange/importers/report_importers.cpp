@@ -11,6 +11,7 @@
 #include <documents/codes/doc_codes.h>
 #include <documents/manager/doc_numbers.h>
 #include <documents/manager/doc_transition_run.h>
+#include <documents/manager/report_package.h>
 #include <documents/store/doc_rows.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/counters.h>
@@ -162,12 +163,7 @@ QString TReportImporter::GetCaption()
 
 bool TReportImporter::IsEDList() const
 {
-    for (const QString &name : {u"table1.dbf"_s, u"table2.dbf"_s, u"table3.dbf"_s,
-                                u"ReportP.dbf"_s}) {
-        if (!m_zipNames.contains(name, Qt::CaseInsensitive))
-            return false;
-    }
-    return true;
+    return IsEDListPackage(m_zipNames);
 }
 
 QString TReportImporter::UnzipDir() const

@@ -18,6 +18,7 @@
 #include <ui/edits/date_edit.h>
 
 #include <QEvent>
+#include <QFocusEvent>
 
 namespace tarn {
 
@@ -313,15 +314,61 @@ quint8 TfrmOrder10BaseView::SyntaxCheck(int docId)
 // ---------------------------------------------------------------------------------------------
 // Lookups narrowed on entry
 
+// The window coming back (after a dialog, when it is activated) or a popup closing gives the
+// edit its focus again without its being entered: its lookup may be open in its own dialog
+// just then, and is left as it is.
+static bool order10Entered(const QEvent *event)
+{
+    if (event->type() != QEvent::FocusIn)
+        return false;
+    const Qt::FocusReason reason = static_cast<const QFocusEvent *>(event)->reason();
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+           reason != Qt::MenuBarFocusReason;
+}
+
 bool TfrmOrder10BaseView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusIn) {
+    if (order10Entered(event)) {
         if (const TTransferChain *chain = chainOf(watched, true))
             AccountEntered(*chain);
         else if (const TTransferChain *sectionChain = chainOf(watched, false))
             SectionEntered(*sectionChain);
     }
     return TfrmBaseOrderView::eventFilter(watched, event);
+}
+
+void TfrmOrder10BaseView::AddChain(const TTransferChain &chain)
+{
+    const std::size_t index = m_chains.size();
+    m_chains.push_back(chain);
+    // The edit's focus is no sure sign of a lookup about to open: the ellipsis button opens it
+    // while the focus may still be elsewhere (and a window not yet active gets no focus event).
+    // A new text narrows (typed, picked or shown); leaving an edit changes nothing and must not
+    // close a lookup open in its dialog.
+    connect(chain.Owner, &TCustomCodeEdit::codeChanged, this,
+            [this, index](TChangeCircumstances circumstances) {
+                if (circumstances != TChangeCircumstances::ccDueToFastFind)
+                    return;
+                narrowChain(index, true);
+                narrowChain(index, false);
+            });
+    if (chain.Account)
+        connect(chain.Account, &TCustomCodeEdit::codeChanged, this,
+                [this, index](TChangeCircumstances circumstances) {
+                    if (circumstances == TChangeCircumstances::ccDueToFastFind)
+                        narrowChain(index, false);
+                });
+}
+
+// A change narrows only to a code given: a cleared owner or account leaves the lookup as it
+// is (the types' defaults offer what their pages offer before anything is chosen).
+void TfrmOrder10BaseView::narrowChain(std::size_t index, bool account)
+{
+    const TTransferChain &chain = m_chains.at(index);
+    if (account && chain.Account && !chain.Owner->text().isEmpty())
+        AccountEntered(chain);
+    else if (!account && chain.Section && chain.Account && !chain.Account->text().isEmpty())
+        SectionEntered(chain);
 }
 
 const TTransferChain *TfrmOrder10BaseView::chainOf(const QObject *edit, bool account) const

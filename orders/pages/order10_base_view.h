@@ -125,8 +125,10 @@ protected:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-    // The chains whose lookups narrow on entry; the sending depositor's chain is the first.
-    void AddChain(const TTransferChain &chain) { m_chains.push_back(chain); }
+    // The chains whose lookups narrow; the sending depositor's chain is the first. A chain's
+    // account and section lookups narrow when their edit is entered and as soon as the owner
+    // or the account changes, so that "...", Alt+Down and the arrows offer what typing offers.
+    void AddChain(const TTransferChain &chain);
     const TTransferChain &Chain(std::size_t index) const { return m_chains.at(index); }
     // Narrowing on entry: accounts of the chain's owner ("Счета депонента %s"), sections of its
     // owner's account ("Разделы депонента %s, на счете %s"). Types with other forms override.
@@ -154,6 +156,7 @@ private:
     void bind(const TTransferBindings &bindings);
     std::vector<std::pair<TTransferPanel, QWidget *>> panelWidgets() const;
     const TTransferChain *chainOf(const QObject *edit, bool account) const;
+    void narrowChain(std::size_t index, bool account);
 
     std::unique_ptr<Ui::TfrmOrder10BaseView> ui;
     std::vector<TTransferChain> m_chains;

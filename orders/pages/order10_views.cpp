@@ -13,10 +13,11 @@ TfrmOrder10View::TfrmOrder10View(QWidget *parent)
     : TfrmOrder10BaseView(parent)
 {
     // Until a depositor and an account narrow them, the section edits offer every section with
-    // the name of its type.
+    // the name of its type. The types are a directory of their own that an update may not
+    // bring: a section without a known type is offered all the same.
     static constexpr char16_t kEverySection[] =
-        u"select sections.SECTION_CODE, section_types.DESCRIPTION from sections, section_types "
-        u"where sections.SECTION_TYPE = section_types.SECTION_TYPE";
+        u"select s.SECTION_CODE, t.DESCRIPTION from sections s left join section_types t "
+        u"on s.SECTION_TYPE = t.SECTION_TYPE";
     SetLookups({
         {&TfrmOrder10View::edAccount1_part2, TTransferColumns::SectionWithDescription,
          kEverySection},

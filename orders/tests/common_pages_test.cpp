@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -150,11 +151,31 @@ TEST_P(CommonPagesTest, AnOrderWithoutReportsShowsAGreyedList)
         AddDoc(TDocType::dtReport, TDocStatus::dsReceived, TDocKeepStatus::dksWork, u"R-77"_s);
     Exec(u"insert into reports (doc_id, out_form, order_doc_id) values (:r, 'F1', :d)"_s,
          {{u"r"_s, report}, {u"d"_s, docId}});
+    Exec(u"update documents set doc_date = :t where doc_id = :r"_s,
+         {{u"r"_s, report}, {u"t"_s, QDateTime(QDate(2026, 12, 16), QTime(10, 15, 42))}});
     const std::unique_ptr<TReportFrame> listed = OpenPage<TReportFrame>(docId);
-    EXPECT_TRUE(grid(*listed)->isEnabled());
-    ASSERT_EQ(grid(*listed)->model()->rowCount(), 1);
-    EXPECT_EQ(grid(*listed)->Column(0).Caption, u"Рег. номер"_s);
+    TFiltereddxDBGrid &reports = *grid(*listed);
+    EXPECT_TRUE(reports.isEnabled());
+    ASSERT_EQ(reports.model()->rowCount(), 1);
+    EXPECT_EQ(reports.Column(0).Caption, u"Рег. номер"_s);
     EXPECT_FALSE(TReportFrame::AppliesToDocType(TDocType::dtPattern));
+    // As wide as the editor shows its pages: every caption and text whole.
+    listed->resize(900, 300);
+    listed->show();
+    QCoreApplication::processEvents();
+    QHeaderView *header = reports.horizontalHeader();
+    for (int i = 0; i < reports.ColumnCount(); ++i) {
+        const int logical = reports.ModelColumnOf(i);
+        if (header->isSectionHidden(logical))
+            continue;
+        const QString text = reports.model()->index(0, logical).data().toString();
+        EXPECT_GT(header->sectionSize(logical), reports.fontMetrics().horizontalAdvance(text))
+            << text.toStdString();
+        EXPECT_GT(header->sectionSize(logical),
+                  header->fontMetrics().horizontalAdvance(reports.Column(i).Caption))
+            << reports.Column(i).Caption.toStdString();
+    }
+    EXPECT_TRUE(test::TShotFolder::HasContent(test::TShotFolder().Save(*listed, u"reports"_s)));
 }
 
 TEST_P(CommonPagesTest, SavingACompressedFileWritesOnlyItsFirstEntryUnderTheChosenName)

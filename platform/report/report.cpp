@@ -9,6 +9,7 @@
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QTextDocument>
+#include <QTextOption>
 
 namespace tarn {
 
@@ -58,6 +59,8 @@ TReport LoadReport(const QString &reportFile, const QString &title, const QStrin
         report.html = RenderReportTemplate(text.mid(end + 3), tables, title);
     } else {
         report.html = RenderReportTablesHtml(tables, title);
+        if (ReportTablesAreWide(tables))
+            report.setup.orientation = QPageLayout::Landscape;
     }
     return report;
 }
@@ -65,6 +68,11 @@ TReport LoadReport(const QString &reportFile, const QString &title, const QStrin
 std::unique_ptr<QTextDocument> MakeReportDocument(const TReport &report)
 {
     auto document = std::make_unique<QTextDocument>();
+    // Lines break between words only: a code or a number is never cut inside a table cell (a
+    // table too wide for the page is shrunk to it when printed).
+    QTextOption wrapping = document->defaultTextOption();
+    wrapping.setWrapMode(QTextOption::WordWrap);
+    document->setDefaultTextOption(wrapping);
     document->setHtml(report.html);
     document->setMetaInformation(QTextDocument::DocumentTitle, report.title);
     return document;

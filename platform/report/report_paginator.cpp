@@ -56,6 +56,22 @@ static void paintPageCodes(QPainter &painter, const QRectF &band, const QString 
     painter.drawText(band, Qt::AlignRight | Qt::AlignVCenter, parts.right);
 }
 
+// Lays the document out on pages of the body's size. A document wider than that (a table
+// whose words do not fit, as words are never broken) is laid out on a page as much wider as it
+// needs, and is to be painted shrunk by the answer so that the page shows it whole.
+static qreal fitDocumentWidth(QTextDocument &document, const QSizeF &body)
+{
+    document.setPageSize(body);
+    qreal scale = 1;
+    // The wider page may lay a table out wider again (a width given in per cent): a few rounds.
+    for (int round = 0; round < 3 && document.size().width() > body.width() / scale + 0.5;
+         ++round) {
+        scale = body.width() / document.size().width();
+        document.setPageSize(body / scale);
+    }
+    return scale;
+}
+
 int PrintTextDocument(QTextDocument &document, QPagedPaintDevice &device,
                       const TReportPageSetup &setup)
 {
@@ -85,15 +101,18 @@ int PrintTextDocument(QTextDocument &document, QPagedPaintDevice &device,
     painter.setFont(bandFont);
 
     document.documentLayout()->setPaintDevice(&device);
-    document.setPageSize(body.size());
+    const qreal scale = fitDocumentWidth(document, body.size());
+    const QSizeF sheet = document.pageSize();
     const int pageCount = std::max(1, document.pageCount());
 
     for (int i = 0; i < pageCount; ++i) {
         if (i > 0 && !device.newPage())
             throw Exception(u"Не удалось перейти к следующей странице печати."_s);
         painter.save();
-        painter.translate(body.left(), body.top() - i * body.height());
-        const QRectF shown(0, i * body.height(), body.width(), body.height());
+        painter.translate(body.left(), body.top());
+        painter.scale(scale, scale);
+        painter.translate(0, -i * sheet.height());
+        const QRectF shown(0, i * sheet.height(), sheet.width(), sheet.height());
         painter.setClipRect(shown);
         QAbstractTextDocumentLayout::PaintContext context;
         context.clip = shown;

@@ -31,8 +31,9 @@ TPageCodeParts ExpandPageCodes(const QString &codes, int page, int pageCount, co
 
 // Lays the document out on the device's pages (A4 unless the device says otherwise) with the
 // setup's orientation and margins and paints it page by page, header and footer on every
-// page. The document's layout is moved onto the device (its fonts measured at the device's
-// resolution). Returns the number of pages. Throws Exception when the margins, header and
+// page; a document wider than the page is shrunk to the page's width. The document's layout is
+// moved onto the device (its fonts measured at the device's resolution). Returns the number of
+// pages. Throws Exception when the margins, header and
 // footer leave the text no room (before anything reaches the device) or the device cannot be
 // painted on (a printer that does not start).
 int PrintTextDocument(QTextDocument &document, QPagedPaintDevice &device,

@@ -1,5 +1,7 @@
 #include "report_template.h"
 
+#include "report_captions.h"
+
 #include <platform/core/exceptions.h>
 #include <platform/dbf/dbf_reader.h>
 
@@ -7,6 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace tarn {
 
@@ -196,20 +200,57 @@ QString RenderReportTemplate(const QString &templateText, const TReportTables &t
     return TTemplateRun(tables, title).Render(templateText);
 }
 
+// A table of one record with more fields than a line of the page holds reads better as a list
+// of its fields (the report's header); a table of rows reads as a table.
+static constexpr int kFieldsInALine = 6;
+
+static bool reportShownAsList(const TReportTable &table)
+{
+    return table.rows.size() == 1 && table.fields.size() > kFieldsInALine;
+}
+
+static QString reportColumnHeading(const TReportTable &table, int field)
+{
+    const QString caption = ReportColumnCaption(table.name, table.fields[field]);
+    return (caption.isEmpty() ? table.fields[field] : caption).toHtmlEscaped();
+}
+
+bool ReportTablesAreWide(const TReportTables &tables)
+{
+    return std::any_of(tables.cbegin(), tables.cend(), [](const TReportTable &table) {
+        return !reportShownAsList(table) && table.fields.size() > kFieldsInALine;
+    });
+}
+
 QString RenderReportTablesHtml(const TReportTables &tables, const QString &title)
 {
-    QString html = u"<html><body><h2 align=\"center\">%1</h2>"_s.arg(title.toHtmlEscaped());
-    for (const TReportTable &table : tables) {
-        html += u"<h3>%1</h3><table border=\"1\" cellspacing=\"0\" cellpadding=\"3\"><thead><tr>"_s
-                    .arg(table.name.toHtmlEscaped());
-        for (const QString &field : table.fields)
-            html += u"<th>%1</th>"_s.arg(field.toHtmlEscaped());
-        html += u"</tr></thead>"_s;
-        for (const QStringList &row : table.rows) {
-            html += u"<tr>"_s;
-            for (const QString &value : row)
-                html += u"<td>%1</td>"_s.arg(value.toHtmlEscaped());
-            html += u"</tr>"_s;
+    QString html = u"<html><head><style>body { font-size: 9pt; } "
+                   "th { background-color: #e0e0e0; }</style></head><body>"
+                   "<h2 align=\"center\">%1</h2>"_s.arg(title.toHtmlEscaped());
+    static const QString tableStart =
+        u"<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">"_s;
+    QList<const TReportTable *> shown;
+    for (const TReportTable &table : tables)
+        shown.insert(table.name == QStringView(kReportHeaderTable) ? 0 : shown.size(), &table);
+    for (const TReportTable *each : shown) {
+        const TReportTable &table = *each;
+        html += u"<h3>%1</h3>"_s.arg(table.name.toHtmlEscaped()) + tableStart;
+        if (reportShownAsList(table)) {
+            const QStringList &row = table.rows.first();
+            for (int i = 0; i < table.fields.size(); ++i)
+                html += u"<tr><th align=\"left\">%1</th><td>%2</td></tr>"_s.arg(
+                    reportColumnHeading(table, i), row.value(i).toHtmlEscaped());
+        } else {
+            html += u"<thead><tr>"_s;
+            for (int i = 0; i < table.fields.size(); ++i)
+                html += u"<th>%1</th>"_s.arg(reportColumnHeading(table, i));
+            html += u"</tr></thead>"_s;
+            for (const QStringList &row : table.rows) {
+                html += u"<tr>"_s;
+                for (const QString &value : row)
+                    html += u"<td>%1</td>"_s.arg(value.toHtmlEscaped());
+                html += u"</tr>"_s;
+            }
         }
         html += u"</table>"_s;
     }

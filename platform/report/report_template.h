@@ -39,8 +39,12 @@ TReportTables ReadReportTables(const QString &folder);
 QString RenderReportTemplate(const QString &templateText, const TReportTables &tables,
                              const QString &title);
 
-// The tables as a report of their own: the title, then for every table its name and a table
-// of its fields and rows. What a report file of a format we cannot read shows.
+// The tables as a report of their own: the title, then for every table (the package's header
+// first) its name and a table of its rows under the captions of its columns
+// (ReportColumnCaption, else the field's name); a table of one record with many fields is a
+// list of its fields with their captions. What a report file of a format we cannot read shows.
 QString RenderReportTablesHtml(const TReportTables &tables, const QString &title);
+// Whether a table of rows among them has more columns than a portrait page shows readably.
+bool ReportTablesAreWide(const TReportTables &tables);
 
 } // namespace tarn

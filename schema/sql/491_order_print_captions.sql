@@ -68,8 +68,8 @@ th { background-color: #e0e0e0; }
 </table>
 <h3>Ценные бумаги</h3>
 <table border="1" cellspacing="0" cellpadding="3" width="100%">
-<tr><th>Код ценной бумаги</th><th>Количество</th><th>Счет</th><th>Раздел</th><th>Вид</th></tr>
-{{#rows sec}}<tr><td>{{sec_code}}</td><td align="right">{{quantity}}</td><td>{{depo_acc_c}}</td><td>{{section_co}}</td><td>{{sec_dir}}</td></tr>{{/rows}}
+<tr><th>Код ценной бумаги</th><th>Наименование</th><th>Количество</th><th>Счет</th><th>Раздел</th><th>Вид</th></tr>
+{{#rows sec}}<tr><td>{{sec_code}}</td><td>{{sec_name}}</td><td align="right">{{quantity}}</td><td>{{depo_acc_c}}</td><td>{{section_co}}</td><td>{{sec_kind}}</td></tr>{{/rows}}
 </table>
 <p><br/><br/>{{order.signer_pos}} ____________________ {{order.signer_fio}}</p>
 <p>М.П.</p>

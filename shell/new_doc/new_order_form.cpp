@@ -76,6 +76,8 @@ TfrmNewOrder::TfrmNewOrder(TDocTypeExt kind, QWidget *parent)
                     ed_ORDER_T_IDChange();
             });
     ui->ed_contrag_c->installEventFilter(this);
+    for (TCodeEdit *code : {ui->ed_deposit_c, ui->ed_contrag_c})
+        FitCodeEditToItsCodes(*code);
     FormCreate();
 }
 

@@ -22,16 +22,6 @@ QString NormalizeNumber(const QString &text)
     return result;
 }
 
-QString FindFileIgnoringCase(const QString &folder, const QString &name)
-{
-    const QDir dir(folder);
-    for (const QString &entry : dir.entryList(QDir::Files)) {
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return dir.filePath(entry);
-    }
-    return {};
-}
-
 static QString rtPackageTable(const QString &folder, const QString &name)
 {
     const QString path = FindFileIgnoringCase(folder, name);

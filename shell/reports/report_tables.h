@@ -1,5 +1,7 @@
 #pragma once
 
+#include <documents/manager/report_package.h>
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -15,10 +17,6 @@ inline constexpr char16_t kReportWorkTable[] = u"rep.dbf";
 // A quantity written by the depository as text: spaces gone, "." made the program's decimal
 // "," ("1 234.5" becomes "1234,5").
 QString NormalizeNumber(const QString &text);
-
-// The file named name in folder, its case ignored ("ReportH.DBF" for "reporth.dbf"); empty when
-// none.
-QString FindFileIgnoringCase(const QString &folder, const QString &name);
 
 // Kind 0: "rep.dbf" as a copy of "sttds.dbf", a character SEQ_AMO normalized.
 void BuildHoldingsTable(const QString &folder);

@@ -16,9 +16,9 @@
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/settings/window_position_store.h>
-#include <foundation/text/rus_dates.h>
 #include <platform/core/exceptions.h>
 #include <platform/dbf/dbf_reader.h>
+#include <platform/report/report_captions.h>
 #include <shell/viewers/report_preview.h>
 #include <ui/forms/window_geometry.h>
 #include <ui/grid/grid_export.h>
@@ -57,11 +57,6 @@ int ReportColorToTColor(const QColor &color)
 QColor ReportColorFromTColor(int value)
 {
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
-
-static QString rvDateText(const QVariant &value)
-{
-    return DateToRusText(value.toDate(), u"г."_s, QString(), false);
 }
 
 TfrmReportView::TfrmReportView(int docId, const QString &folder, QWidget *parent)
@@ -135,20 +130,9 @@ void TfrmReportView::Prepare(TReportViewKind kind)
     }
     const QString work = m_work.path();
     if (kind != TReportViewKind::SessionTransfers) {
-        const QString header = FindFileIgnoringCase(work, u"hdsttds.dbf"_s);
-        if (header.isEmpty())
-            throw EFileError(u"В пакете отчета нет таблицы hdsttds.dbf"_s);
-        TDbfReader reader(header);
-        reader.SetCodePage(TDbfCodePage::Windows1251);
-        if (reader.Next()) {
-            const QString account = reader.Value(u"depo_acc_c"_s).toString().trimmed();
-            setWindowTitle(kind == TReportViewKind::Holdings
-                               ? u"Отчет/Выписка по счету %1 на %2"_s.arg(
-                                     account, rvDateText(reader.Value(u"end_date"_s)))
-                               : u"Отчет об операциях по счету %1 с %2 по %3"_s.arg(
-                                     account, rvDateText(reader.Value(u"start_date"_s)),
-                                     rvDateText(reader.Value(u"end_date"_s))));
-        }
+        const QString title = AccountReportTitle(work, kind == TReportViewKind::Holdings);
+        if (!title.isEmpty())
+            setWindowTitle(title);
     }
     switch (kind) {
     case TReportViewKind::Holdings:
@@ -187,56 +171,66 @@ void TfrmReportView::Prepare(TReportViewKind kind)
 void TfrmReportView::setupColumns()
 {
     QList<TGroupedColumn> columns;
-    const auto add = [&columns](const QString &field, const QString &caption, int width,
-                                bool summed = false, bool numeric = false, bool hidden = false) {
-        columns.append({field, caption, width, summed, numeric, QString(), hidden});
+    // A column of the package's table, headed as every window heads it.
+    const auto add = [&columns](const QString &table, const QString &field, int width,
+                                bool numeric = false) {
+        columns.append({field, ReportColumnCaption(table, field), width, false, numeric,
+                        QString(), false});
     };
-    const QString section = u"Раздел счета депо"_s;
-    const QString security = u"Код ценной бумаги"_s;
-    const QString shortName = u"Краткое наименование ц/б"_s;
-    const QString stateReg = u"Номер гос. регистрации"_s;
+    // A column the view adds to the package's rows.
+    const auto own = [&columns](const QString &field, const QString &caption, int width,
+                                bool hidden = false) {
+        columns.append({field, caption, width, false, hidden, QString(), hidden});
+    };
     ui->btChangeColor->setVisible(m_kind == TReportViewKind::Operations);
     switch (m_kind) {
-    case TReportViewKind::Holdings:
-        add(u"SECTION_CO"_s, section, 140);
-        add(u"SECURITY_C"_s, security, 120);
-        add(u"SECURITY_S"_s, shortName, 180);
-        add(u"STATE_REGI"_s, stateReg, 150);
-        add(u"SEQ_AMO"_s, u"Остаток"_s, 110, false, true);
+    case TReportViewKind::Holdings: {
+        const QString table = u"sttds"_s;
+        add(table, u"SECTION_CO"_s, 140);
+        add(table, u"SECURITY_C"_s, 120);
+        add(table, u"SECURITY_S"_s, 180);
+        add(table, u"STATE_REGI"_s, 150);
+        add(table, u"SEQ_AMO"_s, 110, true);
         break;
-    case TReportViewKind::Operations:
-        add(u"SECTION_CO"_s, section, 140);
-        add(u"SECURITY_C"_s, security, 110);
-        add(u"STATE_REGI"_s, stateReg, 130);
-        add(u"SECURITY_S"_s, shortName, 150);
-        add(u"BASE_ON"_s, u"Основание(дата и № поручения)"_s, 200);
-        add(u"ORDERS_TYP"_s, u"Код Операции"_s, 90);
-        add(u"DEPO_OPER_"_s, u"№ операции"_s, 100);
-        add(u"OPERDAY"_s, u"Дата/время операции"_s, 120);
-        add(u"REGISTR_DA"_s, u"Дата операции в реестре/депозитарии:"_s, 120);
-        add(u"BALANCE_TU"_s, u"Кол-во (направл.)"_s, 100, false, true);
-        add(u"CORR_ACC_C"_s, u"Корреспондирующий счет"_s, 120);
-        add(u"CORR_SECT_"_s, u"Корреспондирующий раздел"_s, 120);
-        add(u"SNAME"_s, u"Краткое наим.Контрагента"_s, 150);
-        add(u"DEPOS_NAME"_s, u"Краткое наим депозитария. Контрагента"_s, 150);
-        add(u"SORT_ORDER"_s, QString(), 40, false, true, true);
+    }
+    case TReportViewKind::Operations: {
+        const QString table = u"oprp"_s;
+        add(table, u"SECTION_CO"_s, 140);
+        add(table, u"SECURITY_C"_s, 110);
+        add(table, u"STATE_REGI"_s, 130);
+        add(table, u"SECURITY_S"_s, 150);
+        own(u"BASE_ON"_s, u"Основание(дата и № поручения)"_s, 200);
+        add(table, u"ORDERS_TYP"_s, 90);
+        add(table, u"DEPO_OPER_"_s, 100);
+        add(table, u"OPERDAY"_s, 120);
+        add(table, u"REGISTR_DA"_s, 120);
+        add(table, u"BALANCE_TU"_s, 100, true);
+        add(table, u"CORR_ACC_C"_s, 120);
+        add(table, u"CORR_SECT_"_s, 120);
+        // The counterparty's short name, marked when it is a trust manager's.
+        own(u"SNAME"_s, ReportColumnCaption(table, u"SHORT_NAME"_s), 150);
+        add(table, u"DEPOS_NAME"_s, 150);
+        own(u"SORT_ORDER"_s, QString(), 40, true);
         break;
-    case TReportViewKind::SessionTransfers:
+    }
+    case TReportViewKind::SessionTransfers: {
         ui->toolAllRepotrsForDay->show();
         ui->btnGotoDbf->show();
-        add(u"depo_acc_c"_s, u"Номер счета депо"_s, 110);
-        add(u"deponent_c"_s, u"Депонент"_s, 100);
-        add(u"deponent_s"_s, u"Краткое наименование"_s, 150);
-        add(u"SECTION_CO"_s, section, 130);
-        add(u"SECT_type_"_s, u"Тип раздела счета депо"_s, 130);
-        add(u"SECURITY_C"_s, security, 110);
-        add(u"ISS_SHORT_"_s, shortName, 150);
-        add(u"STATE_REGI"_s, u"Гос.рег.номер / идентификационный"_s, 150);
-        add(u"SEQ_AMO"_s, u"Количество"_s, 100, false, true);
-        add(u"REP_NO"_s, u"Рег.номер отчета"_s, 110);
+        const QString table = u"clirtr"_s;
+        add(table, u"depo_acc_c"_s, 110);
+        add(table, u"deponent_c"_s, 100);
+        add(table, u"deponent_s"_s, 150);
+        add(table, u"SECTION_CO"_s, 130);
+        add(table, u"SECT_type_"_s, 130);
+        add(table, u"SECURITY_C"_s, 110);
+        add(table, u"ISS_SHORT_"_s, 150);
+        add(table, u"STATE_REGI"_s, 150);
+        add(table, u"SEQ_AMO"_s, 100, true);
+        own(u"REP_NO"_s, u"Рег.номер отчета"_s, 110);
         // Which package's print form "Показать отчет" opens for the row.
-        add(u"report_id"_s, QString(), 40, false, true, true);
+        own(u"report_id"_s, QString(), 40, true);
         break;
+    }
     }
     m_grid->SetColumns(columns);
 }

@@ -9,6 +9,7 @@
 #include <foundation/data/memory_dataset.h>
 #include <foundation/dm/dbf_export.h>
 #include <platform/core/exceptions.h>
+#include <platform/report/report_captions.h>
 #include <shell/viewers/report_preview.h>
 #include <ui/grid/grid_export.h>
 #include <ui/grid/grouped_grid.h>
@@ -71,26 +72,24 @@ TfrmReportViewIS4A1::TfrmReportViewIS4A1(const QString &folder, QWidget *parent)
     setWindowFlags(windowFlags() | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     m_upper = is4a1Grid(ui->pnUpper, u"grdReportView"_s);
     m_lower = is4a1Grid(ui->pnLower, u"grdReportAgrView"_s);
-    const QString issuer = u"Эмитент"_s;
-    const QString regNum = u"Гос.рег.номер / идентиф.номер / Номер правил ПИФ"_s;
-    const QString face = u"Номинальная стоимость"_s;
-    const QString currency = u"Валюта ном.стоимости"_s;
-    m_upper->SetColumns({{u"issuer_nm"_s, issuer, 200},
-                         {u"st_reg_num"_s, regNum, 190},
-                         {u"face_value"_s, face, 130, false, true},
-                         {u"nom_curr"_s, currency, 130},
-                         {u"du_code"_s, u"Депозитарный код Д.У."_s, 150},
-                         {u"du_name"_s, u"Наименование Д.У."_s, 200},
-                         {u"rest"_s, u"Остаток, шт."_s, 110, true}});
+    // The columns of both tables, headed as every window heads them.
+    const auto columns = [](const QString &table, bool manager) {
+        const auto caption = [&table](const QString &field) {
+            return ReportColumnCaption(table, field);
+        };
+        return QList<TGroupedColumn>{
+            {u"issuer_nm"_s, caption(u"issuer_nm"_s), 200},
+            {u"st_reg_num"_s, caption(u"st_reg_num"_s), 190},
+            {u"face_value"_s, caption(u"face_value"_s), 130, false, true},
+            {u"nom_curr"_s, caption(u"nom_curr"_s), 130},
+            {u"du_code"_s, caption(u"du_code"_s), 150, false, false, {}, !manager},
+            {u"du_name"_s, caption(u"du_name"_s), 200, false, false, {}, !manager},
+            {u"rest"_s, caption(u"rest"_s), 110, true}};
+    };
+    m_upper->SetColumns(columns(u"ghkh_report"_s, true));
     m_upper->SetGroupFields({u"st_reg_num"_s});
     m_upper->SetSortFields({u"st_reg_num"_s});
-    m_lower->SetColumns({{u"issuer_nm"_s, issuer, 200},
-                         {u"st_reg_num"_s, regNum, 190},
-                         {u"face_value"_s, face, 130, false, true},
-                         {u"nom_curr"_s, currency, 130},
-                         {u"du_code"_s, u"Депозитерный код Д.У."_s, 150, false, false, {}, true},
-                         {u"du_name"_s, u"Наименование Д.У."_s, 200, false, false, {}, true},
-                         {u"rest"_s, u"Итого, шт."_s, 110, true}});
+    m_lower->SetColumns(columns(u"ghkh_report_agr"_s, false));
     m_holdings = is4a1Table(folder, u"GHKH_REPORT.dbf"_s);
     if (m_holdings)
         m_upper->Load(*m_holdings);

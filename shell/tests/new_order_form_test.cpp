@@ -13,6 +13,7 @@
 #include <ui/edits/date_edit.h>
 #include <ui/edits/time_edit.h>
 
+#include <QCoreApplication>
 #include <QLineEdit>
 
 #include <functional>
@@ -157,6 +158,35 @@ TEST_P(NewOrderFormTest, CancelGivesTheNumberBack)
     }));
     EXPECT_FALSE(first.isEmpty());
     EXPECT_EQ(second, first);
+}
+
+// The receiver's and the initiator's codes show whole, their first characters in sight, in
+// the dialog of orders and in that of directions (the order 62).
+TEST_P(NewOrderFormTest, TheCodesOfReceiverAndInitiatorShowWhole)
+{
+    for (const TDocTypeExt kind : {TDocTypeExt::dteOrder, TDocTypeExt::dteDirection}) {
+        SCOPED_TRACE(int(kind));
+        RunDialog(kind, [&](TfrmNewOrder &dialog) {
+            dialog.show();
+            QCoreApplication::processEvents();
+            for (const char *name : {"ed_deposit_c", "ed_contrag_c"}) {
+                auto &edit = DialogChild<TCodeEdit>(dialog, name);
+                for (const QString &code : {u"QVT000000000"_s, u"DEP000000001"_s}) {
+                    edit.setText(code);
+                    edit.setCursorPosition(int(code.size()));
+                    // Where the text begins: left of the edit when the edit has scrolled it.
+                    const int start = edit.inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x() -
+                                      edit.fontMetrics().horizontalAdvance(code);
+                    EXPECT_GE(start, 0) << name << " " << code.toStdString();
+                }
+            }
+            if (kind == TDocTypeExt::dteDirection) {
+                EXPECT_TRUE(test::TShotFolder::HasContent(
+                    test::TShotFolder().Save(dialog, u"new_direction"_s)));
+            }
+            dialog.reject();
+        });
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, NewOrderFormTest,

@@ -18,8 +18,13 @@
 
 int main(int argc, char **argv)
 {
+    // Before anything reads a locale: Qt's own windows write Russian dates, as in the program.
+    tarn::UseRussianDatesInQtWindows();
     // Set here, not through CTest: gtest_discover_tests keeps only one environment variable.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // An offscreen platform given with its options stays (a screen of 1,280 by 800 for a look
+    // at the pictures: "offscreen:configfile=<json naming the screen>").
+    if (!qgetenv("QT_QPA_PLATFORM").startsWith("offscreen"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir ownTemp(QDir::tempPath() + QStringLiteral("/tarn-test-XXXXXX"));
     // Pictures kept on request (TARN_KEEP_SHOTS) are in it: then it stays.
     ownTemp.setAutoRemove(qEnvironmentVariableIsEmpty("TARN_KEEP_SHOTS"));
@@ -32,6 +37,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // Windows render as the program shows them: Qt's own texts in Russian.
     tarn::InstallQtTranslations();
+    tarn::FitQtFileDialogColumns();
     tarn::RegisterFoundationWidgets();
     return RUN_ALL_TESTS();
 }

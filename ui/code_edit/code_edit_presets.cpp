@@ -12,7 +12,10 @@
 #include <ui/controls/component_state.h>
 #include <ui/controls/control_access.h>
 
+#include <QFontMetrics>
 #include <QLineEdit>
+
+#include <algorithm>
 
 namespace tarn {
 
@@ -123,6 +126,16 @@ static void setupContragentLookup(TCustomCodeEdit &edit, const QString &deposito
         edit.SetSQLText(u"select * from q_CTOSD_contr"_s);
         edit.SetCaptionDialog(u"Инвесторы / филиалы и доверители"_s);
     }
+}
+
+void FitCodeEditToItsCodes(TCustomCodeEdit &edit)
+{
+    // Codes are capitals and digits: digits for the length, two wide capitals for the letters
+    // among them, and the button's room.
+    const QFontMetrics metrics = edit.fontMetrics();
+    const int text = metrics.horizontalAdvance(QString(edit.maxLength(), u'0')) +
+                     metrics.horizontalAdvance(u"MW"_s);
+    edit.setMinimumWidth(std::max(edit.minimumWidth(), text + 2 * metrics.height()));
 }
 
 void SetupContragentCodeEdit(TCodeEdit &edit, const QString &depositorCode)

@@ -48,6 +48,10 @@ void SetupRegionLookup(TCustomCodeEdit &edit, QLineEdit *nameEdit);
 // The organisational legal forms of a legal entity: the display values of 'org_legal_form'.
 void SetupOrgLegalFormLookup(TCustomCodeEdit &edit, QLineEdit *nameEdit);
 
+// Makes the edit wide enough for a code of its full length ("QVT000000000" at 12 characters)
+// beside its button, so that no code shows scrolled with its first characters out of sight.
+void FitCodeEditToItsCodes(TCustomCodeEdit &edit);
+
 // The counterparties a depositor works with: the depository itself ("QVT000000000") sees its
 // branches and entrustors, any other depositor the investors too.
 void SetupContragentCodeEdit(TCodeEdit &edit, const QString &depositorCode);

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 
@@ -27,15 +28,15 @@ using namespace Qt::Literals::StringLiterals;
 // The rows whose texts size the columns: a sample, so that a long directory is not walked.
 static constexpr int kSampleRows = 50;
 
-static TLookupSourceNote &lookupSourceNote()
+static TLookupDirectoryInfo &lookupDirectoryInfo()
 {
-    static TLookupSourceNote note;
-    return note;
+    static TLookupDirectoryInfo info;
+    return info;
 }
 
-TLookupSourceNote SetLookupSourceNote(TLookupSourceNote note)
+TLookupDirectoryInfo SetLookupDirectoryInfo(TLookupDirectoryInfo info)
 {
-    return std::exchange(lookupSourceNote(), std::move(note));
+    return std::exchange(lookupDirectoryInfo(), std::move(info));
 }
 
 // The table a lookup reads: the first name after "from", in lower case.
@@ -83,10 +84,14 @@ void Tfrm_SelectCode::SetColumns(const TCodeEditColumns &columns)
     TFiltereddxDBGrid *grid = ui->grdCodes;
     m_widths.clear();
     int index = 0;
+    QStringList placed;
     for (const TCodeEditColumn &column : columns) {
         const int at = grid->ColumnOfField(column.FieldName());
-        if (at < 0)
+        // A field named twice (a code that is its own name, shown or unseen) is one column,
+        // placed and sized by its first naming.
+        if (at < 0 || placed.contains(column.FieldName(), Qt::CaseInsensitive))
             continue;
+        placed << column.FieldName();
         TGridColumn gridColumn = grid->Column(at);
         gridColumn.Caption = column.Caption();
         gridColumn.Visible = column.Visible();
@@ -106,52 +111,107 @@ void Tfrm_SelectCode::SetColumns(const TCodeEditColumns &columns)
     ui->pnFilter->RebuildEdits();
 }
 
-// Every column shows its caption and the texts of its first rows whole, so that no code is
-// cut; a positive width asks for at least so many pixels, a negative one for at least that
-// share of what the grid can give its columns (its client width less the row indicator and a
-// vertical scroll bar). The column with the largest share, the name, takes what the others
-// leave instead, and shows at least its caption.
-void Tfrm_SelectCode::applyColumnWidths()
+// The visible columns the lookup names, each with the width it asks for (see applyColumnWidths)
+// and whether it is the name, which takes what the others leave: the column with the largest
+// share. Shares adding up to more than the whole are scaled down to it, so that the asking
+// alone never pushes a column out of sight.
+std::vector<Tfrm_SelectCode::TColumnFit> Tfrm_SelectCode::columnFits(int usable) const
 {
     TFiltereddxDBGrid *grid = ui->grdCodes;
-    const int usable = grid->maximumViewportSize().width() -
-                       grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
-    struct TFit
-    {
-        int column;
-        int width;
-    };
-    std::vector<TFit> fits;
-    int name = -1; // in fits
-    int nameShare = 0;
+    std::vector<TColumnFit> fits;
+    int shares = 0;
     for (const auto &[fieldName, width] : m_widths) {
         const int at = grid->ColumnOfField(fieldName);
         if (at < 0 || !grid->Column(at).Visible)
             continue;
-        const int asked = width >= 0 ? width : int(std::ceil(usable * (-width) / 100.0));
-        if (width < nameShare) {
-            nameShare = width;
-            name = int(fits.size());
-        }
-        fits.push_back({at, asked});
+        shares += width < 0 ? -width : 0;
+        fits.push_back({at, width, false});
     }
-    int others = 0;
+    int name = -1;
+    int nameShare = 0;
     for (int i = 0; i < int(fits.size()); ++i) {
-        const TGridColumn column = grid->Column(fits[size_t(i)].column);
-        const int caption = HeaderCaptionWidth(*grid->horizontalHeader(), column.Caption);
-        if (i == name) {
-            fits[size_t(i)].width = caption;
-            continue;
+        TColumnFit &fit = fits[size_t(i)];
+        if (fit.width < nameShare) {
+            nameShare = fit.width;
+            name = i;
         }
-        const int texts = SampleTextWidth(*grid, grid->ModelColumnOf(fits[size_t(i)].column),
-                                          grid->font(), kSampleRows);
-        fits[size_t(i)].width =
-            std::max({fits[size_t(i)].width, caption, std::min(texts, usable / 2)});
-        others += fits[size_t(i)].width;
+        if (fit.width < 0)
+            fit.width = int(std::ceil(usable * (-fit.width) / double(std::max(shares, 100))));
     }
     if (name >= 0)
-        fits[size_t(name)].width = std::max(fits[size_t(name)].width, usable - others);
-    for (const TFit &fit : fits) {
+        fits[size_t(name)].name = true;
+    return fits;
+}
+
+// What the grid can give its columns: its client width less the row indicator and a vertical
+// scroll bar.
+int Tfrm_SelectCode::usableWidth() const
+{
+    TFiltereddxDBGrid *grid = ui->grdCodes;
+    return grid->maximumViewportSize().width() -
+           grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+}
+
+// The widest of a column's caption and the texts of its first rows.
+int Tfrm_SelectCode::naturalWidth(int column) const
+{
+    TFiltereddxDBGrid *grid = ui->grdCodes;
+    return std::max(HeaderCaptionWidth(*grid->horizontalHeader(), grid->Column(column).Caption),
+                    SampleTextWidth(*grid, grid->ModelColumnOf(column), grid->font(), kSampleRows));
+}
+
+// The dialog grows, once when it shows, until every column shows its caption and texts whole,
+// as far as its screen allows: a directory of many columns (the securities) then needs no
+// horizontal scrolling.
+void Tfrm_SelectCode::widenToTexts()
+{
+    const int usable = usableWidth();
+    int natural = 0;
+    for (const TColumnFit &fit : columnFits(usable))
+        natural += naturalWidth(fit.column);
+    const QScreen *shown = screen();
+    const int room = shown ? shown->availableGeometry().width() * 9 / 10 : width();
+    const int wanted = std::min(width() + natural - usable, std::max(room, width()));
+    if (wanted > width()) {
+        resize(wanted, height());
+        layout()->activate();
+    }
+}
+
+// Every column shows its caption and the texts of its first rows whole, so that no code is
+// cut; a positive width asks for at least so many pixels, a negative one for at least that
+// share of what the grid can give its columns, as long as that leaves the name its own texts
+// (at most half the grid). The name takes what the others leave, and shows at least its caption.
+void Tfrm_SelectCode::applyColumnWidths()
+{
+    TFiltereddxDBGrid *grid = ui->grdCodes;
+    const int usable = usableWidth();
+    std::vector<TColumnFit> fits = columnFits(usable);
+    std::vector<int> naturals(fits.size());
+    int asked = 0;
+    int nameWants = 0;
+    for (size_t i = 0; i < fits.size(); ++i) {
+        naturals[i] = std::min(naturalWidth(fits[i].column), std::max(usable / 2,
+            HeaderCaptionWidth(*grid->horizontalHeader(), grid->Column(fits[i].column).Caption)));
+        if (fits[i].name) {
+            nameWants = naturals[i];
+            continue;
+        }
+        asked += std::max(fits[i].width, naturals[i]);
+    }
+    const bool sharesFit = usable - asked >= nameWants;
+    int others = 0;
+    for (size_t i = 0; i < fits.size(); ++i) {
+        if (fits[i].name)
+            continue;
+        fits[i].width = sharesFit ? std::max(fits[i].width, naturals[i]) : naturals[i];
+        others += fits[i].width;
+    }
+    for (TColumnFit &fit : fits) {
+        if (fit.name)
+            fit.width = std::max(HeaderCaptionWidth(*grid->horizontalHeader(),
+                                                    grid->Column(fit.column).Caption),
+                                 usable - others);
         TGridColumn column = grid->Column(fit.column);
         column.Width = fit.width;
         grid->SetColumn(column);
@@ -228,6 +288,7 @@ void Tfrm_SelectCode::FormShow()
     LoadButtonGlyph(ui->btnCancel, u"CANCELBTN"_s);
     showWhetherEmpty();
     layout()->activate();
+    widenToTexts();
     applyColumnWidths();
     ui->pnFilter->FocusFirstEdit();
 }
@@ -238,14 +299,22 @@ void Tfrm_SelectCode::showWhetherEmpty()
     m_emptyNote->setVisible(empty);
     if (!empty)
         return;
-    const QString title = windowTitle().trimmed();
-    QString text = title.isEmpty() ? u"Справочник пуст: выбрать из него нечего."_s
-                                   : u"Справочник «%1» пуст: выбрать из него нечего."_s.arg(title);
     const QString table = selectCodeTableOf(m_lookup.SQLText());
-    const QString source =
-        lookupSourceNote() && !table.isEmpty() ? lookupSourceNote()(table) : QString();
-    if (!source.isEmpty())
-        text += u' ' + source;
+    const TLookupDirectory directory = lookupDirectoryInfo() && !table.isEmpty()
+                                           ? lookupDirectoryInfo()(table)
+                                           : TLookupDirectory{};
+    // The directory by its own name: a caption that names the choice (and maybe another
+    // directory) would read as if that were empty.
+    const QString name = directory.Name.isEmpty() ? windowTitle().trimmed() : directory.Name;
+    QString text;
+    if (!directory.Empty)
+        text = u"В справочнике «%1» нет строк для этого выбора: выбрать нечего."_s.arg(name);
+    else if (name.isEmpty())
+        text = u"Справочник пуст: выбрать из него нечего."_s;
+    else
+        text = u"Справочник «%1» пуст: выбрать из него нечего."_s.arg(name);
+    if (!directory.Source.isEmpty())
+        text += u' ' + directory.Source;
     m_emptyNote->setText(text);
 }
 

@@ -20,21 +20,33 @@ class TCodeEditColumns;
 class TDataSet;
 class TQueryProxy;
 
-// Where the rows of a directory table come from, for the dialog of an empty lookup: the
-// composition root installs what the directories know (the tables the depository's updates
-// fill); an empty answer, or none installed, names no source and the dialog says only that the
-// directory is empty. Answers the note it replaces.
-using TLookupSourceNote = std::function<QString(const QString &table)>;
-TLookupSourceNote SetLookupSourceNote(TLookupSourceNote note);
+// What the program knows of the directory table a lookup reads, for the dialog of an empty
+// lookup: the composition root installs what the directories know.
+struct TLookupDirectory
+{
+    // The directory's name ("Счета"); empty: not known, the dialog's caption stands for it.
+    QString Name;
+    // Whether the table itself has no rows; false: it has rows, but none that the lookup's
+    // conditions let through.
+    bool Empty = true;
+    // Where its rows come from (the depository's updates); empty: nothing to say.
+    QString Source;
+};
+using TLookupDirectoryInfo = std::function<TLookupDirectory(const QString &table)>;
+// Installs the answerer; none installed, the dialog says only that the directory its caption
+// names is empty. Answers the one it replaces.
+TLookupDirectoryInfo SetLookupDirectoryInfo(TLookupDirectoryInfo info);
 
 // The selection dialog of a code edit: the lookup's rows in a grid with the quick-filter panel
 // under it. A double click or OK takes the current row. A click on a column header orders the
 // lookup by that column in its SQL (ascending, then descending on the next click), replacing
 // the SQL's own "order by"; the changed SQL stays the edit's. Columns show their captions and
-// the texts of their first rows whole, the name column taking the rest of the grid's width.
+// the texts of their first rows whole, the name column taking the rest of the grid's width; the
+// dialog widens when it shows until they do, as far as its screen allows.
 // Made per use by the code edit, which reads the chosen row from the lookup; the lookup is not
-// owned. A lookup without rows keeps its column headers and shows under them that the
-// directory is empty and where its rows come from. GUI thread only.
+// owned. A lookup without rows keeps its column headers and says under them which directory is
+// empty, or that the directory has no rows for this choice, and where its rows come from. GUI
+// thread only.
 class Tfrm_SelectCode final : public QDialog
 {
     Q_OBJECT
@@ -60,7 +72,19 @@ protected:
 private:
     enum class TSortMark { None, Up, Down };
 
+    // A visible column and the width it asks for (pixels); the name takes what others leave.
+    struct TColumnFit
+    {
+        int column;
+        int width;
+        bool name;
+    };
+
     void FormShow();
+    std::vector<TColumnFit> columnFits(int usable) const;
+    int usableWidth() const;
+    int naturalWidth(int column) const;
+    void widenToTexts();
     void applyColumnWidths();
     void showWhetherEmpty();
     TDataSet &dataSet() const;

@@ -10,9 +10,15 @@
 #include <foundation/data/sql_dataset.h>
 #include <foundation/widgets/ui_support/control_look.h>
 
+#include <QCoreApplication>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QScreen>
 
 #include <tests/support/test_databases.h>
+#include <tests/support/widget_shot.h>
+#include <ui/grid/filtered_grid.h>
+#include <ui/tests/modal_dialog.h>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +90,48 @@ TEST_P(CodeEditPresets, ExtraConditionTakesItsOwnBoundValues)
     EXPECT_FALSE(edit.Found());
     edit.LookupCode(u"SEC2"_s);
     EXPECT_TRUE(edit.Found());
+}
+
+// The securities' lookup names seven columns: the dialog widens until all of them show their
+// captions and codes whole (the ISIN among them), as far as its screen allows, and then needs
+// no horizontal scrolling.
+TEST_P(CodeEditPresets, TheSecuritiesDialogShowsEveryColumnWithoutScrolling)
+{
+    exec(u"update securities set state_regi = '1-01-00001-A', isin_code = 'RU0000000001', "
+         "issuer_code = 'EMI000000001', short_name = 'Акции обыкновенные ПАО «Эмитент»'"_s);
+    TCodeEdit edit(&m_form);
+    SetupSecurityCodeEdit(edit, false, QString(), 0);
+    const test::TShotFolder shots;
+    bool shown = false;
+    test::WhenModalShown([&](QDialog *dialog) {
+        shown = true;
+        QCoreApplication::processEvents();
+        auto *grid = dialog->findChild<TFiltereddxDBGrid *>(u"grdCodes"_s);
+        ASSERT_NE(grid, nullptr);
+        QHeaderView *header = grid->horizontalHeader();
+        int right = 0;
+        QStringList captions;
+        for (int i = 0; i < grid->ColumnCount(); ++i) {
+            const int logical = grid->ModelColumnOf(i);
+            if (!grid->Column(i).Visible || header->isSectionHidden(logical))
+                continue;
+            captions << grid->Column(i).Caption;
+            right = std::max(right, header->sectionPosition(logical) + header->sectionSize(logical));
+            if (grid->Column(i).FieldName == u"isin_code"_s) {
+                EXPECT_GE(header->sectionSize(logical),
+                          grid->fontMetrics().horizontalAdvance(u"RU0000000001"_s));
+            }
+        }
+        EXPECT_EQ(captions.size(), 7) << captions.join(u", "_s).toStdString();
+        const int room = dialog->screen()->availableGeometry().width() * 9 / 10;
+        if (dialog->width() < room) {
+            EXPECT_LE(right, grid->viewport()->width()) << "the columns scroll";
+        }
+        EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*dialog, u"select_securities"_s)));
+        dialog->reject();
+    });
+    edit.ShowSelectDialog();
+    EXPECT_TRUE(shown);
 }
 
 TEST_P(CodeEditPresets, CounterpartiesOfTheDepositoryItselfAreItsBranches)

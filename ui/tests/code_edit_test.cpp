@@ -365,43 +365,114 @@ TEST_P(CodeEditTest, DialogColumnsShowTheirCodesWholeAndTheNameTakesTheRest)
     }
 }
 
-// A directory without rows still shows its columns, and says it is empty and where its rows
-// come from.
-TEST_P(CodeEditTest, AnEmptyDirectoryShowsItsColumnsAndSaysItIsEmpty)
+// A lookup whose code is its name too (the bases of a transfer, an account alone): one column
+// over the whole grid, every text whole.
+TEST_P(CodeEditTest, ACodeThatIsItsOwnNameFillsTheGridInOneColumn)
 {
-    exec(u"delete from codes"_s);
-    m_edit->SetSQLText(codesSql());
-    m_edit->SetCaptionDialog(u"Типы разделов"_s);
-    m_edit->Columns().ColumnProp(0);
-    SetLookupSourceNote([](const QString &table) {
-        return table == u"codes"_s ? u"Строки приходят с обновлением справочников."_s : QString();
-    });
-    const auto unset = qScopeGuard([] { SetLookupSourceNote({}); });
+    createScratchTable(u"grounds"_s, u"base varchar(254)"_s);
+    exec(u"insert into grounds values ('Договор купли-продажи ценных бумаг № 5 от 01.12.2026 между "
+         u"депонентами'), ('Договор дарения')"_s);
+    m_edit->SetFieldCode(u"base"_s);
+    m_edit->SetFieldName(u"base"_s);
+    m_edit->SetSQLText(u"select base from grounds order by 1"_s);
+    m_edit->SetCaptionDialog(u"Основания"_s);
     test::TShotFolder shots;
-    QStringList captions;
-    QString note;
-    test::WhenModalShown([&](QDialog *dialog) {
-        dialog->resize(640, 400);
-        QCoreApplication::processEvents();
-        auto *grid = dialog->findChild<TFiltereddxDBGrid *>(u"grdCodes"_s);
-        QHeaderView *header = grid->horizontalHeader();
-        EXPECT_TRUE(header->isVisible());
-        for (int i = 0; i < grid->ColumnCount(); ++i) {
-            const TGridColumn column = grid->Column(i);
-            if (column.Visible && !header->isSectionHidden(grid->ModelColumnOf(i)))
-                captions << column.Caption;
+    for (const bool nameShown : {true, false}) {
+        SCOPED_TRACE(nameShown ? "the name column shows the code" : "the name column unseen");
+        m_edit->Columns().Clear();
+        m_edit->Columns().Add({u"base"_s, u"Основание"_s, nameShown ? -20 : -100});
+        m_edit->Columns().Add({u"base"_s, u"Основание"_s, nameShown ? -80 : 0}).SetVisible(nameShown);
+        test::WhenModalShown([&](QDialog *dialog) {
+            QCoreApplication::processEvents();
+            auto *grid = dialog->findChild<TFiltereddxDBGrid *>(u"grdCodes"_s);
+            QHeaderView *header = grid->horizontalHeader();
+            QStringList shown;
+            for (int i = 0; i < grid->ColumnCount(); ++i) {
+                if (grid->Column(i).Visible && !header->isSectionHidden(grid->ModelColumnOf(i)))
+                    shown << grid->Column(i).Caption;
+            }
+            EXPECT_EQ(shown, QStringList{u"Основание"_s});
+            const int logical = grid->ModelColumnOf(grid->ColumnOfField(u"base"_s));
+            const int scrollBar =
+                grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+            EXPECT_GE(header->sectionSize(logical), grid->viewport()->width() - scrollBar);
+            EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*dialog, u"select_bases"_s)));
+            dialog->reject();
+        });
+        m_edit->ShowSelectDialog();
+    }
+}
+
+// A lookup without rows still shows its columns, and names the directory it reads: empty, or
+// without rows for this choice; and where its rows come from. A caption that names the choice
+// (and another directory in it) never stands for the directory's own name.
+TEST_P(CodeEditTest, AnEmptyLookupShowsItsColumnsAndNamesItsDirectory)
+{
+    const QString nesting = u"Междепозитарный счет депонента D1. Справочник \"Депоненты\""_s;
+    struct Case
+    {
+        const char *name;
+        bool emptyTable;
+        QString caption;
+        QString directoryName; // what the program knows; empty: nothing
+        QString expected;
+        QString absent;
+    };
+    const Case cases[] = {
+        {"rows, none for this choice", false, nesting, u"Коды"_s,
+         u"В справочнике «Коды» нет строк для этого выбора: выбрать нечего."_s, u"пуст"_s},
+        {"empty table named by the caption", true, u"Типы разделов"_s, {},
+         u"Справочник «Типы разделов» пуст: выбрать из него нечего."_s, {}},
+        {"empty table named by the program", true, nesting, u"Коды"_s,
+         u"Справочник «Коды» пуст: выбрать из него нечего."_s, u"Депоненты"_s},
+    };
+    test::TShotFolder shots;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.emptyTable)
+            exec(u"delete from codes"_s);
+        m_edit->SetSQLText(u"select code, name from codes where code = :code"_s,
+                           {{u"code"_s, u"NONE"_s}});
+        m_edit->SetCaptionDialog(c.caption);
+        SetLookupDirectoryInfo([&c](const QString &table) {
+            TLookupDirectory directory;
+            if (table == u"codes"_s) {
+                directory.Name = c.directoryName;
+                directory.Empty = c.emptyTable;
+                directory.Source = u"Строки приходят с обновлением справочников."_s;
+            }
+            return directory;
+        });
+        const auto unset = qScopeGuard([] { SetLookupDirectoryInfo({}); });
+        QStringList captions;
+        QString note;
+        test::WhenModalShown([&](QDialog *dialog) {
+            dialog->resize(640, 400);
+            QCoreApplication::processEvents();
+            auto *grid = dialog->findChild<TFiltereddxDBGrid *>(u"grdCodes"_s);
+            QHeaderView *header = grid->horizontalHeader();
+            EXPECT_TRUE(header->isVisible());
+            for (int i = 0; i < grid->ColumnCount(); ++i) {
+                const TGridColumn column = grid->Column(i);
+                if (column.Visible && !header->isSectionHidden(grid->ModelColumnOf(i)))
+                    captions << column.Caption;
+            }
+            auto *empty = dialog->findChild<QLabel *>(u"lbEmpty"_s);
+            if (empty && empty->isVisible())
+                note = empty->text();
+            EXPECT_TRUE(
+                test::TShotFolder::HasContent(shots.Save(*dialog, u"select_code_empty"_s)));
+            dialog->reject();
+        });
+        m_edit->ShowSelectDialog();
+        EXPECT_EQ(captions, (QStringList{u"Код"_s, u"Наименование"_s}));
+        EXPECT_TRUE(note.startsWith(c.expected)) << note.toStdString();
+        EXPECT_TRUE(note.endsWith(u"Строки приходят с обновлением справочников."_s))
+            << note.toStdString();
+        if (!c.absent.isEmpty()) {
+            EXPECT_FALSE(note.contains(c.absent)) << note.toStdString();
         }
-        auto *empty = dialog->findChild<QLabel *>(u"lbEmpty"_s);
-        if (empty && empty->isVisible())
-            note = empty->text();
-        EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*dialog, u"select_code_empty"_s)));
-        dialog->reject();
-    });
-    m_edit->ShowSelectDialog();
-    EXPECT_EQ(captions, (QStringList{u"Код"_s, u"Наименование"_s}));
-    EXPECT_TRUE(note.contains(u"Справочник «Типы разделов» пуст"_s)) << note.toStdString();
-    EXPECT_TRUE(note.contains(u"Строки приходят с обновлением справочников."_s))
-        << note.toStdString();
+    }
 }
 
 TEST_P(CodeEditTest, TableReadOnlyHidesTheButtonAndKeepsTheDialogShut)

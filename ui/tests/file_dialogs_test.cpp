@@ -5,12 +5,16 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
+#include <QFileDialog>
 #include <QFile>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +126,45 @@ TEST(FileDialogs, CancelChoosesNothingAndCodePageShowsInTheCombo)
     EXPECT_FALSE(dialog.Execute());
     EXPECT_EQ(shownCodePage, u"Windows — cp1251"_s);
     EXPECT_EQ(dialog.CodePage(), TCodePage::cpWindows);
+}
+
+// Qt's own file dialog, as the program's saving and opening show it: its texts in Russian and
+// a file's date written the Russian way, whatever the machine's locale (the tests run in C).
+TEST(FileDialogs, QtsFileDialogSpeaksRussianAndWritesRussianDates)
+{
+    const QTemporaryDir dir;
+    const QString file = dir.filePath(u"Отчет.pdf"_s);
+    QFile touch(file);
+    ASSERT_TRUE(touch.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(touch.setFileTime(QDateTime(QDate(2026, 12, 16), QTime(10, 5)),
+                                  QFileDevice::FileModificationTime));
+    touch.close();
+    QFileDialog dialog(nullptr, u"Сохранить отчет"_s, dir.path());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.resize(1280, 800);
+    dialog.show();
+    auto *view = dialog.findChild<QTreeView *>(u"treeView"_s);
+    ASSERT_NE(view, nullptr);
+    QAbstractItemModel *model = view->model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(view->rootIndex()) == 1; }));
+    const QModelIndex row = model->index(0, 0, view->rootIndex());
+    QStringList headers;
+    for (int column = 0; column < model->columnCount(view->rootIndex()); ++column)
+        headers << model->headerData(column, Qt::Horizontal).toString();
+    EXPECT_EQ(headers, (QStringList{u"Имя"_s, u"Размер"_s, u"Тип"_s, u"Дата изменения"_s}));
+    EXPECT_EQ(row.siblingAtColumn(3).data().toString(), u"16.12.2026 10:05"_s);
+    EXPECT_EQ(row.siblingAtColumn(2).data().toString(), u"Документ PDF"_s);
+    // The size, type and date show whole once the folder is read.
+    for (int column = 1; column <= 3; ++column) {
+        const QString text = row.siblingAtColumn(column).data().toString();
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return view->header()->sectionSize(column) >
+                   view->fontMetrics().horizontalAdvance(text);
+        })) << text.toStdString();
+    }
+    const test::TShotFolder shots;
+    EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(dialog, u"qt_file_dialog"_s)));
 }
 
 } // namespace

@@ -280,7 +280,8 @@ protected:
             m_number = dialog.findChild<QLineEdit *>(u"ed_contr_d_id"_s)->text();
             WhenModalOf<TfrmEditOrder>(m_window.get(), [](TfrmEditOrder &editor) {
                 editor.resize(980, 660);
-                FillOrder10Page(editor);
+                // The sections are chosen with "..." right after their accounts.
+                FillOrder10Page(editor, true, TSectionEntry::ThroughLookup);
                 QCoreApplication::processEvents();
                 WriteDocShot(editor, u"first_order_filled"_s);
                 EXPECT_TRUE(editor.Save(true));

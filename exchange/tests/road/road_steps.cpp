@@ -12,6 +12,8 @@
 #include <shell/settings/global_props_form.h>
 #include <tests/support/scripted_messages.h>
 #include <ui/code_edit/code_edit.h>
+#include <ui/code_edit/select_code_form.h>
+#include <ui/grid/filtered_grid.h>
 #include <ui/tests/modal_dialog.h>
 
 #include <QAction>
@@ -46,15 +48,16 @@ struct TRoadInput
     const char *Edit;
     const char16_t *Value;
     bool Receiving;
+    bool Section = false;
 };
 const TRoadInput kRoadInputs[] = {
     {"edDeponent1_code", u"DEP000000001", false},
     {"edDeponent1", u"MS0000000022", false},
-    {"edAccount1_part2", u"10000000000000001", false},
+    {"edAccount1_part2", u"10000000000000001", false, true},
     {"edBase", u"Договор купли-продажи № 5", false},
     {"edDeponent2_code", u"DEP000000002", true},
     {"edDeponent2", u"MS0000000044", true},
-    {"edAccount2_part2", u"20000000000000002", true},
+    {"edAccount2_part2", u"20000000000000002", true, true},
     {"DBEdit1", u"Д-15/3", false},
 };
 
@@ -66,6 +69,33 @@ void EnterRoadInput(QLineEdit *input, const QString &text)
     if (auto *code = qobject_cast<TCustomCodeEdit *>(input))
         code->CheckExit();
     TFieldBinder::Of(input)->UpdateRecord();
+}
+
+// "..." beside the edit, the focus left where it is; the dialog must offer code alone, which
+// is picked. The picture of the first one goes to the README's folder.
+void ChooseRoadInputThroughLookup(TCustomCodeEdit &edit, const QString &code)
+{
+    bool shown = false;
+    WhenModalShown([&](QDialog *dialog) {
+        shown = true;
+        auto *select = qobject_cast<Tfrm_SelectCode *>(dialog);
+        ASSERT_NE(select, nullptr) << "the lookup opened no selection dialog";
+        QCoreApplication::processEvents();
+        auto *grid = select->findChild<TFiltereddxDBGrid *>(u"grdCodes"_s);
+        ASSERT_NE(grid, nullptr);
+        const int column = grid->ModelColumnOf(grid->ColumnOfField(edit.FieldCode()));
+        QStringList offered;
+        for (int row = 0; row < grid->model()->rowCount(); ++row)
+            offered << grid->model()->index(row, column).data().toString().trimmed();
+        EXPECT_EQ(offered, QStringList{code}) << edit.objectName().toStdString();
+        WriteDocShot(*select, u"first_order_section_lookup"_s);
+        select->LocateCode(edit.FieldCode(), code);
+        select->accept();
+    });
+    edit.findChild<QAction *>(u"btnSelect"_s)->trigger();
+    EXPECT_TRUE(shown) << edit.objectName().toStdString();
+    EXPECT_EQ(edit.text(), code);
+    TFieldBinder::Of(&edit)->UpdateRecord();
 }
 
 void AddRoadSecurity(TfrmSecList &list, const QString &code, const QString &quantity)
@@ -81,7 +111,7 @@ void AddRoadSecurity(TfrmSecList &list, const QString &code, const QString &quan
 
 } // namespace
 
-void FillOrder10Page(TfrmEditOrder &editor, bool receivingSide)
+void FillOrder10Page(TfrmEditOrder &editor, bool receivingSide, TSectionEntry sections)
 {
     editor.ShowPage(1);
     auto *page = qobject_cast<TfrmOrder10BaseView *>(editor.Views()->GetView(1));
@@ -91,7 +121,12 @@ void FillOrder10Page(TfrmEditOrder &editor, bool receivingSide)
             continue;
         auto *edit = page->findChild<QLineEdit *>(QString::fromLatin1(input.Edit));
         EXPECT_NE(edit, nullptr) << input.Edit;
-        if (edit)
+        if (!edit)
+            continue;
+        if (input.Section && sections == TSectionEntry::ThroughLookup)
+            ChooseRoadInputThroughLookup(*qobject_cast<TCustomCodeEdit *>(edit),
+                                         QString::fromUtf16(input.Value));
+        else
             EnterRoadInput(edit, QString::fromUtf16(input.Value));
     }
     AddRoadSecurity(page->SecList(), u"RU0001"_s, u"10"_s);

@@ -34,11 +34,17 @@ template <typename T> void WhenModalOf(QObject *context, std::function<void(T &)
 // The picture of a window for the README, written when TARN_WRITE_DOC_SHOTS names a folder.
 void WriteDocShot(QWidget &window, const QString &name);
 
+// How the clerk gives the sections: typed, or chosen with "..." right after the account,
+// where the lookup must offer the account's one section (the road's directories give each
+// account one) and nothing else.
+enum class TSectionEntry { Typed, ThroughLookup };
+
 // The order 10 the road's clerk types on the open editor's page: from the own depositor
 // DEP000000001's account MS0000000022 and section 10000000000000001 to DEP000000002's
 // MS0000000044 / 20000000000000002 (left out unless receivingSide), on the basis "Договор
 // купли-продажи № 5", with one securities line of 10 pieces of RU0001.
-void FillOrder10Page(TfrmEditOrder &editor, bool receivingSide = true);
+void FillOrder10Page(TfrmEditOrder &editor, bool receivingSide = true,
+                     TSectionEntry sections = TSectionEntry::Typed);
 
 // What a new installation's clerk enters in "Администрирование" > "Параметры": the own code on
 // "Общие" (left as it is when empty), the folder transport with its two folders on "Ввод -
