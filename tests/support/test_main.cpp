@@ -2,7 +2,8 @@
 // run headless in the same executables, with the foundation's widgets installed as the program
 // installs them (message boxes, the extended box, the action log window). Each executable gets a
 // temporary folder of its own: CTest runs many at once, and a test that checks what a run leaves in
-// the program's temporary folder must not see another process's files.
+// the program's temporary folder must not see another process's files, nor one executable's
+// dialogs the state another left in the user's configuration.
 
 #include <foundation/widgets/foundation_widgets.h>
 #include <foundation/widgets/ui_support/qt_translations.h>
@@ -32,6 +33,11 @@ int main(int argc, char **argv)
         // Open to every user as /tmp is: some tests drop to another user.
         ::chmod(QFile::encodeName(ownTemp.path()).constData(), 01777);
         qputenv("TMPDIR", QFile::encodeName(ownTemp.path()));
+        // Qt keeps its dialogs' state (a file dialog's sidebar, its columns) in the user's
+        // configuration: executables running at once would read each other's.
+        const QString config = ownTemp.path() + QStringLiteral("/config");
+        QDir().mkpath(config);
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
     }
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
