@@ -108,6 +108,11 @@ void TTranzitImporter::ProcessConfirmation()
     FindSentDocument(marks);
     const QDateTime qvtRecept = m_letter->MustGetStdDateTime(marks, u"QVT_RECEPT_TIME"_s);
     ReadCheckings(marks, m_tranzitDocId);
+    // The recipient writes its checking right after the letter's first QVT_CHECKING: with a
+    // depository that keeps its checks at the root, that is outside SERVICE_MARKS and the DOCs.
+    // Unread, a recipient's refusal would read as delivered.
+    if (const TXMLNode recipient = TranzitRecipientCheckingAtRoot(*m_letter))
+        AddChecking(recipient, 1, m_tranzitDocId);
     const QDateTime delivTime = m_letter->GetStdDateTimeAt(marks, u"RECIPIENT_DELIV_TIME"_s);
     // The zero date is how a letter says "not yet".
     const bool delivered = delivTime.isValid() && delivTime.date() > QDate(1899, 12, 30);

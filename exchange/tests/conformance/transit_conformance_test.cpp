@@ -100,12 +100,17 @@ protected:
 
 // Every state of a letter the depository sends: a document from another participant with an
 // RTF letter, a sale agreement's parameters and its RTF text, its receipts of a document of ours
-// (accepted, refused with its check texts) and a delivery error. Each lands in its tables with
+// (accepted, refused with its check texts), its recipient's receipts (delivered, refused with
+// the recipient's reason) and a delivery error. Each lands in its tables with
 // the status its receipt says, and the run counts a refusal apart from what it loaded, naming
 // the depository's reasons in its log.
 TEST_P(TransitConformanceTest, LettersOfEveryStateAreTakenAsTheirFormatSays)
 {
     SettingsStore()->SetStr(u"QVTSupportPhone"_s, u"8-800-000-00-00"_s);
+    const QString kUnknownSigner =
+        u"Невозможно проверить подпись отправителя, т.к. открытый ключ сертификата, которым "
+        "подписан пакет, отсутствует в \"Справочнике сертификатов\". Для получения "
+        "сертификатов отправьте \"Запрос сертификатов\" из справочника \"Участники транзита\""_s;
     struct Case
     {
         const char *name;
@@ -273,6 +278,38 @@ TEST_P(TransitConformanceTest, LettersOfEveryStateAreTakenAsTheirFormatSays)
                              {{u"d"_s, sentDoc}})
                            .toString(),
                        u"-"_s);
+         }},
+        // The recipient's receipt with the depository's checks at the root: the recipient's
+        // own check stands right after the first of them, outside SERVICE_MARKS.
+        {"delivered to its recipient", u"receipt_delivered"_s, {}, true, 1, 0, 0,
+         {u"Транзитный документ № ИСХ-88 доставлен получателю"_s},
+         [&](int sentDoc) {
+             EXPECT_EQ(GetDocStatusName(sentDoc), u"DELIVER"_s);
+             EXPECT_EQ(Value(u"select recipient_letter_id from tranzit_docs where doc_id = :d"_s,
+                             {{u"d"_s, sentDoc}})
+                           .toString(),
+                       u"4417"_s);
+             EXPECT_EQ(Count(u"tranzit_doc_checkings c, tranzit_docs d where d.doc_id = :d and "
+                             "c.tranzit_doc_id = d.tranzit_doc_id"_s,
+                             {{u"d"_s, sentDoc}}),
+                       0);
+         }},
+        {"refused by its recipient", u"receipt_recipient_refused"_s, {}, true, 0, 1, 0,
+         {u"[Ошибка] Транзитный документ № ИСХ-88 не принят получателем"_s, kUnknownSigner},
+         [&](int sentDoc) {
+             EXPECT_EQ(GetDocStatusName(sentDoc), u"DELIVERERR"_s);
+             // Kept as the recipient's finding, which the document's page shows beside the
+             // recipient's answer.
+             EXPECT_EQ(Value(u"select c.checking_type || '|' || c.severity || '|' || "
+                             "c.description from tranzit_doc_checkings c, tranzit_docs d "
+                             "where d.doc_id = :d and c.tranzit_doc_id = d.tranzit_doc_id"_s,
+                             {{u"d"_s, sentDoc}})
+                           .toString(),
+                       u"RCP|ERR|"_s + kUnknownSigner);
+             EXPECT_EQ(Value(u"select recipient_letter_id from tranzit_docs where doc_id = :d"_s,
+                             {{u"d"_s, sentDoc}})
+                           .toString(),
+                       u"4417"_s);
          }},
         {"not delivered", u"delivery_error"_s, {}, true, 0, 1, 0,
          {u"[Ошибка] DELIVERY.Истек срок доставки документа получателю"_s,
