@@ -173,6 +173,7 @@ void TTranzitImporter::LogReceipt(TDocTransition move)
         else if (move == TDocTransition::TranzitAgreed)
             news = u" согласован"_s;
         Context->LogLine(document + news);
+        Context->SetPackageOutcome(TPackageOutcome::Receipt);
         return;
     }
     // The user learns why from the run's log alone: the receipt's own check texts.
@@ -198,9 +199,12 @@ void TTranzitImporter::ProcessDeliveryError()
                               m_letter->GetNodeValue(checking, u"CAPTION"_s, false));
         logged = true;
     }
-    if (!logged || !Context)
+    if (!Context)
         return;
-    Context->SetPackageOutcome(TPackageOutcome::Refused);
+    // A report without an error is news of a document sent from here all the same.
+    Context->SetPackageOutcome(logged ? TPackageOutcome::Refused : TPackageOutcome::Receipt);
+    if (!logged)
+        return;
     Context->LogWarning(u"Для получения дополнительных инструкций обратитесь в ЖВТ по телефону "_s +
                         DepositorySupportPhone());
 }
