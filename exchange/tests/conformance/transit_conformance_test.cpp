@@ -88,6 +88,21 @@ protected:
         return file.readAll();
     }
 
+    // A column of the version of a document sent from here.
+    QVariant SentColumn(const QString &column, int sentDoc) const
+    {
+        // The column is a constant of the test.
+        return Value(u"select "_s + column + u" from tranzit_docs where doc_id = :d"_s,
+                     {{u"d"_s, sentDoc}});
+    }
+    // The check results stored for a document sent from here.
+    qint64 SentCheckings(int sentDoc) const
+    {
+        return Count(u"tranzit_doc_checkings c, tranzit_docs d where d.doc_id = :d and "
+                     "c.tranzit_doc_id = d.tranzit_doc_id"_s,
+                     {{u"d"_s, sentDoc}});
+    }
+
     // The received document of the current version of the letter's conversation.
     int ReceivedDoc(const QString &letterId) const
     {
@@ -243,13 +258,8 @@ TEST_P(TransitConformanceTest, LettersOfEveryStateAreTakenAsTheirFormatSays)
          {u"Транзитный документ № ИСХ-88 принят ЖВТ"_s},
          [&](int sentDoc) {
              EXPECT_EQ(GetDocStatusName(sentDoc), u"TACCEPT"_s);
-             EXPECT_EQ(Value(u"select qvt_letter_id from tranzit_docs where doc_id = :d"_s,
-                             {{u"d"_s, sentDoc}})
-                           .toString(),
-                       u"2026-0305-000911"_s);
-             EXPECT_EQ(Value(u"select qvt_recept_time from tranzit_docs where doc_id = :d"_s,
-                             {{u"d"_s, sentDoc}})
-                           .toDateTime(),
+             EXPECT_EQ(SentColumn(u"qvt_letter_id"_s, sentDoc).toString(), u"2026-0305-000911"_s);
+             EXPECT_EQ(SentColumn(u"qvt_recept_time"_s, sentDoc).toDateTime(),
                        QDateTime(QDate(2026, 3, 5), QTime(10, 3, 27)));
              EXPECT_EQ(Value(u"select t.qvt_storage_doc_id from tranzit_files_dtl t, "
                              "tranzit_docs d where t.tranzit_doc_id = d.tranzit_doc_id and "
@@ -257,10 +267,7 @@ TEST_P(TransitConformanceTest, LettersOfEveryStateAreTakenAsTheirFormatSays)
                              {{u"d"_s, sentDoc}})
                            .toString(),
                        u"ARH-2026-80233"_s);
-             EXPECT_EQ(Count(u"tranzit_doc_checkings c, tranzit_docs d where d.doc_id = :d and "
-                             "c.tranzit_doc_id = d.tranzit_doc_id"_s,
-                             {{u"d"_s, sentDoc}}),
-                       0);
+             EXPECT_EQ(SentCheckings(sentDoc), 0);
          }},
         {"refused by the depository", u"receipt_refused"_s, {}, true, 0, 0, 1, 0,
          {u"[Ошибка] Транзитный документ № ИСХ-88 не принят ЖВТ"_s,
@@ -275,11 +282,7 @@ TEST_P(TransitConformanceTest, LettersOfEveryStateAreTakenAsTheirFormatSays)
                            .toString(),
                        u"Подпись файла W0000088.PDF не подтверждена|Получатель MC0001200000 не "
                        "является участником транзита"_s);
-             EXPECT_EQ(Value(u"select coalesce(qvt_letter_id, '-') from tranzit_docs "
-                             "where doc_id = :d"_s,
-                             {{u"d"_s, sentDoc}})
-                           .toString(),
-                       u"-"_s);
+             EXPECT_EQ(SentColumn(u"qvt_letter_id"_s, sentDoc).toString(), QString());
          }},
         // The recipient's receipt with the depository's checks at the root: the recipient's
         // own check stands right after the first of them, outside SERVICE_MARKS.
@@ -287,14 +290,8 @@ TEST_P(TransitConformanceTest, LettersOfEveryStateAreTakenAsTheirFormatSays)
          {u"Транзитный документ № ИСХ-88 доставлен получателю"_s},
          [&](int sentDoc) {
              EXPECT_EQ(GetDocStatusName(sentDoc), u"DELIVER"_s);
-             EXPECT_EQ(Value(u"select recipient_letter_id from tranzit_docs where doc_id = :d"_s,
-                             {{u"d"_s, sentDoc}})
-                           .toString(),
-                       u"4417"_s);
-             EXPECT_EQ(Count(u"tranzit_doc_checkings c, tranzit_docs d where d.doc_id = :d and "
-                             "c.tranzit_doc_id = d.tranzit_doc_id"_s,
-                             {{u"d"_s, sentDoc}}),
-                       0);
+             EXPECT_EQ(SentColumn(u"recipient_letter_id"_s, sentDoc).toString(), u"4417"_s);
+             EXPECT_EQ(SentCheckings(sentDoc), 0);
          }},
         {"refused by its recipient", u"receipt_recipient_refused"_s, {}, true, 0, 0, 1, 0,
          {u"[Ошибка] Транзитный документ № ИСХ-88 не принят получателем"_s, kUnknownSigner},
@@ -308,10 +305,7 @@ TEST_P(TransitConformanceTest, LettersOfEveryStateAreTakenAsTheirFormatSays)
                              {{u"d"_s, sentDoc}})
                            .toString(),
                        u"RCP|ERR|"_s + kUnknownSigner);
-             EXPECT_EQ(Value(u"select recipient_letter_id from tranzit_docs where doc_id = :d"_s,
-                             {{u"d"_s, sentDoc}})
-                           .toString(),
-                       u"4417"_s);
+             EXPECT_EQ(SentColumn(u"recipient_letter_id"_s, sentDoc).toString(), u"4417"_s);
          }},
         {"not delivered", u"delivery_error"_s, {}, true, 0, 0, 1, 0,
          {u"[Ошибка] DELIVERY.Истек срок доставки документа получателю"_s,
