@@ -247,6 +247,19 @@ protected:
                  .arg(type, status, keep));
         return docId;
     }
+    // A shown main window whose exchange commands are a test's, counting in calls; the user may
+    // receive. commands: the window's, to script.
+    std::unique_ptr<TfrmMain> receivingWindow(std::map<QString, int> &calls,
+                                              TCountingExchange *&commands)
+    {
+        grant(u"SENDRECIEVEDOCS"_s);
+        SetOperMode(TOperMode::USER);
+        auto exchange = std::make_unique<TCountingExchange>(calls);
+        commands = exchange.get();
+        auto window = std::make_unique<TfrmMain>(nullptr, std::move(exchange));
+        window->show();
+        return window;
+    }
     void grant(const QString &permission)
     {
         exec(u"insert into s_perm_items (object_id, permission_id) values (2, '%1')"_s.arg(
@@ -643,20 +656,16 @@ TEST_P(MainWindowActions, RightsAndExchangeModeAreCheckedBeforeAnythingRuns)
 // What a receive run took in is listed before the run's closing box shows.
 TEST_P(MainWindowActions, ReceivedDocumentsAreListedBeforeTheClosingBox)
 {
-    grant(u"SENDRECIEVEDOCS"_s);
-    SetOperMode(TOperMode::USER);
     std::map<QString, int> calls;
-    auto exchange = std::make_unique<TCountingExchange>(calls);
-    TCountingExchange &commands = *exchange;
-    TfrmMain window(nullptr, std::move(exchange));
-    window.show();
+    TCountingExchange *commands = nullptr;
+    const std::unique_ptr<TfrmMain> window = receivingWindow(calls, commands);
     int received = 0;
     bool listedAtTheBox = false;
-    commands.OnReceive = [&] { received = addDocument(u"ORDER"_s, u"EDIT"_s); };
-    commands.OnResults = [&] {
-        listedAtTheBox = window.GetMainView()->Orders().Locate(u"doc_id"_s, received);
+    commands->OnReceive = [&] { received = addDocument(u"ORDER"_s, u"EDIT"_s); };
+    commands->OnResults = [&] {
+        listedAtTheBox = window->GetMainView()->Orders().Locate(u"doc_id"_s, received);
     };
-    action(window, u"acReceiveDocs"_s)->trigger();
+    action(*window, u"acReceiveDocs"_s)->trigger();
     EXPECT_EQ(calls[u"receive"_s], 1);
     EXPECT_TRUE(listedAtTheBox);
 }

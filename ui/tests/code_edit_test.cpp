@@ -75,6 +75,13 @@ protected:
     }
 
     QString shownName() const { return m_edit->NameEdit()->text(); }
+    // The scratch table "deals", open.
+    void openDeals(TSqlDataSet &deals) const
+    {
+        deals.SetConnectionName(m_db->connectionName());
+        deals.SetSQL(u"select * from deals"_s);
+        deals.Open();
+    }
 
     QWidget m_form;
     TCodeEdit *m_edit = nullptr;
@@ -435,9 +442,7 @@ TEST_P(CodeEditTest, BoundEditWritesItsFieldAndServesTheControlRoutines)
     createScratchTable(u"deals"_s, u"id integer primary key, sec_code varchar(12)"_s);
     exec(u"insert into deals values (1, 'AAA')"_s);
     TSqlDataSet deals;
-    deals.SetConnectionName(m_db->connectionName());
-    deals.SetSQL(u"select * from deals"_s);
-    deals.Open();
+    openDeals(deals);
     TFieldBinder binder(&deals);
     auto *edit = makeEdit<TDBCodeEdit>();
     edit->SetSQLText(codesSql());
@@ -516,9 +521,7 @@ TEST_P(CodeEditTest, TheUsersCodeOnANewRowOutlivesTheFormShowingItsRowAgain)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.how);
         TSqlDataSet deals;
-        deals.SetConnectionName(m_db->connectionName());
-        deals.SetSQL(u"select * from deals"_s);
-        deals.Open();
+        openDeals(deals);
         TFieldBinder binder(&deals);
         auto *edit = makeEdit<TDBCodeEdit>();
         const auto drop = qScopeGuard([edit] { delete edit; });
