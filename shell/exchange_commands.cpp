@@ -15,7 +15,10 @@ namespace {
 class TWorkstationExchangeCommands final : public IExchangeCommands
 {
 public:
-    void ReceiveDocuments() override { ReceiveWithProgress(); }
+    void ReceiveDocuments(const std::function<void()> &received) override
+    {
+        ReceiveWithProgress(received);
+    }
     void ShowSendForm(QWidget *parent) override { ShowSendDocsForm(parent); }
     void ShowApplyUpdateForm(std::function<void()> onApplied) override
     {

@@ -14,8 +14,9 @@ class IExchangeCommands
 {
 public:
     virtual ~IExchangeCommands() = default;
-    // "Получить документы": the configured receivers' runs behind the progress window.
-    virtual void ReceiveDocuments() = 0;
+    // "Получить документы": the configured receivers' runs behind the progress window;
+    // received runs after each run, before its results are shown.
+    virtual void ReceiveDocuments(const std::function<void()> &received) = 0;
     // "Отправить": the send dialog, modal.
     virtual void ShowSendForm(QWidget *parent) = 0;
     // "Обновление справочников": the directory-update window, which stays open when this

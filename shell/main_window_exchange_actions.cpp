@@ -187,8 +187,17 @@ void TfrmMain::acReceiveDocsExecute()
     if (!mayExchange(TOperMode::USER))
         return;
     {
-        const auto refresh = qScopeGuard([this] { Refresh(); });
-        m_exchange->ReceiveDocuments();
+        // The list shows what a run took in before the run's closing box speaks of it; after a
+        // failed run, once it is over.
+        bool listed = false;
+        const auto refresh = qScopeGuard([this, &listed] {
+            if (!listed)
+                Refresh();
+        });
+        m_exchange->ReceiveDocuments([this, &listed] {
+            Refresh();
+            listed = true;
+        });
     }
     TTARNParamStore &settings = *SettingsStore();
     if (!settings.GetBool(u"RECEIVE_DICT_UPDATER"_s))

@@ -10,7 +10,8 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-void ReceiveWithProgress(const TReceiverCollection &receivers)
+void ReceiveWithProgress(const std::function<void()> &received,
+                         const TReceiverCollection &receivers)
 {
     const std::vector<TOrderReceiver *> configured = ConfiguredReceivers(receivers);
     if (configured.empty()) {
@@ -26,6 +27,8 @@ void ReceiveWithProgress(const TReceiverCollection &receivers)
         }
         const bool cancelled = RunWithProgress(
             u"Прием документов"_s, [&run](TWorkControl &control) { run.Run(&control); });
+        if (received)
+            received();
         run.Report();
         if (cancelled)
             return;

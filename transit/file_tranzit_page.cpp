@@ -17,9 +17,12 @@
 #include <xml/xml_doc_helper.h>
 #include <xml/xml_node.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QScopeGuard>
 
 namespace tarn {
 
@@ -47,7 +50,11 @@ TfrmFileTranzit::TfrmFileTranzit(QWidget *parent)
     connect(ui->grdLetters, &QTableWidget::currentCellChanged, this, [this] { showCurrent(); });
 }
 
-TfrmFileTranzit::~TfrmFileTranzit() = default;
+TfrmFileTranzit::~TfrmFileTranzit()
+{
+    if (!m_letterFolder.isEmpty())
+        QDir(m_letterFolder).removeRecursively();
+}
 
 bool TfrmFileTranzit::AppliesToDocType(TDocType docKind)
 {
@@ -104,10 +111,13 @@ void TfrmFileTranzit::readLetters(int docId)
     }
     if (letterIds.empty() || m_rows.empty())
         return;
-    // A fresh folder of this opening: nothing of another page or run is read.
-    const QString folder = CreatePrivateTempDir(u"temptrzdoc"_s);
+    // A folder of this page's own: nothing of another page or run is read. The letters are
+    // only read there, so each goes once it has been.
+    if (m_letterFolder.isEmpty())
+        m_letterFolder = CreatePrivateTempDir(u"temptrzdoc"_s);
     for (const qint64 letterId : letterIds) {
-        const QString file = folder + u'/' + QString::number(letterId) + u".xml"_s;
+        const QString file = m_letterFolder + u'/' + QString::number(letterId) + u".xml"_s;
+        const auto drop = qScopeGuard([&file] { QFile::remove(file); });
         TXMLDocHelper letter;
         letter.SetValidateOnParse(false);
         try {

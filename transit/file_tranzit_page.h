@@ -75,6 +75,8 @@ private:
     void askSaveTarget(TLetter letter);
 
     std::unique_ptr<Ui::TfrmFileTranzit> ui;
+    // Where the letters are read, made at the first reading and removed with the page.
+    QString m_letterFolder;
     std::vector<TLetterRow> m_rows;
     std::array<QLineEdit *, 3> m_names{};
     std::array<QPushButton *, 3> m_views{};

@@ -25,6 +25,8 @@
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QTreeWidget>
+#include <QAction>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -323,6 +325,101 @@ TEST_P(TranzitContragents, PluginAddsAndDeletesParticipants)
                            u"P3/ЗАО \"Третий\"/LEGL/SET11N"_s}));
     EXPECT_EQ(Value(u"select count(*) from tranzit_contragent_accounts"_s).toInt(), 0);
     EXPECT_EQ(column(u"select person_type from person_reg_docs"_s), QStringList{u"DR"_s});
+}
+
+// The participant code as a clerk enters it, through the directory window: on a new
+// participant the code typed first, or chosen first from "Депоненты", is kept and saved with the
+// name the lookup finds; editing a participant whose code the depositors' directory names
+// otherwise keeps the stored name, also when only its certificate changes.
+TEST_P(TranzitContragents, TheCodeIsKeptAsEnteredAndTheStoredNameAsStored)
+{
+    Exec(u"insert into s_perm_items (object_id, permission_id) values (:u, 'EDITDIRECTORY')"_s,
+         {{u"u"_s, test::kDocTestUserId}});
+    // P1 is a depositor too, under another name; the two new ones have their full names.
+    Exec(u"insert into persons (person_code, short_name, name, is_deponent) values "
+         "('P1', 'Первый', null, 'Y'), ('DEP000000009', 'Девятый', 'ООО «Девятый»', 'Y'), "
+         "('DEP000000010', 'Десятый', 'ООО «Десятый»', 'Y')"_s);
+    struct Case
+    {
+        const char *name;
+        bool added; // a new participant, else P1 edited
+        std::function<void(TfrmDirectoryItemTrztContragents &)> enter;
+        QString shot;
+    };
+    const Case cases[] = {
+        {"a new participant's code typed first", true,
+         [](TfrmDirectoryItemTrztContragents &form) {
+             form.edPersonCode()->setFocus();
+             QTest::keyClicks(form.edPersonCode(), u"dep000000009"_s);
+             EXPECT_EQ(form.edPersonCode()->text(), u"DEP000000009"_s);
+             EXPECT_EQ(form.edName()->text(), u"ООО «Девятый»"_s);
+         },
+         u"tranzit_contragent_new"_s},
+        {"a new participant's code chosen first", true,
+         [](TfrmDirectoryItemTrztContragents &form) {
+             test::WhenModalShown([](QDialog *lookup) {
+                 EXPECT_EQ(lookup->windowTitle(), u"Депоненты"_s);
+                 auto *grid = lookup->findChild<TFiltereddxDBGrid *>(u"grdCodes"_s);
+                 ASSERT_NE(grid, nullptr);
+                 ASSERT_TRUE(grid->DataSet()->Locate(u"person_code"_s, u"DEP000000010"_s));
+                 lookup->accept();
+             });
+             form.edPersonCode()->findChild<QAction *>(u"btnSelect"_s)->trigger();
+             EXPECT_EQ(form.edPersonCode()->text(), u"DEP000000010"_s);
+             EXPECT_EQ(form.edName()->text(), u"ООО «Десятый»"_s);
+         },
+         {}},
+        {"P1 with only its certificate changed", false,
+         [](TfrmDirectoryItemTrztContragents &form) {
+             EXPECT_EQ(form.edName()->text(), u"АО \"Первый\""_s);
+             form.SelectParticipantCertificate = [] { return u"CN=Третий"_s; };
+             form.tvCerts()->setCurrentItem(form.tvCerts()->topLevelItem(0));
+             form.btnEditClick();
+         },
+         u"tranzit_contragent_edited"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WhenModalShown([&](QDialog *dialog) {
+            auto &window = *qobject_cast<TfrmDirectory *>(dialog);
+            test::WhenModalShown([&](QDialog *shown) {
+                auto *form = qobject_cast<TfrmDirectoryItemTrztContragents *>(shown);
+                ASSERT_NE(form, nullptr);
+                c.enter(*form);
+                if (!c.shot.isEmpty()) {
+                    form->resize(form->size().boundedTo(QSize(1280, 800)));
+                    EXPECT_TRUE(test::TShotFolder::HasContent(
+                        m_shots.SaveWithTitleBar(*form, c.shot)));
+                    EXPECT_LE(form->width(), 1280);
+                    EXPECT_LE(form->height(), 800);
+                }
+                // What the form needs beside the code is there already: a new participant
+                // has its defaults.
+                form->accept();
+                if (form->isVisible()) {
+                    ADD_FAILURE() << m_messages->Shown().join(u" | "_s).toStdString();
+                    m_messages->QueueAnswer(IDNO);
+                    form->reject();
+                }
+            });
+            if (c.added) {
+                window.btAddClick(nullptr);
+            } else {
+                ASSERT_TRUE(window.GetDataSet()->Locate(u"person_code"_s, u"P1"_s));
+                window.btEditClick();
+            }
+            window.accept();
+        });
+        ShowDirectory(dtTranzitContragents);
+    }
+    EXPECT_EQ(column(u"select person_code || '/' || name || '/' || coalesce(certificates, '-') "
+                     "from tranzit_contragents where person_code <> 'P2' order by person_code"_s),
+              (QStringList{u"DEP000000009/ООО \"Девятый\"/-"_s,
+                           u"DEP000000010/ООО \"Десятый\"/-"_s,
+                           u"P1/АО \"Первый\"/"_s + QString(kCerts)
+                                                  .replace(u"CN=Первый"_s, u"CN=Третий"_s)
+                                                  .replace(u"<dover_end_date></dover_end_date>"_s,
+                                                           u"<dover_end_date/>"_s)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, TranzitContragents,

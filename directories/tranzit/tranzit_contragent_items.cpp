@@ -203,9 +203,14 @@ TfrmDirectoryItemTrztContragents::TfrmDirectoryItemTrztContragents(QWidget *pare
     ui->edPersonCode->SetNameNotFoundStr(u"Код Участника не найден"_s);
     connect(ui->edPersonCode, &TCustomCodeEdit::codeChanged, this,
             [this](TChangeCircumstances circumstances) {
-                // A code the user chose names an unnamed participant.
-                if (circumstances == TChangeCircumstances::ccOnAfterRefreshDictionary ||
-                    !ui->edPersonCode->Found() || !ui->edName->text().trimmed().isEmpty())
+                // A code the user typed or chose names an unnamed participant. The code shown
+                // with the row is no change of the user's: the name stored with it stays (the
+                // name edit may not show it yet while the row is being shown).
+                if (circumstances != TChangeCircumstances::ccDueToFastFind ||
+                    !ui->edPersonCode->ChangedByUser() || !ui->edPersonCode->Found())
+                    return;
+                const TDataSet *row = DataSource().DataSet();
+                if (!row || !row->FieldByName(u"name"_s).AsString().trimmed().isEmpty())
                     return;
                 const TField *name =
                     ui->edPersonCode->GetLookupDataSet().FindField(u"name"_s);

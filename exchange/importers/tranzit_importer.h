@@ -80,7 +80,10 @@ private:
     // with the reason.
     bool ReceiveFiles();
     void CopyFirstFileMarks();
+    // The check texts of SERVICE_MARKS or a DOC: the depository's (kind 0) and the
+    // recipient's (kind 1), stored and added to Errors.
     void ReadCheckings(TXMLNode node, int tranzitDocId);
+    void AddChecking(TXMLNode checking, int kind, int tranzitDocId);
     void WriteRecipientChecking();
     void PrepareReceipt();
 

@@ -306,14 +306,24 @@ void TTranzitImporter::ReadCheckings(TXMLNode node, int tranzitDocId)
                                                       {u"RECIPIENT_CHECKING", 1}};
     for (const auto &[name, kind] : kinds) {
         const TXMLNode checking = m_letter->SelectNode(node, QString::fromUtf16(name), false, 1);
-        const QString text = checking.IsNull() ? QString() : checking.Text().trimmed();
-        if (text.isEmpty())
-            continue;
-        ExecSQLFmt(u"insert into tranzit_doc_checkings (tranzit_doc_id, checking_type, severity, "
-                   "description) values (:tdoc, 'QVT', 'ERR', :text)"_s,
-                   {{u"tdoc"_s, tranzitDocId}, {u"text"_s, text.left(1024)}});
-        m_errors.AddError(text, 2, kind);
+        if (!checking.IsNull())
+            AddChecking(checking, kind, tranzitDocId);
     }
+}
+
+void TTranzitImporter::AddChecking(TXMLNode checking, int kind, int tranzitDocId)
+{
+    const QString text = TranzitCheckingText(*m_letter, checking);
+    if (text.isEmpty())
+        return;
+    // The recipient's findings are kept as its own, so the document's page shows them beside
+    // the recipient's answer rather than as the depository's.
+    ExecSQLFmt(u"insert into tranzit_doc_checkings (tranzit_doc_id, checking_type, severity, "
+               "description) values (:tdoc, :type, 'ERR', :text)"_s,
+               {{u"tdoc"_s, tranzitDocId},
+                {u"type"_s, kind == 0 ? u"QVT"_s : u"RCP"_s},
+                {u"text"_s, text.left(1024)}});
+    m_errors.AddError(text, 2, kind);
 }
 
 void TTranzitImporter::WriteRecipientChecking()

@@ -44,6 +44,44 @@ TXMLNode TranzitFirstQvtChecking(const TXMLDocHelper &letter)
     return {};
 }
 
+TXMLNode TranzitRecipientCheckingAtRoot(const TXMLDocHelper &letter)
+{
+    const TXMLNode first = TranzitFirstQvtChecking(letter);
+    const TXMLNode block = first ? first.NextSiblingElement() : TXMLNode();
+    if (!block || block.NodeName() != u"RECIPIENT_CHECKING"_s)
+        return {};
+    const TXMLNode parent = block.ParentNode();
+    const bool readWithParent =
+        parent != letter.GetDocumentElement() &&
+        (parent.NodeName() == u"SERVICE_MARKS"_s || parent.NodeName() == u"DOC"_s) &&
+        parent.ParentNode() == letter.GetDocumentElement();
+    return readWithParent ? TXMLNode() : block;
+}
+
+QString TranzitCheckingText(const TXMLDocHelper &letter, TXMLNode checking)
+{
+    QStringList found;
+    bool blocks = false;
+    for (TXMLNode block = checking.FirstChildElement(); block;
+         block = block.NextSiblingElement()) {
+        if (block.NodeName() != u"CHECKING"_s)
+            continue;
+        blocks = true;
+        const QString result = TXMLDocHelper::GetAttribute(block, u"RESULT"_s).trimmed();
+        if (result == u"SUCCESS"_s)
+            continue;
+        // Anything but a success is a finding: an error said without its reason must not read
+        // as no error at all.
+        QString text = letter.GetNodeValue(block, u"CAPTION"_s, false).trimmed();
+        if (text.isEmpty())
+            text = TXMLDocHelper::GetAttribute(block, u"FACILITY"_s).trimmed();
+        if (text.isEmpty())
+            text = result.isEmpty() ? u"ERROR"_s : result;
+        found << text;
+    }
+    return blocks ? found.join(u' ') : checking.Text().trimmed();
+}
+
 QList<TXMLNode> TranzitLetterDocs(const TXMLDocHelper &letter)
 {
     QList<TXMLNode> docs;

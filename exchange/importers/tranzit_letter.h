@@ -29,6 +29,15 @@ QDateTime TranzitParamDate(const QString &text);
 
 // The first QVT_CHECKING among the root's children and grandchildren, in document order.
 TXMLNode TranzitFirstQvtChecking(const TXMLDocHelper &letter);
+// The RECIPIENT_CHECKING the recipient put right after the letter's first QVT_CHECKING, when
+// that stands outside SERVICE_MARKS and the DOCs (a depository that keeps its checks at the
+// root), where nothing else reads it; null otherwise.
+TXMLNode TranzitRecipientCheckingAtRoot(const TXMLDocHelper &letter);
+// What a check element (QVT_CHECKING, RECIPIENT_CHECKING) finds: the captions of its CHECKING
+// blocks whose RESULT is "ERROR" (a block without a caption: its FACILITY, else its RESULT),
+// joined with blanks; one that says "SUCCESS" finds nothing. An element without CHECKING blocks
+// finds its own text. Trimmed; empty: nothing found.
+QString TranzitCheckingText(const TXMLDocHelper &letter, TXMLNode checking);
 // The DOC elements of the letter, in order.
 QList<TXMLNode> TranzitLetterDocs(const TXMLDocHelper &letter);
 // The child element of that name, made when missing.

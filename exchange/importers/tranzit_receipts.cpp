@@ -108,6 +108,11 @@ void TTranzitImporter::ProcessConfirmation()
     FindSentDocument(marks);
     const QDateTime qvtRecept = m_letter->MustGetStdDateTime(marks, u"QVT_RECEPT_TIME"_s);
     ReadCheckings(marks, m_tranzitDocId);
+    // The recipient writes its checking right after the letter's first QVT_CHECKING: with a
+    // depository that keeps its checks at the root, that is outside SERVICE_MARKS and the DOCs.
+    // Unread, a recipient's refusal would read as delivered.
+    if (const TXMLNode recipient = TranzitRecipientCheckingAtRoot(*m_letter))
+        AddChecking(recipient, 1, m_tranzitDocId);
     const QDateTime delivTime = m_letter->GetStdDateTimeAt(marks, u"RECIPIENT_DELIV_TIME"_s);
     // The zero date is how a letter says "not yet".
     const bool delivered = delivTime.isValid() && delivTime.date() > QDate(1899, 12, 30);
@@ -168,6 +173,7 @@ void TTranzitImporter::LogReceipt(TDocTransition move)
         else if (move == TDocTransition::TranzitAgreed)
             news = u" согласован"_s;
         Context->LogLine(document + news);
+        Context->SetPackageOutcome(TPackageOutcome::Receipt);
         return;
     }
     // The user learns why from the run's log alone: the receipt's own check texts.
@@ -193,9 +199,12 @@ void TTranzitImporter::ProcessDeliveryError()
                               m_letter->GetNodeValue(checking, u"CAPTION"_s, false));
         logged = true;
     }
-    if (!logged || !Context)
+    if (!Context)
         return;
-    Context->SetPackageOutcome(TPackageOutcome::Refused);
+    // A report without an error is news of a document sent from here all the same.
+    Context->SetPackageOutcome(logged ? TPackageOutcome::Refused : TPackageOutcome::Receipt);
+    if (!logged)
+        return;
     Context->LogWarning(u"Для получения дополнительных инструкций обратитесь в ЖВТ по телефону "_s +
                         DepositorySupportPhone());
 }

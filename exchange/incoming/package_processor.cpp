@@ -357,6 +357,10 @@ void TPackageProcessor::Import(TFileList &entries)
         // Parked by its importer: not taken, so the same package may come again.
         m_context.CountFailedPackage();
         break;
+    case TPackageOutcome::Receipt:
+        MarkImportPackageImported(entries.PackageId);
+        m_context.CountReceiptPackage();
+        break;
     case TPackageOutcome::Refused:
         MarkImportPackageImported(entries.PackageId);
         m_context.CountRefusedPackage();

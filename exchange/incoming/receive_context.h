@@ -14,10 +14,10 @@ namespace tarn {
 
 class TCryptoManager;
 
-// What a package handed to an importer came to: taken; taken, but what it brings is a refusal
-// (a document sent from here refused or not delivered); not taken, its files parked in
-// BadDocumentsDir. Said by the importer, counted by the run.
-enum class TPackageOutcome : quint8 { Imported, Refused, Failed };
+// What a package handed to an importer came to: taken; taken, and what it brings is a receipt
+// of a document sent from here (accepted, delivered) or a refusal (refused, not delivered); not
+// taken, its files parked in BadDocumentsDir. Said by the importer, counted by the run.
+enum class TPackageOutcome : quint8 { Imported, Receipt, Refused, Failed };
 
 // The folders a receive run works with, each with a trailing "/": where refused packages are
 // parked, where unknown files are kept, and the run's own working folder (made per run inside
@@ -115,11 +115,13 @@ public:
 
     TPackageOutcome PackageOutcome() const { return m_packageOutcome; }
     void CountImportedPackage() { ++m_importedPackages; }
+    void CountReceiptPackage() { ++m_receiptPackages; }
     void CountRefusedPackage() { ++m_refusedPackages; }
     void CountFailedPackage() { ++m_failedPackages; }
     void CountBadMessage() { ++m_badMessages; }
     void CountUnknownFile() { ++m_unknownFiles; }
     int ImportedPackages() const { return m_importedPackages; }
+    int ReceiptPackages() const { return m_receiptPackages; }
     int RefusedPackages() const { return m_refusedPackages; }
     int FailedPackages() const { return m_failedPackages; }
     int BadMessages() const { return m_badMessages; }
@@ -157,6 +159,7 @@ private:
     int m_packageNumber = 0;
     TPackageOutcome m_packageOutcome = TPackageOutcome::Imported;
     int m_importedPackages = 0;
+    int m_receiptPackages = 0;
     int m_refusedPackages = 0;
     int m_failedPackages = 0;
     int m_badMessages = 0;

@@ -174,6 +174,7 @@ void TReceiveRun::Run(const TWorkControl *control)
 void TReceiveRun::keepResult()
 {
     m_result.ImportedPackages = m_context->ImportedPackages();
+    m_result.ReceiptPackages = m_context->ReceiptPackages();
     m_result.RefusedPackages = m_context->RefusedPackages();
     m_result.FailedPackages = m_context->FailedPackages();
     m_result.BadMessages = m_context->BadMessages();
@@ -483,6 +484,9 @@ QString ReceiveClosingText(const TReceiveResult &result, const QString &badDocum
     QString text = result.Cancelled ? u"Прием входящих документов прерван"_s
                                     : u"Обработка входящих документов завершена"_s;
     text += u"\rЗагружено пакетов: %1"_s.arg(result.ImportedPackages);
+    // Receipts of documents sent from here are news of those, not documents received.
+    if (result.ReceiptPackages > 0)
+        text += u"\rПолучено квитанций: %1"_s.arg(result.ReceiptPackages);
     // A refusal is news taken in, but not a document that went through: counted on its own.
     if (result.RefusedPackages > 0)
         text += u"\rЗагружено отказов: %1, причины указаны в протоколе"_s.arg(

@@ -26,8 +26,11 @@ struct TReceiveResult
     int Messages = 0;
     // The user stopped the run; the messages not begun stay at their source.
     bool Cancelled = false;
-    // Packages taken by an importer, apart from those that brought a refusal.
+    // Packages taken by an importer, apart from receipts and refusals.
     int ImportedPackages = 0;
+    // Packages taken whose news is a receipt of a document sent from here: accepted by the
+    // depository, delivered to its recipient.
+    int ReceiptPackages = 0;
     // Packages taken whose news is a refusal: a document sent from here refused by the
     // depository or its recipient, or not delivered; the reasons are in the log.
     int RefusedPackages = 0;
@@ -44,8 +47,8 @@ struct TReceiveResult
     qint64 ImportId = 0;
     QList<int> ImportedDocIds;
 
-    // The packages an importer took, refusals included.
-    int HandedOverPackages() const { return ImportedPackages + RefusedPackages; }
+    // The packages an importer took, receipts and refusals included.
+    int HandedOverPackages() const { return ImportedPackages + ReceiptPackages + RefusedPackages; }
 };
 
 // The closing box's text of a finished run: its counts of packages, with the folders the ones

@@ -9,9 +9,13 @@
 #include <foundation/settings/param_store.h>
 
 #include <tests/support/widget_shot.h>
+#include <ui/grid/column_fit.h>
+#include <ui/grid/filtered_grid.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QPushButton>
+#include <QScrollBar>
 
 namespace tarn::test {
 namespace {
@@ -92,6 +96,39 @@ TEST_P(SendDocsDialog, ListsOrdersAndSendsEverythingWaiting)
         EXPECT_FALSE(ini->IsSaved(u"TestMessages"_s));
     }
     EXPECT_FALSE(QDir(File(u"out"_s)).entryList(QDir::Files).isEmpty());
+}
+
+// The type of each document shows whole, however long its name: the dialog widens for it up to
+// its bound (two thirds of the screen), and the column takes the list's room. The test's screen
+// is 800×600; at 1,280×800 the dialog may be 853 pixels wide, which the picture shows.
+TEST_P(SendDocsDialog, TheDocumentTypeShowsWhole)
+{
+    ExecSQL(u"delete from order_codes where order_type_id = 'QVT0STND'"_s);
+    ExecSQL(u"insert into order_codes (order_type_id, order_name, doc_type) values "
+            "('QVT0STND', 'Нетипизированный документ для передачи участнику транзита', "
+            "'TRANZIT')"_s);
+    AddOrder(u"a.xml"_s, 7);
+    AddTransit();
+    TSendDocsForm form;
+    form.show();
+    QCoreApplication::processEvents();
+    auto *grid = form.findChild<TFiltereddxDBGrid *>(u"grdOrders"_s);
+    ASSERT_NE(grid, nullptr);
+    const int kind = grid->ModelColumnOf(grid->ColumnOfField(u"order_kind"_s));
+    ASSERT_GE(kind, 0);
+    const int whole = SampleTextWidth(*grid, kind, grid->font(), 10);
+    const auto shownWhole = [&] {
+        return grid->columnWidth(kind) >= whole && grid->horizontalScrollBar()->maximum() == 0;
+    };
+    // On the test's screen the dialog stands at its bound, the column taking what it can.
+    EXPECT_TRUE(shownWhole() || form.width() == form.maximumWidth()) << form.width();
+    EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
+    // The bound on a screen of 1,280×800.
+    form.setMaximumSize(1280 * 2 / 3, 800 * 2 / 3);
+    form.resize(form.maximumSize());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shownWhole()) << grid->columnWidth(kind) << " < " << whole;
+    EXPECT_TRUE(TShotFolder::HasContent(m_shots.SaveWithTitleBar(form, u"send_docs_types"_s)));
 }
 
 // Transit documents alone are not listed: nothing can be sent from the dialog.

@@ -10,7 +10,12 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -158,6 +163,90 @@ TEST_F(ExtDialog, DetailsFoldAndUnfoldBelowTheMessage)
     EXPECT_EQ(details->text(), u"Подробнее >>"_s);
     EXPECT_EQ(dialog.height(), foldedHeight);
     dialog.reject();
+}
+
+// The protocol in the details indents a line with a tab by the width of a few characters, as
+// the line of the folder a refused file went to under its error.
+TEST_F(ExtDialog, ATabInTheDetailsIsAShortIndent)
+{
+    TfrmExtDialog dialog;
+    dialog.SetMessage(u"Обработка входящих документов завершена"_s);
+    dialog.UseMemoDetails(u"[Ошибка] Не удалось расшифровать пакет.\r\n"
+                          "\tФайл помещен в папку «/srv/tarn/Import/Ошибочные файлы/»"_s);
+    dialog.SetDetailsVisible(true);
+    dialog.show();
+    auto *memo = child<QPlainTextEdit>(dialog, u"mmText"_s);
+    ASSERT_NE(memo, nullptr);
+    QTextCursor atFolder(memo->document()->findBlockByNumber(1));
+    const int lineStart = memo->cursorRect(atFolder).x();
+    atFolder.movePosition(QTextCursor::NextCharacter);
+    EXPECT_GT(memo->cursorRect(atFolder).x(), lineStart);
+    EXPECT_LE(memo->cursorRect(atFolder).x() - lineStart,
+              4 * memo->fontMetrics().horizontalAdvance(u' '));
+}
+
+// The message part grows with its text, so that no line of it is cut: a long text makes the box
+// taller, a folder's path that cannot wrap makes it wider, and a text taller or wider than the
+// screen scrolls inside a box that stays on the screen. A short one keeps the layout's size.
+TEST_F(ExtDialog, TheMessageGrowsWithItsTextAndScrollsPastTheScreen)
+{
+    // Folders without a blank: a path that cannot wrap.
+    const QString folder = u"/srv/depositary/workstation/Import/Ошибочные_файлы/"_s;
+    const QString deepFolder =
+        folder + u"Пакеты_не_прошедшие_проверку_подписи_ЖВТ/Повторная_загрузка/"_s;
+    QStringList lines;
+    for (int i = 1; i <= 10; ++i)
+        lines << u"Загружено отказов: %1, причины указаны в протоколе"_s.arg(i);
+    QStringList screenful;
+    for (int i = 1; i <= 200; ++i)
+        screenful << u"Строка протокола %1"_s.arg(i);
+    const QString inFolder = u"Не загружено пакетов: 1, они помещены в папку «%1»"_s;
+    struct Case
+    {
+        const char *name;
+        QString text;
+        bool taller; // than the layout's message part
+        bool wider;  // than the layout's box
+        bool scrollsDown;
+        bool scrollsSideways;
+    };
+    const Case cases[] = {
+        {"one line", u"Обработка входящих документов завершена"_s, false, false, false, false},
+        {"ten lines", lines.join(u'\r'), true, false, false, false},
+        {"a folder", inFolder.arg(folder), false, true, false, false},
+        {"more than a screen", screenful.join(u'\r'), true, false, true, false},
+        {"a folder wider than the screen", inFolder.arg(deepFolder), false, true, false, true},
+    };
+    const QSize screen = QApplication::primaryScreen()->availableSize();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool unfolded : {false, true}) {
+            TfrmExtDialog dialog;
+            dialog.SetMessage(c.text);
+            dialog.SetFlags(MB_OK | MB_ICONWARNING);
+            dialog.UseMemoDetails(u"Протокол приема"_s);
+            dialog.SetDetailsVisible(unfolded);
+            dialog.show();
+            QCoreApplication::processEvents();
+            auto *text = child<QLabel>(dialog, u"lbText"_s);
+            auto *message = child<QScrollArea>(dialog, u"scMessage"_s);
+            ASSERT_TRUE(text && message);
+            EXPECT_LE(dialog.height(), screen.height());
+            EXPECT_LE(dialog.width(), screen.width());
+            EXPECT_EQ(dialog.width() > 485, c.wider) << dialog.width();
+            EXPECT_EQ(dialog.height() > (unfolded ? 295 : 113), c.taller) << dialog.height();
+            EXPECT_EQ(message->verticalScrollBar()->isVisible(), c.scrollsDown);
+            EXPECT_EQ(message->horizontalScrollBar()->isVisible(), c.scrollsSideways);
+            // Every line whole: the label has the height its text needs at its width, and the
+            // width of its longest word.
+            EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+            if (c.text.contains(folder)) {
+                const QString word = c.text.mid(c.text.indexOf(u'«'));
+                EXPECT_GE(text->width(), text->fontMetrics().horizontalAdvance(word))
+                    << dialog.width();
+            }
+        }
+    }
 }
 
 TEST_F(ExtDialog, ListDetailsHoldOneItemPerLine)

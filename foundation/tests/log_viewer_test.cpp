@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -144,6 +145,12 @@ TEST_F(LogViewer, WindowWidensToItsLinesWithinTheScreen)
     ASSERT_GT(screen.width(), 700) << "the lines above are made to fit the test's screen";
     EXPECT_GT(window.width(), 473);
     EXPECT_EQ(log->horizontalScrollBar()->maximum(), 0);
+    // The folder's line is indented under its error, by the width of a few characters.
+    QTextCursor atFolder(log->document()->findBlockByNumber(2));
+    const int lineStart = log->cursorRect(atFolder).x();
+    atFolder.movePosition(QTextCursor::NextCharacter);
+    EXPECT_LE(log->cursorRect(atFolder).x() - lineStart,
+              4 * log->fontMetrics().horizontalAdvance(u' '));
     const test::TShotFolder shots;
     EXPECT_TRUE(test::TShotFolder::HasContent(shots.SaveWithTitleBar(window, u"action_log"_s)));
 

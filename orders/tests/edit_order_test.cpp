@@ -119,7 +119,7 @@ TEST_P(EditOrderTest, DirectoryMenuIsTheMainMenuWithoutTheUpdate)
         explicit TUpdateCounter(int &shown)
             : m_shown(shown)
         {}
-        void ReceiveDocuments() override {}
+        void ReceiveDocuments(const std::function<void()> &) override {}
         void ShowSendForm(QWidget *) override {}
         void ShowApplyUpdateForm(std::function<void()>) override { ++m_shown; }
         void SendOrderStateRequest() override {}

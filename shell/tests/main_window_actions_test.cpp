@@ -86,11 +86,15 @@ public:
     explicit TCountingExchange(std::map<QString, int> &calls)
         : m_calls(calls)
     {}
-    void ReceiveDocuments() override
+    void ReceiveDocuments(const std::function<void()> &received) override
     {
         ++m_calls[QStringLiteral("receive")];
         if (OnReceive)
             OnReceive();
+        if (received)
+            received();
+        if (OnResults)
+            OnResults();
     }
     void ShowSendForm(QWidget *) override { ++m_calls[QStringLiteral("send")]; }
     void ShowApplyUpdateForm(std::function<void()> onApplied) override
@@ -103,6 +107,8 @@ public:
     void ShowSecurityRemains() override { ++m_calls[QStringLiteral("remains")]; }
 
     std::function<void()> OnReceive;
+    // What the run's results (its closing box) see.
+    std::function<void()> OnResults;
     std::function<void()> Applied;
 
 private:
@@ -240,6 +246,19 @@ protected:
              "values (%1, 'Д-%1', '%2', '%3', '%4')"_s.arg(docId)
                  .arg(type, status, keep));
         return docId;
+    }
+    // A shown main window whose exchange commands are a test's, counting in calls; the user may
+    // receive. commands: the window's, to script.
+    std::unique_ptr<TfrmMain> receivingWindow(std::map<QString, int> &calls,
+                                              TCountingExchange *&commands)
+    {
+        grant(u"SENDRECIEVEDOCS"_s);
+        SetOperMode(TOperMode::USER);
+        auto exchange = std::make_unique<TCountingExchange>(calls);
+        commands = exchange.get();
+        auto window = std::make_unique<TfrmMain>(nullptr, std::move(exchange));
+        window->show();
+        return window;
     }
     void grant(const QString &permission)
     {
@@ -632,6 +651,23 @@ TEST_P(MainWindowActions, RightsAndExchangeModeAreCheckedBeforeAnythingRuns)
         if (c.permission)
             exec(u"delete from s_perm_items where object_id = 2"_s);
     }
+}
+
+// What a receive run took in is listed before the run's closing box shows.
+TEST_P(MainWindowActions, ReceivedDocumentsAreListedBeforeTheClosingBox)
+{
+    std::map<QString, int> calls;
+    TCountingExchange *commands = nullptr;
+    const std::unique_ptr<TfrmMain> window = receivingWindow(calls, commands);
+    int received = 0;
+    bool listedAtTheBox = false;
+    commands->OnReceive = [&] { received = addDocument(u"ORDER"_s, u"EDIT"_s); };
+    commands->OnResults = [&] {
+        listedAtTheBox = window->GetMainView()->Orders().Locate(u"doc_id"_s, received);
+    };
+    action(*window, u"acReceiveDocs"_s)->trigger();
+    EXPECT_EQ(calls[u"receive"_s], 1);
+    EXPECT_TRUE(listedAtTheBox);
 }
 
 // The directory-update window stays open when "Получить документы" returns: the list is read

@@ -140,6 +140,19 @@ TEST_P(SettingsCryptoPage, ModeNeverUnchecksTheNetworkBoxAndSavesNo)
     EXPECT_EQ(SysValue(u"USE_LDAP_IN_CE"_s), u"no"_s);
 }
 
+// The network-directory box's caption closes the quotes it opens, and shows whole on the page.
+TEST_P(SettingsCryptoPage, TheNetworkBoxCaptionShowsWhole)
+{
+    auto form = OpenForm();
+    const auto &network = On<QCheckBox>(*form, u"cbUseRemoteCerts"_s);
+    EXPECT_EQ(network.text(), u"Исп. серт. из сетевых справочников при шифровании документов в "
+                              "\"закрытом конверте\""_s);
+    Shot(*form, TGlobalPropsForm::pgCrypto, u"settings_crypto_network_box"_s);
+    EXPECT_GE(network.width(), network.sizeHint().width());
+    EXPECT_LE(form->width(), 1280);
+    EXPECT_LE(form->height(), 800);
+}
+
 // Every change that needs the sessions reopened says so: the mode, the network box, and a
 // list cleared after the question ("no" preselected); "no" changes nothing.
 TEST_P(SettingsCryptoPage, EachCryptoChangeIsNoticedAndClearingAsksFirst)

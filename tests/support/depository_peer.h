@@ -84,6 +84,10 @@ public:
     // When set, forwarded transit files carry no signature of the depository: the sender's
     // alone, an accepted offer the offerer's too (an acceptance forwarded so is not agreed).
     bool WithholdSignature = false;
+    // When set, the depository's check of a forwarded transit letter stands at the root (a
+    // QVT_CHECKING holding a CHECKING block, after the DOCs) instead of in SERVICE_MARKS, so
+    // the recipient's receipt carries its own check at the root, right after it.
+    bool ChecksAtRoot = false;
     // Where the plain files sent to the depository (file documents) are kept, each under its
     // name; Lines() holds "<entry> FILE <size>" for each.
     QString KeepFiles;

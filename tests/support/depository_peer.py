@@ -82,6 +82,10 @@ date in "header", the centre's form codes and branches with dc among the keys), 
 closed, signed by the centre ("peer" of the test PKI) and encrypted to the workstation;
 each file with the centre's and the depository's signatures. Line: "bank-update KIND
 <package name>".
+With --checks-at-root the depository's check of a letter it forwards (QVT_TO_RECIP) stands at
+the root, a QVT_CHECKING holding a CHECKING block (RESULT "SUCCESS", FACILITY "SIGN") after the
+DOCs, and SERVICE_MARKS holds none: the first QVT_CHECKING of the letter is then a child of the
+root, and the recipient's receipt carries its RECIPIENT_CHECKING right after it.
 With --undeliverable CAUSE an accepted ORIG_TO_QVT letter is forwarded nowhere: the originator
 gets QVT_TO_ORIG and then QVT_TO_RECIP_ERR, whose QVT_CHECKING holds an error of the facility
 ROUTER with the cause as its caption. Line: "<CONTR_LETTER_ID> UNDELIVERED <cause>".
@@ -103,8 +107,8 @@ deliver "4RESTR01" in format 2.0 whose account holder is another party than its 
 <kind> <package name>".
 With --registrar-xsd DIR a transit letter's registrar document (an INSTRUCTION_TO_DELIVER or
 REQUEST_FOR_STATEMENT file) must meet DIR/<its format version>.xsd; one that does not (or of a
-version without a schema) is refused in QVT_CHECKING. A receipt whose CHECKING says ERROR is
-handed on with the line "<CONTR_LETTER_ID> RECEIPT <originator> ERROR <caption>".
+version without a schema) is refused in QVT_CHECKING. A receipt whose RECIPIENT_CHECKING says
+ERROR is handed on with the line "<CONTR_LETTER_ID> RECEIPT <originator> ERROR <caption>".
 A transit letter carrying one of the RZQ bank's depository documents ("DOC.XML" of one of its
 four roots) goes on only when its final recipient (DEPOSITARY) is a participant the depository
 knows and, with --rzq-xsd FILE, when the document meets that schema; otherwise it is refused in
@@ -900,7 +904,7 @@ class Peer:
             cert, folder = self.members[originator]
             self.deliver_files(stem + "_R", [("WINF.XML", self.letter_bytes(root), None)],
                                "T%s_R.CRY" % stem, cert, folder)
-            checking = root.find(".//CHECKING")
+            checking = root.find(".//RECIPIENT_CHECKING/CHECKING")
             if checking is not None and checking.get("RESULT") == "ERROR":
                 print("%s RECEIPT %s ERROR %s" % (number, originator,
                                                   checking.findtext("CAPTION") or ""))
@@ -1212,6 +1216,12 @@ class Peer:
         """The originator's files on to the recipient, each signed by the originator and by the
         depository, with the letter as QVT_TO_RECIP."""
         root.set("STATE", "QVT_TO_RECIP")
+        if self.args.checks_at_root:
+            marks = root.find("SERVICE_MARKS")
+            for checking in marks.findall("QVT_CHECKING"):
+                marks.remove(checking)
+            ET.SubElement(ET.SubElement(root, "QVT_CHECKING"), "CHECKING", RESULT="SUCCESS",
+                          FACILITY="SIGN")
         mail = root.find("MAIL")
         contragent = root.find("RECIPIENT/CONTRAGENT")
         if mail is not None and contragent is not None and contragent.find("MAIL") is None:
@@ -1280,6 +1290,9 @@ def main():
                         help="the made-up package's CONTR_LETTER_ID and DOC_NUM")
     parser.add_argument("--withhold-signature", action="store_true",
                         help="forward transit files without the depository's signature")
+    parser.add_argument("--checks-at-root", action="store_true",
+                        help="the check of a forwarded transit letter at its root, not in "
+                             "SERVICE_MARKS")
     parser.add_argument("--keep", metavar="FOLDER",
                         help="where plain files sent to the depository are kept")
     args = parser.parse_args()

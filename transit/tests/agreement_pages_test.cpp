@@ -13,14 +13,19 @@
 #include "agreement_test_support.h"
 
 #include <orders/edit_order.h>
+#include <orders/edit_order_ruler.h>
 #include <orders/order_view_list.h>
 
 #include <platform/core/exceptions.h>
+#include <ui/tests/modal_dialog.h>
 #include <ui/controls/difference_marks.h>
 #include <ui/edits/date_edit.h>
 #include <ui/edits/exit_checked_edit.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <QGroupBox>
 #include <QLineEdit>
@@ -81,6 +86,42 @@ TEST_P(AgreementPagesTest, EveryKindShowsItsPagesAfterTheTextPage)
                   u"agreement_"_s + QString::fromLatin1(c.Type) + u"_"_s + QString::number(i + 1),
                   {960, 760});
         }
+    }
+}
+
+// The sale agreement's window as the program opens it, and at 1,280×800: within the screen,
+// every page whole across (no page scrolls sideways), each page's picture kept.
+TEST_P(AgreementPagesTest, TheSaleAgreementFitsAClerksScreen)
+{
+    for (const int descriptor : {86, 87}) {
+        SCOPED_TRACE(descriptor);
+        const int docId = AddAgreementWithRow(descriptor);
+        TEditOrderRuler ruler(test::ProgramOrderPages());
+        test::WhenModalShown([&](QDialog *shown) {
+            auto &editor = *static_cast<TfrmEditOrder *>(shown);
+            for (const QSize size : {shown->size(), QSize(1280, 800)}) {
+                shown->resize(size.boundedTo(QSize(1280, 800)));
+                EXPECT_LE(shown->width(), 1280);
+                EXPECT_LE(shown->height(), 800);
+                for (int i = 0; i < editor.Views()->Count(); ++i) {
+                    editor.ShowPage(i);
+                    QCoreApplication::processEvents();
+                    QCoreApplication::processEvents();
+                    QWidget *page = editor.Views()->GetView(i);
+                    auto *box = qobject_cast<QScrollArea *>(page->parentWidget()->parentWidget());
+                    ASSERT_NE(box, nullptr);
+                    EXPECT_LE(page->width(), box->viewport()->width())
+                        << page->metaObject()->className() << " at " << shown->width() << "x"
+                        << shown->height();
+                    EXPECT_EQ(box->horizontalScrollBar()->maximum(), 0);
+                    if (size == QSize(1280, 800))
+                        Shoot(*shown, u"sale_agreement_%1_page%2"_s.arg(descriptor).arg(i),
+                              shown->size());
+                }
+            }
+            shown->reject();
+        });
+        ruler.EditDocument(docId, false);
     }
 }
 

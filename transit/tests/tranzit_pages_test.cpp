@@ -14,6 +14,7 @@
 #include <transit/tests/tranzit_page_test.h>
 
 #include <documents/filestore/file_store.h>
+#include <foundation/core/program_temp_dir.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/widgets/ui_support/control_look.h>
 #include <orders/pages/file_frame.h>
@@ -32,6 +33,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTableWidget>
 
@@ -133,6 +135,34 @@ protected:
               {u"until"_s, QDateTime(QDate::currentDate().addDays(3), QTime(0, 0))}});
         return docId;
     }
+    // A covering letter of the state and letter id, delivered or not.
+    static QByteArray Letter(const char *state, const char *guid, bool delivered)
+    {
+        QByteArray text = "<?xml version=\"1.0\" encoding=\"Windows-1251\"?>"
+                          "<!DOCTYPE COVERING_LETTER><COVERING_LETTER STATE=\"";
+        text += state;
+        text += "\" TRANSIT=\"YES\"><SERVICE_MARKS><LETTER_ID>";
+        text += guid;
+        text += "</LETTER_ID>";
+        if (delivered)
+            text += "<RECIPIENT_DELIV_TIME><DATETIME><DATE>02.12.2026</DATE><TIME>10:00:00"
+                    "</TIME></DATETIME></RECIPIENT_DELIV_TIME>";
+        text += "</SERVICE_MARKS></COVERING_LETTER>";
+        return text;
+    }
+    // A stored file of the bytes, linked to the document by relation when one is given; its id.
+    qint64 StoreLetterFile(int docId, const QString &name, const QByteArray &bytes,
+                           const char *relation)
+    {
+        const qint64 id = m_nextFileId++;
+        Exec(u"insert into files (file_id, file_name, file_type, file_body, compressed) "
+             "values (:f, :n, 'CVR_LET', :b, 'N')"_s,
+             {{u"f"_s, id}, {u"n"_s, name}, {u"b"_s, bytes}});
+        if (relation)
+            Exec(u"insert into doc_file (doc_id, file_id, relation_type) values (:d, :f, :r)"_s,
+                 {{u"d"_s, docId}, {u"f"_s, id}, {u"r"_s, QString::fromLatin1(relation)}});
+        return id;
+    }
     int AddFileDoc()
     {
         const int docId =
@@ -201,6 +231,7 @@ protected:
     }
 
     QTemporaryDir m_files;
+    qint64 m_nextFileId = 1000;
 };
 
 // Two files of one name: the second is offered renamed and stored under that name; both are
@@ -543,29 +574,9 @@ TEST_P(TranzitPagesTest, LettersPageTellsThePackageAndBothReceiptsApart)
     Exec(u"insert into tranzit_docs (doc_id, order_desc_id, is_current, originator_code, "
          "letter_guid) values (:d, 85, 'N', 'DEP000000001', 'G-0')"_s,
          {{u"d"_s, docId}});
-    const auto letter = [](const char *state, const char *guid, bool delivered) {
-        QByteArray text = "<?xml version=\"1.0\" encoding=\"Windows-1251\"?>"
-                          "<!DOCTYPE COVERING_LETTER><COVERING_LETTER STATE=\"";
-        text += state;
-        text += "\" TRANSIT=\"YES\"><SERVICE_MARKS><LETTER_ID>";
-        text += guid;
-        text += "</LETTER_ID>";
-        if (delivered)
-            text += "<RECIPIENT_DELIV_TIME><DATETIME><DATE>02.12.2026</DATE><TIME>10:00:00"
-                    "</TIME></DATETIME></RECIPIENT_DELIV_TIME>";
-        text += "</SERVICE_MARKS></COVERING_LETTER>";
-        return text;
-    };
-    qint64 nextId = 1000;
+    const auto letter = &TranzitPagesTest::Letter;
     const auto store = [&](const QString &name, const QByteArray &bytes, const char *relation) {
-        const qint64 id = nextId++;
-        Exec(u"insert into files (file_id, file_name, file_type, file_body, compressed) "
-             "values (:f, :n, 'CVR_LET', :b, 'N')"_s,
-             {{u"f"_s, id}, {u"n"_s, name}, {u"b"_s, bytes}});
-        if (relation)
-            Exec(u"insert into doc_file (doc_id, file_id, relation_type) values (:d, :f, :r)"_s,
-                 {{u"d"_s, docId}, {u"f"_s, id}, {u"r"_s, QString::fromLatin1(relation)}});
-        return id;
+        return StoreLetterFile(docId, name, bytes, relation);
     };
     const qint64 sent = store(u"WINF.XML"_s, letter("ORIG_TO_QVT", "G-1", false), "CVR_LET");
     const qint64 package = store(u"W0001.CRY"_s, "package", nullptr);
@@ -610,6 +621,37 @@ TEST_P(TranzitPagesTest, LettersPageTellsThePackageAndBothReceiptsApart)
     EXPECT_EQ(saved.readAll(), QByteArray("package"));
     // Without the shell's preview the view refuses, naming why.
     EXPECT_THROW(page.ViewLetter(TfrmFileTranzit::lPackage), EInfoException);
+}
+
+// The letters page reads the letters in a folder of its own, which goes when the page closes:
+// opening and closing it ten times leaves none behind.
+TEST_P(TranzitPagesTest, LettersPageLeavesNoFolderBehind)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    TParamStore &settings = *SettingsStore();
+    const QString oldTemp = settings.GetStr(u"TempDir"_s);
+    const auto restore = qScopeGuard([&] { settings.SetStr(u"TempDir"_s, oldTemp); });
+    settings.SetStr(u"TempDir"_s, temp.path());
+    ASSERT_EQ(ProgramTempDir(), temp.path());
+
+    const int docId = AddTranzit(85);
+    Exec(u"update tranzit_docs set letter_guid = 'G-1' where doc_id = :d"_s, {{u"d"_s, docId}});
+    StoreLetterFile(docId, u"WINF.XML"_s, Letter("ORIG_TO_QVT", "G-1", false), "CVR_LET");
+    const auto folders = [&temp] {
+        return QDir(temp.path()).entryList({u"temptrzdoc-*"_s}, QDir::Dirs);
+    };
+    for (int i = 0; i < 10; ++i) {
+        const auto editor = Edit(docId);
+        editor->ShowPage(1);
+        auto &page = PageAt<TfrmFileTranzit>(*editor, 1);
+        ASSERT_EQ(page.Rows().size(), 1u);
+        EXPECT_GT(page.Rows()[0].Letters[TfrmFileTranzit::lPackage].LetterFileId, 0);
+        // Reopened, the page reads its letters again in the same folder.
+        page.Open(docId);
+        EXPECT_LE(folders().size(), 1);
+    }
+    EXPECT_EQ(folders(), QStringList());
 }
 
 // A version without letters: every button is disabled.

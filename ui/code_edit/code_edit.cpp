@@ -12,6 +12,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
@@ -214,15 +216,36 @@ template <typename TCall> void TCustomCodeEdit::throughLineEdit(TCall &&call)
         std::rethrow_exception(std::exchange(m_heldError, nullptr));
 }
 
+template <typename TCall> void TCustomCodeEdit::asUserInput(TCall &&call)
+{
+    ++m_userInput;
+    const auto done = qScopeGuard([this] { --m_userInput; });
+    throughLineEdit(std::forward<TCall>(call));
+}
+
 void TCustomCodeEdit::showCode(const QString &code)
 {
+    // The field shown again after the user's change was written: the caret stays put.
+    if (code == text())
+        return;
+    // Program code's text, even while the user's input is being handled (a form showing its
+    // row again): not the user's change.
+    const int userInput = std::exchange(m_userInput, 0);
+    const auto restore = qScopeGuard([this, userInput] { m_userInput = userInput; });
     throughLineEdit([this, &code] { setText(code); });
+}
+
+void TCustomCodeEdit::takeChosenCode(const QString &code)
+{
+    asUserInput([this, &code] { setText(code); });
 }
 
 void TCustomCodeEdit::codeTextChanged()
 {
     m_fastFindTimer->stop();
     try {
+        if (ChangedByUser())
+            userChangedCode();
         LookupCode(text());
         notify(TChangeCircumstances::ccDueToFastFind);
     } catch (...) {
@@ -266,8 +289,7 @@ void TCustomCodeEdit::stepLookup(bool forward)
     const QString code = lookup.FieldByName(FieldCode()).AsString();
     if (code == text())
         return;
-    showCode(code);
-    codePicked(false);
+    takeChosenCode(code);
 }
 
 void TCustomCodeEdit::keyPressEvent(QKeyEvent *event)
@@ -278,7 +300,7 @@ void TCustomCodeEdit::keyPressEvent(QKeyEvent *event)
             m_button->trigger();
         return;
     }
-    throughLineEdit([this, event] { TRequiredEdit::keyPressEvent(event); });
+    asUserInput([this, event] { TRequiredEdit::keyPressEvent(event); });
     if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && !alt && !isReadOnly())
         stepLookup(event->key() == Qt::Key_Down);
 }
@@ -290,6 +312,31 @@ void TCustomCodeEdit::keyReleaseEvent(QKeyEvent *event)
     const QString typed = event->text();
     if (m_fastFind && !typed.isEmpty() && typed.at(0).isPrint())
         m_fastFindTimer->start();
+}
+
+void TCustomCodeEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    asUserInput([this, event] { TRequiredEdit::inputMethodEvent(event); });
+}
+
+// The menu's cut, paste, delete and undo are the user's input: the menu runs here, not after
+// the event as the line edit's own menu would.
+void TCustomCodeEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    const std::unique_ptr<QMenu> menu(createStandardContextMenu());
+    if (menu)
+        asUserInput([&menu, event] { menu->exec(event->globalPos()); });
+}
+
+// The middle button's paste of the selection.
+void TCustomCodeEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    asUserInput([this, event] { TRequiredEdit::mouseReleaseEvent(event); });
+}
+
+void TCustomCodeEdit::dropEvent(QDropEvent *event)
+{
+    asUserInput([this, event] { TRequiredEdit::dropEvent(event); });
 }
 
 bool TCustomCodeEdit::CheckExit()
@@ -329,10 +376,8 @@ void TCustomCodeEdit::ShowSelectDialog()
     const QString code = lookup.FieldByName(FieldCode()).AsString();
     showName(lookup.FieldByName(FieldName()).AsString());
     m_found = true;
-    if (code != text()) {
-        showCode(code);
-        codePicked(true);
-    }
+    if (code != text())
+        takeChosenCode(code);
     notify(TChangeCircumstances::ccAfterDialog);
 }
 
@@ -360,6 +405,7 @@ void TCodeEdit::buttonClick()
 TDBCodeEdit::TDBCodeEdit(QWidget *parent)
     : TCustomCodeEdit(parent)
 {
+    // Text a program inserts as the user would (QLineEdit::insert) is written on leaving.
     connect(this, &QLineEdit::textEdited, this, [this] { NotifyChanged(); });
     connect(this, &QLineEdit::returnPressed, this, [this] { NotifyFinished(); });
 }
@@ -411,11 +457,10 @@ void TDBCodeEdit::buttonClick()
     ShowSelectDialog();
 }
 
-void TDBCodeEdit::codePicked(bool finished)
+void TDBCodeEdit::userChangedCode()
 {
     NotifyChanged();
-    if (finished)
-        NotifyFinished();
+    NotifyFinished();
 }
 
 void TDBCodeEdit::takeFirstCode(const QString &code)

@@ -26,7 +26,8 @@ class TSqlDataSet;
 // The behaviour both code edits share: a one-line edit of a directory code (upper case, at most
 // 12 characters) with an ellipsis button, tied to a lookup query over the directory. Every text
 // change looks the code up and shows the directory's name in the linked name edit or memo
-// (NameNotFoundStr when it is not there), then tells the form (codeChanged, ccDueToFastFind);
+// (NameNotFoundStr when it is not there), then tells the form (codeChanged, ccDueToFastFind;
+// ChangedByUser tells the user's own change from one made by program code);
 // FastFind looks the text up again 100 ms after a typed character; Up and Down step through
 // the directory; the button or Alt+Down opens the selection dialog (not with TableReadOnly);
 // leaving the edit looks the code up, tells the form (ccOnExit) and closes the lookup.
@@ -119,6 +120,10 @@ public:
 
     bool CheckExit() override;
 
+    // While the form hears of a change: the user made it (typed, pasted, stepped with Up or
+    // Down, chose in the dialog); false for a text set by program code (a field shown, SetCode).
+    bool ChangedByUser() const { return m_userInput > 0; }
+
 Q_SIGNALS:
     void codeChanged(TChangeCircumstances circumstances);
     // After the ellipsis button was handled.
@@ -135,18 +140,21 @@ protected:
     virtual QString connectionErrorSeparator() const = 0;
     // The button was clicked (or Alt+Down pressed).
     virtual void buttonClick() = 0;
-    // A code the user took from the lookup (Up, Down, the dialog) was put into the text;
-    // finished: the choice is complete (the dialog).
-    virtual void codePicked(bool finished) { Q_UNUSED(finished); }
+    // The user changed the text (ChangedByUser), before the change is looked up and told.
+    virtual void userChangedCode() {}
     // SelectFirstRecord's code, which the edit shows.
     virtual void takeFirstCode(const QString &code) { showCode(code); }
-    // Sets the text, which looks it up and tells the form. An error of either comes out here,
-    // after Qt's line edit has finished the change (see throughLineEdit).
+    // Sets the text as program code does, which looks it up and tells the form. An error of
+    // either comes out here, after Qt's line edit has finished the change (see throughLineEdit).
     void showCode(const QString &code);
 
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void editableChanged() override;
 
 private:
@@ -155,6 +163,11 @@ private:
     // locals would not be destroyed), so during one of our own calls into the edit the error is
     // held and thrown again once the call has returned. Outside such a call it goes on as ever.
     template <typename TCall> void throughLineEdit(TCall &&call);
+    // The same for the line edit's handling of the user's input: the changes it makes are the
+    // user's (ChangedByUser).
+    template <typename TCall> void asUserInput(TCall &&call);
+    // A code the user chose from the lookup (Up, Down, the dialog) becomes the text.
+    void takeChosenCode(const QString &code);
     void codeTextChanged();
     void showName(const QString &name);
     void stepLookup(bool forward);
@@ -175,6 +188,7 @@ private:
     QString m_captionDialog;
     std::exception_ptr m_heldError;
     int m_holdingErrors = 0;
+    int m_userInput = 0;
 };
 
 // The code edit of a plain entry.
@@ -195,9 +209,12 @@ protected:
 };
 
 // The code edit bound to a dataset field through TFieldBinder::BindControl: it shows the
-// field's text and writes the code the user typed or picked, which the binder puts into the
-// field (on leaving, Enter or a pick in the dialog). The form is told of changes only while
-// the bound dataset is open.
+// field's text and writes the code the user typed or picked. The user's change goes into the
+// field at once, before the form hears of it: a form that shows the row again while it handles
+// the change (a name filled in from the lookup) then shows the user's code, not the field's old
+// value, which on a row being inserted is empty. Text that program code inserts as the user
+// would (QLineEdit::insert) is written on leaving or Enter. The form is told of changes only
+// while the bound dataset is open.
 class TDBCodeEdit final : public TCustomCodeEdit, public IFieldControl
 {
     Q_OBJECT
@@ -217,7 +234,7 @@ protected:
     bool mayNotify() const override;
     QString connectionErrorSeparator() const override;
     void buttonClick() override;
-    void codePicked(bool finished) override;
+    void userChangedCode() override;
     void takeFirstCode(const QString &code) override;
 
 private:

@@ -17,10 +17,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSqlDatabase>
@@ -71,6 +75,13 @@ protected:
     }
 
     QString shownName() const { return m_edit->NameEdit()->text(); }
+    // The scratch table "deals", open.
+    void openDeals(TSqlDataSet &deals) const
+    {
+        deals.SetConnectionName(m_db->connectionName());
+        deals.SetSQL(u"select * from deals"_s);
+        deals.Open();
+    }
 
     QWidget m_form;
     TCodeEdit *m_edit = nullptr;
@@ -502,9 +513,7 @@ TEST_P(CodeEditTest, BoundEditWritesItsFieldAndServesTheControlRoutines)
     createScratchTable(u"deals"_s, u"id integer primary key, sec_code varchar(12)"_s);
     exec(u"insert into deals values (1, 'AAA')"_s);
     TSqlDataSet deals;
-    deals.SetConnectionName(m_db->connectionName());
-    deals.SetSQL(u"select * from deals"_s);
-    deals.Open();
+    openDeals(deals);
     TFieldBinder binder(&deals);
     auto *edit = makeEdit<TDBCodeEdit>();
     edit->SetSQLText(codesSql());
@@ -526,6 +535,104 @@ TEST_P(CodeEditTest, BoundEditWritesItsFieldAndServesTheControlRoutines)
     EXPECT_TRUE(edit->isReadOnly());
     EXPECT_EQ(ControlColor(edit), ControlLookColor(edit, TControlLook::ReadOnly));
     EXPECT_TRUE(deals.FieldByName(u"sec_code"_s).IsNull());
+}
+
+// On a row being inserted, a form whose handler of a code change shows the row again (as one
+// that fills in a name from the lookup) keeps the code the user typed or chose: it is in the
+// field before the form hears of it. The handler tells the user's change from the field shown.
+TEST_P(CodeEditTest, TheUsersCodeOnANewRowOutlivesTheFormShowingItsRowAgain)
+{
+    createScratchTable(u"deals"_s, u"id integer primary key, sec_code varchar(12), "
+                                   "sec_name varchar(60)"_s);
+    exec(u"insert into deals values (1, 'AAA', null)"_s);
+    struct Case
+    {
+        const char *how;
+        std::function<void(TDBCodeEdit &)> enter;
+        QString code;
+        QString name; // the handler's name, from the lookup
+    };
+    const Case cases[] = {
+        {"typed", [](TDBCodeEdit &edit) { QTest::keyClicks(&edit, u"ccc"_s); }, u"CCC"_s,
+         u"Гамма"_s},
+        {"pasted from the menu",
+         [](TDBCodeEdit &edit) {
+             QApplication::clipboard()->setText(u"BBB"_s);
+             QTimer::singleShot(0, qApp, [] {
+                 auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                 ASSERT_NE(menu, nullptr);
+                 for (QAction *action : menu->actions()) {
+                     // The menu's actions are named by their text and shortcut alone.
+                     if (action->text().endsWith(QKeySequence(QKeySequence::Paste)
+                                                     .toString(QKeySequence::NativeText)))
+                         action->trigger();
+                 }
+                 menu->close();
+             });
+             QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2),
+                                     edit.mapToGlobal(QPoint(2, 2)));
+             QApplication::sendEvent(&edit, &event);
+         },
+         u"BBB"_s, u"Бета"_s},
+        {"stepped to with Down",
+         [](TDBCodeEdit &edit) { QTest::keyClick(&edit, Qt::Key_Down); }, u"ABC"_s,
+         u"Абв"_s},
+        {"chosen in the dialog",
+         [](TDBCodeEdit &edit) {
+             test::WhenModalShown([](QDialog *dialog) {
+                 auto *grid = dialog->findChild<TFiltereddxDBGrid *>(u"grdCodes"_s);
+                 ASSERT_NE(grid, nullptr);
+                 grid->DataSet()->Locate(u"code"_s, u"AAA"_s);
+                 dialog->accept();
+             });
+             edit.findChild<QAction *>(u"btnSelect"_s)->trigger();
+         },
+         u"AAA"_s, u"Альфа"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        TSqlDataSet deals;
+        openDeals(deals);
+        TFieldBinder binder(&deals);
+        auto *edit = makeEdit<TDBCodeEdit>();
+        const auto drop = qScopeGuard([edit] { delete edit; });
+        edit->SetSQLText(codesSql());
+        binder.BindControl(edit, u"sec_code"_s);
+        int shownByProgram = 0;
+        QObject::connect(edit, &TDBCodeEdit::codeChanged, edit,
+                         [&](TChangeCircumstances circumstances) {
+                             if (circumstances != TChangeCircumstances::ccDueToFastFind)
+                                 return;
+                             if (!edit->ChangedByUser()) {
+                                 ++shownByProgram;
+                                 return;
+                             }
+                             if (!edit->Found())
+                                 return;
+                             deals.FieldByName(u"sec_name"_s).SetValue(edit->NameText());
+                             binder.Refresh();
+                         });
+        deals.Append();
+        deals.FieldByName(u"id"_s).SetValue(2);
+        EXPECT_EQ(edit->text(), QString());
+        m_form.show();
+        edit->setFocus();
+        c.enter(*edit);
+        EXPECT_EQ(edit->text(), c.code);
+        EXPECT_EQ(deals.FieldByName(u"sec_code"_s).AsString(), c.code);
+        EXPECT_EQ(deals.FieldByName(u"sec_name"_s).AsString(), c.name);
+        EXPECT_TRUE(edit->CheckExit());
+        deals.Post();
+        EXPECT_EQ(value(u"select sec_code || '|' || sec_name from deals where id = 2"_s)
+                      .toString(),
+                  c.code + u'|' + c.name);
+        exec(u"delete from deals where id = 2"_s);
+        // The row shown again is a change the program made, which the handler passes by.
+        deals.First();
+        EXPECT_EQ(edit->text(), u"AAA"_s);
+        EXPECT_GE(shownByProgram, 1);
+        EXPECT_EQ(deals.State(), TDataSetState::Browse);
+    }
 }
 
 TEST_P(CodeEditTest, FormWithCodeAndNameRendersBoth)

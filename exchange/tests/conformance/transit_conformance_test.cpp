@@ -88,6 +88,21 @@ protected:
         return file.readAll();
     }
 
+    // A column of the version of a document sent from here.
+    QVariant SentColumn(const QString &column, int sentDoc) const
+    {
+        // The column is a constant of the test.
+        return Value(u"select "_s + column + u" from tranzit_docs where doc_id = :d"_s,
+                     {{u"d"_s, sentDoc}});
+    }
+    // The check results stored for a document sent from here.
+    qint64 SentCheckings(int sentDoc) const
+    {
+        return Count(u"tranzit_doc_checkings c, tranzit_docs d where d.doc_id = :d and "
+                     "c.tranzit_doc_id = d.tranzit_doc_id"_s,
+                     {{u"d"_s, sentDoc}});
+    }
+
     // The received document of the current version of the letter's conversation.
     int ReceivedDoc(const QString &letterId) const
     {
@@ -100,12 +115,17 @@ protected:
 
 // Every state of a letter the depository sends: a document from another participant with an
 // RTF letter, a sale agreement's parameters and its RTF text, its receipts of a document of ours
-// (accepted, refused with its check texts) and a delivery error. Each lands in its tables with
-// the status its receipt says, and the run counts a refusal apart from what it loaded, naming
-// the depository's reasons in its log.
+// (accepted, refused with its check texts), its recipient's receipts (delivered, refused with
+// the recipient's reason) and a delivery error. Each lands in its tables with the status its
+// receipt says, and the run counts receipts and refusals apart from the documents it loaded,
+// naming the reasons of a refusal in its log.
 TEST_P(TransitConformanceTest, LettersOfEveryStateAreTakenAsTheirFormatSays)
 {
     SettingsStore()->SetStr(u"QVTSupportPhone"_s, u"8-800-000-00-00"_s);
+    const QString kUnknownSigner =
+        u"Невозможно проверить подпись отправителя, т.к. открытый ключ сертификата, которым "
+        "подписан пакет, отсутствует в \"Справочнике сертификатов\". Для получения "
+        "сертификатов отправьте \"Запрос сертификатов\" из справочника \"Участники транзита\""_s;
     struct Case
     {
         const char *name;
@@ -113,6 +133,7 @@ TEST_P(TransitConformanceTest, LettersOfEveryStateAreTakenAsTheirFormatSays)
         QStringList files;
         bool answersOurs; // a receipt of a document sent from here
         int imported;
+        int receipts;
         int refused;
         int failed;
         QStringList logged;
@@ -120,14 +141,15 @@ TEST_P(TransitConformanceTest, LettersOfEveryStateAreTakenAsTheirFormatSays)
     };
     const QList<Case> cases = {
         // A receipt of nothing sent from here is refused by the reader and parked: not loaded.
-        {"a receipt of nothing sent", u"receipt_accepted"_s, {}, false, 0, 0, 1,
+        {"a receipt of nothing sent", u"receipt_accepted"_s, {}, false, 0, 0, 0, 1,
          {u"[Ошибка] Не найден отправленный транзитный документ, на который ссылается "
           "полученная квитанция о доставке"_s},
          [&](int) {
              EXPECT_EQ(Count(u"documents"_s), 0);
              EXPECT_TRUE(QFile::exists(File(u"Bad/WINF.XML"_s)));
          }},
-        {"a document with an RTF letter", u"incoming_letter"_s, {u"W0000017.RTF"_s}, false, 1, 0, 0,
+        {"a document with an RTF letter", u"incoming_letter"_s, {u"W0000017.RTF"_s}, false, 1, 0,
+         0, 0,
          {u"Транзитный документ № И-245 получен от участника MC0001200000"_s},
          [&](int) {
              const QString letter = u"{6F1C2A40-93D5-4B7E-8A21-0C4D5E6F7A81}"_s;
@@ -178,7 +200,7 @@ TEST_P(TransitConformanceTest, LettersOfEveryStateAreTakenAsTheirFormatSays)
                        2);
          }},
         {"a sale agreement with its RTF text", u"sale_agreement"_s,
-         {u"SELL_AGR.XML"_s, u"W0000021.RTF"_s}, false, 1, 0, 0, {},
+         {u"SELL_AGR.XML"_s, u"W0000021.RTF"_s}, false, 1, 0, 0, 0, {},
          [&](int) {
              const QString letter = u"{A3D9E2F1-5B6C-4D7E-8F90-1A2B3C4D5E6F}"_s;
              const int docId = ReceivedDoc(letter);
@@ -232,17 +254,12 @@ TEST_P(TransitConformanceTest, LettersOfEveryStateAreTakenAsTheirFormatSays)
                        u"Генеральное соглашение.rtf|TRZT_WRD"_s);
              EXPECT_EQ(Stored(text), Fixture(u"transit/sale_agreement/W0000021.RTF"_s));
          }},
-        {"accepted by the depository", u"receipt_accepted"_s, {}, true, 1, 0, 0,
+        {"accepted by the depository", u"receipt_accepted"_s, {}, true, 0, 1, 0, 0,
          {u"Транзитный документ № ИСХ-88 принят ЖВТ"_s},
          [&](int sentDoc) {
              EXPECT_EQ(GetDocStatusName(sentDoc), u"TACCEPT"_s);
-             EXPECT_EQ(Value(u"select qvt_letter_id from tranzit_docs where doc_id = :d"_s,
-                             {{u"d"_s, sentDoc}})
-                           .toString(),
-                       u"2026-0305-000911"_s);
-             EXPECT_EQ(Value(u"select qvt_recept_time from tranzit_docs where doc_id = :d"_s,
-                             {{u"d"_s, sentDoc}})
-                           .toDateTime(),
+             EXPECT_EQ(SentColumn(u"qvt_letter_id"_s, sentDoc).toString(), u"2026-0305-000911"_s);
+             EXPECT_EQ(SentColumn(u"qvt_recept_time"_s, sentDoc).toDateTime(),
                        QDateTime(QDate(2026, 3, 5), QTime(10, 3, 27)));
              EXPECT_EQ(Value(u"select t.qvt_storage_doc_id from tranzit_files_dtl t, "
                              "tranzit_docs d where t.tranzit_doc_id = d.tranzit_doc_id and "
@@ -250,12 +267,9 @@ TEST_P(TransitConformanceTest, LettersOfEveryStateAreTakenAsTheirFormatSays)
                              {{u"d"_s, sentDoc}})
                            .toString(),
                        u"ARH-2026-80233"_s);
-             EXPECT_EQ(Count(u"tranzit_doc_checkings c, tranzit_docs d where d.doc_id = :d and "
-                             "c.tranzit_doc_id = d.tranzit_doc_id"_s,
-                             {{u"d"_s, sentDoc}}),
-                       0);
+             EXPECT_EQ(SentCheckings(sentDoc), 0);
          }},
-        {"refused by the depository", u"receipt_refused"_s, {}, true, 0, 1, 0,
+        {"refused by the depository", u"receipt_refused"_s, {}, true, 0, 0, 1, 0,
          {u"[Ошибка] Транзитный документ № ИСХ-88 не принят ЖВТ"_s,
           u"Получатель MC0001200000 не является участником транзита"_s,
           u"Подпись файла W0000088.PDF не подтверждена"_s},
@@ -268,13 +282,32 @@ TEST_P(TransitConformanceTest, LettersOfEveryStateAreTakenAsTheirFormatSays)
                            .toString(),
                        u"Подпись файла W0000088.PDF не подтверждена|Получатель MC0001200000 не "
                        "является участником транзита"_s);
-             EXPECT_EQ(Value(u"select coalesce(qvt_letter_id, '-') from tranzit_docs "
-                             "where doc_id = :d"_s,
+             EXPECT_EQ(SentColumn(u"qvt_letter_id"_s, sentDoc).toString(), QString());
+         }},
+        // The recipient's receipt with the depository's checks at the root: the recipient's
+        // own check stands right after the first of them, outside SERVICE_MARKS.
+        {"delivered to its recipient", u"receipt_delivered"_s, {}, true, 0, 1, 0, 0,
+         {u"Транзитный документ № ИСХ-88 доставлен получателю"_s},
+         [&](int sentDoc) {
+             EXPECT_EQ(GetDocStatusName(sentDoc), u"DELIVER"_s);
+             EXPECT_EQ(SentColumn(u"recipient_letter_id"_s, sentDoc).toString(), u"4417"_s);
+             EXPECT_EQ(SentCheckings(sentDoc), 0);
+         }},
+        {"refused by its recipient", u"receipt_recipient_refused"_s, {}, true, 0, 0, 1, 0,
+         {u"[Ошибка] Транзитный документ № ИСХ-88 не принят получателем"_s, kUnknownSigner},
+         [&](int sentDoc) {
+             EXPECT_EQ(GetDocStatusName(sentDoc), u"DELIVERERR"_s);
+             // Kept as the recipient's finding, which the document's page shows beside the
+             // recipient's answer.
+             EXPECT_EQ(Value(u"select c.checking_type || '|' || c.severity || '|' || "
+                             "c.description from tranzit_doc_checkings c, tranzit_docs d "
+                             "where d.doc_id = :d and c.tranzit_doc_id = d.tranzit_doc_id"_s,
                              {{u"d"_s, sentDoc}})
                            .toString(),
-                       u"-"_s);
+                       u"RCP|ERR|"_s + kUnknownSigner);
+             EXPECT_EQ(SentColumn(u"recipient_letter_id"_s, sentDoc).toString(), u"4417"_s);
          }},
-        {"not delivered", u"delivery_error"_s, {}, true, 0, 1, 0,
+        {"not delivered", u"delivery_error"_s, {}, true, 0, 0, 1, 0,
          {u"[Ошибка] DELIVERY.Истек срок доставки документа получателю"_s,
           u"[Предупреждение] Для получения дополнительных инструкций обратитесь в ЖВТ по "
           "телефону 8-800-000-00-00"_s},
@@ -289,6 +322,7 @@ TEST_P(TransitConformanceTest, LettersOfEveryStateAreTakenAsTheirFormatSays)
         const QString log = ReceivePackage(TransitPackage(c.folder, c.files));
         EXPECT_FALSE(log.contains(u"Не удалось прочитать XML"_s)) << log.toStdString();
         EXPECT_EQ(m_last.ImportedPackages, c.imported) << log.toStdString();
+        EXPECT_EQ(m_last.ReceiptPackages, c.receipts) << log.toStdString();
         EXPECT_EQ(m_last.RefusedPackages, c.refused) << log.toStdString();
         EXPECT_EQ(m_last.FailedPackages, c.failed) << log.toStdString();
         for (const QString &line : c.logged)
@@ -296,6 +330,7 @@ TEST_P(TransitConformanceTest, LettersOfEveryStateAreTakenAsTheirFormatSays)
         c.check(sentDoc);
         const QString box = ReceiveClosingText(m_last, File(u"Bad/"_s));
         EXPECT_TRUE(box.contains(u"Загружено пакетов: %1"_s.arg(c.imported))) << box.toStdString();
+        EXPECT_EQ(box.contains(u"Получено квитанций: 1"_s), c.receipts == 1) << box.toStdString();
         EXPECT_EQ(box.contains(u"Загружено отказов: 1, причины указаны в протоколе"_s),
                   c.refused == 1)
             << box.toStdString();

@@ -551,9 +551,14 @@ TEST_P(TranzitImporterTest, ReceiptsMoveTheSentDocument)
         }
         EXPECT_EQ(m_context->QueuedDocuments().Count(), 0);
     }
-    // The first road's answers are kept with the version.
+    // The refusals are kept with their versions, each as its author's: the depository's and
+    // the recipient's, which the document's page shows apart.
     EXPECT_EQ(value(u"select description from tranzit_doc_checkings "
                     "where checking_type = 'QVT' order by tranzit_checking_id desc"_s)
+                  .toString(),
+              u"Пакет отвергнут"_s);
+    EXPECT_EQ(value(u"select description from tranzit_doc_checkings "
+                    "where checking_type = 'RCP' order by tranzit_checking_id desc"_s)
                   .toString(),
               u"Подпись неверна"_s);
 

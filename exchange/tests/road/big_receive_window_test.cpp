@@ -79,7 +79,10 @@ public:
     explicit TWindowReceive(const TReceiverCollection &receivers)
         : m_receivers(receivers)
     {}
-    void ReceiveDocuments() override { ReceiveWithProgress(m_receivers); }
+    void ReceiveDocuments(const std::function<void()> &received) override
+    {
+        ReceiveWithProgress(received, m_receivers);
+    }
     void ShowSendForm(QWidget *) override {}
     void ShowApplyUpdateForm(std::function<void()>) override {}
     void SendOrderStateRequest() override {}

@@ -88,7 +88,7 @@ TEST_P(LongReceiveRun, RunsOffTheGuiThreadAndStopsBetweenPackages)
     });
     const auto unhook = qScopeGuard([] { SetWorkCancelPointHook(nullptr); });
 
-    ReceiveWithProgress(receivers);
+    ReceiveWithProgress({}, receivers);
 
     EXPECT_TRUE(turned.load()) << "the GUI thread's loop stood still during the run";
     EXPECT_NE(importThread.load(), QThread::currentThreadId());
@@ -101,7 +101,7 @@ TEST_P(LongReceiveRun, RunsOffTheGuiThreadAndStopsBetweenPackages)
     EXPECT_EQ(Count(u"imports where marks_final = 'Y'"_s), 1);
 
     SetWorkCancelPointHook(nullptr);
-    ReceiveWithProgress(receivers);
+    ReceiveWithProgress({}, receivers);
     ASSERT_EQ(m_importer->Seen.size(), 2u);
     EXPECT_EQ(m_importer->Seen[1].Name, u"good-small.xml"_s);
     EXPECT_EQ(Folder(u"in"_s), QStringList());

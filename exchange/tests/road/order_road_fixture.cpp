@@ -117,7 +117,12 @@ std::unique_ptr<IExchangeCommands> OrderRoadTest::RoadExchange()
         explicit TRoadExchange(OrderRoadTest &road)
             : m_road(road)
         {}
-        void ReceiveDocuments() override { m_road.Receive(); }
+        void ReceiveDocuments(const std::function<void()> &received) override
+        {
+            m_road.Receive();
+            if (received)
+                received();
+        }
         void ShowSendForm(QWidget *parent) override { ShowSendDocsForm(parent); }
         void ShowApplyUpdateForm(std::function<void()> onApplied) override
         {

@@ -483,7 +483,12 @@ protected:
         explicit TRoadExchange(OwnerListRoadTest &road)
             : m_road(road)
         {}
-        void ReceiveDocuments() override { m_road.Receive(); }
+        void ReceiveDocuments(const std::function<void()> &received) override
+        {
+            m_road.Receive();
+            if (received)
+                received();
+        }
         void ShowSendForm(QWidget *parent) override { ShowSendDocsForm(parent); }
         void ShowApplyUpdateForm(std::function<void()> onApplied) override
         {

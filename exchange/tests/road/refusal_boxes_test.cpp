@@ -36,7 +36,7 @@ TEST_P(RefusalBoxes, AWrongStorePasswordIsAWarningOnBothRoads)
         std::function<void()> act;
     } roads[] = {
         {"send", [] { TSendDocsForm().btnSendClick(); }},
-        {"receive", [this] { ReceiveWithProgress(m_receivers); }},
+        {"receive", [this] { ReceiveWithProgress({}, m_receivers); }},
     };
     for (const auto &road : roads) {
         SCOPED_TRACE(road.name);

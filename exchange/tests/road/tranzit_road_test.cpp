@@ -42,6 +42,7 @@
 #include <transit/tranzit_file_list.h>
 #include <transit/tranzit_file_page.h>
 #include <transit/tranzit_pages.h>
+#include <transit/trzt_file_info_frame.h>
 #include <transit/trzt_seller_buyer_frame.h>
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/code_edit/code_edit.h>
@@ -514,9 +515,12 @@ QByteArray OpenedWith(const TestPki &pki, const QTemporaryDir &work, const QByte
 // B's certificate, B has A's files byte for byte, signed by A, and A reads its document
 // delivered. Made for another's certificate (a wrong entry in A's directory), B cannot open it:
 // its document is kept with the package as it came, numbered as the letter says, and its
-// receipt refuses it with the reason, which A reads as a delivery error.
+// receipt refuses it with the reason, which A reads as a delivery error: B's reason on the
+// document's page beside B's answer and in A's receive log. The depository keeps its check of
+// what it forwards at the root, so B's check stands there too, outside SERVICE_MARKS.
 TEST_P(TranzitRoadTest, ClosedEnvelopeIsOpenedByItsRecipientAlone)
 {
+    m_peer->ChecksAtRoot = true;
     // A has B's certificate to encrypt with; its directory leaves the envelope to the document.
     ASSERT_EQ(TestPki::CertMgr({u"import-cert"_s, u"--cert"_s, m_env->Pki().File(u"peer.pem"_s),
                                 u"--store"_s, m_env->LocalStore()},
@@ -649,7 +653,31 @@ TEST_P(TranzitRoadTest, ClosedEnvelopeIsOpenedByItsRecipientAlone)
                            {{u"d"_s, docId}})
                 .toString();
         // The receipt's text, its line break as the letter carries it.
-        EXPECT_EQ(read, QString(c.finding).replace(u'\r', u'\n'));
+        const QString finding = QString(c.finding).replace(u'\r', u'\n');
+        EXPECT_EQ(read, finding);
+        const QString log = m_receiveLog.join(u'\n');
+        EXPECT_EQ(log.contains(u"[Ошибка] Транзитный документ № %1 не принят получателем"_s.arg(
+                      m_number)),
+                  !c.finding.isEmpty())
+            << log.toStdString();
+        EXPECT_TRUE(log.contains(finding)) << log.toStdString();
+        // The page shows B's answer with B's reason, and nothing against the depository.
+        TfrmEditOrder editor(OrderEditorFactory());
+        editor.resize(1280, 800);
+        editor.OpenDocument(docId);
+        editor.ShowPage(0);
+        auto *page = qobject_cast<TfrmTranzitFilePage *>(editor.Views()->GetView(0));
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(page->QvtInfo().Reasons().empty());
+        QStringList reasons;
+        for (const TTrzt_FileInfo_Frm::TReason &reason : page->RecipientInfo().Reasons())
+            reasons << reason.Severity + u' ' + reason.Description;
+        EXPECT_EQ(reasons, c.finding.isEmpty() ? QStringList() : QStringList{u"ERR "_s + finding});
+        if (!c.finding.isEmpty()) {
+            editor.show();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(TShotFolder::HasContent(m_shots.Save(editor, u"tranzit_delivery_error"_s)));
+        }
     }
 }
 

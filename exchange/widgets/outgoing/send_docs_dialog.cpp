@@ -11,14 +11,20 @@
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
 #include <ui/forms/wait_cursor.h>
+#include <ui/grid/column_fit.h>
+#include <ui/grid/filtered_grid.h>
 #include <ui/grid/list_columns.h>
 #include <ui/progress/progress_runner.h>
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QLayout>
 #include <QPalette>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QStyle>
 
+#include <algorithm>
 #include <array>
 
 namespace tarn {
@@ -67,6 +73,7 @@ TSendDocsForm::TSendDocsForm(QWidget *parent)
     TGridColumn kind = grid.Column(grid.ColumnOfField(QString::fromUtf16(kOrderColumns[0].FieldName)));
     kind.Sort = TColumnSort::Ascending;
     grid.SetColumn(kind);
+    fitColumns();
 
     const bool any = !orders.IsEmpty();
     ui->cbxSendOrders->setChecked(any);
@@ -81,6 +88,37 @@ TSendDocsForm::TSendDocsForm(QWidget *parent)
 }
 
 TSendDocsForm::~TSendDocsForm() = default;
+
+// The columns show their captions and the first rows' texts whole; the type of a document,
+// the longest, takes what room the list has, and the dialog widens for it within the bounds
+// FormShow sets.
+void TSendDocsForm::fitColumns()
+{
+    TFiltereddxDBGrid &grid = *ui->grdOrders;
+    constexpr int kSampleRows = 50;
+    int total = 0;
+    for (int i = 0; i < grid.ColumnCount(); ++i) {
+        TGridColumn column = grid.Column(i);
+        if (!column.Visible)
+            continue;
+        column.Width =
+            std::max({column.Width, HeaderCaptionWidth(*grid.horizontalHeader(), column.Caption),
+                      SampleTextWidth(grid, grid.ModelColumnOf(i), grid.font(), kSampleRows)});
+        total += column.Width;
+        grid.SetColumn(column);
+    }
+    const int kindColumn =
+        grid.ModelColumnOf(grid.ColumnOfField(QString::fromUtf16(kOrderColumns[0].FieldName)));
+    if (kindColumn >= 0)
+        grid.horizontalHeader()->setSectionResizeMode(kindColumn, QHeaderView::Stretch);
+    const QMargins margins = layout()->contentsMargins();
+    const int around = margins.left() + margins.right() + 2 * grid.frameWidth() +
+                       (grid.verticalHeader()->isHidden() ? 0
+                                                          : grid.verticalHeader()->sizeHint().width()) +
+                       grid.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &grid);
+    if (total + around > width())
+        resize(total + around, height());
+}
 
 void TSendDocsForm::showEvent(QShowEvent *event)
 {

@@ -44,6 +44,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void fitColumns();
     void setBusy(bool busy);
 
     std::unique_ptr<Ui::TSendDocsForm> ui;

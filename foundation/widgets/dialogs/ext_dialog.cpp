@@ -5,7 +5,14 @@
 #include <foundation/services/message_service.h>
 #include <platform/core/exceptions.h>
 
+#include <QFontMetrics>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
+
+#include <algorithm>
 
 namespace tarn {
 
@@ -21,7 +28,8 @@ TfrmExtDialog::TfrmExtDialog(QWidget *parent)
     // No close button in the title: the dialog ends with one of its buttons (or Escape).
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(ApplicationTitle());
-    m_topHeight = ui->Panel1->minimumHeight();
+    m_minTopHeight = ui->Panel1->minimumHeight();
+    m_topHeight = m_minTopHeight;
     m_detailsHeight = height() - m_topHeight;
 
     // The details read as part of the box, not as an input field.
@@ -32,6 +40,9 @@ TfrmExtDialog::TfrmExtDialog(QWidget *parent)
         pane->setPalette(palette);
     }
     ui->lbMessageText->hide();
+    // A line the protocol indents with a tab (the folder a refused file went to, under its
+    // error) reads as indented, not as a run of blanks.
+    ui->mmText->setTabStopDistance(4 * ui->mmText->fontMetrics().horizontalAdvance(u' '));
 
     connect(ui->OKBtn, &QPushButton::clicked, this, [this] { done(m_okResult); });
     connect(ui->CancelBtn, &QPushButton::clicked, this, [this] { done(m_cancelResult); });
@@ -48,6 +59,52 @@ TfrmExtDialog::~TfrmExtDialog()
 void TfrmExtDialog::SetMessage(const QString &text)
 {
     ui->lbText->setText(MessageDisplayText(text));
+    fitHeights();
+}
+
+// The room the box may take on its screen, its frame left out.
+static QSize extDialogRoom(const QWidget &dialog)
+{
+    const QScreen *shown = dialog.screen();
+    const QSize room = shown ? shown->availableSize() : QSize(1280, 800);
+    return room - QSize(40, 80);
+}
+
+// The message part grows with its text, so no line is cut: a word that cannot wrap (a folder's
+// path) widens the box up to its screen, and a text taller than the screen scrolls. It never
+// shrinks below the layout's height.
+void TfrmExtDialog::fitMessage()
+{
+    QLabel &label = *ui->lbText;
+    const QSize room = extDialogRoom(*this);
+    const QMargins margins = ui->layPanel2->contentsMargins();
+    const int around = ui->IconPanel->minimumWidth() +
+                       std::max(ui->ButtonPanel->minimumWidth(),
+                                ui->ButtonPanel->sizeHint().width()) +
+                       margins.left() + margins.right();
+    const QFontMetrics metrics(label.font());
+    int longest = 0;
+    static const QRegularExpression blanks(u"\\s+"_s);
+    for (const QString &word : label.text().split(blanks, Qt::SkipEmptyParts))
+        longest = std::max(longest, metrics.horizontalAdvance(word) + metrics.averageCharWidth());
+    const int widest = std::max(room.width() - around, width() - around);
+    const int labelWidth = std::clamp(longest, width() - around, widest);
+    // Wider than the screen: the message scrolls sideways rather than cut the word.
+    label.setMinimumWidth(longest > widest ? longest : 0);
+    if (labelWidth + around > width())
+        resize(labelWidth + around, height());
+
+    const int sideways = longest > widest ? ui->scMessage->horizontalScrollBar()->sizeHint().height()
+                                          : 0;
+    const int textHeight = label.heightForWidth(std::max(labelWidth, label.minimumWidth()));
+    const int wanted = std::max({m_minTopHeight,
+                                 textHeight + sideways + margins.top() + margins.bottom(),
+                                 ui->ButtonPanel->minimumSizeHint().height()});
+    const int limit =
+        std::max(m_minTopHeight, room.height() - (IsDetailsVisible() ? m_detailsHeight : 0));
+    m_topHeight = std::min(wanted, limit);
+    ui->Panel1->setMinimumHeight(m_topHeight);
+    ui->Panel1->setMaximumHeight(m_topHeight);
 }
 
 static QStyle::StandardPixmap extDialogIcon(unsigned flags, bool &hasIcon)
@@ -119,6 +176,8 @@ void TfrmExtDialog::SetFlags(unsigned flags)
     SetCancelEnabled(!buttons.cancelCaption.isEmpty());
     if (!buttons.cancelCaption.isEmpty())
         ui->CancelBtn->setText(buttons.cancelCaption);
+    // The buttons' width is the message's loss.
+    fitHeights();
 }
 
 // A button that does nothing is not shown: a result box has its one button.
@@ -162,7 +221,14 @@ void TfrmExtDialog::SetDetailsVisible(bool visible)
     ui->DetailsPanel->setVisible(visible);
     ui->DetailsPanel->setEnabled(visible);
     ui->DetailsBtn->setText(visible ? u"<< Подробнее"_s : u"Подробнее >>"_s);
+    fitHeights();
+}
+
+void TfrmExtDialog::fitHeights()
+{
+    fitMessage();
     // Folded, the box is only as high as its message part and cannot be stretched.
+    const bool visible = IsDetailsVisible();
     setMaximumHeight(visible ? QWIDGETSIZE_MAX : m_topHeight);
     resize(width(), visible ? m_topHeight + m_detailsHeight : m_topHeight);
 }

@@ -13,7 +13,7 @@ class TfrmExtDialog;
 namespace tarn {
 
 // A message box whose details (a text, a list of lines or an error list) unfold below the
-// message. Titled with the application's title. The buttons and icon come from message-box
+// message. The message part grows with its text (and scrolls when the screen cannot hold it). Titled with the application's title. The buttons and icon come from message-box
 // flags (MB_... of the message service); the result is the pressed button's answer: IDOK,
 // IDCANCEL, IDYES, IDNO or TfrmExtDialog::mrRetry. The cancel button shows only while it is
 // enabled; Escape answers as it then, otherwise as OK. Owned by its caller, lives for one message; GUI thread only.
@@ -59,11 +59,14 @@ protected:
 
 private:
     void DetailsBtnClick();
+    void fitMessage();
+    void fitHeights();
     void embedErrorList();
     void releaseErrorList();
 
     std::unique_ptr<Ui::TfrmExtDialog> ui;
-    int m_topHeight = 0;     // the message part, always shown
+    int m_minTopHeight = 0;  // the message part's height in the layout
+    int m_topHeight = 0;     // the message part, always shown: as high as its text needs
     int m_detailsHeight = 0; // the details part when unfolded, from the layout
     int m_okResult = 0;
     int m_cancelResult = 0;

@@ -25,6 +25,9 @@ TLogViewerForm::TLogViewerForm(QWidget *parent)
     , ui(std::make_unique<Ui::TLogViewerForm>())
 {
     ui->setupUi(this);
+    // A line indented with a tab (the folder a refused file went to, under its error) reads as
+    // indented, not as a run of blanks.
+    ui->reLog->setTabStopDistance(4 * ui->reLog->fontMetrics().horizontalAdvance(u' '));
     // The close button hides the window; QDialog's close does the same, so the text is kept.
     connect(ui->btnClose, &QPushButton::clicked, this, &TLogViewerForm::reject);
 }
