@@ -757,7 +757,7 @@ bool TfrmDirectoryItemAnketaJV2::OkCloseQuery()
 {
     // The user decides: No keeps what was entered, errors and all, without the checks of the
     // dialog cycle (CheckBeforeSave would refuse the very errors just passed over).
-    DataSource().UpdateRecord();
+    UpdateData();
     QString text;
     if (!CheckMarkedFields(text))
         text += u"\r"_s;
