@@ -3,6 +3,7 @@
 #include "xml_doc_helper.h"
 
 #include <foundation/core/program_locale.h>
+#include <foundation/text/rus_dates.h>
 
 #include <optional>
 
@@ -46,7 +47,7 @@ static QDateTime xmlDatesCompose(std::optional<int> year, std::optional<int> mon
     const QTime time(*hours, *minutes, *seconds);
     if (!date.isValid() || !time.isValid())
         return {};
-    return QDateTime(date, time);
+    return WallClockDateTime(date, time);
 }
 
 // "yyyy-mm-dd" read as the date pattern reads it: three numbers in that order.
@@ -80,7 +81,7 @@ static QDateTime xmlDatesOwnText(const QString &text)
     const std::optional<QTime> time = xmlDatesFixedTime(QStringView(text).right(8));
     if (!date.isValid() || !time)
         return {};
-    return QDateTime(date.date(), *time);
+    return WallClockDateTime(date.date(), *time);
 }
 
 QDateTime GetStdDateTime(TXMLNode node, bool mustExist)

@@ -4,6 +4,7 @@
 
 #include <crypto/order_signer.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/dm/system_settings.h>
 
 #include <QFile>
 
@@ -72,6 +73,33 @@ TEST_P(OrderSigner, TheTextIsTheSameBytesOnBothDatabasesAndItsSignatureVerifies)
     // Rewritten, not appended.
     signer.SignOrder(5);
     EXPECT_EQ(ReadFile(File(u"sgn.log"_s)).size(), log.size());
+}
+
+// A session whose key is not among the participant's allowed keys signs nothing: the user is
+// told which keys are allowed and the signing stops without a signature or a signing log.
+TEST_P(OrderSigner, AKeyNotAllowedForTheParticipantSignsNothing)
+{
+    AddSampleOrder();
+    m_env->Initialize();
+    const QString own = u"DEP000000001"_s;
+    SetControlVar(u"SYS"_s, u"OWN_CODE"_s, own);
+    ExecSQLFmt(u"insert into sig_keys (key_id, person_code) values (:k, :p)"_s,
+               {{u"k"_s, u"Own Participant 2"_s}, {u"p"_s, own}});
+    TOrderSigner signer(Manager());
+
+    EXPECT_THROW(signer.SignOrder(5), EAbort);
+    EXPECT_TRUE(Shown(u"В данный момент загружен неверный ключ ЭЦП (Own Participant)\rдопустимыми "
+                      "ключами являются\rOwn Participant 2\r\rПопробуйте выгрузить и снова "
+                      "загрузить ключи ЭЦП.\rВыполнение криптофункций текущим ключом "
+                      "невозможно."_s))
+        << m_messages->Shown().join(u" | "_s).toStdString();
+    EXPECT_FALSE(QFile::exists(File(u"sgn.log"_s))) << "nothing was signed";
+
+    // The same session signs once its key is allowed.
+    ExecSQLFmt(u"update sig_keys set key_id = :k where person_code = :p"_s,
+               {{u"k"_s, u"Own Participant"_s}, {u"p"_s, own}});
+    EXPECT_FALSE(signer.SignOrder(5).isEmpty());
+    EXPECT_TRUE(QFile::exists(File(u"sgn.log"_s)));
 }
 
 TEST_P(OrderSigner, AnOrderTypeWithoutStatementsCannotBeSigned)

@@ -458,16 +458,6 @@ bool TfrmDirectoryItemAnketa::Execute()
     return m_confirmed;
 }
 
-void TfrmDirectoryItemAnketa::done(int result)
-{
-    if (result == Accepted) {
-        DataSource().UpdateRecord();
-        if (KeepOpenOnOk())
-            return;
-    }
-    TfrmDirectoryItemBase::done(result);
-}
-
 void TfrmDirectoryItemAnketa::FormShow()
 {
     TfrmDirectoryItemBase::FormShow();
@@ -553,11 +543,18 @@ bool TfrmDirectoryItemAnketaJ::bothInnAndIin() const
     return Mode() == 1 && !Text(u"inn"_s).isEmpty() && !Text(u"iin"_s).isEmpty();
 }
 
-bool TfrmDirectoryItemAnketaJ::KeepOpenOnOk()
+bool TfrmDirectoryItemAnketaJ::FormCloseQuery(int &modalResult)
 {
+    return TfrmDirectoryItemAnketa::FormCloseQuery(modalResult) &&
+           !keepOpenOnClosing(modalResult == Accepted);
+}
+
+bool TfrmDirectoryItemAnketaJ::keepOpenOnClosing(bool accepted)
+{
+    // What is unfilled is asked only of an OK; the codes are asked of every other close.
     QString unfilled;
-    if (!CheckMarkedFields(unfilled) && AskYes(unfilled))
-        return true;
+    if (accepted && !CheckMarkedFields(unfilled))
+        return AskYes(unfilled);
     const QString digits = digitsError();
     if (!digits.isEmpty()) {
         ShowCommonPage();
@@ -756,16 +753,19 @@ void TfrmDirectoryItemAnketaJV2::CollectErrors(QString &text)
     }
 }
 
-bool TfrmDirectoryItemAnketaJV2::KeepOpenOnOk()
+bool TfrmDirectoryItemAnketaJV2::OkCloseQuery()
 {
+    // The user decides: No keeps what was entered, errors and all, without the checks of the
+    // dialog cycle (CheckBeforeSave would refuse the very errors just passed over).
+    UpdateData();
     QString text;
     if (!CheckMarkedFields(text))
         text += u"\r"_s;
     QString errors;
     CollectErrors(errors);
     text += errors;
-    return !text.isEmpty() &&
-           AskYes(u"Найдены следующие ошибки:\r"_s + text + u"\rВернуться к редактированию ?"_s);
+    return text.isEmpty() ||
+           !AskYes(u"Найдены следующие ошибки:\r"_s + text + u"\rВернуться к редактированию ?"_s);
 }
 
 void TfrmDirectoryItemAnketaJV2::CheckBeforeSave(QString &errorText)
@@ -813,6 +813,11 @@ void TfrmDirectoryItemAnketaJ3::AdjustRequired(QSet<QString> &required)
         required.remove(u"kpp"_s);
     else
         required.insert(u"kpp"_s);
+}
+
+bool TfrmDirectoryItemAnketaJ3::OkCloseQuery()
+{
+    return TfrmDirectoryItemAnketaV2::OkCloseQuery();
 }
 
 void TfrmDirectoryItemAnketaJ3::CheckBeforeSave(QString &errorText)

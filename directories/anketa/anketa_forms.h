@@ -67,7 +67,6 @@ public:
     void SetDataSet(TDataSet *dataSet) override;
     void SetupChecks(TDataSet *dataSet) override;
     bool Execute() override;
-    void done(int result) override;
 
     // The names of the required (by colour), enabled, bound controls whose field is empty,
     // each by its label: "Не заполнено поле: \r\t«…»" or, from two on, "Не заполнены поля: …".
@@ -99,9 +98,6 @@ protected:
     virtual void AdjustRequired(QSet<QString> &required);
     // Whether required controls are marked by colour rather than by checks.
     virtual bool MarksByColour() const = 0;
-    // The questions of the colour-marked versions as the form closes with OK; true keeps it
-    // open.
-    virtual bool KeepOpenOnOk() { return false; }
 
     void FormShow() override;
     void UpdateData() override;
@@ -161,7 +157,8 @@ protected:
     TfrmDirectoryItemAnketaV2(TAnketaVersion version, QWidget *parent);
 };
 
-// Legal entity, version 1: marks by colour, asks on closing.
+// Legal entity, version 1: marks by colour; after the dialog cycle asks about what is
+// unfilled or malformed.
 class TfrmDirectoryItemAnketaJ final : public TfrmDirectoryItemAnketa
 {
     Q_OBJECT
@@ -176,9 +173,11 @@ public:
 protected:
     void AdjustRequired(QSet<QString> &required) override;
     bool MarksByColour() const override { return true; }
-    bool KeepOpenOnOk() override;
+    bool FormCloseQuery(int &modalResult) override;
 
 private:
+    // The closing questions; true when the user went back to editing.
+    bool keepOpenOnClosing(bool accepted);
     QString digitsError() const;
     bool bothInnAndIin() const;
 };
@@ -218,7 +217,8 @@ protected:
     bool CheckData() override;
 };
 
-// Legal entity, version 2: marks by colour, lists the errors on closing.
+// Legal entity, version 2: marks by colour; OK lists the errors and, unless the user goes
+// back to editing, closes without the dialog cycle.
 class TfrmDirectoryItemAnketaJV2 : public TfrmDirectoryItemAnketaV2
 {
     Q_OBJECT
@@ -236,7 +236,7 @@ protected:
     TfrmDirectoryItemAnketaJV2(TAnketaVersion version, QWidget *parent);
     void AdjustRequired(QSet<QString> &required) override;
     bool MarksByColour() const override { return true; }
-    bool KeepOpenOnOk() override;
+    bool OkCloseQuery() override;
     void CheckBeforeSave(QString &errorText) override;
 };
 
@@ -255,7 +255,7 @@ protected:
     TfrmDirectoryItemAnketaJ3(TAnketaVersion version, QWidget *parent);
     void AdjustRequired(QSet<QString> &required) override;
     bool MarksByColour() const override { return false; }
-    bool KeepOpenOnOk() override { return false; }
+    bool OkCloseQuery() override;
     void CheckBeforeSave(QString &errorText) override;
     bool CheckData() override;
 };

@@ -94,6 +94,12 @@ constexpr TAnketaCaption anketaCaptions[] = {
     {TAnketaVersion::JV2, u"cor_rur", u"Счет получателя"},
     {TAnketaVersion::J3, u"cor_rur", u"Счет получателя"},
     {TAnketaVersion::J4, u"cor_rur", u"Счет получателя"},
+    {TAnketaVersion::JV2, u"iin", u"КОД ИИН"},
+    {TAnketaVersion::J3, u"iin", u"КОД ИИН"},
+    {TAnketaVersion::J4, u"iin", u"КОД ИИН"},
+    {TAnketaVersion::JV2, u"serv_place", u"Место обслуживания"},
+    {TAnketaVersion::J3, u"serv_place", u"Место обслуживания"},
+    {TAnketaVersion::J4, u"serv_place", u"Место обслуживания"},
 };
 
 TAnketaFieldRule parseAnketaCell(const QString &field, QStringView cell)

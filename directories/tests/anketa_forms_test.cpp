@@ -4,8 +4,10 @@
 #include <directories/anketa/anketa_forms.h>
 #include <directories/directories.h>
 
+#include <foundation/data/client_dataset.h>
 #include <foundation/data/field.h>
 #include <foundation/data/memory_dataset.h>
+#include <foundation/dm/data_module.h>
 #include <platform/core/exceptions.h>
 #include <ui/checks/check_collection.h>
 #include <ui/checks/order_syntax_checker.h>
@@ -14,8 +16,10 @@
 #include <ui/grid/filtered_grid.h>
 
 #include <tests/support/scripted_messages.h>
+#include <tests/support/temp_program_dir.h>
 #include <tests/support/test_databases.h>
 #include <tests/support/widget_shot.h>
+#include <ui/tests/ext_box_answers.h>
 #include <ui/tests/modal_dialog.h>
 
 #include <QLineEdit>
@@ -296,6 +300,84 @@ TEST_F(AnketaForms, Version2WithANineCharacterOkpoIsAskedToReturn)
               "или 10 символов\rВернуться к редактированию ?"_s);
 }
 
+// Version 1 asks after the dialog cycle: on OK about what is unfilled and nothing more, else
+// (nothing unfilled, or any other close, "Отмена" too) about codes that are not digits and
+// then about INN and IIN both given; each "Yes" keeps the form open.
+TEST_F(AnketaForms, Version1AsksItsClosingQuestionsInTheirOrderOnOkAndOnCancel)
+{
+    const QString unfilled = u"Не заполнено поле: \r\t«Краткое наименование»"_s;
+    const QString digits = u"Значения полей \"КОД ОКПО\", \"КОД ОКОНХ\", \"КОД ИНН\", \"КОД ИИН\", "
+                           "\"Бик кр.орг.\"\rдолжны содержать только цифры. Исправить?"_s;
+    const QString both = u"Значения полей \"КОД ИНН\" и \"КОД ИИН\" \rне могут быть заполнены "
+                         "одновременно. \rИсправить?"_s;
+    struct Case
+    {
+        const char *what;
+        bool ok;
+        QString shortName;
+        QString inn;
+        QString iin;
+        QList<int> answers;
+        // expected
+        QStringList asked;
+        bool staysOpen;
+    };
+    const Case cases[] = {
+        {"OK with a field unfilled asks that alone; No closes", true, {}, u"77AB"_s, {},
+         {IDNO}, {unfilled}, false},
+        {"OK with a field unfilled; Yes keeps it open", true, {}, u"7700000001"_s, {},
+         {IDYES}, {unfilled}, true},
+        {"OK with letters in a code; Yes keeps it open", true, u"Ромашка"_s, u"77AB"_s, {},
+         {IDYES}, {digits}, true},
+        {"OK: codes, then INN with IIN; No to both closes", true, u"Ромашка"_s, u"77AB"_s,
+         u"123"_s, {IDNO, IDNO}, {digits, both}, false},
+        {"OK: INN with IIN; Yes keeps it open", true, u"Ромашка"_s, u"7700000001"_s, u"123"_s,
+         {IDYES}, {both}, true},
+        {"Отмена with letters in a code; Yes keeps it open", false, {}, u"77AB"_s, {},
+         {IDYES}, {digits}, true},
+        {"Отмена with letters in a code; No closes", false, {}, u"77AB"_s, {}, {IDNO},
+         {digits}, false},
+        {"Отмена of a right row asks nothing", false, {}, u"7700000001"_s, {}, {}, {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto &[field, text] : {std::pair{u"person_code"_s, u"P1"_s},
+                                          {u"country_c"_s, u"RU"_s},
+                                          {u"num_reg"_s, u"12345678"_s},
+                                          {u"sector_c"_s, u"12345"_s},
+                                          {u"short_name"_s, c.shortName},
+                                          {u"inn"_s, c.inn},
+                                          {u"iin"_s, c.iin}})
+            set(field, text);
+        // The row comes to the form unchanged: "Отмена" has nothing to offer to save.
+        m_row.Edit();
+        m_row.Cancel();
+        TfrmDirectoryItemAnketaJ form;
+        form.SetDataSet(&m_row);
+        form.SetMode(1);
+        const qsizetype before = m_messages->Shown().size();
+        for (const int answer : c.answers)
+            m_messages->QueueAnswer(answer);
+        QStringList asked;
+        bool stayedOpen = false;
+        test::WhenModalShown([&](QDialog *dialog) {
+            dialog->findChild<QPushButton *>(c.ok ? u"btOk"_s : u"btCancel"_s)->click();
+            asked = m_messages->Shown().mid(before);
+            stayedOpen = dialog->isVisible();
+            if (stayedOpen) {
+                set(u"inn"_s, u"7700000001"_s); // the user mends the row and cancels
+                set(u"iin"_s, QString());
+                dialog->reject();
+            }
+        });
+        const bool accepted = form.Execute();
+
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(stayedOpen, c.staysOpen);
+        EXPECT_EQ(accepted, c.ok && !c.staysOpen);
+    }
+}
+
 TEST_F(AnketaForms, TheLatinNamesRefuseCyrillicFromJune2009)
 {
     set(u"latin_name"_s, u"Romashka Ltd"_s);
@@ -538,6 +620,119 @@ TEST_P(AnketaLookups, TheQuestionnaireCodesAreLookedUpInTheirDirectories)
             m_row.Post();
     }
 }
+
+// A questionnaire row of an order on the database, edited as the order pages edit it.
+class AnketaClosing : public test::OnBothDatabasesWithDataModule
+{
+protected:
+    void SetUp() override
+    {
+        OnBothDatabasesWithDataModule::SetUp();
+        if (IsSkipped())
+            return;
+        // In mode 1 the code, the short name and the country are asked (and by version 1 in
+        // Russia the OKPO and OKONH codes); the short name is missing, and version 2's OKPO
+        // code is one character too long.
+        exec(u"insert into ankets (doc_id, anket_id, f_or_p, person_c, country_c, inn, num_reg, "
+             "sector_c) values (1, 1, 'J', 'P1', 'RU', '7700000001', '123456789', '12345')"_s);
+        m_rows.SetCachedUpdates(true);
+        m_rows.OpenSQL(u"select * from ankets where doc_id = 1"_s, DU()->Connection(),
+                       {u"doc_id"_s, u"anket_id"_s});
+    }
+
+    QString stored(const QString &column) const
+    {
+        return value(u"select "_s + column + u" from ankets where doc_id = 1"_s).toString();
+    }
+
+    TQVTADOClientDataSet m_rows;
+    test::ScopedScriptedMessages m_messages;
+};
+
+// Every version closed with OK over a row that breaks its rules, answered both ways: "Yes"
+// (back to editing, "Исправить") keeps the form open; "No" ("Продолжить") closes it with OK
+// and what was typed is saved. Nothing refuses what the user chose to keep.
+TEST_P(AnketaClosing, ErrorsSaveOnNoAndStayOpenOnYesInEveryVersion)
+{
+    const test::TempProgramDir programDir; // the error window keeps its place there
+    const QString checkerBox = u"При проверке обнаружены ошибки, без устранения которых документ "
+                               u"может быть не принят к исполнению."_s;
+    struct Case
+    {
+        int kind;
+        int version;
+        QDate date;
+        // The question asked on OK: by a message box, or else by the syntax checker's box.
+        QString question;
+    };
+    const QDate before2009(2009, 1, 1), from2009(2009, 6, 1);
+    const Case cases[] = {
+        {0, 1, before2009, u"Не заполнено поле: \r\t«Краткое наименование»"_s},
+        {1, 1, before2009, {}},
+        {1, 2, from2009, {}},
+        {0, 2, before2009,
+         u"Найдены следующие ошибки:\rНе заполнено поле: \r\t«Сокр. наименование на рус. "
+         "языке»\rДлина значения \"Кода ОКПО\" должна составлять ровно 8 или 10 символов"
+         "\rВернуться к редактированию ?"_s},
+        {0, 3, before2009, {}},
+        {0, 3, from2009, {}},
+    };
+    for (const Case &c : cases) {
+        for (const bool backToEditing : {false, true}) {
+            const TAnketaDate today(c.date);
+            const std::unique_ptr<TfrmDirectoryItemAnketa> form =
+                CreateAnketaForm(c.kind, c.version);
+            SCOPED_TRACE(std::string(versionName(form->Version())) +
+                         (backToEditing ? " Yes" : " No"));
+            exec(u"update ankets set fax = null"_s);
+            m_rows.Reload();
+            form->BindPersonCode(u"person_c"_s);
+            form->SetDataSet(&m_rows);
+            form->SetMode(1);
+            // One answer to the version's question; a form that stayed open is then cancelled
+            // and its changes dropped (the questions left get No).
+            const int answer = backToEditing ? IDYES : IDNO;
+            if (!c.question.isEmpty())
+                m_messages->QueueAnswer(answer);
+            test::TExtBoxAnswers boxes(c.question.isEmpty() ? QList<int>{answer} : QList<int>{});
+            const qsizetype shownBefore = m_messages->Shown().size();
+            bool stayedOpen = false;
+            test::WhenModalShown([&stayedOpen, &form](QDialog *dialog) {
+                QTest::keyClicks(form->Control(u"fax"_s), u"4951234567"_s);
+                dialog->accept();
+                stayedOpen = dialog->isVisible();
+                if (stayedOpen)
+                    dialog->reject();
+            });
+            const bool accepted = form->Execute();
+            form->SetDataSet(nullptr);
+            if (accepted)
+                m_rows.ApplyUpdates();
+            else
+                m_rows.CancelUpdates();
+
+            EXPECT_EQ(stayedOpen, backToEditing);
+            EXPECT_EQ(accepted, !backToEditing);
+            EXPECT_EQ(form->Confirmed(), !backToEditing);
+            EXPECT_EQ(stored(u"fax"_s), backToEditing ? QString() : u"4951234567"_s);
+            const QStringList shown = m_messages->Shown().mid(shownBefore);
+            if (c.question.isEmpty()) {
+                EXPECT_EQ(boxes.texts.value(0), checkerBox);
+                EXPECT_FALSE(boxes.lines.value(0).isEmpty());
+            } else {
+                EXPECT_EQ(shown.value(0), c.question);
+                EXPECT_TRUE(boxes.texts.isEmpty());
+            }
+            for (const QString &text : shown)
+                EXPECT_FALSE(text.startsWith(u"Невозможно сохранить изменения"_s))
+                    << text.toStdString();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, AnketaClosing,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
 
 INSTANTIATE_TEST_SUITE_P(Databases, AnketaLookups,
                          ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),

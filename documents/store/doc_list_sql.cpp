@@ -36,7 +36,8 @@ QString SetDocListOrderBy(const QString &sql, const QString &field, bool ascendi
     const QString base = orderBy < 0 ? sql : sql.left(orderBy);
     const QString column = field == u"d.doc_read_ttt"_s ? u"d.doc_read"_s : field;
     const QString direction = ascending ? QString() : u"desc"_s;
-    return u' ' + base + u" order by "_s + column + u' ' + direction + u",d.doc_id "_s + direction;
+    // One pass of arg: a "%" in the statement is never taken for a place of its own.
+    return u" %1 order by %2 %3,d.doc_id %3"_s.arg(base, column, direction);
 }
 
 } // namespace tarn

@@ -12,6 +12,7 @@
 #include <foundation/core/program_locale.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/dbf_export.h>
+#include <foundation/text/rus_dates.h>
 #include <platform/core/exceptions.h>
 
 #include <QFileInfo>
@@ -38,7 +39,7 @@ static QDateTime orderImpDate(const QString &element, const QString &text)
     if (!date || !time.isValid())
         throw EConvertError(u"В уведомлении о приеме (отказе) к исполнению неверная дата "
                             u"в элементе %1: «%2»"_s.arg(element, text));
-    return QDateTime(*date, time);
+    return WallClockDateTime(*date, time);
 }
 
 TReceiptReader::TReceiptReader() = default;

@@ -12,6 +12,7 @@
 #include <foundation/dm/sql_dialect.h>
 #include <foundation/settings/param_store.h>
 #include <platform/codec/text_codec.h>
+#include <tests/support/child_database.h>
 #include <tests/support/peer_tools.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/test_databases.h>
@@ -236,14 +237,12 @@ TEST_P(SendRunTest, RefusedRunsLoseNothing)
 // disk is whole packages only (made before any was stored), never a zip or a cut ".CRY".
 TEST_P(SendRunTest, KilledRunStoresNothing)
 {
-    if (IsSkipped() || m_db->isPostgres())
-        return;
     QList<int> orders;
     for (int i = 0; i < 3; ++i)
         orders << AddOrder(u"same.xml"_s, 7);
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"TARN_SEND_CHILD_DB"_s, m_db->db().databaseName());
+    PassDatabaseToChild(m_db->db(), environment);
     environment.insert(u"TARN_SEND_CHILD_DIR"_s, File(u"child"_s));
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(),
@@ -272,18 +271,14 @@ TEST_P(SendRunTest, KilledRunStoresNothing)
     }
 }
 
-// The child of KilledRunStoresNothing: a run over the parent's database that dies after the
-// first package left. Skipped when not started by that test.
+// The child of KilledRunStoresNothing: a run over the parent's database (file or server) that
+// dies after the first package left. Skipped when not started by that test.
 TEST(SendRunChild, KilledAfterFirstPackage)
 {
-    const QString database = qEnvironmentVariable("TARN_SEND_CHILD_DB");
     const QString dir = qEnvironmentVariable("TARN_SEND_CHILD_DIR");
-    if (database.isEmpty())
+    if (!HasParentDatabase() || dir.isEmpty())
         GTEST_SKIP() << "started only by SendRunTest.KilledRunStoresNothing";
-    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"send-child"_s);
-    db.setDatabaseName(database);
-    ASSERT_TRUE(db.open());
-    RegisterSqliteFunctions(db);
+    ASSERT_TRUE(OpenParentDatabase(u"send-child"_s));
     InitThreadDU(u"send-child"_s);
     // The crypto environment enters the depository's certificate and key again.
     ExecSQL(u"delete from certificates"_s);

@@ -360,7 +360,11 @@ void WriteWrapped(TLogFile &log, const QString &text, bool wrap)
             }
         }
         const QStringView piece = rest.left(length);
-        log.WriteLine(first ? piece.toString() : QString(u"^-^    " + piece));
+        // Appended rather than concatenated: GCC's -O2 array-bounds check misreads the
+        // string builder's copy into a string that may be the shared empty one.
+        QString line = first ? QString() : u"^-^    "_s;
+        line.append(piece);
+        log.WriteLine(line);
         rest = rest.mid(length);
         first = false;
     }

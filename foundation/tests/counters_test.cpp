@@ -216,33 +216,40 @@ TEST_P(Counters, PrefixAndSuffixSurroundTheNumberAndOnlyTheLastValueComesBack)
     EXPECT_THROW(list->NextId(u"ORDER_NUM"_s), EConvertError);
 }
 
-// On the file database a draw inside a transaction of the caller's connection cannot wait for
-// the list's own connection (that would wait for the transaction): it draws inside it, a
-// rollback gives the numbers back, and the list's own draws go on from what was committed.
-TEST_P(Counters, ADrawInsideTheCallersFileTransactionDrawsThere)
+// Numbers drawn inside a transaction of the caller's connection. On the file database the draw
+// cannot wait for the list's own connection (that would wait for the transaction): it draws
+// inside it, a rollback gives the numbers back, and the list's own draws go on from what was
+// committed. The server draws on the list's connection: each number is committed at once and
+// never handed out again.
+TEST_P(Counters, NumbersDrawnInsideTheCallersTransaction)
 {
-    if (m_db->isPostgres())
-        return;
     putCounter({u"ORDER_NUM"_s, 41, {2024, 4, 15}, u"0"_s, u"ПР"_s, u"/К"_s});
+    putCounter({u"OTHER_NUM"_s, 0, {2024, 4, 15}});
     const QDate today(2024, 4, 15);
     const auto list = makeList(&today);
-    InitThreadDU(m_db->connectionName());
+    const bool file = !m_db->isPostgres();
+    const auto restore = useTheTestDatabaseOnThisThread();
+    // Written first: on the file database the transaction holds the write lock now.
+    const auto busy = [] {
+        ExecSQL(u"update s_counters set caption = 'busy' where counter_id = 'OTHER_NUM'"_s);
+    };
     {
         TTransactionScope transaction;
-        ExecSQL(u"update s_counters set caption = 'busy' where counter_id = 'ORDER_NUM'"_s);
+        busy();
         EXPECT_EQ(list->NextValue(u"ORDER_NUM"_s), u"ПР42/К"_s);
         EXPECT_EQ(list->NextValue(u"order_num"_s), u"ПР43/К"_s);
     }
-    EXPECT_EQ(valueOf(u"ORDER_NUM"_s), 41);
+    EXPECT_EQ(valueOf(u"ORDER_NUM"_s), file ? 41 : 43)
+        << "given back by the rollback on the file database only";
     {
         TTransactionScope transaction;
-        ExecSQL(u"update s_counters set caption = 'busy' where counter_id = 'ORDER_NUM'"_s);
-        EXPECT_EQ(list->NextValue(u"ORDER_NUM"_s), u"ПР42/К"_s);
+        busy();
+        EXPECT_EQ(list->NextValue(u"ORDER_NUM"_s), file ? u"ПР42/К"_s : u"ПР44/К"_s);
         EXPECT_EQ(list->NextValue(u"FRESH_NUM"_s), u"1"_s);
         transaction.Commit();
     }
     FreeThreadDU();
-    EXPECT_EQ(list->NextValue(u"ORDER_NUM"_s), u"ПР43/К"_s);
+    EXPECT_EQ(list->NextValue(u"ORDER_NUM"_s), file ? u"ПР43/К"_s : u"ПР45/К"_s);
     EXPECT_EQ(list->NextValue(u"FRESH_NUM"_s), u"2"_s);
 }
 

@@ -1,6 +1,7 @@
 #include <foundation/text/rus_dates.h>
 
 #include <platform/core/exceptions.h>
+#include <tests/support/scoped_local_zone.h>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,30 @@ TEST(RusDates, DateAndTimeInAGivenFormat)
         SCOPED_TRACE(text.toStdString());
         EXPECT_THROW(StrToDateTimeFmt(u"dd.mm.yyyy"_s, text), EConvertError);
     }
+}
+
+// A written date and time is read as the clock on the wall showed it, also in the hour the
+// local clock skipped (Moscow put its clocks forward at 02:00 on 27.03.2011); other times stay
+// local times.
+TEST(RusDates, WallClockTimesReadAlsoInTheSkippedHour)
+{
+    const test::TScopedLocalZone moscow("Europe/Moscow");
+    const QDate day(2011, 3, 27);
+    for (const QTime time : {QTime(2, 0), QTime(2, 30), QTime(2, 59, 59)}) {
+        SCOPED_TRACE(time.toString().toStdString());
+        const QDateTime skipped = WallClockDateTime(day, time);
+        ASSERT_TRUE(skipped.isValid());
+        EXPECT_EQ(skipped.date(), day);
+        EXPECT_EQ(skipped.time(), time);
+    }
+    const QDateTime read = WallClockFromString(u"2011-03-27 02:30:00"_s, u"yyyy-MM-dd HH:mm:ss"_s);
+    EXPECT_EQ(read.toString(u"yyyy-MM-dd HH:mm:ss"_s), u"2011-03-27 02:30:00"_s);
+    EXPECT_EQ(StrToDateTimeFmt(u"dd.mm.yyyy"_s, u"27.03.2011 02:30:00"_s).time(), QTime(2, 30));
+    EXPECT_EQ(WallClockDateTime(day, QTime(4, 0)), QDateTime(day, QTime(4, 0)));
+    EXPECT_EQ(WallClockDateTime(day, QTime(4, 0)).timeSpec(), Qt::LocalTime);
+    EXPECT_FALSE(WallClockFromString(u"2011-03-27 24:30:00"_s, u"yyyy-MM-dd HH:mm:ss"_s).isValid());
+    EXPECT_FALSE(WallClockFromString(u"2011-02-30"_s, u"yyyy-MM-dd"_s).isValid());
+    EXPECT_FALSE(WallClockDateTime(QDate(), QTime(2, 30)).isValid());
 }
 
 } // namespace tarn

@@ -40,6 +40,21 @@ static int rdTwoDigits(QStringView text, qsizetype position)
     return (high.unicode() - u'0') * 10 + (low.unicode() - u'0');
 }
 
+QDateTime WallClockDateTime(const QDate &date, const QTime &time)
+{
+    const QDateTime local(date, time);
+    if (local.isValid() || !date.isValid() || !time.isValid())
+        return local;
+    return QDateTime(date, time, Qt::UTC);
+}
+
+QDateTime WallClockFromString(const QString &text, const QString &format)
+{
+    // Read without a zone first: the local zone would refuse the hour its clock skips.
+    const QDateTime written = QDateTime::fromString(text + u" Z"_s, format + u" t"_s);
+    return written.isValid() ? WallClockDateTime(written.date(), written.time()) : QDateTime();
+}
+
 QDateTime StrToDateTimeFmt(const QString &dateFormat, const QString &text)
 {
     // A text too short to hold a date, a blank and the time is refused rather than read from
@@ -54,7 +69,7 @@ QDateTime StrToDateTimeFmt(const QString &dateFormat, const QString &text)
     const std::optional<QDate> date = TextToDate(datePart, dateFormat);
     if (!date)
         throw EConvertError(u"'%1' is not a valid date"_s.arg(datePart));
-    return QDateTime(*date, time);
+    return WallClockDateTime(*date, time);
 }
 
 } // namespace tarn

@@ -12,6 +12,7 @@
 #include <documents/lookups/reference_lookups.h>
 #include <documents/manager/doc_numbers.h>
 #include <documents/store/doc_rows.h>
+#include <foundation/core/program_locale.h>
 #include <foundation/data/client_dataset.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/counters.h>
@@ -619,8 +620,11 @@ void TDBOrder62::UpdateTotalRestText()
     QStringList parts;
     forEveryRow(dsRests, [&](TDataSet &set, int row) {
         const QVariant total = fillRowValue(set, row, u"total"_s);
+        // A text for people: its decimals are written as the program writes them.
         parts << fillRowValue(set, row, u"security_code"_s).toString().trimmed() + u' ' +
-                     (total.isNull() ? QString() : o62::DecimalOf(total).Normalized().ToText());
+                     (total.isNull() ? QString()
+                                     : o62::DecimalOf(total).Normalized().ToText(
+                                           ProgramFormat().DecimalSeparator));
     });
     const QString text = parts.join(u", "_s);
     if (!m_order || !m_order->Active() || m_order->IsEmpty() || m_order->ReadOnly())

@@ -152,8 +152,9 @@ QList<TRestTotals> recountRestRows(TDataSet &rests, const TSecCollection &totals
 // Writes the totals that differ; the rests' cursor comes back.
 void recountWriteRests(TDataSet &rests, const QList<TRestTotals> &rows)
 {
-    const std::optional<TBookmark> at =
-        rests.IsEmpty() ? std::nullopt : std::optional<TBookmark>(rests.GetBookmark());
+    // A flag and a plain bookmark: GCC -O2 takes an optional's value for unset here.
+    const bool hadRows = !rests.IsEmpty();
+    const TBookmark at = hadRows ? rests.GetBookmark() : TBookmark{};
     for (const TRestTotals &row : rows) {
         rests.GotoBookmark(row.Row);
         bool changed = false;
@@ -171,8 +172,8 @@ void recountWriteRests(TDataSet &rests, const QList<TRestTotals> &rows)
         if (changed)
             rests.Post();
     }
-    if (at)
-        rests.GotoBookmark(*at);
+    if (hadRows)
+        rests.GotoBookmark(at);
 }
 
 } // namespace

@@ -298,8 +298,8 @@ TEST_P(OwnerFilling, RestsComeFromTheCorporateActionAndBalancesFollowThem)
     }
 }
 
-// Recounting writes the totals into the order's row as text; a list loaded from a file gets its
-// rests from its own balances.
+// Recounting writes the totals into the order's row as text with the program's decimal comma; a
+// list loaded from a file gets its rests from its own balances.
 TEST_P(OwnerFilling, TotalsReachTheOrderAndALoadedListRebuildsItsRests)
 {
     Exec(u"insert into documents (doc_id, doc_type, doc_num) values (500, 'ORDER', '62-5')"_s);
@@ -314,7 +314,7 @@ TEST_P(OwnerFilling, TotalsReachTheOrderAndALoadedListRebuildsItsRests)
     RebuildOrder62Rests(order);
     EXPECT_EQ(rests(order), (QStringList{u"OLD 0/0/0"_s, u"SEC2 0/0/0"_s}));
     EXPECT_EQ(order.GetSecurityName(u"SEC2"_s), u"Бумага 2"_s) << "named by the notice";
-    EXPECT_EQ(header.FieldByName(u"total_rest"_s).AsString(), u"OLD -5, SEC2 -7.5"_s);
+    EXPECT_EQ(header.FieldByName(u"total_rest"_s).AsString(), u"OLD -5, SEC2 -7,5"_s);
 }
 
 TEST_P(OwnerFilling, ThePayerINNIsCheckedOnlyWhenTheNoticeAsks)

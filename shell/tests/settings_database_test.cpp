@@ -395,7 +395,8 @@ TEST_P(SettingsDatabaseTest, WithoutConnectionOnlyTheKindIsOffered)
 TEST_P(SettingsDatabaseTest, BackupBeforeTheFirstRunOnly)
 {
     if (m_db->isPostgres())
-        return;
+        GTEST_SKIP() << "the backup is a copy of the database file; the server has none to copy "
+                        "and the dialog offers no backup there (MovesBodiesToDiskAndBack)";
     const QMap<qint64, QByteArray> bodies = AddBodies();
     TfrmDialogArhToHDD dialog(TArchiveDirection::ToDisk);
     dialog.show();

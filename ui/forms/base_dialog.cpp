@@ -190,15 +190,19 @@ bool TfrmBaseDialog::FormCloseQuery(int &modalResult)
         }
     }
 
-    if (modalResult == Accepted) {
-        if (!updateAndCheckBeforeSave())
-            return false;
-        if (!runCheckData() && !SyntaxChecker().AskShowErrors())
-            return false;
-        SaveData();
-        return true;
-    }
+    if (modalResult == Accepted)
+        return OkCloseQuery();
     CancelData();
+    return true;
+}
+
+bool TfrmBaseDialog::OkCloseQuery()
+{
+    if (!updateAndCheckBeforeSave())
+        return false;
+    if (!runCheckData() && !SyntaxChecker().AskShowErrors())
+        return false;
+    SaveData();
     return true;
 }
 

@@ -79,14 +79,19 @@ protected:
 
     void showEvent(QShowEvent *event) override;
 
+    // The close handler: the save cycle for modal result (QDialog::Accepted, Rejected, another
+    // code of a descendant, or none without a modal loop); may turn Rejected into Accepted.
+    // True when the dialog may close. A descendant that asks more on closing overrides it and
+    // asks only when the base allowed.
+    virtual bool FormCloseQuery(int &modalResult);
+    // The OK path of the cycle: UpdateData, CheckBeforeSave, CheckData and SaveData; true when
+    // the dialog may close. A descendant whose OK does not save through the cycle overrides it.
+    virtual bool OkCloseQuery();
+
     // Set by descendants when their data changed; InitData clears it.
     bool Modified = false;
 
 private:
-    // The save cycle for modal result (QDialog::Accepted, Rejected, another code of a
-    // descendant, or none without a modal loop); may turn Rejected into Accepted. True when the
-    // dialog may close.
-    bool FormCloseQuery(int &modalResult);
     // Moves the focus to btOk when it can take it; false when the control being left refused.
     bool focusOkButton();
     // UpdateData and CheckBeforeSave; false when a reason not to save was shown.

@@ -12,6 +12,7 @@
 #include <ui/forms/data_block.h>
 #include <ui/forms/page_switcher.h>
 #include <ui/grid/filtered_grid.h>
+#include <ui/tests/ext_box_answers.h>
 
 #include <QApplication>
 #include <QLabel>
@@ -253,16 +254,6 @@ protected:
 const QStringList kPagedLines = {u"[Ошибка] Нет получателя"_s, u"[Ошибка] Неверный счёт"_s,
                                  u"[Предупреждение] Не указан комментарий"_s};
 
-QStringList listLines(const TfrmCustomErrorList *window)
-{
-    QStringList lines;
-    if (const auto *list = window ? window->findChild<QListWidget *>(u"lbErrorList"_s) : nullptr) {
-        for (int i = 0; i < list->count(); ++i)
-            lines.append(list->item(i)->text());
-    }
-    return lines;
-}
-
 TEST(SyntaxChecker, PickingAResultShowsItsPageUnfoldsItsBlockAndBlinksTheControl)
 {
     const test::TempProgramDir programDir; // the error window keeps its place there
@@ -277,7 +268,7 @@ TEST(SyntaxChecker, PickingAResultShowsItsPageUnfoldsItsBlockAndBlinksTheControl
     EXPECT_TRUE(window->isWindow());
     EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(window->windowTitle(), u"Список ошибок"_s);
-    EXPECT_EQ(listLines(window), kPagedLines);
+    EXPECT_EQ(test::ErrorListLines(window), kPagedLines);
     auto *list = window->findChild<QListWidget *>(u"lbErrorList"_s);
 
     // The result without a control leads nowhere.
@@ -305,40 +296,6 @@ TEST(SyntaxChecker, PickingAResultShowsItsPageUnfoldsItsBlockAndBlinksTheControl
     EXPECT_EQ(SyntaxChecker().ErrorWindow(), nullptr) << "freed on close";
     dialog.reject();
 }
-
-// Answers the extended message boxes that come up, one answer each (IDYES: the OK button,
-// IDNO: the cancel one), and records their texts and embedded error lines.
-class TExtBoxAnswers final
-{
-public:
-    explicit TExtBoxAnswers(QList<int> answers)
-        : m_answers(std::move(answers))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { answerVisible(); });
-        m_timer.start(0);
-    }
-
-    QStringList texts;
-    QList<QStringList> lines;
-
-private:
-    void answerVisible()
-    {
-        for (QWidget *window : QApplication::topLevelWidgets()) {
-            auto *box = qobject_cast<TfrmExtDialog *>(window);
-            if (!box || !box->isVisible() || m_answers.isEmpty())
-                continue;
-            texts.append(box->findChild<QLabel *>(u"lbText"_s)->text());
-            lines.append(listLines(box->findChild<TfrmCustomErrorList *>()));
-            const bool yes = m_answers.takeFirst() == IDYES;
-            box->findChild<QPushButton *>(yes ? u"OKBtn"_s : u"CancelBtn"_s)->click();
-            return;
-        }
-    }
-
-    QList<int> m_answers;
-    QTimer m_timer;
-};
 
 const QString kAskText = u"При проверке обнаружены ошибки, без устранения которых документ может "
                          u"быть не принят к исполнению."_s;
@@ -374,7 +331,7 @@ TEST(SyntaxChecker, ContinueSavesAndFixKeepsTheDialogOpenWithTheErrorsShown)
         dialog.open();
         SyntaxChecker().SetErrorWindow(TErrorWindowKind::List, u"ORDER"_s);
         SyntaxChecker().SetConfirmQuestion(c.question);
-        TExtBoxAnswers answers(c.answers);
+        test::TExtBoxAnswers answers(c.answers);
 
         dialog.findChild<QPushButton *>(u"btOk"_s)->click();
 
@@ -390,7 +347,7 @@ TEST(SyntaxChecker, ContinueSavesAndFixKeepsTheDialogOpenWithTheErrorsShown)
         } else {
             ASSERT_NE(window, nullptr);
             EXPECT_TRUE(window->isVisible());
-            EXPECT_EQ(listLines(window), kPagedLines);
+            EXPECT_EQ(test::ErrorListLines(window), kPagedLines);
             dialog.reject();
         }
     }

@@ -21,6 +21,7 @@
 #include <foundation/dm/system_settings.h>
 #include <foundation/dm/transaction.h>
 #include <foundation/services/shell_services.h>
+#include <foundation/text/rus_dates.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/system/system_info.h>
 #include <foundation/text/text_utils.h>
@@ -385,7 +386,7 @@ int TOrderLoader::CreateDocumentHeader(TXMLNode root, TXMLNode node)
                 throw loaderMissing(name);
         }
         number = m_doc->GetNodeValue(node, u"contr_d_id"_s, false);
-        date = QDateTime::fromString(
+        date = WallClockFromString(
             ValueToSQL(m_doc->GetNodeValue(node, u"createdate"_s, false), u"DATE"_s).toString(),
             u"yyyy-MM-dd HH:mm:ss"_s);
         if (!date.isValid())
@@ -413,7 +414,7 @@ int TOrderLoader::CreateDocumentHeader(TXMLNode root, TXMLNode node)
             QString text = element.Text();
             if (type == u"DTTM"_s)
                 text = text.left(text.size() - 9) + u' ' + text.right(8);
-            date = QDateTime::fromString(
+            date = WallClockFromString(
                 ValueToSQL(text, type == u"DATE"_s ? u"DATE"_s : u"DATETIME"_s).toString(),
                 u"yyyy-MM-dd HH:mm:ss"_s);
             found = true;

@@ -5,6 +5,8 @@
 
 #include <xml/xml_node.h>
 
+#include <foundation/data/field.h>
+
 #include <platform/core/exceptions.h>
 
 #include <QHash>
@@ -43,11 +45,14 @@ struct TDocInfo
 
 // The value of an element text to bind into its column by the field's type: null for an empty
 // text; text types with "&amp;", "&gt;", "&lt;" decoded and line breaks as blanks ("STRINGn"
-// cut to n characters first); "DATE" and "DATETIME" as "yyyy-MM-dd HH:mm:ss" texts (EConvertError
-// when the text does not fit "yyyy-mm-dd" or "yyyy-mm-dd hh:nn:ss"); "NUMBER" with "." as the
-// separator; "NUMBER_BCD" the unchanged text once it passes the 18.14 decimal check. Anything
-// that is no number of its type, and an unknown type, throws ELoadOrder.
-QVariant ValueToSQL(const QString &value, const QString &type);
+// cut to n characters first); "DATE" and "DATETIME" as "yyyy-MM-dd HH:mm:ss" texts of the
+// wall-clock time written (EConvertError when the text does not fit "yyyy-mm-dd" or
+// "yyyy-mm-dd hh:nn:ss"); "NUMBER" with "." as the separator; "NUMBER_BCD" the unchanged text
+// once it passes the 18.14 decimal check, or with "." when column (the type of the column it
+// goes to) is numeric. Anything that is no number of its type, and an unknown type, throws
+// ELoadOrder.
+QVariant ValueToSQL(const QString &value, const QString &type,
+                    TFieldType column = TFieldType::Unknown);
 
 // The next "<#" tag of a template at or after position from (counted from 1): its name and
 // attributes as the loader reads them (quotes kept, URL-decoded). Answers the position after
@@ -139,6 +144,7 @@ private:
         // The quoted columns in the table last written through this tag (resolved once).
         mutable QString ColumnsTable;
         mutable QString QuotedColumn;
+        mutable TFieldType ColumnType = TFieldType::Unknown;
         mutable QString QuotedAttributeColumn;
     };
     // What the blocks of one template tag share: their insert statements by the fields found,
@@ -175,10 +181,13 @@ private:
                    const QString &filterKeys, const QString &key, const QString &counterName,
                    bool allKeys, const QString &whereKeys, const QString &docIdName,
                    TBlockSite &site);
-    // The values of the named fields (separated by ",") as the block's element holds them,
-    // typed as its template's tags say; a field the template or the element lacks is null.
-    QList<std::pair<QString, QVariant>>
-    ParentKeyValues(TXMLNode node, const QList<TLoaderTag> &tags, const QString &names);
+    // The quoted columns of table named (separated by ",") with the values of the fields as the
+    // block's element holds them, typed as its template's tags say; a field the template or the
+    // element lacks is null.
+    QList<std::pair<QString, QVariant>> ParentKeyValues(TXMLNode node,
+                                                        const QList<TLoaderTag> &tags,
+                                                        const QString &names,
+                                                        const QString &table);
     // The fields found with their quoted columns; shape gets one character per tag.
     QList<TFieldValue> ReadFields(TXMLNode node, const QList<TLoaderTag> &tags,
                                   const QString &table, QByteArray &shape);
@@ -188,7 +197,8 @@ private:
     void ApplyJoker(TXMLNode node);
     void AddFixed(const QString &sql);
     QString Table(const QString &name);
-    QString Column(const QString &table, const QString &name);
+    // The quoted column of table named so; type, when given, gets its type.
+    QString Column(const QString &table, const QString &name, TFieldType *type = nullptr);
     qint64 &KeyValue(const QString &name);
     // A template's tags, scanned once per load (a copy shares them: sub-blocks add templates).
     QList<TLoaderTag> Tags(const QString &templ);
@@ -213,7 +223,7 @@ private:
     QList<TLoaderStatement> m_statements;
     // What the catalog said of the names met so far, quoted: tables, and columns by table.
     QHash<QString, QString> m_tables;
-    QHash<QString, QHash<QString, QString>> m_columns;
+    QHash<QString, QHash<QString, std::pair<QString, TFieldType>>> m_columns;
     QHash<QString, QList<TLoaderTag>> m_tags;
 };
 

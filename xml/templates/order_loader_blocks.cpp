@@ -126,8 +126,9 @@ void TOrderLoader::LoadBlock(TXMLNode node, const QString &templ, const QString 
         // The rows of the sub-blocks repeat these fields of this block: a requisite's lines
         // carry its number, which their own elements do not hold.
         if (sub.Insert && !sub.ParentKeys.isEmpty()) {
-            for (auto &[name, value] : ParentKeyValues(node, site.Tags, sub.ParentKeys)) {
-                subSite.ParentColumns << Column(sub.Table, name);
+            for (auto &[column, value] :
+                 ParentKeyValues(node, site.Tags, sub.ParentKeys, sub.Table)) {
+                subSite.ParentColumns << column;
                 subSite.ParentValues << std::move(value);
             }
         }

@@ -77,7 +77,7 @@ QList<TOrderLoader::TFieldValue> TOrderLoader::ReadFields(TXMLNode node,
         if (!element)
             continue;
         if (tag.ColumnsTable != table) {
-            tag.QuotedColumn = Column(table, tag.Name);
+            tag.QuotedColumn = Column(table, tag.Name, &tag.ColumnType);
             tag.QuotedAttributeColumn =
                 tag.Attribute.isEmpty() ? QString() : Column(table, tag.FieldName);
             tag.ColumnsTable = table;
@@ -90,7 +90,7 @@ QList<TOrderLoader::TFieldValue> TOrderLoader::ReadFields(TXMLNode node,
             value = GetReplaceVal(tag.ReplaceVal, value, true);
         if (value.isEmpty())
             value = tag.Default;
-        fields.append({tag.QuotedColumn, ValueToSQL(value, tag.Type)});
+        fields.append({tag.QuotedColumn, ValueToSQL(value, tag.Type, tag.ColumnType)});
         if (!tag.Attribute.isEmpty())
             fields.append(
                 {tag.QuotedAttributeColumn, TXMLDocHelper::GetAttribute(element, tag.Attribute)});
@@ -98,22 +98,26 @@ QList<TOrderLoader::TFieldValue> TOrderLoader::ReadFields(TXMLNode node,
     return fields;
 }
 
-QList<std::pair<QString, QVariant>>
-TOrderLoader::ParentKeyValues(TXMLNode node, const QList<TLoaderTag> &tags, const QString &names)
+QList<std::pair<QString, QVariant>> TOrderLoader::ParentKeyValues(TXMLNode node,
+                                                                  const QList<TLoaderTag> &tags,
+                                                                  const QString &names,
+                                                                  const QString &table)
 {
     QList<std::pair<QString, QVariant>> values;
     for (const QString &part : names.split(u',', Qt::SkipEmptyParts)) {
         const QString name = part.trimmed();
+        TFieldType type = TFieldType::Unknown;
+        const QString column = Column(table, name, &type);
         QVariant value;
         for (const TLoaderTag &tag : tags) {
             if (tag.IsTemplate || tag.Name.compare(name, Qt::CaseInsensitive) != 0)
                 continue;
             const TXMLNode element = m_doc->SelectNode(node, tag.Element, false, 1);
             if (element)
-                value = ValueToSQL(element.Text(), tag.Type);
+                value = ValueToSQL(element.Text(), tag.Type, type);
             break;
         }
-        values.append({name, value});
+        values.append({column, value});
     }
     return values;
 }

@@ -27,15 +27,23 @@ QString TOrderLoader::Table(const QString &name)
     return *m_tables.insert(name, QuoteDictIdentifier(name.toLower()));
 }
 
-QString TOrderLoader::Column(const QString &table, const QString &name)
+QString TOrderLoader::Column(const QString &table, const QString &name, TFieldType *type)
 {
-    QHash<QString, QString> &known = m_columns[table];
-    if (const auto found = known.constFind(name); found != known.cend())
-        return *found;
-    const QSqlDatabase db = QSqlDatabase::database(DU()->Connection(), false);
-    for (const TColumnInfo &column : TableColumns(db, table)) {
-        if (column.Name.compare(name, Qt::CaseInsensitive) == 0)
-            return *known.insert(name, QuoteDictIdentifier(column.Name));
+    QHash<QString, std::pair<QString, TFieldType>> &known = m_columns[table];
+    auto found = known.constFind(name);
+    if (found == known.cend()) {
+        const QSqlDatabase db = QSqlDatabase::database(DU()->Connection(), false);
+        for (const TColumnInfo &column : TableColumns(db, table)) {
+            if (column.Name.compare(name, Qt::CaseInsensitive) == 0) {
+                found = known.insert(name, {QuoteDictIdentifier(column.Name), column.DataType});
+                break;
+            }
+        }
+    }
+    if (found != known.cend()) {
+        if (type)
+            *type = found->second;
+        return found->first;
     }
     throw ELoadOrder(u"В таблице [%1] нет поля [%2], указанного в шаблоне"_s.arg(table, name));
 }

@@ -3,7 +3,9 @@
 
 #include "order_loader.h"
 
+#include <foundation/text/bcd.h>
 #include <foundation/text/decimal_text.h>
+#include <foundation/text/rus_dates.h>
 
 #include <QDate>
 #include <QDateTime>
@@ -29,13 +31,13 @@ static QString loaderPlainText(QString text)
 
 static QString loaderDateText(const QString &value, const QString &pattern, const QString &shown)
 {
-    const QDateTime parsed = QDateTime::fromString(value, pattern);
+    const QDateTime parsed = WallClockFromString(value, pattern);
     if (!parsed.isValid())
         throw EConvertError(u"'%1' is not a valid date (%2)"_s.arg(value, shown));
     return parsed.toString(u"yyyy-MM-dd HH:mm:ss"_s);
 }
 
-QVariant ValueToSQL(const QString &value, const QString &type)
+QVariant ValueToSQL(const QString &value, const QString &type, TFieldType column)
 {
     if (value.isEmpty())
         return QVariant(QMetaType::fromType<QString>());
@@ -59,6 +61,11 @@ QVariant ValueToSQL(const QString &value, const QString &type)
         const QString why = CheckBCDText(local, 18, 14);
         if (!why.isEmpty())
             throw ELoadOrder(u"Неправильный формат числа [%1]. %2"_s.arg(value, why));
+        // A text column keeps the number as written; a numeric one takes it with "." only (the
+        // server refuses "12,5" there, and the file database would keep it as text).
+        if (IsNumericType(column))
+            if (const std::optional<TBcd> number = TBcd::FromText(local, u','))
+                return number->ToText(u'.');
         return value;
     }
     static const QRegularExpression stringN(u"^STRING(\\d+)$"_s);

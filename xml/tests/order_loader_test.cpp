@@ -10,6 +10,7 @@
 #include <foundation/dm/counters.h>
 #include <foundation/dm/system_settings.h>
 #include <foundation/dm/transaction.h>
+#include <tests/support/scoped_local_zone.h>
 
 #include <QFile>
 #include <QProcess>
@@ -362,6 +363,39 @@ TEST_P(OrderLoader, WrittenOrderLoadsBackIntoItsRows)
             original)));
 }
 
+// A date-time names the clock on the wall where it was written: the hour Moscow skipped when
+// its clocks went forward on 27.03.2011 still loads as written. A decimal with a comma goes
+// into a numeric column as a number and into a text column as written.
+TEST_P(OrderLoader, WallClockTimesAndCommaDecimalsLoadIntoTheirColumns)
+{
+    const test::TScopedLocalZone moscow("Europe/Moscow");
+    createScratchTable(u"tst_clock"_s, u"doc_id integer, at datetime, "
+                                       "amount decimal_text(18, 4) collate decimal, "
+                                       "note varchar(20)"_s);
+    AddDescriptor(53, u"TC"_s, 44);
+    Run(u"update order_descriptors set body_table = 'tst_clock' where order_desc_id = 53"_s);
+    AddTemplate(44, u"T_CLOCK"_s, u"1.0"_s, 1,
+                u"<BODY><#at type=DATETIME><#amount type=NUMBER_BCD>"
+                "<#note type=NUMBER_BCD tag=amount>"_s);
+    const QString gap = u"2011-03-27 02:30:00"_s;
+    const QString order =
+        u"<ORDER_HEADER><order_t_id>TC</order_t_id><deposit_c>DEP000000001</deposit_c>"
+        "<contrag_c>QVT000000000</contrag_c><contr_d_id>N-7</contr_d_id>"
+        "<createdate>2011-03-27</createdate><execute_dt>"_s +
+        gap + u"</execute_dt></ORDER_HEADER><BODY><at>"_s + gap +
+        u"</at><amount>12,5</amount></BODY>"_s;
+
+    const int docId = LoadXMLDocument(write(u"clock.xml"_s, batch(QString(), order)), true);
+
+    ASSERT_GT(docId, 0);
+    EXPECT_EQ(rows(u"select cast(at as varchar(30)), cast(amount * 10 as integer), note "
+                   "from tst_clock where doc_id = %1"_s.arg(docId)),
+              QStringList{gap + u"|125|12,5"_s});
+    EXPECT_EQ(rows(u"select cast(execute_dt as varchar(30)) from orders where doc_id = %1"_s.arg(
+                  docId)),
+              QStringList{gap});
+}
+
 TEST(OrderLoaderValues, ValueToSqlByType)
 {
     const struct
@@ -379,6 +413,21 @@ TEST(OrderLoaderValues, ValueToSqlByType)
     };
     for (const auto &c : cases)
         EXPECT_EQ(ValueToSQL(c.value, c.type), c.expected) << c.type.toStdString();
+    // The column decides the separator of a checked decimal: a numeric one takes ".".
+    const struct
+    {
+        QString value;
+        TFieldType column;
+        QString expected;
+    } decimals[] = {
+        {u"12,5"_s, TFieldType::String, u"12,5"_s},  {u"12,5"_s, TFieldType::BCD, u"12.5"_s},
+        {u"-0.25"_s, TFieldType::Float, u"-0.25"_s}, {u"7"_s, TFieldType::Integer, u"7"_s},
+        {u"12.50"_s, TFieldType::Memo, u"12.50"_s},
+    };
+    for (const auto &d : decimals)
+        EXPECT_EQ(ValueToSQL(d.value, u"NUMBER_BCD"_s, d.column), d.expected)
+            << d.value.toStdString();
+    EXPECT_THROW(ValueToSQL(u"12,5,1"_s, u"NUMBER_BCD"_s, TFieldType::BCD), ELoadOrder);
     EXPECT_TRUE(ValueToSQL({}, u"NUMBER"_s).isNull());
     EXPECT_THROW(ValueToSQL(u"2024-02-30"_s, u"DATE"_s), EConvertError);
     EXPECT_THROW(ValueToSQL(u"1e5"_s, u"NUMBER"_s), ELoadOrder);

@@ -10,6 +10,7 @@
 #include <foundation/dm/transaction.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/text/number_text.h>
+#include <foundation/text/rus_dates.h>
 #include <platform/core/exceptions.h>
 
 #include <QDir>
@@ -58,15 +59,15 @@ void rzqReadText(const QString &text, const TBodyRow &row, const TRZQField &fiel
 }
 
 // "yyyy-mm-dd", or with allowDateTime also the trade dates' "yyyy-mm-ddThh:mm:ss.0Z" (22
-// characters, "T" 11th, "Z" 22nd) read as local time.
+// characters, "T" 11th, "Z" 22nd) read as the wall-clock time written.
 void rzqReadDate(const QString &text, const TBodyRow &row, const QString &column,
                  bool allowDateTime)
 {
     QDateTime value;
     if (allowDateTime && text.size() == 22 && text.at(10) == u'T' && text.at(21) == u'Z')
-        value = QDateTime::fromString(text.left(19), u"yyyy-MM-ddTHH:mm:ss"_s);
+        value = WallClockFromString(text.left(19), u"yyyy-MM-ddTHH:mm:ss"_s);
     else
-        value = QDateTime(QDate::fromString(text, u"yyyy-MM-dd"_s), QTime(0, 0));
+        value = WallClockDateTime(QDate::fromString(text, u"yyyy-MM-dd"_s), QTime(0, 0));
     if (!value.isValid())
         throw EConvertError(u"'%1' is not a valid date"_s.arg(text));
     rzqUpdate(row, column, value);
