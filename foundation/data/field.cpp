@@ -6,6 +6,7 @@
 #include <foundation/core/program_locale.h>
 #include <foundation/text/bcd.h>
 #include <foundation/text/number_text.h>
+#include <foundation/text/rus_dates.h>
 
 #include <QHash>
 #include <QRegularExpression>
@@ -182,8 +183,12 @@ QDateTime StoredDateTimeFromUtf8(QByteArrayView text)
 
 static QDateTime toFieldDateTime(const QVariant &value)
 {
-    if (value.metaType().id() == QMetaType::QDateTime)
-        return value.toDateTime();
+    if (value.metaType().id() == QMetaType::QDateTime) {
+        // The server's driver reads a timestamp as a local time, which is invalid in the hour
+        // the local clock skips; the stored wall-clock time is still there to be kept.
+        const QDateTime read = value.toDateTime();
+        return read.isValid() ? read : WallClockDateTime(read.date(), read.time());
+    }
     if (value.metaType().id() == QMetaType::QDate)
         return LocalWallTime(value.toDate(), QTime(0, 0));
     const QString text = value.toString().trimmed();

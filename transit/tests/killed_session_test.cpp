@@ -127,13 +127,13 @@ TEST_P(KilledSession, NextStartRemovesItsFoldersAndKeepsThoseOfARunningSession)
     ASSERT_TRUE(killed.WaitReady()) << killed.Output();
     ASSERT_TRUE(running.WaitReady()) << running.Output();
 
-    // The session's one folder holds the letters page's decrypted letters and the letter shown,
-    // each folder entered and each file read by its user alone.
+    // The session's one folder holds the letters page's folder (each letter in it is deleted once
+    // read) and the letter shown, each folder entered and each file read by its user alone.
     const QStringList folders = FoldersOf(m_tmp.path(), killed.Pid());
     ASSERT_EQ(folders.size(), 1) << QDir(m_tmp.path()).entryList().join(u", "_s).toStdString();
     const QString folder = m_tmp.filePath(folders.first());
     const QStringList held = Tree(folder);
-    EXPECT_EQ(held.filter(QRegularExpression(u"^temptrzdoc-\\d+-\\w+/\\d+\\.xml$"_s)).size(), 1)
+    EXPECT_EQ(held.filter(QRegularExpression(u"^temptrzdoc-\\d+-\\w+$"_s)).size(), 1)
         << held.join(u", "_s).toStdString();
     EXPECT_EQ(held.filter(QRegularExpression(u"^trzletter-\\d+-\\w+/WINF\\.XML$"_s)).size(), 1)
         << held.join(u", "_s).toStdString();

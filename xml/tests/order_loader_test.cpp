@@ -7,7 +7,9 @@
 
 #include <documents/store/doc_orders.h>
 #include <foundation/connection/worker_data_module.h>
+#include <foundation/data/qvt_query.h>
 #include <foundation/dm/counters.h>
+#include <foundation/dm/data_module.h>
 #include <foundation/dm/system_settings.h>
 #include <foundation/dm/transaction.h>
 #include <tests/support/scoped_local_zone.h>
@@ -394,6 +396,12 @@ TEST_P(OrderLoader, WallClockTimesAndCommaDecimalsLoadIntoTheirColumns)
     EXPECT_EQ(rows(u"select cast(execute_dt as varchar(30)) from orders where doc_id = %1"_s.arg(
                   docId)),
               QStringList{gap});
+    // Read back as a page reads it: the same wall-clock time, not an invalid date.
+    TQuerySlot stored;
+    stored.Open(u"select execute_dt from orders where doc_id = :id"_s, {{u"id"_s, docId}});
+    const QDateTime back = stored->GetDateTime(u"execute_dt"_s);
+    EXPECT_TRUE(back.isValid());
+    EXPECT_EQ(back.toString(u"yyyy-MM-dd HH:mm:ss"_s), gap);
 }
 
 TEST(OrderLoaderValues, ValueToSqlByType)
