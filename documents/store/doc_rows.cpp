@@ -238,10 +238,8 @@ int InsertDocument(const QString &typeCode, const QString &number, TDocStatus st
                            {u"doc_status"_s, DocStatusToStr(status)}};
     // A run of thousands of documents (a file's load) reads the key off its kept statement.
     if (TKeptStatementsScope *kept = TKeptStatementsScope::Current()) {
-        QSqlQuery &query = kept->Run(sql, args);
-        const int docId = query.next() ? query.value(0).toInt() : -1;
-        query.finish();
-        return docId;
+        const QVariantList ids = kept->Column(sql, args);
+        return ids.isEmpty() ? -1 : ids.first().toInt();
     }
     return GetSQLValueFmt(sql, args).toInt();
 }
