@@ -7,7 +7,6 @@
 #include <foundation/text/bcd.h>
 
 #include <QList>
-#include <QRegularExpression>
 
 #include <cstring>
 
@@ -19,12 +18,20 @@ using namespace Qt::Literals::StringLiterals;
 
 using TXmlPathSearch = xmlNodePtr (*)(xmlNodePtr parent, const QByteArray &name, int levels);
 
+// The names between "/", "\\" and "." (empty ones left out). Walked by hand: a path is split for
+// every lookup, and a regular expression costs more than the lookup itself.
 static QList<QByteArray> xmlPathComponents(const QString &path)
 {
-    static const QRegularExpression separators(uR"([/\\.])"_s);
     QList<QByteArray> components;
-    for (const QString &part : path.split(separators, Qt::SkipEmptyParts))
-        components.append(part.toUtf8());
+    const QStringView text(path);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != u'/' && text[i] != u'\\' && text[i] != u'.')
+            continue;
+        if (i > start)
+            components.append(text.sliced(start, i - start).toUtf8());
+        start = i + 1;
+    }
     return components;
 }
 
