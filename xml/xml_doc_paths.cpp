@@ -18,21 +18,20 @@ using namespace Qt::Literals::StringLiterals;
 
 using TXmlPathSearch = xmlNodePtr (*)(xmlNodePtr parent, const QByteArray &name, int levels);
 
-// The names between "/", "\\" and "." (empty ones left out). Walked by hand: a path is split for
-// every lookup, and a regular expression costs more than the lookup itself.
-static QList<QByteArray> xmlPathComponents(const QString &path)
+// Calls visit with each name between "/", "\\" and "." (empty ones left out), in UTF-8. Walked by
+// hand: a path is split for every lookup, and a regular expression costs more than the lookup.
+template <typename Visit>
+static void xmlPathEachComponent(const QString &path, Visit &&visit)
 {
-    QList<QByteArray> components;
     const QStringView text(path);
     qsizetype start = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {
         if (i < text.size() && text[i] != u'/' && text[i] != u'\\' && text[i] != u'.')
             continue;
         if (i > start)
-            components.append(text.sliced(start, i - start).toUtf8());
+            visit(text.sliced(start, i - start).toUtf8());
         start = i + 1;
     }
-    return components;
 }
 
 // Whether an element bears the qualified name.
@@ -93,13 +92,15 @@ static xmlNodePtr xmlPathWalk(xmlNodePtr start, const QString &path, bool checkP
 {
     if (start == nullptr)
         return nullptr;
-    const QList<QByteArray> components = xmlPathComponents(path);
-    qsizetype first = 0;
-    if (checkParentName && !components.isEmpty() && xmlPathNameIs(start, components.first()))
-        first = 1;
     xmlNodePtr current = start;
-    for (qsizetype i = first; i < components.size() && current != nullptr; ++i)
-        current = search(current, components.at(i), levels);
+    bool first = true;
+    xmlPathEachComponent(path, [&](const QByteArray &name) {
+        // The first name may be the start's own.
+        const bool own = first && checkParentName && xmlPathNameIs(start, name);
+        first = false;
+        if (!own && current != nullptr)
+            current = search(current, name, levels);
+    });
     return current;
 }
 

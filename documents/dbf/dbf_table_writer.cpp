@@ -58,9 +58,12 @@ public:
     const QVariant &At(qsizetype i) override
     {
         const int field = m_fields[size_t(i)];
+        const QVariant &value = m_writer.m_row->Values.at(field);
+        // An unset value, most of a row's, is in every form.
+        if (!value.isValid())
+            return m_unset;
         m_value = m_writer.m_dbValues[size_t(field)](
-            m_writer.m_db, ColumnValue(*m_writer.m_columns->Field(field),
-                                       m_writer.m_row->Values.at(field)));
+            m_writer.m_db, ColumnValue(*m_writer.m_columns->Field(field), value));
         return m_value;
     }
 
@@ -68,6 +71,7 @@ private:
     TDbfTableWriter &m_writer;
     const std::vector<int> &m_fields;
     QVariant m_value;
+    const QVariant m_unset;
 };
 
 TDbfTableWriter::TDbfTableWriter(const QString &table, const TDataSet &dbf)

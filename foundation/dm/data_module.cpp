@@ -339,12 +339,17 @@ auto TKeptStatementsScope::makePlain(const QString &sql) -> std::unique_ptr<TPla
     return made;
 }
 
-auto TKeptStatementsScope::plain(const QString &sql, const QVariantMap &args) -> TPlainStatement &
+auto TKeptStatementsScope::plain(const QString &sql) -> TPlainStatement &
 {
     std::unique_ptr<TPlainStatements> &statements = m_plain[requireDU().Connection()];
     if (!statements)
         statements = std::make_unique<TPlainStatements>();
-    TPlainStatement &statement = *statements->ByText.Find(sql, [&] { return makePlain(sql); });
+    return *statements->ByText.Find(sql, [&] { return makePlain(sql); });
+}
+
+auto TKeptStatementsScope::plain(const QString &sql, const QVariantMap &args) -> TPlainStatement &
+{
+    TPlainStatement &statement = plain(sql);
     // The map's keys and the names, both in order: a name is found by walking the keys once,
     // and mostly is the very next key.
     auto given = args.cbegin();
@@ -362,35 +367,79 @@ auto TKeptStatementsScope::plain(const QString &sql, const QVariantMap &args) ->
     return statement;
 }
 
+auto TKeptStatementsScope::plain(const QString &sql, const QVariantList &values)
+    -> TPlainStatement &
+{
+    TPlainStatement &statement = plain(sql);
+    for (qsizetype i = 0; i < statement.Names.size(); ++i) {
+        statement.Values[i] = statement.Converters[size_t(i)](
+            statement.Db, i < values.size() ? values.at(i) : QVariant());
+    }
+    return statement;
+}
+
+template <typename Values>
+QSqlQuery &TKeptStatementsScope::run(const QString &sql, const Values &values)
+{
+    TPlainStatement &statement = plain(sql, values);
+    TBindList bound(statement.Values);
+    return statement.Statement.Run(sql, statement.Placeholders, bound);
+}
+
+template <typename Values>
+QVariantList TKeptStatementsScope::column(const QString &sql, const Values &values)
+{
+    TPlainStatement &statement = plain(sql, values);
+    TBindList bound(statement.Values);
+    return statement.Statement.Column(sql, statement.Placeholders, bound);
+}
+
 QSqlQuery &TKeptStatementsScope::Run(const QString &sql, const QVariantMap &args)
 {
-    TPlainStatement &statement = plain(sql, args);
-    TBindList values(statement.Values);
-    return statement.Statement.Run(sql, statement.Placeholders, values);
+    return run(sql, args);
+}
+
+QSqlQuery &TKeptStatementsScope::RunInOrder(const QString &sql, const QVariantList &values)
+{
+    return run(sql, values);
 }
 
 QVariantList TKeptStatementsScope::Column(const QString &sql, const QVariantMap &args)
 {
-    TPlainStatement &statement = plain(sql, args);
-    TBindList values(statement.Values);
-    return statement.Statement.Column(sql, statement.Placeholders, values);
+    return column(sql, args);
 }
 
-void TKeptStatementsScope::Exec(const QString &sql, const QVariantMap &args)
+QVariantList TKeptStatementsScope::ColumnInOrder(const QString &sql, const QVariantList &values)
 {
-    if (args.isEmpty()) {
-        ExecSQLFmt(sql, args);
+    return column(sql, values);
+}
+
+template <typename Values>
+void TKeptStatementsScope::exec(const QString &sql, const Values &values)
+{
+    if (values.isEmpty()) {
+        ExecSQLFmt(sql, {});
         return;
     }
     const QString connection = requireDU().Connection();
     LogQueryStart(kKeptQueryName, sql);
     try {
-        Run(sql, args).finish();
+        run(sql, values).finish();
     } catch (const Exception &error) {
         LogQueryError(kKeptQueryName, connection, sql, error);
         throw;
     }
     TraceSqlDone(connection, sql, {}, nullptr);
+}
+
+void TKeptStatementsScope::Exec(const QString &sql, const QVariantMap &args)
+{
+    exec(sql, args);
+}
+
+void TKeptStatementsScope::ExecInOrder(const QString &sql, const QVariantList &values)
+{
+    exec(sql, values);
 }
 
 // The query a one-shot helper runs sql on, set up with the text and values: one kept by the

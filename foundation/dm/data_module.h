@@ -147,11 +147,24 @@ public:
     // sql without rows run as ExecSQLFmt runs it in the scope (traced and logged as the scope's
     // kept query), on the plain statement Run keeps; no count of the rows it touched.
     void Exec(const QString &sql, const QVariantMap &args);
+    // The same three with the values of the text's placeholders in the order they first appear
+    // in it (a missing one null), for a caller that runs one text thousands of times.
+    QSqlQuery &RunInOrder(const QString &sql, const QVariantList &values);
+    QVariantList ColumnInOrder(const QString &sql, const QVariantList &values);
+    void ExecInOrder(const QString &sql, const QVariantList &values);
 
 private:
     struct TPlainStatement;
     std::unique_ptr<TPlainStatement> makePlain(const QString &sql);
+    TPlainStatement &plain(const QString &sql);
     TPlainStatement &plain(const QString &sql, const QVariantMap &args);
+    TPlainStatement &plain(const QString &sql, const QVariantList &values);
+    template <typename Values>
+    QSqlQuery &run(const QString &sql, const Values &values);
+    template <typename Values>
+    QVariantList column(const QString &sql, const Values &values);
+    template <typename Values>
+    void exec(const QString &sql, const Values &values);
 
     struct TPlainStatements;
 

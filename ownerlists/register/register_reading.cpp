@@ -172,33 +172,30 @@ bool TRegisterReading::AddToRow(const TBodyRow &row,
     return false;
 }
 
-// ":v<i>"'s name for the i-th value of a statement the reading makes.
-static QString valueName(qsizetype i)
-{
-    static const QStringList names = [] {
-        QStringList made;
-        for (int n = 0; n < 64; ++n)
-            made.append(u"v"_s + QString::number(n));
-        return made;
-    }();
-    return i < names.size() ? names.at(i) : u"v"_s + QString::number(i);
-}
-
 // The INSERT of a begun row: the same for every row of its table and columns, made once. A
 // copy of the kept text, so the kept statement finds it by its address.
 QString TRegisterReading::insertText(const TBodyRow &row,
-                                            const QList<std::pair<QString, QVariant>> &values)
+                                     const QList<std::pair<QString, QVariant>> &values)
 {
-    QString shape = row.Table + u'.' + row.KeyColumn;
+    qsizetype size = row.Table.size() + 1 + row.KeyColumn.size();
     for (const auto &value : values)
-        shape += u',' + value.first;
+        size += 1 + value.first.size();
+    QString shape;
+    shape.reserve(size);
+    shape += row.Table;
+    shape += u'.';
+    shape += row.KeyColumn;
+    for (const auto &value : values) {
+        shape += u',';
+        shape += value.first;
+    }
     QString &text = m_inserts[shape];
     if (text.isEmpty()) {
         QString columns = row.KeyColumn;
         QString marks = u":key"_s;
         for (qsizetype i = 0; i < values.size(); ++i) {
             columns += u", "_s + QuoteDictIdentifier(values[i].first);
-            marks += u", :"_s + valueName(i);
+            marks += u", :v"_s + QString::number(i);
         }
         text = u"insert into "_s + row.Table + u" ("_s + columns + u") values ("_s + marks + u')';
     }
@@ -208,11 +205,15 @@ QString TRegisterReading::insertText(const TBodyRow &row,
 void TRegisterReading::FlushRows()
 {
     const QList<TNewRow> rows = std::exchange(m_rows, {});
+    QVariantList values;
     for (const TNewRow &pending : rows) {
-        QVariantMap args{{u"key"_s, pending.Row.Key}};
-        for (qsizetype i = 0; i < pending.Values.size(); ++i)
-            args.insert(valueName(i), pending.Values[i].second);
-        Exec(insertText(pending.Row, pending.Values), args);
+        // In the order of the text's placeholders: the key, then each value.
+        values.clear();
+        values.reserve(pending.Values.size() + 1);
+        values.append(pending.Row.Key);
+        for (const auto &value : pending.Values)
+            values.append(value.second);
+        m_statements->ExecInOrder(insertText(pending.Row, pending.Values), values);
     }
 }
 
@@ -369,7 +370,7 @@ void TDBUpdater::AddValue(const QString &value, const QString &fieldName, int ma
         break;
     }
     case TNodeFieldKind::Date: {
-        const QDate date = QDate::fromString(value, u"yyyy-MM-dd"_s);
+        const QDate date = XmlTextToDate(value);
         if (!date.isValid())
             throw EConvertError(u"'%1' is not a valid date (%2)"_s.arg(
                 value, where()));
