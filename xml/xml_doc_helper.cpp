@@ -96,7 +96,14 @@ QByteArray XmlDeclaredEncoding(const QString &text)
 {
     static const QRegularExpression declaration(
         uR"(^\s*<\?xml\s[^>]*?\bencoding\s*=\s*["']([A-Za-z][A-Za-z0-9._\-]*)["'])"_s);
-    const QRegularExpressionMatch match = declaration.match(QStringView(text).left(400));
+    const QStringView head = QStringView(text).left(400);
+    // Most texts do not begin with a declaration: no need to run the expression over them.
+    qsizetype start = 0;
+    while (start < head.size() && head[start].isSpace())
+        ++start;
+    if (!head.sliced(start).startsWith(u"<?xml"))
+        return {};
+    const QRegularExpressionMatch match = declaration.match(head);
     return match.hasMatch() ? match.captured(1).toLatin1() : QByteArray();
 }
 

@@ -7,7 +7,6 @@
 #include <foundation/text/bcd.h>
 
 #include <QList>
-#include <QRegularExpression>
 
 #include <cstring>
 
@@ -19,13 +18,20 @@ using namespace Qt::Literals::StringLiterals;
 
 using TXmlPathSearch = xmlNodePtr (*)(xmlNodePtr parent, const QByteArray &name, int levels);
 
-static QList<QByteArray> xmlPathComponents(const QString &path)
+// Calls visit with each name between "/", "\\" and "." (empty ones left out), in UTF-8. Walked by
+// hand: a path is split for every lookup, and a regular expression costs more than the lookup.
+template <typename Visit>
+static void xmlPathEachComponent(const QString &path, Visit &&visit)
 {
-    static const QRegularExpression separators(uR"([/\\.])"_s);
-    QList<QByteArray> components;
-    for (const QString &part : path.split(separators, Qt::SkipEmptyParts))
-        components.append(part.toUtf8());
-    return components;
+    const QStringView text(path);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != u'/' && text[i] != u'\\' && text[i] != u'.')
+            continue;
+        if (i > start)
+            visit(text.sliced(start, i - start).toUtf8());
+        start = i + 1;
+    }
 }
 
 // Whether an element bears the qualified name.
@@ -86,13 +92,15 @@ static xmlNodePtr xmlPathWalk(xmlNodePtr start, const QString &path, bool checkP
 {
     if (start == nullptr)
         return nullptr;
-    const QList<QByteArray> components = xmlPathComponents(path);
-    qsizetype first = 0;
-    if (checkParentName && !components.isEmpty() && xmlPathNameIs(start, components.first()))
-        first = 1;
     xmlNodePtr current = start;
-    for (qsizetype i = first; i < components.size() && current != nullptr; ++i)
-        current = search(current, components.at(i), levels);
+    bool first = true;
+    xmlPathEachComponent(path, [&](const QByteArray &name) {
+        // The first name may be the start's own.
+        const bool own = first && checkParentName && xmlPathNameIs(start, name);
+        first = false;
+        if (!own && current != nullptr)
+            current = search(current, name, levels);
+    });
     return current;
 }
 

@@ -175,4 +175,31 @@ TBcd XmlTextToBCD(const QString &text, const QString &pathText)
         u"Не удалось преобразовать значение тэга «%1» \"%2\" к числу"_s.arg(pathText, text));
 }
 
+QDate XmlTextToDate(const QString &text)
+{
+    // Qt's parser reads the format anew for every text, which costs more than the rest of a
+    // value's reading.
+    const auto digits = [&](qsizetype from, qsizetype count) {
+        int value = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    if (text.size() == 10 && text[4] == u'-' && text[7] == u'-') {
+        const int year = digits(0, 4);
+        const int month = digits(5, 2);
+        const int day = digits(8, 2);
+        if (year > 0 && month >= 0 && day >= 0) {
+            const QDate date(year, month, day);
+            if (date.isValid())
+                return date;
+        }
+    }
+    return QDate::fromString(text, u"yyyy-MM-dd"_s);
+}
+
 } // namespace tarn

@@ -3,6 +3,7 @@
 #include <xml/xml_errors.h>
 #include <xml/xml_node.h>
 
+#include <QDate>
 #include <QString>
 
 namespace tarn {
@@ -67,5 +68,8 @@ QString TakeXsltMessages();
 // empty text gives the null decimal. A text that is no number throws EConvertError
 // "Не удалось преобразовать значение тэга «path» "text" к числу".
 TBcd XmlTextToBCD(const QString &text, const QString &pathText);
+// A node text as QDate::fromString(text, "yyyy-MM-dd") reads it (an invalid date for one that
+// does not read); the usual form, four, two and two digits, is read by hand.
+QDate XmlTextToDate(const QString &text);
 
 } // namespace tarn

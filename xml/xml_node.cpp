@@ -42,6 +42,12 @@ QString TXMLNode::Text() const
     const xmlNodePtr node = XmlNodePtr<xmlNode>(*this);
     if (node == nullptr)
         return {};
+    // An element holding one text, the usual value, has that text's content: read where it
+    // lies instead of gathered into a copy.
+    const xmlNode *only = node->type == XML_ELEMENT_NODE ? node->children : nullptr;
+    if (only != nullptr && only->next == nullptr && only->type == XML_TEXT_NODE &&
+        only->content != nullptr)
+        return QString::fromUtf8(reinterpret_cast<const char *>(only->content));
     xmlChar *content = xmlNodeGetContent(node);
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(content));
     xmlFree(content);

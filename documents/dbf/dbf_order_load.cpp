@@ -68,20 +68,16 @@ const TField &TDbfOrderLoad::createDate()
 bool TDbfOrderLoad::skipExisting(const QString &number)
 {
     const QDate day = createDate().AsDateTime().date();
-    QSqlQuery &orders =
-        m_kept.Run(u"select doc_id from orders where contr_d_id = :number and createdate >= :day "
-                   "and createdate < :next_day and coalesce(contrag_c, '') = :contragent"_s,
-                   {{u"number"_s, number},
-                    {u"day"_s, LocalWallTime(day, QTime(0, 0))},
-                    {u"next_day"_s, LocalWallTime(day.addDays(1), QTime(0, 0))},
-                    {u"contragent"_s, DbfFieldText(m_contragentField)}});
-    QList<int> found;
-    while (orders.next())
-        found << orders.value(0).toInt();
-    orders.finish();
+    const QVariantList found =
+        m_kept.Column(u"select doc_id from orders where contr_d_id = :number and createdate >= :day "
+                      "and createdate < :next_day and coalesce(contrag_c, '') = :contragent"_s,
+                      {{u"number"_s, number},
+                       {u"day"_s, LocalWallTime(day, QTime(0, 0))},
+                       {u"next_day"_s, LocalWallTime(day.addDays(1), QTime(0, 0))},
+                       {u"contragent"_s, DbfFieldText(m_contragentField)}});
     if (found.size() != 1)
         return false;
-    const int docId = found.first();
+    const int docId = found.first().toInt();
     const TField &regDate = m_dbf.FieldByName(u"reg_dt"_s);
     if (regDate.IsNull() || regDate.AsString().trimmed().isEmpty()) {
         m_log.Line(u"[Предупреждение] Поручение с номером "_s + number +

@@ -1,6 +1,7 @@
 #include "dbf_table_writer.h"
 
 #include <foundation/data/qvt_query.h>
+#include <foundation/data/sql_dataset.h>
 #include <foundation/data/sql_resolver.h>
 #include <foundation/db/statement.h>
 #include <foundation/dm/data_module.h>
@@ -40,8 +41,37 @@ public:
 struct TDbfTableWriter::TKeptInsert
 {
     const TSqlResolver::TInsertShape *Shape;
-    QSqlQuery Query;
-    QStringList Placeholders;
+    TKeptStatement Statement;
+};
+
+// The row's values of an INSERT's placeholders, each in its column's form and then as it is
+// bound, made when the statement asks for it.
+class TDbfTableWriter::TRowBinds final : public TBindValues
+{
+public:
+    TRowBinds(TDbfTableWriter &writer, const std::vector<int> &fields)
+        : m_writer(writer)
+        , m_fields(fields)
+    {}
+
+    qsizetype Count() const override { return qsizetype(m_fields.size()); }
+    const QVariant &At(qsizetype i) override
+    {
+        const int field = m_fields[size_t(i)];
+        const QVariant &value = m_writer.m_row->Values.at(field);
+        // An unset value, most of a row's, is in every form.
+        if (!value.isValid())
+            return m_unset;
+        m_value = m_writer.m_dbValues[size_t(field)](
+            m_writer.m_db, ColumnValue(*m_writer.m_columns->Field(field), value));
+        return m_value;
+    }
+
+private:
+    TDbfTableWriter &m_writer;
+    const std::vector<int> &m_fields;
+    QVariant m_value;
+    const QVariant m_unset;
 };
 
 TDbfTableWriter::TDbfTableWriter(const QString &table, const TDataSet &dbf)
@@ -99,30 +129,21 @@ TDbfTableWriter::TKeptInsert &TDbfTableWriter::keptInsert()
         if (insert->Shape == &shape)
             return *insert;
     }
-    auto insert = std::make_unique<TKeptInsert>(TKeptInsert{&shape, QSqlQuery(m_db), {}});
-    for (const QString &name : shape.BindNames)
-        insert->Placeholders.append(u':' + name);
     try {
-        PrepareStatement(insert->Query, shape.Sql);
+        return *m_inserts.emplace_back(
+            std::make_unique<TKeptInsert>(TKeptInsert{&shape, {QSqlQuery(m_db), shape.Sql}}));
     } catch (const Exception &e) {
         m_columns->LogError(e);
         throw;
     }
-    return *m_inserts.emplace_back(std::move(insert));
 }
 
 void TDbfTableWriter::WriteRow()
 {
     TKeptInsert &insert = keptInsert();
-    const std::vector<int> &fields = insert.Shape->Fields;
-    m_binds.resize(qsizetype(fields.size()));
-    for (size_t i = 0; i < fields.size(); ++i) {
-        const int field = fields[i];
-        m_binds[qsizetype(i)] = m_dbValues[size_t(field)](
-            m_db, ColumnValue(*m_columns->Field(field), m_row->Values.at(field)));
-    }
+    TRowBinds binds(*this, insert.Shape->Fields);
     try {
-        RunPreparedWith(insert.Query, insert.Shape->Sql, insert.Placeholders, m_binds);
+        insert.Statement.Run(insert.Shape->Sql, insert.Shape->Placeholders, binds);
     } catch (const Exception &e) {
         m_columns->LogError(e);
         throw;

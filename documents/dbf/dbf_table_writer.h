@@ -51,6 +51,7 @@ public:
 private:
     class TColumns;
     struct TKeptInsert;
+    class TRowBinds;
 
     void set(int column, const QVariant &value);
     TKeptInsert &keptInsert();
@@ -65,7 +66,6 @@ private:
     std::unique_ptr<TRowChange> m_row;
     std::vector<std::pair<QString, int>> m_named; // columns set by name so far
     std::vector<TRunDbValue> m_dbValues;          // per column
-    QVariantList m_binds;
 };
 
 } // namespace tarn

@@ -232,18 +232,19 @@ int InsertDocument(const QString &typeCode, const QString &number, TDocStatus st
         u"insert into documents (doc_date, doc_type, doc_num, doc_status, keep_status, "
         "doc_read) values (:doc_date, :doc_type, :doc_num, :doc_status, 'WORK', 'N') "
         "returning doc_id"_s;
-    const QVariantMap args{{u"doc_date"_s, docRowsDateValue(date)},
-                           {u"doc_type"_s, typeCode},
-                           {u"doc_num"_s, docRowsOneLine(number)},
-                           {u"doc_status"_s, DocStatusToStr(status)}};
+    // In the order of the placeholders.
+    const QVariantList values{docRowsDateValue(date), typeCode, docRowsOneLine(number),
+                              DocStatusToStr(status)};
     // A run of thousands of documents (a file's load) reads the key off its kept statement.
     if (TKeptStatementsScope *kept = TKeptStatementsScope::Current()) {
-        QSqlQuery &query = kept->Run(sql, args);
-        const int docId = query.next() ? query.value(0).toInt() : -1;
-        query.finish();
-        return docId;
+        const QVariantList ids = kept->ColumnInOrder(sql, values);
+        return ids.isEmpty() ? -1 : ids.first().toInt();
     }
-    return GetSQLValueFmt(sql, args).toInt();
+    return GetSQLValueFmt(sql, {{u"doc_date"_s, values.at(0)},
+                                {u"doc_type"_s, values.at(1)},
+                                {u"doc_num"_s, values.at(2)},
+                                {u"doc_status"_s, values.at(3)}})
+        .toInt();
 }
 
 void SetDocKeepStatus(int docId, TDocKeepStatus status)
@@ -286,19 +287,27 @@ void AddChangeLog(int docId, int userId, const QString &eventId, const QString &
         u"insert into s_change_log (doc_id, user_id, event_time, event_id, p1, p2, p3, p4, p5) "
         "values (:doc_id, :user_id, "_s +
         GetCurrentDateForSQLStatement() + u", :event_id, :p1, :p2, :p3, :p4, :p5)"_s;
-    const QVariantMap args{{u"doc_id"_s, docId},
-                           {u"user_id"_s, userId},
-                           {u"event_id"_s, eventId},
-                           {u"p1"_s, docRowsNullIfEmpty(p1)},
-                           {u"p2"_s, docRowsNullIfEmpty(p2)},
-                           {u"p3"_s, docRowsNullIfEmpty(p3)},
-                           {u"p4"_s, docRowsNullIfEmpty(p4)},
-                           {u"p5"_s, docRowsNullIfEmpty(p5)}};
+    // In the order of the placeholders.
+    const QVariantList values{docId,
+                              userId,
+                              eventId,
+                              docRowsNullIfEmpty(p1),
+                              docRowsNullIfEmpty(p2),
+                              docRowsNullIfEmpty(p3),
+                              docRowsNullIfEmpty(p4),
+                              docRowsNullIfEmpty(p5)};
     if (TKeptStatementsScope *kept = TKeptStatementsScope::Current()) {
-        kept->Run(sql, args);
+        kept->RunInOrder(sql, values);
         return;
     }
-    ExecSQLFmt(sql, args);
+    ExecSQLFmt(sql, {{u"doc_id"_s, values.at(0)},
+                     {u"user_id"_s, values.at(1)},
+                     {u"event_id"_s, values.at(2)},
+                     {u"p1"_s, values.at(3)},
+                     {u"p2"_s, values.at(4)},
+                     {u"p3"_s, values.at(5)},
+                     {u"p4"_s, values.at(6)},
+                     {u"p5"_s, values.at(7)}});
 }
 
 void AddDocInfo(int docId, const QString &infoText, const QString &infoType,

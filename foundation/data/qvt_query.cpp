@@ -198,20 +198,31 @@ void TQVTADOQuery::RequeryEx()
     Requery();
 }
 
-void TQVTADOQuery::LogSQL()
+void LogQueryStart(const QString &name, const QString &sql)
 {
     TraceSqlStart();
     if (!QueryLogEnabled())
         return;
     if (TLogFile *log = namedQueryLog())
-        log->WriteLine(objectName() + u": "_s + EffectiveSQL());
+        log->WriteLine(name + u": "_s + sql);
+}
+
+void LogQueryError(const QString &name, const QString &connectionName, const QString &sql,
+                   const Exception &error)
+{
+    TraceSqlDone(connectionName, sql, error.Message(), nullptr);
+    if (TLogFile *log = namedQueryLog())
+        log->LogException(name, error);
+}
+
+void TQVTADOQuery::LogSQL()
+{
+    LogQueryStart(objectName(), EffectiveSQL());
 }
 
 void TQVTADOQuery::LogError(const Exception &error)
 {
-    TraceSqlDone(ConnectionName(), EffectiveSQL(), error.Message(), nullptr);
-    if (TLogFile *log = namedQueryLog())
-        log->LogException(objectName(), error);
+    LogQueryError(objectName(), ConnectionName(), EffectiveSQL(), error);
 }
 
 void TQVTADOQuery::WriteChange(TRowChange &change)

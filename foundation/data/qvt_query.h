@@ -107,6 +107,13 @@ public:
 // returns the number of rows it touched.
 int ExecQuery(TQVTADOQuery &query);
 
+// What a query named name logs of sql it runs on connectionName: before the run (the SQL
+// trace's start, the query log's line when it is on) and after a failure (the trace's line and
+// the error in the query log). The trace's line of a success is TraceSqlDone's.
+void LogQueryStart(const QString &name, const QString &sql);
+void LogQueryError(const QString &name, const QString &connectionName, const QString &sql,
+                   const Exception &error);
+
 // The calling thread's query log: the file error lines of query components go to (empty:
 // none), and the switch that also writes every statement (off in every new thread).
 QString QueryLogName();

@@ -42,6 +42,8 @@ private:
 QVariantMap StatementBinds(const QSqlDatabase &db, const QString &sql, const TParams &params);
 // A value as the database kind stores it (see StatementBinds).
 QVariant ToDbValue(const QSqlDatabase &db, const QVariant &value);
+// The same for a connection known to be the file database (fileDatabase) or not.
+QVariant ToStoredValue(bool fileDatabase, const QVariant &value);
 // A field's value as a dataset writes it into the field's column: in the field's type, a
 // decimal of a declared scale rounded to it ("12.50"). ToDbValue of it is what is bound.
 QVariant ColumnValue(const TField &field, const QVariant &value);

@@ -25,9 +25,7 @@ struct TKeptSqliteColumn
     int TypelessClass;
 };
 
-// A value as the file database (fileDatabase) or the server stores it (see ToDbValue).
-QVariant ToStoredValue(bool fileDatabase, const QVariant &value);
-// The same without a copy: value itself when it is stored as it is, an unset value for a null,
+// ToStoredValue without a copy: value itself when it is stored as it is, an unset value for a null,
 // or made, holding value made into its stored form.
 const QVariant &StoredFormOf(bool fileDatabase, const QVariant &value, QVariant &made);
 

@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 
 #include <optional>
+#include <utility>
 
 namespace tarn {
 
@@ -124,49 +125,69 @@ static QString resolverBind(QVariantMap &binds, const QString &prefix, const QSt
     return u':' + name;
 }
 
-TPreparedStatements::TStatement &TPreparedStatements::statement(const QSqlDatabase &db,
-                                                                const QString &sql)
+TKeptStatement::TKeptStatement(QSqlQuery query, const QString &sql)
+    : m_query(std::move(query))
 {
-    // A text only the caller holds is looked up by its characters: it may be a new one at the
-    // address of a freed one.
-    if (!sql.isDetached()) {
-        const auto known = m_byText.find(sql.constData());
-        if (known != m_byText.end() && known->second->first.size() == sql.size())
-            return known->second->second;
-    }
-    auto it = m_queries.find(sql);
-    if (it == m_queries.end()) {
-        QSqlQuery query(db);
-        PrepareStatement(query, sql);
-        it = m_queries.emplace(sql, TStatement{std::move(query), {}}).first;
-        m_byText[it->first.constData()] = &*it;
-    }
-    return it->second;
+    PrepareStatement(m_query, sql);
+}
+
+QSqlQuery &TKeptStatement::Prepared()
+{
+    m_bound.clear();
+    m_straight.Disarm();
+    return m_query;
+}
+
+void TKeptStatement::runThroughQt(const QString &sql, const QStringList &placeholders,
+                                  TBindValues &values)
+{
+    BindChangedValues(m_bound, values, [&](qsizetype i, const QVariant &value) {
+        m_query.bindValue(placeholders.at(i), value);
+        return true;
+    });
+    // m_bound now holds every value of the run (one the same as it held is the same value).
+    RunBoundStatement(m_query, sql, placeholders, m_bound);
+}
+
+QSqlQuery &TKeptStatement::Run(const QString &sql, const QStringList &placeholders,
+                               TBindValues &values)
+{
+    if (m_straight.Armed() && m_straight.Wrote(m_query, sql, placeholders, values))
+        return m_query;
+    runThroughQt(sql, placeholders, values);
+    m_straight.Arm(m_query, placeholders);
+    return m_query;
+}
+
+QVariantList TKeptStatement::Column(const QString &sql, const QStringList &placeholders,
+                                    TBindValues &values)
+{
+    QVariantList column;
+    if (m_straight.Armed() && m_straight.Read(m_query, sql, placeholders, values, column))
+        return column;
+    runThroughQt(sql, placeholders, values);
+    while (m_query.next())
+        column.append(m_query.value(0));
+    // A statement left with a row to read would hold the file database's commit back.
+    m_query.finish();
+    m_straight.Arm(m_query, placeholders, true);
+    return column;
+}
+
+TKeptStatement &TPreparedStatements::statement(const QSqlDatabase &db, const QString &sql)
+{
+    return m_statements.Find(sql, [&] { return TKeptStatement(QSqlQuery(db), sql); });
 }
 
 QSqlQuery &TPreparedStatements::Prepared(const QSqlDatabase &db, const QString &sql)
 {
-    TStatement &kept = statement(db, sql);
-    // The caller binds as it likes: what is bound is no longer known.
-    kept.Bound.clear();
-    kept.Straight.Disarm();
-    return kept.Query;
+    return statement(db, sql).Prepared();
 }
 
 QSqlQuery &TPreparedStatements::Run(const QSqlDatabase &db, const QString &sql,
                                     const QStringList &placeholders, TBindValues &values)
 {
-    TStatement &kept = statement(db, sql);
-    if (kept.Straight.Armed() && kept.Straight.Wrote(kept.Query, sql, placeholders, values))
-        return kept.Query;
-    BindChangedValues(kept.Bound, values, [&](qsizetype i, const QVariant &value) {
-        kept.Query.bindValue(placeholders.at(i), value);
-        return true;
-    });
-    // Bound now holds every value of the run (one the same as it held is the same value).
-    RunBoundStatement(kept.Query, sql, placeholders, kept.Bound);
-    kept.Straight.Arm(kept.Query, placeholders);
-    return kept.Query;
+    return statement(db, sql).Run(sql, placeholders, values);
 }
 
 // Runs sql with binds: on the statement kept in statements, or on own, prepared for this run.

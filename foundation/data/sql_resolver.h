@@ -18,6 +18,68 @@ namespace tarn {
 
 class TField;
 
+// One statement kept prepared and run again with new values. The driver keeps bound values from
+// one run to the next: a value the same as the one its placeholder held in the statement's last
+// run is not bound again. On the file database a statement that returns no rows runs straight on
+// SQLite once Qt has run it (TSqliteStraight): the query returned then only stands for it, with
+// nothing to read.
+class TKeptStatement final
+{
+public:
+    // query: prepared (a failure throws EDatabaseError) and kept.
+    TKeptStatement(QSqlQuery query, const QString &sql);
+
+    // Runs sql (the text the query was prepared with) with values bound to placeholders in order
+    // (a failure throws EDatabaseError).
+    QSqlQuery &Run(const QString &sql, const QStringList &placeholders, TBindValues &values);
+    // Runs it as Run does and answers the first column of every row it returns, as the query
+    // gives them; the run is done with (finished) when it answers. On the file database read
+    // straight from SQLite once Qt has run it.
+    QVariantList Column(const QString &sql, const QStringList &placeholders, TBindValues &values);
+    // The query, for a caller that binds as it likes: what is bound is no longer known.
+    QSqlQuery &Prepared();
+
+private:
+    void runThroughQt(const QString &sql, const QStringList &placeholders, TBindValues &values);
+
+    QSqlQuery m_query;
+    // What the query holds bound from the last Run through Qt, in placeholder order; empty when
+    // the values are unknown.
+    QVariantList m_bound;
+    TSqliteStraight m_straight;
+};
+
+// What is kept for each statement text, found again row after row. A writer mostly passes the
+// same text object for every row, and hashing a long text per row costs more than the row's
+// binds: such a text is found by its address. A text only the caller holds is looked up by its
+// characters (it may be a new one at the address of a freed one); the map's key shares a text
+// found by address, so an address it holds cannot name another text.
+template <typename T>
+class TByStatementText final
+{
+public:
+    // The entry of sql, made by make() on first use (nothing is kept when make throws).
+    template <typename Make>
+    T &Find(const QString &sql, Make &&make)
+    {
+        if (!sql.isDetached()) {
+            const auto known = m_byAddress.find(sql.constData());
+            if (known != m_byAddress.end() && known->second->first.size() == sql.size())
+                return known->second->second;
+        }
+        auto it = m_byText.find(sql);
+        if (it == m_byText.end()) {
+            it = m_byText.emplace(sql, make()).first;
+            m_byAddress[it->first.constData()] = &*it;
+        }
+        return it->second;
+    }
+
+private:
+    std::unordered_map<QString, T> m_byText;
+    std::unordered_map<const QChar *, std::pair<const QString, T> *> m_byAddress;
+};
+
 // Statements kept prepared by their text, for a writer of many rows of one shape: each text is
 // prepared once on its connection and run again with new values.
 class TPreparedStatements final
@@ -25,12 +87,8 @@ class TPreparedStatements final
 public:
     // The query of sql on db, prepared on first use (a failure throws EDatabaseError).
     QSqlQuery &Prepared(const QSqlDatabase &db, const QString &sql);
-    // Runs the statement of sql with values bound to placeholders in order (a failure throws
-    // EDatabaseError). The driver keeps bound values from one run to the next: a value the
-    // same as the one its placeholder held in the statement's last run is not bound again.
-    // On the file database a statement that returns no rows runs straight on SQLite once Qt
-    // has run it (TSqliteWrite): the query returned then only stands for it, with nothing to
-    // read.
+    // Runs the statement of sql with values bound to placeholders in order, as TKeptStatement
+    // runs it.
     QSqlQuery &Run(const QSqlDatabase &db, const QString &sql, const QStringList &placeholders,
                    TBindValues &values);
     QSqlQuery &Run(const QSqlDatabase &db, const QString &sql, const QStringList &placeholders,
@@ -41,21 +99,9 @@ public:
     }
 
 private:
-    struct TStatement
-    {
-        QSqlQuery Query;
-        // What the query holds bound from the last Run through Qt, in placeholder order;
-        // empty when the values are unknown.
-        QVariantList Bound;
-        TSqliteWrite Straight;
-    };
-    TStatement &statement(const QSqlDatabase &db, const QString &sql);
+    TKeptStatement &statement(const QSqlDatabase &db, const QString &sql);
 
-    std::unordered_map<QString, TStatement> m_queries;
-    // The same statements by the address of their text: a writer passes the same text object
-    // for every row, and hashing a long text per row costs more than the row's binds. The
-    // map's key shares that text, so an address it holds cannot name another text.
-    std::unordered_map<const QChar *, std::pair<const QString, TStatement> *> m_byText;
+    TByStatementText<TKeptStatement> m_statements;
 };
 
 // Writes one changed row back into one table by its key: INSERT (returning the key the database

@@ -83,7 +83,7 @@ void TSqlWriteScope::runRow(int statement)
     const QString sql = QString::fromRawData(kRowStatements[statement].data(),
                                              kRowStatements[statement].size());
     std::optional<QSqlQuery> &query = m_rowQueries[size_t(statement)];
-    TSqliteWrite &straight = m_rowStraight[size_t(statement)];
+    TSqliteStraight &straight = m_rowStraight[size_t(statement)];
     if (straight.Armed() && straight.Wrote(*query, sql, {}, {}))
         return;
     if (!query) {

@@ -50,7 +50,7 @@ private:
     bool m_open = true;
     bool m_prepareRows = false;
     std::array<std::optional<QSqlQuery>, 3> m_rowQueries;
-    std::array<TSqliteWrite, 3> m_rowStraight;
+    std::array<TSqliteStraight, 3> m_rowStraight;
 };
 
 } // namespace tarn

@@ -144,11 +144,13 @@ bool SameBoundSetValue(const QVariant &bound, const QVariant &value)
     }
 }
 
-void TSqliteWrite::Arm(const QSqlQuery &query, const QStringList &placeholders)
+void TSqliteStraight::Arm(const QSqlQuery &query, const QStringList &placeholders, bool rows)
 {
     Disarm();
     sqlite3_stmt *statement = SqliteStatement(query);
-    if (statement == nullptr || sqlite3_column_count(statement) != 0 ||
+    const QSql::NumericalPrecisionPolicy policy = query.numericalPrecisionPolicy();
+    if (statement == nullptr || (sqlite3_column_count(statement) != 0) != rows ||
+        (rows && policy != QSql::LowPrecisionDouble && policy != QSql::HighPrecision) ||
         sqlite3_bind_parameter_count(statement) != int(placeholders.size()))
         return;
     for (int i = 0; i < int(placeholders.size()); ++i) {
@@ -160,9 +162,10 @@ void TSqliteWrite::Arm(const QSqlQuery &query, const QStringList &placeholders)
     // here any more.
     m_texts.assign(placeholders.size(), QByteArray());
     m_armed = true;
+    m_rows = rows;
 }
 
-void TSqliteWrite::Disarm()
+void TSqliteStraight::Disarm()
 {
     m_armed = false;
     m_bound.clear();
@@ -177,7 +180,29 @@ QVariantList TBindValues::List()
     return values;
 }
 
-TSqliteWrite::TOutcome TSqliteWrite::run(const QSqlQuery &query, TBindValues &values)
+// The first column of the statement's current row as Qt's driver reads it, in a floating-point
+// policy that keeps REAL values as doubles.
+static QVariant sqliteDriverValue(sqlite3_stmt *statement)
+{
+    switch (sqlite3_column_type(statement, 0)) {
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, 0)),
+                          sqlite3_column_bytes(statement, 0));
+    case SQLITE_INTEGER:
+        return qlonglong(sqlite3_column_int64(statement, 0));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(statement, 0);
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    default: {
+        const auto *text = static_cast<const QChar *>(sqlite3_column_text16(statement, 0));
+        return QString(text, sqlite3_column_bytes16(statement, 0) / qsizetype(sizeof(QChar)));
+    }
+    }
+}
+
+TSqliteStraight::TOutcome TSqliteStraight::run(const QSqlQuery &query, TBindValues &values,
+                                               QVariantList *column)
 {
     // Asked every run: the driver lets its statement go when the connection closes.
     sqlite3_stmt *statement = m_armed ? SqliteStatement(query) : nullptr;
@@ -195,12 +220,19 @@ TSqliteWrite::TOutcome TSqliteWrite::run(const QSqlQuery &query, TBindValues &va
     }
     sqlite3 *db = sqlite3_db_handle(statement);
     const bool inTransaction = sqlite3_get_autocommit(db) == 0;
-    const int step = sqlite3_step(statement);
+    const qsizetype read = column ? column->size() : 0;
+    int step = sqlite3_step(statement);
+    if (column) {
+        for (; step == SQLITE_ROW; step = sqlite3_step(statement))
+            column->append(sqliteDriverValue(statement));
+    }
     // The driver resets the statement once its run is done: a later run, and the read lock of
     // the file, must not find it stepped.
     sqlite3_reset(statement);
     if (step == SQLITE_DONE || step == SQLITE_ROW)
         return TOutcome::Done;
+    if (column)
+        column->resize(read);
     // A failed statement undoes its own changes, so running it again through Qt writes nothing
     // twice and fails as it always did. A failure that rolled the whole transaction back (a full
     // disk, an I/O error) must not be run again: it would write outside the transaction.
@@ -213,10 +245,10 @@ TSqliteWrite::TOutcome TSqliteWrite::run(const QSqlQuery &query, TBindValues &va
     return TOutcome::Failed;
 }
 
-bool TSqliteWrite::Wrote(const QSqlQuery &query, const QString &sql,
-                         const QStringList &placeholders, TBindValues &values)
+bool TSqliteStraight::ranStraight(TOutcome outcome, const QString &sql,
+                                  const QStringList &placeholders, TBindValues &values)
 {
-    switch (run(query, values)) {
+    switch (outcome) {
     case TOutcome::Done:
         return true;
     case TOutcome::Failed:
@@ -225,6 +257,23 @@ bool TSqliteWrite::Wrote(const QSqlQuery &query, const QString &sql,
         break;
     }
     return false;
+}
+
+bool TSqliteStraight::Wrote(const QSqlQuery &query, const QString &sql,
+                            const QStringList &placeholders, TBindValues &values)
+{
+    if (m_rows)
+        return false;
+    return ranStraight(run(query, values, nullptr), sql, placeholders, values);
+}
+
+bool TSqliteStraight::Read(const QSqlQuery &query, const QString &sql,
+                           const QStringList &placeholders, TBindValues &values,
+                           QVariantList &column)
+{
+    if (!m_rows)
+        return false;
+    return ranStraight(run(query, values, &column), sql, placeholders, values);
 }
 
 } // namespace tarn

@@ -97,24 +97,26 @@ bool BindChangedValues(QVariantList &bound, TBindValues &values, Bind &&bind)
     return true;
 }
 
-// A statement that returns no rows (an INSERT without RETURNING), run straight on SQLite once
-// Qt's driver has run it: each value bound by number (a value the statement holds from its
-// last run is not bound again), stepped and reset. Anything it does not cover goes back to Qt,
+// A statement run straight on SQLite once Qt's driver has run it: each value bound by number (a
+// value the statement holds from its last run is not bound again), stepped and reset. One that
+// returns no rows (an INSERT without RETURNING) is written; one armed for its rows gives the
+// first column of each, as the driver gives it. Anything it does not cover goes back to Qt,
 // which then runs and reports as it always did.
-class TSqliteWrite final
+class TSqliteStraight final
 {
 public:
     // After Qt's driver ran query with values bound to placeholders in order: runs it straight
-    // from now on when it is a statement of the driver that returns no rows and numbers its
-    // parameters as placeholders lists them.
-    void Arm(const QSqlQuery &query, const QStringList &placeholders);
+    // from now on when it is a statement of the driver that numbers its parameters as
+    // placeholders lists them and, without rows, returns none; with rows, returns columns and
+    // reads its numbers in a floating-point policy that keeps REAL values as they are.
+    void Arm(const QSqlQuery &query, const QStringList &placeholders, bool rows = false);
     // The query was (or will be) bound outside a straight run: those wait for the next Arm.
     void Disarm();
     bool Armed() const { return m_armed; }
 
     // Runs query with values straight, for a caller that otherwise runs it through Qt: true
-    // when written; false when Qt must run it (not armed, or a failure that left the
-    // transaction as it was, so Qt fails as it always did). A failure that rolled the
+    // when written; false when Qt must run it (not armed without rows, or a failure that left
+    // the transaction as it was, so Qt fails as it always did). A failure that rolled the
     // transaction back is not run again (that would write outside it): it throws as
     // FailStatement, with sql and placeholders naming the statement.
     bool Wrote(const QSqlQuery &query, const QString &sql, const QStringList &placeholders,
@@ -125,6 +127,10 @@ public:
         TBindList list(values);
         return Wrote(query, sql, placeholders, list);
     }
+    // As Wrote, for a statement armed with rows: appends the first column of each row to
+    // column; on false column is as it was.
+    bool Read(const QSqlQuery &query, const QString &sql, const QStringList &placeholders,
+              TBindValues &values, QVariantList &column);
 
 private:
     enum class TOutcome {
@@ -132,9 +138,12 @@ private:
         ThroughQt, // not run, or failed leaving the transaction as it was: run it through Qt
         Failed,    // failed, and the failure rolled the transaction back: m_error says why
     };
-    TOutcome run(const QSqlQuery &query, TBindValues &values);
+    TOutcome run(const QSqlQuery &query, TBindValues &values, QVariantList *column);
+    bool ranStraight(TOutcome outcome, const QString &sql, const QStringList &placeholders,
+                     TBindValues &values);
 
     bool m_armed = false;
+    bool m_rows = false; // armed for a statement's rows
     // What the statement holds bound, in parameter order; empty when not known.
     QVariantList m_bound;
     // The UTF-8 bytes of the texts bound straight, by parameter: the statement reads them

@@ -1,7 +1,9 @@
 #include "data_module.h"
 
+#include <foundation/connection/sql_trace.h>
 #include <foundation/data/db_kind.h>
 #include <foundation/data/sql_dataset.h>
+#include <foundation/data/sql_resolver.h>
 #include <foundation/db/statement.h>
 #include <foundation/services/message_service.h>
 
@@ -9,6 +11,7 @@
 #include <QMutex>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <utility>
 
 namespace tarn {
@@ -244,14 +247,21 @@ int ExecSQL(const QString &sql, const QString &connectionName)
 
 QVariant TRunDbValue::operator()(const QSqlDatabase &db, const QVariant &value)
 {
-    if (value.metaType().id() != QMetaType::QDateTime)
-        return ToDbValue(db, value);
-    // The text is the date-time's wall time in its own zone: its date and time decide it.
-    const QDateTime dateTime = value.toDateTime();
-    if (!m_text.isValid() || dateTime.date() != m_date || dateTime.time() != m_time) {
-        m_text = ToDbValue(db, value);
-        m_date = dateTime.date();
-        m_time = dateTime.time();
+    if (m_fileDatabase < 0)
+        m_fileDatabase = DbKindOf(db) == TDBKind::SQLite ? 1 : 0;
+    const int type = value.metaType().id();
+    if (type != QMetaType::QDateTime && type != QMetaType::QDate)
+        return ToStoredValue(m_fileDatabase != 0, value);
+    // The text is the date's, or the date-time's wall time in its own zone: its date and time
+    // decide it.
+    const QDateTime dateTime = type == QMetaType::QDateTime ? value.toDateTime() : QDateTime();
+    const QDate date = type == QMetaType::QDateTime ? dateTime.date() : value.toDate();
+    const QTime time = dateTime.time();
+    if (!m_text.isValid() || type != m_type || date != m_date || time != m_time) {
+        m_text = ToStoredValue(m_fileDatabase != 0, value);
+        m_type = type;
+        m_date = date;
+        m_time = time;
     }
     return m_text;
 }
@@ -259,12 +269,23 @@ QVariant TRunDbValue::operator()(const QSqlDatabase &db, const QVariant &value)
 struct TKeptStatementsScope::TPlainStatement
 {
     QSqlDatabase Db;
-    QSqlQuery Query;
+    TKeptStatement Statement;
     QStringList Names;        // the placeholders of the text, without ":"
     QStringList Placeholders; // the same with ":"
+    // The placeholders' indexes in the order of their names, the order a caller's map of
+    // values is in.
+    std::vector<qsizetype> NameOrder;
     std::vector<TRunDbValue> Converters;
     QVariantList Values;
 };
+
+struct TKeptStatementsScope::TPlainStatements
+{
+    TByStatementText<std::unique_ptr<TPlainStatement>> ByText;
+};
+
+// The name the scope's statements are logged under.
+static const QString kKeptQueryName = u"KeptQuery"_s;
 
 TKeptStatementsScope::TKeptStatementsScope()
     : m_outer(std::exchange(threadDataState().keptStatements, this))
@@ -285,7 +306,7 @@ TQVTQuery &TKeptStatementsScope::Query(const QString &sql)
     std::unique_ptr<TQVTQuery> &query = m_queries[sql];
     if (!query) {
         query = std::make_unique<TQVTQuery>();
-        query->setObjectName(u"KeptQuery"_s);
+        query->setObjectName(kKeptQueryName);
         query->SetKeepStatements(true);
         query->SetSQL(sql);
     }
@@ -295,31 +316,130 @@ TQVTQuery &TKeptStatementsScope::Query(const QString &sql)
     return *query;
 }
 
+auto TKeptStatementsScope::makePlain(const QString &sql) -> std::unique_ptr<TPlainStatement>
+{
+    const QSqlDatabase db = QSqlDatabase::database(requireDU().Connection(), false);
+    // As the datasets read: the file database's rows streamed, the server's decimals exact.
+    const bool fileDatabase = DbKindOf(db) == TDBKind::SQLite;
+    QSqlQuery query(db);
+    query.setForwardOnly(fileDatabase);
+    if (!fileDatabase)
+        query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    auto made = std::make_unique<TPlainStatement>(TPlainStatement{
+        db, TKeptStatement(std::move(query), sql), StatementPlaceholders(sql), {}, {}, {}, {}});
+    for (qsizetype i = 0; i < made->Names.size(); ++i) {
+        made->Placeholders.append(u':' + made->Names.at(i));
+        made->NameOrder.push_back(i);
+    }
+    std::sort(made->NameOrder.begin(), made->NameOrder.end(), [&](qsizetype a, qsizetype b) {
+        return made->Names.at(a) < made->Names.at(b);
+    });
+    made->Converters.resize(size_t(made->Names.size()));
+    made->Values.resize(made->Names.size());
+    return made;
+}
+
+auto TKeptStatementsScope::plain(const QString &sql) -> TPlainStatement &
+{
+    std::unique_ptr<TPlainStatements> &statements = m_plain[requireDU().Connection()];
+    if (!statements)
+        statements = std::make_unique<TPlainStatements>();
+    return *statements->ByText.Find(sql, [&] { return makePlain(sql); });
+}
+
+auto TKeptStatementsScope::plain(const QString &sql, const QVariantMap &args) -> TPlainStatement &
+{
+    TPlainStatement &statement = plain(sql);
+    // The map's keys and the names, both in order: a name is found by walking the keys once,
+    // and mostly is the very next key.
+    auto given = args.cbegin();
+    const auto end = args.cend();
+    for (const qsizetype i : statement.NameOrder) {
+        const QString &name = statement.Names.at(i);
+        if (given == end || given.key() != name) {
+            while (given != end && given.key() < name)
+                ++given;
+        }
+        const bool found = given != end && given.key() == name;
+        statement.Values[i] =
+            statement.Converters[size_t(i)](statement.Db, found ? given.value() : QVariant());
+    }
+    return statement;
+}
+
+auto TKeptStatementsScope::plain(const QString &sql, const QVariantList &values)
+    -> TPlainStatement &
+{
+    TPlainStatement &statement = plain(sql);
+    for (qsizetype i = 0; i < statement.Names.size(); ++i) {
+        statement.Values[i] = statement.Converters[size_t(i)](
+            statement.Db, i < values.size() ? values.at(i) : QVariant());
+    }
+    return statement;
+}
+
+template <typename Values>
+QSqlQuery &TKeptStatementsScope::run(const QString &sql, const Values &values)
+{
+    TPlainStatement &statement = plain(sql, values);
+    TBindList bound(statement.Values);
+    return statement.Statement.Run(sql, statement.Placeholders, bound);
+}
+
+template <typename Values>
+QVariantList TKeptStatementsScope::column(const QString &sql, const Values &values)
+{
+    TPlainStatement &statement = plain(sql, values);
+    TBindList bound(statement.Values);
+    return statement.Statement.Column(sql, statement.Placeholders, bound);
+}
+
 QSqlQuery &TKeptStatementsScope::Run(const QString &sql, const QVariantMap &args)
 {
-    std::unique_ptr<TPlainStatement> &statement = m_plain[{requireDU().Connection(), sql}];
-    if (!statement) {
-        const QSqlDatabase db = QSqlDatabase::database(requireDU().Connection(), false);
-        auto made = std::make_unique<TPlainStatement>(
-            TPlainStatement{db, QSqlQuery(db), StatementPlaceholders(sql), {}, {}, {}});
-        for (const QString &name : std::as_const(made->Names))
-            made->Placeholders.append(u':' + name);
-        made->Converters.resize(size_t(made->Names.size()));
-        made->Values.resize(made->Names.size());
-        // As the datasets read: the file database's rows streamed, the server's decimals exact.
-        const bool fileDatabase = DbKindOf(db) == TDBKind::SQLite;
-        made->Query.setForwardOnly(fileDatabase);
-        if (!fileDatabase)
-            made->Query.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        PrepareStatement(made->Query, sql);
-        statement = std::move(made);
+    return run(sql, args);
+}
+
+QSqlQuery &TKeptStatementsScope::RunInOrder(const QString &sql, const QVariantList &values)
+{
+    return run(sql, values);
+}
+
+QVariantList TKeptStatementsScope::Column(const QString &sql, const QVariantMap &args)
+{
+    return column(sql, args);
+}
+
+QVariantList TKeptStatementsScope::ColumnInOrder(const QString &sql, const QVariantList &values)
+{
+    return column(sql, values);
+}
+
+template <typename Values>
+void TKeptStatementsScope::exec(const QString &sql, const Values &values)
+{
+    if (values.isEmpty()) {
+        ExecSQLFmt(sql, {});
+        return;
     }
-    for (qsizetype i = 0; i < statement->Names.size(); ++i) {
-        statement->Values[i] =
-            statement->Converters[size_t(i)](statement->Db, args.value(statement->Names.at(i)));
+    const QString connection = requireDU().Connection();
+    LogQueryStart(kKeptQueryName, sql);
+    try {
+        run(sql, values).finish();
+    } catch (const Exception &error) {
+        LogQueryError(kKeptQueryName, connection, sql, error);
+        throw;
     }
-    RunPreparedWith(statement->Query, sql, statement->Placeholders, statement->Values);
-    return statement->Query;
+    TraceSqlDone(connection, sql, {}, nullptr);
+}
+
+void TKeptStatementsScope::Exec(const QString &sql, const QVariantMap &args)
+{
+    exec(sql, args);
+}
+
+void TKeptStatementsScope::ExecInOrder(const QString &sql, const QVariantList &values)
+{
+    exec(sql, values);
 }
 
 // The query a one-shot helper runs sql on, set up with the text and values: one kept by the

@@ -134,31 +134,57 @@ public:
     // The query kept for sql on the thread's connection, closed, its parameters cleared.
     TQVTQuery &Query(const QString &sql);
     // sql run with args (":name" in the text, "name" in args; a missing one null) on a plain
-    // statement kept prepared for the thread's connection, the values converted as every
-    // statement's are (StatementBinds); errors as RunStatement's. For a caller that reads the
-    // result itself, without a dataset: positioned before its first row. A statement that
-    // returns rows is to be finished (QSqlQuery::finish) once read, else the file database's
-    // commit waits for it.
+    // statement kept prepared for the thread's connection (TKeptStatement), the values
+    // converted as every statement's are (StatementBinds); errors as RunStatement's. For a
+    // caller that reads the result itself, without a dataset: positioned before its first row.
+    // A statement that returns rows is to be finished (QSqlQuery::finish) once read, else the
+    // file database's commit waits for it; one that returns none may have run straight on
+    // SQLite, the query then only standing for it (nothing to read, no count of rows).
     QSqlQuery &Run(const QString &sql, const QVariantMap &args);
+    // sql run as Run runs it: the first column of every row it returns (TKeptStatement::Column),
+    // the statement done with.
+    QVariantList Column(const QString &sql, const QVariantMap &args);
+    // sql without rows run as ExecSQLFmt runs it in the scope (traced and logged as the scope's
+    // kept query), on the plain statement Run keeps; no count of the rows it touched.
+    void Exec(const QString &sql, const QVariantMap &args);
+    // The same three with the values of the text's placeholders in the order they first appear
+    // in it (a missing one null), for a caller that runs one text thousands of times.
+    QSqlQuery &RunInOrder(const QString &sql, const QVariantList &values);
+    QVariantList ColumnInOrder(const QString &sql, const QVariantList &values);
+    void ExecInOrder(const QString &sql, const QVariantList &values);
 
 private:
     struct TPlainStatement;
+    std::unique_ptr<TPlainStatement> makePlain(const QString &sql);
+    TPlainStatement &plain(const QString &sql);
+    TPlainStatement &plain(const QString &sql, const QVariantMap &args);
+    TPlainStatement &plain(const QString &sql, const QVariantList &values);
+    template <typename Values>
+    QSqlQuery &run(const QString &sql, const Values &values);
+    template <typename Values>
+    QVariantList column(const QString &sql, const Values &values);
+    template <typename Values>
+    void exec(const QString &sql, const Values &values);
+
+    struct TPlainStatements;
 
     TKeptStatementsScope *m_outer;
     std::map<QString, std::unique_ptr<TQVTQuery>> m_queries;
-    // By connection, then text.
-    std::map<std::pair<QString, QString>, std::unique_ptr<TPlainStatement>> m_plain;
+    // By connection.
+    std::map<QString, std::unique_ptr<TPlainStatements>> m_plain;
 };
 
 // ToDbValue for one place (a column, a parameter) that binds thousands of values on one
-// connection: a date-time's text, most of the cost of binding it, is made again only when the
-// wall time changes. A file's rows mostly repeat a few days.
+// connection: a date's or date-time's text, most of the cost of binding it, is made again only
+// when the day or wall time changes. A file's rows mostly repeat a few days.
 class TRunDbValue final
 {
 public:
     QVariant operator()(const QSqlDatabase &db, const QVariant &value);
 
 private:
+    int m_fileDatabase = -1; // the connection's kind, asked once: 1 the file database, 0 not
+    int m_type = 0;          // QDate or QDateTime, of the value m_text was made of
     QDate m_date;
     QTime m_time;
     QVariant m_text;

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <string>
 
 namespace tarn {
 
@@ -81,6 +82,13 @@ TBodyRow shareholderRow(int id)
     return {u"ol_shareholders"_s, u"ol_shareholder_id"_s, id};
 }
 
+// A name written in the code as a text that refers to it: the literal outlives every use.
+QString codeName(const char16_t *name)
+{
+    return QString::fromRawData(reinterpret_cast<const QChar *>(name),
+                                qsizetype(std::char_traits<char16_t>::length(name)));
+}
+
 struct TFieldSpec
 {
     const char16_t *Xml;
@@ -97,8 +105,8 @@ void saveFields(TBlockReading &ctx, TXMLNode node, const TBodyRow &row,
         return;
     TDBUpdater updater(ctx.Reading, ctx.Doc, row, node);
     for (const TFieldSpec &field : fields)
-        updater.AddField(QString::fromUtf16(field.Xml), QString::fromUtf16(field.Column),
-                         field.MaxLength, field.Kind);
+        updater.AddField(codeName(field.Xml), codeName(field.Column), field.MaxLength,
+                         field.Kind);
     updater.Apply();
 }
 
@@ -134,8 +142,7 @@ void walkSteps(TXMLNode record, const QList<TStep> &steps)
     while (child) {
         qsizetype found = -1;
         for (qsizetype i = next; i < steps.size(); ++i) {
-            if (child.NodeName().compare(QString::fromUtf16(steps[i].Name), Qt::CaseInsensitive) ==
-                0) {
+            if (ElementNamed(child, QStringView(steps[i].Name))) {
                 found = i;
                 break;
             }
@@ -146,8 +153,7 @@ void walkSteps(TXMLNode record, const QList<TStep> &steps)
         do {
             step.Read(child);
             child = child.NextSiblingElement();
-        } while (step.Repeated && child &&
-                 child.NodeName().compare(QString::fromUtf16(step.Name), Qt::CaseInsensitive) == 0);
+        } while (step.Repeated && child && ElementNamed(child, QStringView(step.Name)));
         next = found + 1;
     }
 }
@@ -763,8 +769,8 @@ void TShareholderBlock::SaveNode(TBlockReading &ctx, TXMLNode node, int sharehol
                             TNodeFieldKind kind = TNodeFieldKind::Text) {
         return [&ctx, row, xml, column, length, kind](TXMLNode n) {
             TDBUpdater updater(ctx.Reading, ctx.Doc, row, n.ParentNode());
-            updater.AddValue(n.Text(), QString::fromUtf16(column), length, kind, n.ParentNode(),
-                             QString::fromUtf16(xml));
+            updater.AddValue(n.Text(), codeName(column), length, kind, n.ParentNode(),
+                             codeName(xml));
             updater.Apply();
         };
     };

@@ -18,9 +18,10 @@ using namespace Qt::Literals::StringLiterals;
 
 static constexpr char16_t kRoot[] = u"REGISTER_OF_SHAREHOLDERS";
 
-static bool sameName(const QString &name, const char16_t *expected)
+static bool sameName(const QString &name, QStringView expected)
 {
-    return name.compare(QString::fromUtf16(expected), Qt::CaseInsensitive) == 0;
+    // Names of another length never match: most are told apart without comparing.
+    return name.size() == expected.size() && name.compare(expected, Qt::CaseInsensitive) == 0;
 }
 
 TReestrOfShareholderReader::TReestrOfShareholderReader(TAmountCalculator *calculator)

@@ -143,7 +143,7 @@ int TRegisterReading::NextId(const QString &counter)
 
 void TRegisterReading::Exec(const QString &sql, const QVariantMap &args) const
 {
-    ExecSQLFmt(sql, args);
+    m_statements->Exec(sql, args);
 }
 
 void TRegisterReading::BeginRow(const TBodyRow &row,
@@ -172,29 +172,57 @@ bool TRegisterReading::AddToRow(const TBodyRow &row,
     return false;
 }
 
+// The INSERT of a begun row: the same for every row of its table and columns, made once. A
+// copy of the kept text, so the kept statement finds it by its address.
+QString TRegisterReading::insertText(const TBodyRow &row,
+                                     const QList<std::pair<QString, QVariant>> &values)
+{
+    qsizetype size = row.Table.size() + 1 + row.KeyColumn.size();
+    for (const auto &value : values)
+        size += 1 + value.first.size();
+    QString shape;
+    shape.reserve(size);
+    shape += row.Table;
+    shape += u'.';
+    shape += row.KeyColumn;
+    for (const auto &value : values) {
+        shape += u',';
+        shape += value.first;
+    }
+    QString &text = m_inserts[shape];
+    if (text.isEmpty()) {
+        QString columns = row.KeyColumn;
+        QString marks = u":key"_s;
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            columns += u", "_s + QuoteDictIdentifier(values[i].first);
+            marks += u", :v"_s + QString::number(i);
+        }
+        text = u"insert into "_s + row.Table + u" ("_s + columns + u") values ("_s + marks + u')';
+    }
+    return text;
+}
+
 void TRegisterReading::FlushRows()
 {
     const QList<TNewRow> rows = std::exchange(m_rows, {});
+    QVariantList values;
     for (const TNewRow &pending : rows) {
-        QString columns = pending.Row.KeyColumn;
-        QString marks = u":key"_s;
-        QVariantMap args{{u"key"_s, pending.Row.Key}};
-        for (qsizetype i = 0; i < pending.Values.size(); ++i) {
-            const QString name = u"v"_s + QString::number(i);
-            columns += u", "_s + QuoteDictIdentifier(pending.Values[i].first);
-            marks += u", :"_s + name;
-            args.insert(name, pending.Values[i].second);
-        }
-        Exec(u"insert into "_s + pending.Row.Table + u" ("_s + columns + u") values ("_s + marks +
-                 u')',
-             args);
+        // In the order of the text's placeholders: the key, then each value.
+        values.clear();
+        values.reserve(pending.Values.size() + 1);
+        values.append(pending.Row.Key);
+        for (const auto &value : pending.Values)
+            values.append(value.second);
+        m_statements->ExecInOrder(insertText(pending.Row, pending.Values), values);
     }
 }
 
 const TRegisterReading::TColumn &TRegisterReading::column(const QString &table,
                                                            const QString &name)
 {
-    const QString key = (table + u'.' + name).toLower();
+    // Each spelling its own entry: the code names the same few columns the same way thousands
+    // of times, and the lookup below ignores case anyway.
+    const std::pair<QString, QString> key{table, name};
     auto found = m_columns.constFind(key);
     if (found != m_columns.constEnd())
         return *found;
@@ -239,10 +267,9 @@ void TRegisterReading::LogCutText(const QString &element, const TBodyRow &row,
 
 // ---- element groups ------------------------------------------------------------------------------
 
-// Whether the element's name (with its prefix, as NodeName gives it) is name, ignoring case.
 // Called for every child a record's groups look at: plain ASCII names, the usual case, are
 // compared on libxml2's bytes without making a string.
-static bool elementNamed(TXMLNode element, const QString &name)
+bool ElementNamed(TXMLNode element, QStringView name)
 {
     const xmlNodePtr node = XmlNodePtr<xmlNode>(element);
     const auto *bytes = reinterpret_cast<const unsigned char *>(node->name);
@@ -270,7 +297,7 @@ TXMLNode FirstChildNamed(TXMLNode node, const QString &name)
     if (node.IsNull())
         return {};
     for (TXMLNode child = node.FirstChildElement(); child; child = child.NextSiblingElement()) {
-        if (elementNamed(child, name))
+        if (ElementNamed(child, name))
             return child;
     }
     return {};
@@ -280,7 +307,7 @@ QList<TXMLNode> ChildrenNamed(TXMLNode node, const QString &name)
 {
     QList<TXMLNode> nodes;
     for (TXMLNode child = FirstChildNamed(node, name); child; child = child.NextSiblingElement()) {
-        if (!elementNamed(child, name))
+        if (!ElementNamed(child, name))
             break;
         nodes.append(child);
     }
@@ -299,12 +326,11 @@ TXMLNode TDBUpdater::FindNode(const QString &path) const
 {
     if (m_node.IsNull())
         return {};
-    // A record's nodes have a few children each: a walk is cheaper than an index.
-    if (const TXMLNode direct = FirstChildNamed(m_node, path))
-        return direct;
+    // A record's nodes have a few children each: a walk is cheaper than an index. No element
+    // is named with a "/".
     if (path.contains(u'/'))
         return m_doc.SelectNode(m_node, path);
-    return {};
+    return FirstChildNamed(m_node, path);
 }
 
 void TDBUpdater::AddField(const QString &xmlName, const QString &fieldName, int maxLength,
@@ -344,7 +370,7 @@ void TDBUpdater::AddValue(const QString &value, const QString &fieldName, int ma
         break;
     }
     case TNodeFieldKind::Date: {
-        const QDate date = QDate::fromString(value, u"yyyy-MM-dd"_s);
+        const QDate date = XmlTextToDate(value);
         if (!date.isValid())
             throw EConvertError(u"'%1' is not a valid date (%2)"_s.arg(
                 value, where()));

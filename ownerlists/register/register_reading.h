@@ -142,8 +142,11 @@ private:
     TAmountCalculator *m_calculator;
     std::unique_ptr<TKeptStatementsScope> m_statements;
     std::unique_ptr<TIdBlockScope> m_ids;
+    QString insertText(const TBodyRow &row, const QList<std::pair<QString, QVariant>> &values);
+
     QList<TNewRow> m_rows;
-    QHash<QString, TColumn> m_columns; // "table.column", lower case
+    QHash<std::pair<QString, QString>, TColumn> m_columns; // by table and column as named
+    QHash<QString, QString> m_inserts; // by table and columns
 };
 
 enum class TNodeFieldKind { Text, Number, Date, YesNo };
@@ -191,6 +194,8 @@ private:
     QList<TNodeFieldItem> m_items;
 };
 
+// Whether the element's name (with its prefix, as NodeName gives it) is name, ignoring case.
+bool ElementNamed(TXMLNode element, QStringView name);
 // The first child element of node named name (ignoring case) and the following siblings of
 // that name.
 QList<TXMLNode> ChildrenNamed(TXMLNode node, const QString &name);
