@@ -15,7 +15,7 @@ namespace tarn {
 bool OpenFileOnDesktop(const QString &fileName, bool print);
 
 // Lends the main window's dealer-report toolbar to the HTML preview
-// (HTMLPreviewServices().DealerReportToolbar). Called by the program entry.
+// (HTMLPreviewServices().DealerReportToolbar). Called by the composition root (app/composition).
 void RegisterDealerReportToolbar();
 
 // The shell's windows the document manager is made with: the main view, the HTML and report
