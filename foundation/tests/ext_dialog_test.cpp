@@ -2,6 +2,7 @@
 
 #include <foundation/services/message_service.h>
 #include <platform/core/exceptions.h>
+#include <tests/support/widget_shot.h>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -218,6 +219,8 @@ TEST_F(ExtDialog, TheMessageGrowsWithItsTextAndScrollsPastTheScreen)
         {"a folder wider than the screen", inFolder.arg(deepFolder), false, true, false, true},
     };
     const QSize screen = QApplication::primaryScreen()->availableSize();
+    const test::TShotFolder shots;
+    int shot = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         for (const bool unfolded : {false, true}) {
@@ -237,6 +240,8 @@ TEST_F(ExtDialog, TheMessageGrowsWithItsTextAndScrollsPastTheScreen)
             EXPECT_EQ(dialog.height() > (unfolded ? 295 : 113), c.taller) << dialog.height();
             EXPECT_EQ(message->verticalScrollBar()->isVisible(), c.scrollsDown);
             EXPECT_EQ(message->horizontalScrollBar()->isVisible(), c.scrollsSideways);
+            shots.SaveWithTitleBar(dialog, u"ext_dialog_%1_%2"_s.arg(++shot).arg(
+                                               unfolded ? u"unfolded"_s : u"folded"_s));
             // Every line whole: the label has the height its text needs at its width, and the
             // width of its longest word.
             EXPECT_GE(text->height(), text->heightForWidth(text->width()));

@@ -114,6 +114,7 @@ TEST_F(ReportPreviewTest, PageButtonsFollowThePageOnOneAndThreePages)
         EXPECT_EQ(last->isEnabled(), c.pages > 1);
         if (c.pages == 1)
             continue;
+        QTest::qWait(50); // the page's width taken, as the user first sees it
         m_shots.Save(*form, u"report_preview"_s);
         last->click();
         EXPECT_EQ(panel->text(), u"3 из 3"_s);
@@ -376,6 +377,7 @@ TEST_F(ReportPreviewTest, TheEmbeddedPreviewHidesItsToolbarAndABrokenReportGives
     pane->resize(600, 400);
     pane->show();
     EXPECT_FALSE(Child<QWidget>(*pane, "PreviewToolbar")->isVisible());
+    QTest::qWait(50); // the page's width taken
     m_shots.Save(*pane, u"report_preview_embedded"_s);
     EXPECT_EQ(CreateReportPreview(m_dir.filePath(u"missing.rpt"_s), u"Отчет"_s, {}), nullptr);
 }

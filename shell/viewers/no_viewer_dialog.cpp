@@ -27,6 +27,10 @@ TfrmNoViewer::TfrmNoViewer(const QString &fileName, const QString &shownName, QW
     ui->lbMessage->setText(u"Программа не может показать файл «%1»: в ней нет средства просмотра "
                            u"файлов этого вида.\nФайл можно сохранить на диске или открыть в "
                            u"приложении рабочего стола."_s.arg(m_shownName));
+    // As tall as the message needs at the box's width: a short one leaves no gap above the
+    // buttons, a long name adds its lines.
+    if (const int height = heightForWidth(width()); height > 0)
+        resize(width(), height);
     connect(ui->btnSave, &QPushButton::clicked, this, [this] {
         if (SaveFile())
             accept();
