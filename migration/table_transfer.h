@@ -74,7 +74,7 @@ void ThrowIfMigrationCancelled();
 // and key. Returns the rows copied.
 qint64 CopyTableRows(const QSqlDatabase &source, const QSqlDatabase &target,
                      const TTargetTable &table,
-                     const std::function<void(const QString &text)> &note = {});
+                     const std::function<void(const QString &text)> &note);
 
 // Compares table row for row in both directions: both sides read in key order (all columns
 // without a key), the target through a cursor fetched in batches. Throws Exception naming the

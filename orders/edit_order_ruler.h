@@ -24,7 +24,7 @@ public:
     // window's parts as each editor is made (the window comes after the ruler); unset, the
     // editors get none.
     explicit TEditOrderRuler(const TOrderEditorFactory &factory,
-                             std::function<TOrderEditorHost()> host = {});
+                             std::function<TOrderEditorHost()> host);
     ~TEditOrderRuler() override;
     Q_DISABLE_COPY_MOVE(TEditOrderRuler)
 

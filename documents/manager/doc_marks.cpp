@@ -10,7 +10,8 @@ namespace tarn {
 using namespace Qt::Literals::StringLiterals;
 
 // A document locked elsewhere is passed over (the lock told the user); every one left as it was
-// is logged.
+// is logged, not shown: a mark takes the documents its rule allows, and a selection holding
+// others (already processed, in work) is the usual case, not a failure.
 static void marksRunOverDocs(const TDocIdList &ids, TDocTransition mark)
 {
     for (int docId : ids)

@@ -3,7 +3,6 @@
 #include "field_values.h"
 #include "value_helpers.h"
 
-#include <foundation/core/program_locale.h>
 #include <foundation/data/dataset.h>
 
 namespace tarn {
@@ -225,13 +224,10 @@ bool CompareRecords(const TDataSet &first, const TDataSet &second, const QString
 
 QVariant ValueFromDBF(const TField &from, TFieldType toType)
 {
-    // A date into a date: its text (AsString) is only asked whether it is empty, which it is
-    // for an invalid date alone when the format writes a year. A load asks this for every row.
-    if (from.DataType() == TFieldType::Date && IsDateTimeType(toType) &&
-        ProgramFormat().ShortDateFormat.contains(u'y')) {
-        const QVariant value = from.Value();
-        return value.isValid() && value.toDate().isValid() ? QVariant(from.AsDateTime())
-                                                                       : QVariant();
+    // A date into a date: its text would only be asked whether it is empty, which it is for a
+    // missing or invalid date alone. A load asks this for every row.
+    if (from.DataType() == TFieldType::Date && IsDateTimeType(toType)) {
+        return from.Value().toDate().isValid() ? QVariant(from.AsDateTime()) : QVariant();
     }
     const QString text = from.AsString();
     // A DBF keeps an empty number as blanks.

@@ -192,7 +192,7 @@ protected:
     {
         OrderEditingTest::SetUp();
         if (m_ready)
-            OrderServices().EditOrderRuler = std::make_unique<TEditOrderRuler>(m_factory);
+            OrderServices().EditOrderRuler = std::make_unique<TEditOrderRuler>(m_factory, nullptr);
     }
     void TearDown() override
     {

@@ -100,6 +100,16 @@ static void fileViewWrite(const QString &fileName, const QByteArray &bytes)
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
 }
 
+// A copy of a file under a name of our own, its user's alone; streamed, never read whole.
+static void fileViewCopy(const QString &from, const QString &to)
+{
+    QFile source(from);
+    if (!source.copy(to))
+        throw EFileError(u"Не удалось скопировать файл %1 в %2\r%3"_s.arg(from, to,
+                                                                          source.errorString()));
+    QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+}
+
 // The depository writes its texts in Windows-1251; what reads as UTF-8 (or says it is UTF-16)
 // is taken as such.
 static QString fileViewDecodeText(const QByteArray &bytes)
@@ -121,11 +131,11 @@ static QString fileViewConvert(const QString &fileName, TFileViewKind kind, cons
     switch (kind) {
     case TFileViewKind::WordProcessor: {
         const QString typed = OfficeFileNameFor(base, OfficeFileKindOf(fileName));
-        fileViewWrite(typed, fileViewRead(fileName));
+        fileViewCopy(fileName, typed);
         return TOfficeSuite::ConvertToPdf(typed, folder);
     }
     case TFileViewKind::Html:
-        fileViewWrite(base + u".html"_s, fileViewRead(fileName));
+        fileViewCopy(fileName, base + u".html"_s);
         return TOfficeSuite::ConvertToPdf(base + u".html"_s, folder, TOfficeImport::Html);
     case TFileViewKind::Text:
         fileViewWrite(base + u".txt"_s, fileViewDecodeText(fileViewRead(fileName)).toUtf8());
@@ -204,7 +214,7 @@ void PrintFileInProgram(const QString &fileName)
     if (name.isEmpty())
         name = u"document"_s;
     const QString typed = OfficeFileNameFor(work->filePath(name), office);
-    fileViewWrite(typed, fileViewRead(fileName));
+    fileViewCopy(fileName, typed);
     TOfficeSuite::Print(typed);
 }
 
@@ -214,7 +224,7 @@ void HandCopyToDesktop(const QString &fileName)
     if (name.isEmpty())
         name = u"file"_s;
     const QString copy = CreatePrivateTempDir(u"desktop"_s) + u'/' + name;
-    fileViewWrite(copy, fileViewRead(fileName));
+    fileViewCopy(fileName, copy);
     OpenFileWithDesktop(copy);
 }
 

@@ -96,7 +96,7 @@ TEST_P(AgreementPagesTest, TheSaleAgreementFitsAClerksScreen)
     for (const int descriptor : {86, 87}) {
         SCOPED_TRACE(descriptor);
         const int docId = AddAgreementWithRow(descriptor);
-        TEditOrderRuler ruler(test::ProgramOrderPages());
+        TEditOrderRuler ruler(test::ProgramOrderPages(), nullptr);
         test::WhenModalShown([&](QDialog *shown) {
             auto &editor = *static_cast<TfrmEditOrder *>(shown);
             for (const QSize size : {shown->size(), QSize(1280, 800)}) {
