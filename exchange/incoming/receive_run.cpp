@@ -19,6 +19,7 @@
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/system/file_utils.h>
+#include <foundation/system/system_info.h>
 #include <platform/codec/text_codec.h>
 #include <platform/core/exceptions.h>
 
@@ -232,7 +233,7 @@ void RemoveStaleReceiveFolders(const QString &tempRoot)
                                                QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         const QRegularExpressionMatch match = runFolder.match(entry);
-        if (!match.hasMatch() || TempFolderOwnerRunning(match.captured(1).toLongLong()))
+        if (!match.hasMatch() || IsProcessRunning(match.captured(1).toLongLong()))
             continue;
         const QString folder = root.filePath(entry);
         const QString journal = QDir(folder).filePath(kMovesJournal);

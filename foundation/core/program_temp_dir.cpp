@@ -3,6 +3,7 @@
 #include <foundation/core/program_dir.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/settings/param_store.h>
+#include <foundation/system/system_info.h>
 #include <platform/core/exceptions.h>
 
 #include <QCoreApplication>
@@ -13,9 +14,6 @@
 
 #include <mutex>
 #include <utility>
-
-#include <cerrno>
-#include <csignal>
 
 #include <unistd.h>
 
@@ -111,11 +109,6 @@ void RemoveProgramTempDir()
         WriteLog(u"Не удалось удалить временную папку %1"_s.arg(folder));
 }
 
-bool TempFolderOwnerRunning(qint64 pid)
-{
-    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
-}
-
 // A folder named by makeUniqueTempDir (or so by another part of the program), or of a version
 // whose names did not carry the process.
 static const QRegularExpression &ownedTempFolderName()
@@ -144,7 +137,7 @@ static bool staleTempFolder(const QString &entry, const QStringList &leftToOther
     const QString prefix = owned.captured(1);
     if (leftToOthers.contains(prefix) || (!anyPrefix && prefix != u"tarn"_s))
         return false;
-    return !TempFolderOwnerRunning(owned.captured(2).toLongLong());
+    return !IsProcessRunning(owned.captured(2).toLongLong());
 }
 
 static void removeStaleTempFoldersIn(const QString &root, const QStringList &leftToOthers,

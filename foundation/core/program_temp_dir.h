@@ -30,10 +30,6 @@ QString CreatePrivateTempDir(const QString &prefix);
 // when none was made. A failure is written to the program log.
 void RemoveProgramTempDir();
 
-// Whether the process whose id a folder's name carries is still running (the folder is then
-// its own): the same test for every kind of folder the program names so.
-bool TempFolderOwnerRunning(qint64 pid);
-
 // The start-up clean-up of what sessions killed with their process left, decrypted files
 // among it: removes the user's folders "<prefix>-<pid>-XXXXXX" whose process is gone from the
 // folder of setting TempDir ("tarn-" ones also from the system's temporary folder, where a

@@ -63,10 +63,6 @@ private:
     QByteArray m_old;
 };
 
-} // namespace
-
-namespace {
-
 // Watches the application for file dialogs being shown and ties their folder reading to the
 // fitting of their columns, once per dialog.
 class TFileDialogColumnFit final : public QObject
