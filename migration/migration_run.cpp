@@ -167,13 +167,18 @@ bool TMigrationRun::Run()
 {
     m_error.clear();
     m_fileErrors = 0;
+    m_withoutAccess.clear();
     Q_EMIT LogLine(u"Ход процесса переноса данных: "_s);
     m_step = u"Подключение к базе данных"_s;
     try {
         openConnections();
         runSteps();
-        // "Процес" with one "с": the line the users and their support know.
-        Q_EMIT LogLine(u"Процес переноса данных завершен успешно"_s);
+        // "Процес" with one "с": the line the users and their support know. Never without the
+        // users the run left without access.
+        QString done = u"Процес переноса данных завершен успешно"_s;
+        if (!m_withoutAccess.isEmpty())
+            done += u". "_s + NoAccessText(m_options.target.database, m_withoutAccess);
+        Q_EMIT LogLine(done);
     } catch (const Exception &e) {
         m_error = e.Message();
         const auto *database = dynamic_cast<const EDatabaseError *>(&e);
@@ -548,9 +553,10 @@ void TMigrationRun::createUsers()
     {
         QSqlQuery query(source());
         query.setForwardOnly(true);
-        RunStatement(query, u"select user_code from s_users"_s);
+        // The codes as the copy wrote them, Windows-1251 ones too.
+        RunStatement(query, u"select cast(user_code as blob) from s_users"_s);
         while (query.next())
-            codes.append(query.value(0).toString().trimmed());
+            codes.append(SourceTextOf(query.value(0)).trimmed());
     }
     bool incomplete = false;
     for (const TMigrationUser &user : m_options.users) {
@@ -574,6 +580,7 @@ bool TMigrationRun::createUser(const QString &role, const TMigrationUser &user)
     // database only when the administrator asked for it by name.
     if (exists && !user.grantExistingRole) {
         Q_EMIT LogLine(u"Пользователь %1 уже существует на сервере: права не выданы"_s.arg(role));
+        m_withoutAccess.append(role);
         return true;
     }
     if (!exists && !user.makeRole)
@@ -631,6 +638,19 @@ void TMigrationRun::addCurrentOsUser()
         runSql(db, u"create role %1 login"_s.arg(PgIdentifier(name)));
     runSql(db, u"grant %1 to %2"_s.arg(PgIdentifier(m_ownerRole), PgIdentifier(name)));
     Q_EMIT LogLine(u"Создан пользователь в базе данных - [%1]"_s.arg(name));
+}
+
+QString NoAccessText(const QString &database, const QStringList &roles)
+{
+    if (roles.size() == 1)
+        return u"Пользователь %1 не получил доступа к базе данных %2: его роль уже была на сервере "
+               "PostgreSQL и не отмечена на странице «Пользователи». Отметка дала бы эту базу "
+               "данных существующей роли %1, а с ней и всем, кто этой ролью пользуется."_s.arg(
+                   roles.first(), database);
+    return u"Пользователи %1 не получили доступа к базе данных %2: их роли уже были на сервере "
+           "PostgreSQL и не отмечены на странице «Пользователи». Отметка дала бы эту базу данных "
+           "каждой из этих существующих ролей, а с ней и всем, кто этой ролью пользуется."_s.arg(
+               roles.join(u", "_s), database);
 }
 
 QString GetDiskFileName(const QString &filesFolder, qint64 fileId)

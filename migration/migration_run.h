@@ -129,7 +129,14 @@ private:
     bool m_targetOpened = false;
     QString m_error;
     int m_fileErrors = 0;
+    // The roles of users left unticked that exist already: they got nothing of this database.
+    QStringList m_withoutAccess;
 };
+
+// What the end of a run says of users left without access to database: their roles existed on
+// the server and were not ticked, and what a tick would have done (the existing role, with
+// whoever else uses it, gets the database).
+QString NoAccessText(const QString &database, const QStringList &roles);
 
 // Makes ownerRole (a role without login) ready to own the current schema's tables: created when
 // missing, granted to the login unless it is a member already, and given usage and create on the

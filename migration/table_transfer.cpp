@@ -286,6 +286,13 @@ TSourceText ReadSourceText(QByteArrayView bytes, QString &text)
     return {TSourceTextReading::Win1251};
 }
 
+QString SourceTextOf(const QVariant &bytes)
+{
+    QString text;
+    ReadSourceText(bytes.toByteArray(), text);
+    return text;
+}
+
 QString MigrationCancelledText()
 {
     return u"Перенос данных прерван пользователем"_s;
@@ -298,6 +305,71 @@ void ThrowIfMigrationCancelled()
 }
 
 namespace {
+
+// One value of the file's C library, whether a statement's column or a function's argument:
+// what its storage class holds, read only as far as that class needs.
+struct TSqliteCell
+{
+    int type = SQLITE_NULL;
+    qint64 integer = 0;
+    double real = 0;
+    QByteArrayView bytes; // TEXT in UTF-8 or BLOB; valid as long as the value it was read from
+};
+
+TSqliteCell sqliteCell(sqlite3_value *value)
+{
+    TSqliteCell cell;
+    cell.type = sqlite3_value_type(value);
+    switch (cell.type) {
+    case SQLITE_INTEGER:
+        cell.integer = sqlite3_value_int64(value);
+        break;
+    case SQLITE_FLOAT:
+        cell.real = sqlite3_value_double(value);
+        break;
+    case SQLITE_BLOB:
+        cell.bytes = {static_cast<const char *>(sqlite3_value_blob(value)),
+                      sqlite3_value_bytes(value)};
+        break;
+    case SQLITE_TEXT:
+        cell.bytes = {reinterpret_cast<const char *>(sqlite3_value_text(value)),
+                      sqlite3_value_bytes(value)};
+        break;
+    default:
+        break;
+    }
+    return cell;
+}
+
+// The value as Qt's SQLite driver gives it.
+QVariant cellValue(const TSqliteCell &cell)
+{
+    switch (cell.type) {
+    case SQLITE_INTEGER:
+        return qlonglong(cell.integer);
+    case SQLITE_FLOAT:
+        return cell.real;
+    case SQLITE_BLOB:
+        return cell.bytes.toByteArray();
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    default:
+        return QString::fromUtf8(cell.bytes);
+    }
+}
+
+// The value for a column of kind: a text (or a blob) in a text column read as ReadSourceText
+// reads it, anything else as the driver gives it.
+QVariant cellValueFor(const TSqliteCell &cell, TValueKind kind)
+{
+    if ((kind == TValueKind::Text || kind == TValueKind::FixedText) &&
+        (cell.type == SQLITE_TEXT || cell.type == SQLITE_BLOB)) {
+        QString text;
+        if (ReadSourceText(cell.bytes, text).reading != TSourceTextReading::Unreadable)
+            return text;
+    }
+    return cellValue(cell);
+}
 
 // A prepared statement of the file database's C library, finalized with the object.
 class TSqliteRows final
@@ -337,38 +409,37 @@ public:
         return {data, sqlite3_column_bytes(m_statement, column)};
     }
     // The value as Qt's SQLite driver gives it.
-    QVariant Value(int column) const
-    {
-        switch (Type(column)) {
-        case SQLITE_INTEGER:
-            return qlonglong(sqlite3_column_int64(m_statement, column));
-        case SQLITE_FLOAT:
-            return sqlite3_column_double(m_statement, column);
-        case SQLITE_BLOB:
-            return Blob(column).toByteArray();
-        case SQLITE_NULL:
-            return QVariant(QMetaType::fromType<QString>());
-        default:
-            return QString::fromUtf8(Utf8(column));
-        }
-    }
-
-    // The value for a column of kind: a text (or a blob) in a text column read as ReadSourceText
-    // reads it, anything else as Value gives it.
+    QVariant Value(int column) const { return cellValue(cell(column)); }
+    // See cellValueFor.
     QVariant ValueFor(int column, TValueKind kind) const
     {
-        const int type = Type(column);
-        if ((kind == TValueKind::Text || kind == TValueKind::FixedText) &&
-            (type == SQLITE_TEXT || type == SQLITE_BLOB)) {
-            QString text;
-            if (ReadSourceText(type == SQLITE_TEXT ? Utf8(column) : Blob(column), text).reading !=
-                TSourceTextReading::Unreadable)
-                return text;
-        }
-        return Value(column);
+        return cellValueFor(cell(column), kind);
     }
 
 private:
+    TSqliteCell cell(int column) const
+    {
+        TSqliteCell cell;
+        cell.type = Type(column);
+        switch (cell.type) {
+        case SQLITE_INTEGER:
+            cell.integer = sqlite3_column_int64(m_statement, column);
+            break;
+        case SQLITE_FLOAT:
+            cell.real = sqlite3_column_double(m_statement, column);
+            break;
+        case SQLITE_BLOB:
+            cell.bytes = Blob(column);
+            break;
+        case SQLITE_TEXT:
+            cell.bytes = Utf8(column);
+            break;
+        default:
+            break;
+        }
+        return cell;
+    }
+
     sqlite3 *m_db;
     sqlite3_stmt *m_statement = nullptr;
 };
@@ -520,13 +591,66 @@ qint64 CopyTableRows(const QSqlDatabase &source, const QSqlDatabase &target,
     return count;
 }
 
+// Kinds ordered by their canonical text's UTF-8 bytes (a blob's by its bytes); the others, numbers,
+// by value. Both sides order a column of such a kind by that canonical form: the file's stored
+// bytes (a text in Windows-1251, a date written another way) would order otherwise.
 static bool isTextOrdered(TValueKind kind)
 {
-    return kind == TValueKind::Text || kind == TValueKind::FixedText;
+    switch (kind) {
+    case TValueKind::Integer:
+    case TValueKind::Decimal:
+    case TValueKind::Double:
+        return false;
+    default:
+        return true;
+    }
 }
 
-// Orders two canonical values as both servers order the key: nulls first, numbers by value,
-// texts by their UTF-8 bytes (SQLite's binary collation, the server's "C").
+namespace {
+
+constexpr const char *kCanonicalFunction = "sorvel_canonical";
+
+// sorvel_canonical(value, kind): the value's canonical form as the comparison reads it
+// (CanonicalSourceValue), a blob's as its bytes; null for null.
+void canonicalFunction(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    try {
+        TTargetColumn column;
+        column.kind = TValueKind(sqlite3_value_int(argv[1]));
+        const TCanonical canonical =
+            CanonicalSourceValue(cellValueFor(sqliteCell(argv[0]), column.kind), column);
+        if (!canonical) {
+            sqlite3_result_null(context);
+        } else if (column.kind == TValueKind::Bytes) {
+            const QByteArray bytes = QByteArray::fromHex(canonical->toLatin1());
+            sqlite3_result_blob64(context, bytes.constData(), sqlite3_uint64(bytes.size()),
+                                  SQLITE_TRANSIENT);
+        } else {
+            const QByteArray utf8 = canonical->toUtf8();
+            sqlite3_result_text64(context, utf8.constData(), sqlite3_uint64(utf8.size()),
+                                  SQLITE_TRANSIENT, SQLITE_UTF8);
+        }
+    } catch (...) {
+        sqlite3_result_error_nomem(context);
+    }
+}
+
+// Registers sorvel_canonical on the file's connection. Direct only: the file's own views and
+// triggers (the file comes from outside) cannot call it.
+void registerCanonicalFunction(const QSqlDatabase &source)
+{
+    sqlite3 *db = SqliteHandle(source);
+    if (sqlite3_create_function_v2(db, kCanonicalFunction, 2,
+                                   SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr,
+                                   &canonicalFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+} // namespace
+
+// Orders two canonical values as both sides order the key: nulls first, numbers by value, the
+// other kinds by their canonical text's UTF-8 bytes (sorvel_canonical's on the file, the "C"
+// collation on the server).
 static int compareCanonical(const TCanonical &a, const TCanonical &b, TValueKind kind)
 {
     if (!a || !b)
@@ -597,13 +721,35 @@ qint64 VerifyTableRows(const QSqlDatabase &source, const QSqlDatabase &targetDb,
     }
     for (const int i : keys) {
         const TTargetColumn &column = table.columns.at(i);
-        const bool text = isTextOrdered(column.kind);
-        sourceOrder.append(sqliteIdentifier(column.sourceName) +
-                           (text ? u" collate binary"_s : QString()));
         // Qualified: a bare name would order by the output column of that name, its text.
-        targetOrder.append(u"t."_s + PgIdentifier(column.name) + (text ? u" collate \"C\""_s : QString()) +
-                           u" nulls first"_s);
+        const QString name = u"t."_s + PgIdentifier(column.name);
+        if (!isTextOrdered(column.kind)) {
+            sourceOrder.append(sqliteIdentifier(column.sourceName));
+            targetOrder.append(name + u" nulls first"_s);
+            continue;
+        }
+        // The file's value decoded and made canonical first, then ordered by its bytes; the
+        // server's by the same text, byte by byte.
+        sourceOrder.append(u"%1(%2, %3) collate binary"_s.arg(QLatin1StringView(kCanonicalFunction),
+                                                            sqliteIdentifier(column.sourceName))
+                               .arg(int(column.kind)));
+        switch (column.kind) {
+        case TValueKind::Timestamp:
+            targetOrder.append(u"to_char(%1, 'YYYY-MM-DD HH24:MI:SS') collate \"C\" nulls first"_s.arg(name));
+            break;
+        case TValueKind::Date:
+            targetOrder.append(u"to_char(%1, 'YYYY-MM-DD') collate \"C\" nulls first"_s.arg(name));
+            break;
+        case TValueKind::Text:
+        case TValueKind::FixedText:
+            targetOrder.append(name + u" collate \"C\" nulls first"_s);
+            break;
+        default:
+            // bytea by its bytes, boolean false first: as their canonical texts order.
+            targetOrder.append(name + u" nulls first"_s);
+        }
     }
+    registerCanonicalFunction(source);
 
     // The file's values as the copy read them.
     TSqliteRows sourceRows(source, u"select %1 from %2 order by %3"_s.arg(

@@ -58,6 +58,9 @@ struct TSourceText
     qsizetype badByte = -1;
 };
 TSourceText ReadSourceText(QByteArrayView bytes, QString &text);
+// A text of the file as the copy reads it, from what the driver gives for "cast(<column> as
+// blob)" (the driver's own reading of a text replaces bytes that are not UTF-8); empty for null.
+QString SourceTextOf(const QVariant &bytes);
 // Whether bytes go to the server as they are: UTF-8 without a zero byte.
 bool IsServerUtf8(QByteArrayView bytes);
 
@@ -77,7 +80,10 @@ qint64 CopyTableRows(const QSqlDatabase &source, const QSqlDatabase &target,
                      const std::function<void(const QString &text)> &note);
 
 // Compares table row for row in both directions: both sides read in key order (all columns
-// without a key), the target through a cursor fetched in batches. Throws Exception naming the
+// without a key), the target through a cursor fetched in batches. Each side is ordered by the
+// values as they are compared: a text of the file decoded as the copy decodes it, a date in its
+// canonical form, then by their UTF-8 bytes; numbers by value. Both sorts are the databases' own,
+// so memory stays bounded whatever the table's size. Throws Exception naming the
 // table, the key and the column of the first difference (a row missing on either side, a value
 // that differs). Returns the rows compared.
 qint64 VerifyTableRows(const QSqlDatabase &source, const QSqlDatabase &target,

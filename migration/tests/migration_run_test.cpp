@@ -62,6 +62,161 @@ TEST(MigrationCanonical, DecimalsDatesAndTextsCompareInOneForm)
     EXPECT_EQ(CanonicalTargetValue(u"00ff"_s, blob), u"00ff"_s);
 }
 
+// A table of the test's own on both sides, copied and checked as the run copies and checks.
+class MigrationVerifyTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!test::PgTestDatabase::SkipReason().isEmpty())
+            GTEST_SKIP() << test::PgTestDatabase::SkipReason().toStdString();
+        m_source = std::make_unique<test::TempSqliteDatabase>();
+        m_target = std::make_unique<test::EmptyPgDatabase>();
+    }
+
+    // Makes name on both sides; rows are inserted on the file's side only (its own statements,
+    // so bytes in Windows-1251 are written as they are).
+    void makeTable(const QString &name, const QString &columns, const QStringList &rows)
+    {
+        ASSERT_EQ(test::CreateScratchTable(m_source->db(), name, columns), QString());
+        ASSERT_EQ(test::CreateScratchTable(m_target->db(), name, columns), QString());
+        for (const QString &row : rows)
+            ASSERT_EQ(test::ExecSql(m_source->db(), u"insert into %1 values (%2)"_s.arg(name, row)),
+                      QString())
+                << row.toStdString();
+    }
+
+    // The table as the run sees it, every column carried.
+    TTargetTable table(const QString &name)
+    {
+        for (TTargetTable t : ReadTargetTables(m_target->db())) {
+            if (t.name != name)
+                continue;
+            t.sourceName = name;
+            for (TTargetColumn &column : t.columns)
+                column.sourceName = column.name;
+            return t;
+        }
+        ADD_FAILURE() << "no table " << name.toStdString();
+        return {};
+    }
+
+    // The check's error after change on the server, in a transaction rolled back afterwards (the
+    // check's cursor lives in one, as in the run); empty when it passed.
+    QString checkAfter(const TTargetTable &t, const QString &change)
+    {
+        QSqlDatabase db = m_target->db();
+        EXPECT_TRUE(db.transaction());
+        if (!change.isEmpty())
+            EXPECT_EQ(test::ExecSql(db, change), QString()) << change.toStdString();
+        QString error;
+        try {
+            VerifyTableRows(m_source->db(), db, t);
+        } catch (const Exception &e) {
+            error = e.Message();
+        }
+        EXPECT_TRUE(db.rollback());
+        return error;
+    }
+
+    std::unique_ptr<test::TempSqliteDatabase> m_source;
+    std::unique_ptr<test::EmptyPgDatabase> m_target;
+};
+
+// The file's rows and the server's are read in one order of the values compared: texts decoded
+// first. Windows-1251 orders "№", "ё", "Ё", dashes and quotes otherwise than Unicode, and its
+// bytes otherwise than UTF-8's; a date may be written two ways in the file. Equal tables pass,
+// with a key and without one; a value changed, a row lost or added on the way is found.
+TEST_F(MigrationVerifyTest, BothSidesAreOrderedByTheDecodedValues)
+{
+    // Texts as cast(x'..' as text) are Windows-1251 bytes: "№ 5", "ёлка", "Ёж", "a–b", "«ключ»",
+    // "я", "Я", "№ 6 ёж".
+    ASSERT_NO_FATAL_FAILURE(makeTable(
+        u"vf_keyed"_s, u"code varchar(40) primary key, note varchar(60), amount decimal_text(10, 2) collate decimal"_s,
+        {u"cast(x'B92035' as text), cast(x'B8EBEAE0' as text), 1.5"_s,
+         u"'№ 4', 'ёлка', 2"_s,
+         u"cast(x'B8EBEAE0' as text), 'ель', 3.25"_s,
+         u"'ель', cast(x'A8E6' as text), null"_s,
+         u"cast(x'A8E6' as text), null, 0"_s,
+         u"'Жук', '', -1"_s,
+         u"cast(x'619662' as text), 'a–b', 5"_s,
+         u"'a—b', cast(x'619662' as text), 6"_s,
+         u"cast(x'ABEAEBFEF7BB' as text), '\"ключ\"', 7"_s,
+         u"'\"ключ\"', cast(x'ABEAEBFEF7BB' as text), 8"_s,
+         u"'''ключ''', 'одинарные', 9"_s,
+         u"cast(x'FF' as text), 'я', 10"_s,
+         u"'Я', cast(x'DF' as text), 11"_s,
+         u"'abc', 'ABC', 12"_s,
+         u"'ABC', 'abc', 13"_s,
+         // UTF-8 kept as a blob in a text column.
+         u"cast(x'D0B1' as blob), 'б', 14"_s,
+         u"cast(x'B9203620B8E6' as text), '№ 6 ёж', 15"_s}));
+    // No key: the rows are ordered by every column; two rows equal once decoded, one of them
+    // twice, and a date written as a day and as its midnight.
+    ASSERT_NO_FATAL_FAILURE(makeTable(
+        u"vf_loose"_s, u"name varchar(40), made datetime, amount decimal_text(10, 2) collate decimal, flag integer"_s,
+        {u"cast(x'B8E6' as text), '2024-01-02', 1.5, 1"_s,
+         u"'ёж', '2024-01-02 00:00:00', 1.5, 1"_s,
+         u"'ёж', '2024-01-02 00:00:00', 1.5, 1"_s,
+         u"'x', '2024-01-02', 2, 0"_s,
+         u"'x', '2024-01-02 00:00:00', 1, 0"_s,
+         u"'x', '2024-01-02T10:00:00', 1, 0"_s,
+         u"cast(x'A8E6' as text), null, null, null"_s,
+         u"null, '2023-12-31 23:59:59', 0, 1"_s,
+         u"cast(x'B92037' as text), '2024-02-29 13:45:59', 3, 2"_s,
+         u"'№ 8', '2024-02-29 13:45:59', 3, 2"_s}));
+
+    const TTargetTable keyed = table(u"vf_keyed"_s);
+    const TTargetTable loose = table(u"vf_loose"_s);
+    ASSERT_EQ(keyed.keyColumns.size(), 1);
+    ASSERT_TRUE(loose.keyColumns.isEmpty());
+    const auto noNote = [](const QString &) {};
+    EXPECT_EQ(CopyTableRows(m_source->db(), m_target->db(), keyed, noNote), 17);
+    EXPECT_EQ(CopyTableRows(m_source->db(), m_target->db(), loose, noNote), 10);
+    EXPECT_EQ(test::QueryValue(m_target->db(), u"select string_agg(note, '|' order by amount) "
+                                               "from vf_keyed where amount between 7 and 8"_s)
+                  .toString(),
+              u"\"ключ\"|«ключ»"_s);
+
+    struct Case
+    {
+        const char *name;
+        const TTargetTable &table;
+        QString change; // on the server after the copy
+        QString error;  // the start of the check's error; empty: it passes
+    };
+    const QList<Case> cases = {
+        {"equal, with a key", keyed, {}, {}},
+        {"equal, without a key", loose, {}, {}},
+        {"a value of a Windows-1251 key's row", keyed,
+         u"update vf_keyed set note = 'ёлкa' where code = '№ 5'"_s,
+         u"Проверка: в таблице vf_keyed, строка code=№ 5, поле note различается: \"ёлка\" в "
+         "файле, \"ёлкa\" на сервере"_s},
+        {"a Windows-1251 key's row lost", keyed, u"delete from vf_keyed where code = 'Ёж'"_s,
+         u"Проверка: в таблице vf_keyed на сервере нет строки code=Ёж"_s},
+        {"a row added", keyed, u"insert into vf_keyed (code) values ('ёлка!')"_s,
+         u"Проверка: в таблице vf_keyed на сервере лишняя строка code=ёлка!"_s},
+        {"a key changed", keyed, u"update vf_keyed set code = 'a-b' where code = 'a–b'"_s,
+         u"Проверка: в таблице vf_keyed на сервере лишняя строка code=a-b"_s},
+        {"a value of a row without a key", loose,
+         u"update vf_loose set amount = 1.6 "
+         "where ctid = (select min(ctid) from vf_loose where name = 'ёж')"_s,
+         u"Проверка: в таблице vf_loose на сервере "_s},
+        {"one of two equal rows lost", loose,
+         u"delete from vf_loose "
+         "where ctid = (select max(ctid) from vf_loose where name = 'ёж')"_s,
+         u"Проверка: в таблице vf_loose на сервере нет строки "_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString error = checkAfter(c.table, c.change);
+        if (c.error.isEmpty())
+            EXPECT_EQ(error, QString());
+        else
+            EXPECT_TRUE(error.startsWith(c.error)) << error.toStdString();
+    }
+}
+
 class MigrationRunTest : public ::testing::Test
 {
 protected:
@@ -407,18 +562,29 @@ TEST_F(MigrationRunTest, Windows1251TextsArriveAsTheirCharacters)
         "cast(x'D6E5EDE020ABB8EBEAE8BB' as text) where doc_id = 900005"_s;
     ASSERT_EQ(test::ExecSql(m_source->db(), numberIn1251), QString());
     ASSERT_EQ(test::ExecSql(m_source->db(), descriptionIn1251), QString());
+    // Keys too: "№ 5 ёлка" and "База" in Windows-1251 beside a UTF-8 one.
+    ASSERT_EQ(test::ExecSql(m_source->db(),
+                            u"insert into bases (base) values (cast(x'B9203520B8EBEAE0' as text)), "
+                            "(cast(x'C1E0E7E0' as text)), ('база №2')"_s),
+              QString());
     QString error;
     ASSERT_TRUE(run(options(), &error)) << error.toStdString();
+    EXPECT_EQ(targetValue(u"select string_agg(base, '|' order by base collate \"C\") from bases "
+                          "where base in ('№ 5 ёлка', 'База', 'база №2')"_s)
+                  .toString(),
+              u"База|база №2|№ 5 ёлка"_s);
     EXPECT_EQ(targetValue(u"select doc_num from documents where doc_id = 900001"_s).toString(),
               u"Номер №5"_s);
     EXPECT_EQ(targetValue(u"select description from orders where doc_id = 900005"_s).toString(),
               u"Цена «ёлки»"_s);
     for (const QString &where : {u"таблица documents, поле doc_num, ключ doc_id=900001"_s,
-                                 u"таблица orders, поле description, ключ doc_id=900005"_s})
+                                 u"таблица orders, поле description, ключ doc_id=900005"_s,
+                                 u"таблица bases, поле base, ключ base=№ 5 ёлка"_s,
+                                 u"таблица bases, поле base, ключ base=База"_s})
         EXPECT_TRUE(
             m_log.contains(u"Текст не в кодировке UTF-8 прочитан как Windows-1251: "_s + where))
             << m_log.join(u'\n').toStdString();
-    EXPECT_EQ(m_log.filter(u"прочитан как Windows-1251"_s).size(), 2);
+    EXPECT_EQ(m_log.filter(u"прочитан как Windows-1251"_s).size(), 4);
 
     struct Case
     {

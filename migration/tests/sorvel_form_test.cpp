@@ -711,6 +711,78 @@ TEST_F(SorvelFormTest, AnExistingRoleGetsTheDatabaseOnlyWhenTicked)
     }
 }
 
+// Users whose codes and names the file holds in Windows-1251 are listed, logged and made as
+// their characters. One's role exists on the server already and is left unticked: the run gives
+// it nothing, and its last line, the page and sorvel.log name it and say what a tick would do.
+TEST_F(SorvelFormTest, AUserLeftWithoutAccessIsNamedAtTheEnd)
+{
+    const QString code = u"Петров_"_s + m_userCode.right(6);
+    const QString name = u"Пётр №1 «Ёлкин»"_s;
+    const QString role = code.toLower();
+    const QString newCode = u"Сидорова_"_s + m_userCode.right(6);
+    const QString newName = u"Сидорова Алёна"_s;
+    for (const auto &[userCode, userName] : {std::pair{code, name}, std::pair{newCode, newName}})
+        ASSERT_EQ(test::ExecSql(m_source->db(),
+                                u"insert into s_users (user_code, user_name, user_status) "
+                                "values (cast(x'%1' as text), cast(x'%2' as text), 'A')"_s.arg(
+                                    QString::fromLatin1(ToWin1251(userCode).toHex()),
+                                    QString::fromLatin1(ToWin1251(userName).toHex()))),
+                  QString());
+    ASSERT_EQ(test::ExecOnPgServer(u"create role %1 login"_s.arg(PgIdentifier(role))), QString());
+    const auto dropRoles = qScopeGuard([&] {
+        for (const QString &r : {role, newCode.toLower()})
+            test::ExecOnPgServer(u"drop role if exists %1"_s.arg(PgIdentifier(r)));
+    });
+
+    auto form = makeForm();
+    form->btNextClick();
+    form->btNextClick();
+    ASSERT_EQ(form->CurrentPage(), pgUsers) << m_messages->Shown().join(u'\n').toStdString();
+    auto *list = child<QListWidget>(*form, "lbUserList");
+    const int row = int(form->UserCodes().indexOf(code));
+    ASSERT_GE(row, 0) << form->UserCodes().join(u", "_s).toStdString();
+    EXPECT_EQ(list->item(row)->text(), u"%1 (%2) — уже существует на сервере"_s.arg(code, name));
+    EXPECT_EQ(list->item(row)->checkState(), Qt::Unchecked);
+    const int newRow = int(form->UserCodes().indexOf(newCode));
+    ASSERT_GE(newRow, 0);
+    EXPECT_EQ(list->item(newRow)->text(), u"%1 (%2)"_s.arg(newCode, newName));
+    EXPECT_EQ(list->item(newRow)->checkState(), Qt::Checked);
+    m_shots.SaveWithTitleBar(*form, u"sorvel_3_users_win1251"_s);
+    // Every existing role left unticked, in the list's order ("admin" when another move made it).
+    QStringList withoutAccess;
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->text().endsWith(u" — уже существует на сервере"_s))
+            withoutAccess.append(form->UserCodes().at(i).toLower());
+    }
+    typePassword(*form, u"pw-8"_s);
+    form->btNextClick();
+    ASSERT_TRUE(runMigration(*form)) << memo(*form).toStdString();
+    m_shots.SaveWithTitleBar(*form, u"sorvel_5_finish_no_access"_s);
+
+    EXPECT_EQ(test::PsqlValue(m_target->name(),
+                              u"select pg_has_role('%1', current_database() || '_owner', "
+                              "'member')"_s.arg(role)),
+              u"f"_s);
+    EXPECT_EQ(test::PsqlValue(m_target->name(),
+                              u"select user_name from s_users where user_code = '%1'"_s.arg(code)),
+              name);
+    const QString done = u"Процес переноса данных завершен успешно. "_s +
+                         NoAccessText(m_target->name(), withoutAccess);
+    const QStringList lines = memo(*form).split(u'\n');
+    EXPECT_TRUE(lines.contains(done)) << memo(*form).toStdString();
+    // Not called a success without it.
+    EXPECT_EQ(lines.filter(u"завершен успешно"_s), QStringList{done});
+    const QString log = programLog();
+    EXPECT_TRUE(log.contains(done)) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"%1 (%2)"_s.arg(newCode, newName))) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"Создан пользователь в базе данных - [%1]"_s.arg(newCode.toLower())))
+        << log.toStdString();
+    EXPECT_EQ(test::PsqlValue(m_target->name(),
+                              u"select pg_has_role('%1', current_database() || '_owner', "
+                              "'member')"_s.arg(newCode.toLower())),
+              u"t"_s);
+}
+
 // An administrator who is no superuser (CREATEDB and CREATEROLE) and logs in with a password:
 // the wizard creates the database as that login, moves the data into it and hands the tables to
 // the database's owner role.
@@ -932,6 +1004,19 @@ TEST_F(SorvelFormTest, TheLoginNameIsKeptOnlyWhenAsked)
     EXPECT_EQ(m_proposed.at(1).UserName, server);
     EXPECT_EQ(m_proposed.at(2).UserName, u"from_udl"_s);
     EXPECT_FALSE(m_program.readFile(u"sorvel.ini"_s).contains(m_serverPassword.toUtf8()));
+
+    // A login typed under "Параметры ..." is the one offered next, not the one kept before.
+    auto form = makeForm();
+    form->SetConnectionEditor([](TPgConnectionParams &params) {
+        params.user = u"typed_now"_s;
+        return true;
+    });
+    form->findChild<QPushButton *>(u"btSQL"_s)->click();
+    form->btNextClick();
+    form->btNextClick();
+    EXPECT_EQ(form->CurrentPage(), pgUsers) << m_messages->Shown().join(u'\n').toStdString();
+    ASSERT_EQ(m_proposed.size(), 4);
+    EXPECT_EQ(m_proposed.at(3).UserName, u"typed_now"_s);
 }
 
 TEST(SorvelDialogs, AboutConnectionAndHelpRender)

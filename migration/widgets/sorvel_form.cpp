@@ -8,6 +8,7 @@
 #include <migration/migration_thread.h>
 #include <migration/schema_objects.h>
 #include <migration/sorvel_settings.h>
+#include <migration/table_transfer.h>
 #include <migration/wizard_checks.h>
 
 #include <foundation/core/program_dir.h>
@@ -584,12 +585,14 @@ void TSorvelForm::loadUserList()
     };
     add(u"admin"_s, u"admin (Администратор)"_s, true);
     QSqlQuery query(QSqlDatabase::database(kSourceConnection, false));
-    RunStatement(query, u"select user_code, user_name from s_users order by user_id"_s);
+    // As the copy reads them: a name in Windows-1251 shows (and is logged) as its characters.
+    RunStatement(query, u"select cast(user_code as blob), cast(user_name as blob) from s_users "
+                        "order by user_id"_s);
     while (query.next()) {
-        const QString code = query.value(0).toString().trimmed();
+        const QString code = SourceTextOf(query.value(0)).trimmed();
         if (code.isEmpty() || code.compare(u"admin"_s, Qt::CaseInsensitive) == 0)
             continue;
-        add(code, u"%1 (%2)"_s.arg(code, query.value(1).toString().trimmed()), false);
+        add(code, u"%1 (%2)"_s.arg(code, SourceTextOf(query.value(1)).trimmed()), false);
     }
     markExistingRoles();
     m_osUserListed = m_target.osAuthentication;
@@ -924,6 +927,8 @@ void TSorvelForm::btSQLClick()
     }
     m_havePassword = false;
     m_target.password.clear();
+    // The login just typed is the one the login box offers next, not one kept from before.
+    m_settings->SetStr(u"UserName"_s, params.user);
     updateTargetCaption();
 }
 
