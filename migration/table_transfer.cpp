@@ -730,12 +730,14 @@ qint64 VerifyTableRows(const QSqlDatabase &source, const QSqlDatabase &targetDb,
         }
         // The file's value decoded and made canonical first, then ordered by its bytes; the
         // server's by the same text, byte by byte.
-        sourceOrder.append(u"%1(%2, %3) collate binary"_s.arg(QLatin1StringView(kCanonicalFunction),
-                                                            sqliteIdentifier(column.sourceName))
-                               .arg(int(column.kind)));
+        sourceOrder.append(
+            u"%1(%2, %3) collate binary"_s
+                .arg(QLatin1StringView(kCanonicalFunction), sqliteIdentifier(column.sourceName))
+                .arg(int(column.kind)));
         switch (column.kind) {
         case TValueKind::Timestamp:
-            targetOrder.append(u"to_char(%1, 'YYYY-MM-DD HH24:MI:SS') collate \"C\" nulls first"_s.arg(name));
+            targetOrder.append(
+                u"to_char(%1, 'YYYY-MM-DD HH24:MI:SS') collate \"C\" nulls first"_s.arg(name));
             break;
         case TValueKind::Date:
             targetOrder.append(u"to_char(%1, 'YYYY-MM-DD') collate \"C\" nulls first"_s.arg(name));

@@ -107,8 +107,9 @@ protected:
     {
         QSqlDatabase db = m_target->db();
         EXPECT_TRUE(db.transaction());
-        if (!change.isEmpty())
+        if (!change.isEmpty()) {
             EXPECT_EQ(test::ExecSql(db, change), QString()) << change.toStdString();
+        }
         QString error;
         try {
             VerifyTableRows(m_source->db(), db, t);
@@ -132,7 +133,9 @@ TEST_F(MigrationVerifyTest, BothSidesAreOrderedByTheDecodedValues)
     // Texts as cast(x'..' as text) are Windows-1251 bytes: "№ 5", "ёлка", "Ёж", "a–b", "«ключ»",
     // "я", "Я", "№ 6 ёж".
     ASSERT_NO_FATAL_FAILURE(makeTable(
-        u"vf_keyed"_s, u"code varchar(40) primary key, note varchar(60), amount decimal_text(10, 2) collate decimal"_s,
+        u"vf_keyed"_s,
+        u"code varchar(40) primary key, note varchar(60), "
+        "amount decimal_text(10, 2) collate decimal"_s,
         {u"cast(x'B92035' as text), cast(x'B8EBEAE0' as text), 1.5"_s,
          u"'№ 4', 'ёлка', 2"_s,
          u"cast(x'B8EBEAE0' as text), 'ель', 3.25"_s,
@@ -154,7 +157,9 @@ TEST_F(MigrationVerifyTest, BothSidesAreOrderedByTheDecodedValues)
     // No key: the rows are ordered by every column; two rows equal once decoded, one of them
     // twice, and a date written as a day and as its midnight.
     ASSERT_NO_FATAL_FAILURE(makeTable(
-        u"vf_loose"_s, u"name varchar(40), made datetime, amount decimal_text(10, 2) collate decimal, flag integer"_s,
+        u"vf_loose"_s,
+        u"name varchar(40), made datetime, amount decimal_text(10, 2) collate decimal, "
+        "flag integer"_s,
         {u"cast(x'B8E6' as text), '2024-01-02', 1.5, 1"_s,
          u"'ёж', '2024-01-02 00:00:00', 1.5, 1"_s,
          u"'ёж', '2024-01-02 00:00:00', 1.5, 1"_s,
@@ -210,10 +215,11 @@ TEST_F(MigrationVerifyTest, BothSidesAreOrderedByTheDecodedValues)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString error = checkAfter(c.table, c.change);
-        if (c.error.isEmpty())
+        if (c.error.isEmpty()) {
             EXPECT_EQ(error, QString());
-        else
+        } else {
             EXPECT_TRUE(error.startsWith(c.error)) << error.toStdString();
+        }
     }
 }
 

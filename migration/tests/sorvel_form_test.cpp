@@ -721,13 +721,14 @@ TEST_F(SorvelFormTest, AUserLeftWithoutAccessIsNamedAtTheEnd)
     const QString role = code.toLower();
     const QString newCode = u"Сидорова_"_s + m_userCode.right(6);
     const QString newName = u"Сидорова Алёна"_s;
-    for (const auto &[userCode, userName] : {std::pair{code, name}, std::pair{newCode, newName}})
+    for (const auto &[userCode, userName] : {std::pair{code, name}, std::pair{newCode, newName}}) {
         ASSERT_EQ(test::ExecSql(m_source->db(),
                                 u"insert into s_users (user_code, user_name, user_status) "
                                 "values (cast(x'%1' as text), cast(x'%2' as text), 'A')"_s.arg(
                                     QString::fromLatin1(ToWin1251(userCode).toHex()),
                                     QString::fromLatin1(ToWin1251(userName).toHex()))),
                   QString());
+    }
     ASSERT_EQ(test::ExecOnPgServer(u"create role %1 login"_s.arg(PgIdentifier(role))), QString());
     const auto dropRoles = qScopeGuard([&] {
         for (const QString &r : {role, newCode.toLower()})
