@@ -982,7 +982,8 @@ TEST_F(SorvelFormTest, FixedTextsAreTheWizardsOwn)
 }
 
 // "Сохранить имя пользователя" of the login dialog keeps the name in sorvel.ini for the next
-// start; unchecked, the name of the connection file is offered again.
+// start; unchecked, the name of the connection file is offered again. A login typed under
+// "Параметры ..." since is offered before either.
 TEST_F(SorvelFormTest, TheLoginNameIsKeptOnlyWhenAsked)
 {
     TPgConnectionParams inFile = m_target->params();
