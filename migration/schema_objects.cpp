@@ -283,7 +283,7 @@ TProgramObjectSurvey SurveyProgramObjects(QSqlDatabase &db)
     return survey;
 }
 
-QString ClashRefusal(const TProgramObjectSurvey &survey, const QString &database)
+QString ClashRefusal(const TProgramObjectSurvey &survey, const QString &database, int limit)
 {
     const QString why =
         survey.workstationDatabase
@@ -294,7 +294,7 @@ QString ClashRefusal(const TProgramObjectSurvey &survey, const QString &database
     return u"Перенос в базу данных %1 невозможен: в ней есть объекты других программ с именами "
            "объектов %2: %3. %4 Ничего не удалено. Перенос в эту базу данных будет возможен, "
            "когда эти объекты будут удалены, или выберите другую базу данных."_s.arg(
-               database, soProductName(), survey.clashes.join(u", "_s), why);
+               database, soProductName(), ShortList(survey.clashes, limit), why);
 }
 
 const QList<TSchemaObject> &ProgramSchemaObjects()

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QSqlDatabase>
+#include <limits>
 #include <optional>
 #include <QString>
 #include <QStringList>
@@ -86,9 +87,11 @@ struct TProgramObjectSurvey
 // savepoint when a transaction is open, else in a transaction of its own). Throws Exception
 // when the server cannot be asked or refuses the temporary objects (the TEMPORARY right).
 TProgramObjectSurvey SurveyProgramObjects(QSqlDatabase &db);
-// The refusal naming every clash of survey in database (its caption): nothing is dropped, and
-// the move cannot go into this database until they are gone or another database is chosen.
-QString ClashRefusal(const TProgramObjectSurvey &survey, const QString &database);
+// The refusal naming the clashes of survey in database (its caption), the first limit of them
+// (a box has room for some dozens; the log takes all): nothing is dropped, and the move cannot
+// go into this database until they are gone or another database is chosen.
+QString ClashRefusal(const TProgramObjectSurvey &survey, const QString &database,
+                     int limit = std::numeric_limits<int>::max());
 
 // items joined by ", ", the first limit of them, then "и еще N".
 QString ShortList(const QStringList &items, int limit = 12);

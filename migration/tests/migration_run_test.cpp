@@ -564,6 +564,12 @@ TEST_F(MigrationRunTest, AnotherProgramsTableUnderAWorkstationNameStopsTheRun)
     const QList<Case> cases = {
         {"another program's tables in a database without the mark", anotherProgram,
          {u"таблица orders"_s}},
+        {"another program's view and sequence under workstation names",
+         [&] {
+             sql(u"create view q_entrustors as select 1 as entrustor_id"_s);
+             sql(u"create sequence documents"_s);
+         },
+         {u"представление q_entrustors"_s, u"последовательность documents"_s}},
         {"the workstation's schema made before the mark existed", madeBeforeTheMark, {}},
         {"made before the mark, one table with other columns",
          [&] {
@@ -620,7 +626,7 @@ TEST_F(MigrationRunTest, AnotherProgramsTableUnderAWorkstationNameStopsTheRun)
         // Nothing changed: the same tables with the same rows.
         EXPECT_EQ(test::PgBaseTables(*m_target), before);
         EXPECT_EQ(test::PsqlTableCounts(*m_target, before), counts);
-        if (QString::fromLatin1(c.name).startsWith(u"another program's"_s)) {
+        if (QString::fromLatin1(c.name).startsWith(u"another program's tables"_s)) {
             EXPECT_EQ(targetValue(u"select count(*) || ' ' || sum(total) from orders"_s).toString(),
                       u"500 187875.0"_s);
             EXPECT_EQ(targetValue(u"select count(*) from customers"_s).toInt(), 20);

@@ -559,7 +559,8 @@ bool TSorvelForm::askToClear(QSqlDatabase &target, QString &error)
 {
     const TProgramObjectSurvey survey = SurveyProgramObjects(target);
     if (!survey.clashes.isEmpty()) {
-        error = ClashRefusal(survey, databaseCaption(m_target));
+        WriteLog(ClashRefusal(survey, databaseCaption(m_target)));
+        error = ClashRefusal(survey, databaseCaption(m_target), 30);
         return false;
     }
     QString question =
