@@ -35,27 +35,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-enum class TSchemaStatementKind { Create, Index, Constraint, Seed };
-
-// The server form of the schema is the create script. Its indexes and added constraints run
-// after the copy; its seed rows do not run at all (the rows come from the file database).
-TSchemaStatementKind schemaStatementKind(const QString &statement)
-{
-    static const QRegularExpression index(u"^\\s*create\\s+(unique\\s+)?index\\b"_s,
-                                          QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression constraint(u"^\\s*alter\\s+table\\s+\\S+\\s+add\\s+constraint\\b"_s,
-                                               QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression seed(u"^\\s*(insert|update|delete|with|select)\\b"_s,
-                                         QRegularExpression::CaseInsensitiveOption);
-    if (index.match(statement).hasMatch())
-        return TSchemaStatementKind::Index;
-    if (constraint.match(statement).hasMatch())
-        return TSchemaStatementKind::Constraint;
-    if (seed.match(statement).hasMatch())
-        return TSchemaStatementKind::Seed;
-    return TSchemaStatementKind::Create;
-}
-
 void runSql(QSqlDatabase db, const QString &sql, const QVariantMap &binds = {})
 {
     QSqlQuery query(db);
@@ -102,6 +81,7 @@ TMigrationRun::TMigrationRun(TMigrationOptions options, QObject *parent)
     const QString suffix = QUuid::createUuid().toString(QUuid::WithoutBraces);
     m_sourceName = u"sorvel-source-"_s + suffix;
     m_targetName = u"sorvel-target-"_s + suffix;
+    m_runId = m_options.runId.isEmpty() ? suffix : m_options.runId;
 }
 
 TMigrationRun::~TMigrationRun()
@@ -244,6 +224,12 @@ void TMigrationRun::clearSchema()
     const QString title = u"Очистка схемы в базе данных PostgreSQL"_s;
     step(title);
     QSqlDatabase db = target();
+    // An object of another program under one of the workstation's names stops the run before
+    // anything is dropped, and so does an owner role the run may not use.
+    const TProgramObjectSurvey survey = SurveyProgramObjects(db);
+    if (!survey.clashes.isEmpty())
+        throw Exception(ClashRefusal(survey, m_options.target.database));
+    m_ownerRole = ChooseOwnerRole(db, survey.mark, m_options.newOwnerRoleIfTaken);
     // Only the workstation's own objects go; whatever else the database holds stays, and the
     // server refuses rather than drop another program's object that depends on one of ours.
     const QStringList kept = OtherObjects(db);
@@ -287,7 +273,7 @@ void TMigrationRun::createSchema()
     for (const TSchemaScript &script : PostgresSchemaScripts()) {
         QStringList creates;
         for (const QString &statement : SplitSqlScript(script.sql)) {
-            switch (schemaStatementKind(statement)) {
+            switch (SchemaStatementKind(statement)) {
             case TSchemaStatementKind::Create:
                 creates.append(statement);
                 break;
@@ -506,6 +492,42 @@ void TMigrationRun::rewriteStoredSql()
     Q_EMIT LogLine(title + (failed ? u": Были ошибки!"_s : u": Выполнено"_s));
 }
 
+QString ChooseOwnerRole(const QSqlDatabase &db, const std::optional<TDatabaseMark> &mark,
+                        bool newNameIfTaken)
+{
+    const auto exists = [&db](const QString &role) {
+        return valueOf(db, u"select count(*) from pg_roles where rolname = :r"_s, {{u"r"_s, role}})
+                   .toInt() > 0;
+    };
+    // The database's own role, made by the run that made its schema; gone since, it is made anew.
+    if (mark && !mark->ownerRole.isEmpty())
+        return mark->ownerRole;
+    const QString database = valueOf(db, u"select current_database()"_s).toString();
+    const QString role = database.toLower() + u"_owner"_s;
+    if (!exists(role))
+        return role;
+    if (newNameIfTaken) {
+        for (int n = 2;; ++n) {
+            const QString other = u"%1_%2"_s.arg(role).arg(n);
+            if (!exists(other))
+                return other;
+        }
+    }
+    const QString members =
+        valueOf(db, u"select string_agg(m.rolname, ', ' order by m.rolname) "
+                    "from pg_auth_members a join pg_roles r on r.oid = a.roleid "
+                    "join pg_roles m on m.oid = a.member where r.rolname = :r"_s,
+                {{u"r"_s, role}})
+            .toString();
+    throw Exception(
+        u"Роль %1 уже существует на сервере PostgreSQL, но не записана в базе данных %2 как ее "
+        "роль-владелец: возможно, это роль другой базы данных (роли остаются на сервере и после "
+        "удаления базы данных). Члены роли: %3. Перенос остановлен, в базе данных ничего не "
+        "изменено. Удалите эту роль на сервере или отметьте на странице «Данные» «Если "
+        "роль-владелец уже существует, создать роль с новым именем»."_s.arg(
+            role, database, members.isEmpty() ? u"нет"_s : members));
+}
+
 void GiveOwnerRoleTheSchema(QSqlDatabase &db, const QString &ownerRole)
 {
     if (valueOf(db, u"select count(*) from pg_roles where rolname = :r"_s, {{u"r"_s, ownerRole}})
@@ -525,8 +547,8 @@ void TMigrationRun::createUsers()
     const QString title = u"Создание пользователей в базе данных"_s;
     step(title);
     QSqlDatabase db = target();
-    // One role without login owns every object; the users' roles are its members.
-    m_ownerRole = valueOf(db, u"select current_database()"_s).toString().toLower() + u"_owner"_s;
+    // One role without login owns every object; the users' roles are its members. The role was
+    // chosen before the schema was cleared.
     GiveOwnerRoleTheSchema(db, m_ownerRole);
     // A database the wizard made is closed to everyone else (see CreatePgDatabase): its users
     // connect through the owner role.
@@ -548,6 +570,9 @@ void TMigrationRun::createUsers()
         runSql(db, u"alter %1 %2 owner to %3"_s.arg(view ? u"view"_s : u"table"_s,
                                                     PgIdentifier(name), PgIdentifier(m_ownerRole)));
     }
+    // From now on the database's objects and its owner role are known as the workstation's by
+    // this mark, not by their names.
+    WriteDatabaseMark(db, {kSchemaVersion, m_runId, m_ownerRole});
 
     QStringList codes;
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "schema_objects.h"
 #include "table_transfer.h"
 
 #include <foundation/db/pg_connection_params.h>
@@ -46,6 +47,12 @@ struct TMigrationOptions
     QString filesFolder;
     // Where file-return errors are written ("ErrorFile.log").
     QString errorLogFile;
+    // The run's name in the database's mark (the wizard's, so that it knows the database its
+    // run filled); empty: a name of the run's own.
+    QString runId;
+    // When "<database>_owner" exists and the database's mark does not name it, take the first
+    // free "<database>_owner_N" instead of stopping.
+    bool newOwnerRoleIfTaken = false;
 
     // Called with the target connection at the named moments of the run (between its steps and
     // after each table's copy), inside the run's transaction: a test changes rows there or ends
@@ -125,6 +132,7 @@ private:
     QStringList m_copyList;
     QList<TTargetTable> m_tables;
     QString m_ownerRole;
+    QString m_runId;
     QString m_step;
     bool m_targetOpened = false;
     QString m_error;
@@ -137,6 +145,14 @@ private:
 // the server and were not ticked, and what a tick would have done (the existing role, with
 // whoever else uses it, gets the database).
 QString NoAccessText(const QString &database, const QStringList &roles);
+
+// The role that is to own the database's objects: the one the database's mark names, else
+// "<database>_owner" while no role has that name. A role of that name the mark does not name may
+// be another database's (roles outlive their databases) and is never used: with newNameIfTaken
+// the first "<database>_owner_N" no role has, otherwise Exception naming the role and its
+// members. Makes nothing.
+QString ChooseOwnerRole(const QSqlDatabase &db, const std::optional<TDatabaseMark> &mark,
+                        bool newNameIfTaken);
 
 // Makes ownerRole (a role without login) ready to own the current schema's tables: created when
 // missing, granted to the login unless it is a member already, and given usage and create on the

@@ -3,10 +3,12 @@
 #include "pg_session.h"
 
 #include <foundation/db/statement.h>
+#include <platform/core/exceptions.h>
 #include <schema/schema.h>
 #include <schema/sql_script.h>
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -135,7 +137,165 @@ bool soIsProgramObject(const QString &code, const QString &name)
     return IsProgramObject(kind, name);
 }
 
+const QString &soProductName()
+{
+    static const QString name = u"ПО \"Тивер\""_s;
+    return name;
+}
+
+QVariant soValue(const QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery query(db);
+    RunStatement(query, sql);
+    return query.next() ? query.value(0) : QVariant();
+}
+
+// The oid of the current schema, written into statements as a number: no parameter is needed.
+QString soCurrentSchemaOid(const QSqlDatabase &db)
+{
+    return soValue(db, u"select oid from pg_namespace where nspname = current_schema()"_s)
+        .toString();
+}
+
+// Every relation of the schemas given by oid that stands on its own (not an identity's or
+// serial's sequence, not an extension's member), with its kind and columns (name and type,
+// ordered by name).
+QString soShapesQuery(const QString &namespaces)
+{
+    return uR"(
+        select c.relnamespace, c.relname::text as name, c.relkind::text as kind,
+               (select string_agg(a.attname || ' ' || format_type(a.atttypid, a.atttypmod), ','
+                                  order by a.attname)
+                from pg_attribute a
+                where a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped) as columns
+        from pg_class c
+        where c.relnamespace in (%1) and c.relkind in ('r', 'p', 'v', 'm', 'S', 'f')
+          and not exists (select 1 from pg_depend d where d.classid = 'pg_class'::regclass
+                          and d.objid = c.oid and d.deptype in ('a', 'i', 'e')))"_s.arg(namespaces);
+}
+
 } // namespace
+
+TSchemaStatementKind SchemaStatementKind(const QString &statement)
+{
+    static const QRegularExpression index(u"^\\s*create\\s+(unique\\s+)?index\\b"_s,
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression constraint(
+        u"^\\s*alter\\s+table\\s+\\S+\\s+add\\s+constraint\\b"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression seed(u"^\\s*(insert|update|delete|with|select)\\b"_s,
+                                         QRegularExpression::CaseInsensitiveOption);
+    if (index.match(statement).hasMatch())
+        return TSchemaStatementKind::Index;
+    if (constraint.match(statement).hasMatch())
+        return TSchemaStatementKind::Constraint;
+    if (seed.match(statement).hasMatch())
+        return TSchemaStatementKind::Seed;
+    return TSchemaStatementKind::Create;
+}
+
+std::optional<TDatabaseMark> ReadDatabaseMark(const QSqlDatabase &db)
+{
+    static const QRegularExpression form(u"^tarn: schema (\\d+); run ([^;]*); owner (.+)$"_s);
+    const QString comment =
+        soValue(db, u"select obj_description(c.oid, 'pg_class') from pg_class c "
+                    "where c.relnamespace = (select oid from pg_namespace "
+                    "where nspname = current_schema()) "
+                    "and c.relname = 'control' and c.relkind = 'r'"_s)
+            .toString();
+    const QRegularExpressionMatch m = form.match(comment);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return TDatabaseMark{m.captured(1).toInt(), m.captured(2), m.captured(3)};
+}
+
+void WriteDatabaseMark(const QSqlDatabase &db, const TDatabaseMark &mark)
+{
+    PgExecStatements(db, {u"comment on table control is %1"_s.arg(PgLiteral(
+                             u"tarn: schema %1; run %2; owner %3"_s.arg(mark.schemaVersion)
+                                 .arg(mark.run, mark.ownerRole)))});
+}
+
+TProgramObjectSurvey SurveyProgramObjects(QSqlDatabase &db)
+{
+    TProgramObjectSurvey survey;
+    try {
+        survey.mark = ReadDatabaseMark(db);
+        const QString schema = soCurrentSchemaOid(db);
+        const bool ownTransaction = !PgInTransaction(db);
+        if (ownTransaction)
+            PgExecStatements(db, {u"begin"_s});
+        const auto end = qScopeGuard([&db, ownTransaction] {
+            if (ownTransaction) {
+                try {
+                    PgExecStatements(db, {u"rollback"_s});
+                } catch (const EDatabaseError &) {
+                }
+            }
+        });
+        TPgSavepoint savepoint(db);
+        // The server form made where nothing else is: the session's temporary schema, the
+        // only one searched while it is made.
+        QStringList statements{u"set local search_path = pg_temp"_s};
+        for (const TSchemaScript &script : PostgresSchemaScripts()) {
+            for (const QString &statement : SplitSqlScript(script.sql)) {
+                if (SchemaStatementKind(statement) == TSchemaStatementKind::Create)
+                    statements.append(statement);
+            }
+        }
+        PgExecStatements(db, statements);
+        QSqlQuery query(db);
+        RunStatement(query, u"with shapes as (%1) "
+                            "select f.kind, f.name, f.kind = p.kind "
+                            "and f.columns is not distinct from p.columns "
+                            "from shapes f join shapes p on p.name = f.name "
+                            "and p.relnamespace = pg_my_temp_schema() "
+                            "where f.relnamespace = %2 order by f.name collate \"C\""_s.arg(
+                                soShapesQuery(schema + u", pg_my_temp_schema()"_s), schema));
+        QList<QPair<QString, bool>> found;
+        bool versionTable = false;
+        while (query.next()) {
+            const QString name = query.value(1).toString();
+            const bool same = query.value(2).toBool();
+            found.append({soKindWord(query.value(0).toString()) + u' ' + name, same});
+            versionTable = versionTable || (name == u"control" && same);
+        }
+        savepoint.Rollback();
+        // Filled before the mark existed: the workstation's version table with its row.
+        if (!survey.mark && versionTable) {
+            const QString control = PgIdentifier(
+                soValue(db, u"select current_schema()"_s).toString()) + u".control"_s;
+            survey.workstationDatabase =
+                soValue(db, u"select count(*) from %1 where systemid = 'SYS' "
+                            "and varname = 'SCHEMA_VERSION'"_s.arg(control))
+                    .toInt() > 0;
+        }
+        survey.workstationDatabase = survey.workstationDatabase || survey.mark.has_value();
+        for (const auto &[object, same] : found) {
+            if (!same || !survey.workstationDatabase)
+                survey.clashes.append(object);
+        }
+    } catch (const EDatabaseError &e) {
+        throw Exception(u"Не удается сверить объекты базы данных со схемой данных %1 (нужно "
+                        "право создавать временные таблицы, TEMPORARY): %2"_s.arg(
+                            soProductName(), e.Message()));
+    }
+    return survey;
+}
+
+QString ClashRefusal(const TProgramObjectSurvey &survey, const QString &database, int limit)
+{
+    const QString why =
+        survey.workstationDatabase
+            ? u"Их столбцы не совпадают со схемой данных %1 версии %2."_s.arg(soProductName())
+                  .arg(kSchemaVersion)
+            : u"База данных не отмечена как база данных %1, поэтому ее объекты с такими "
+              "именами не считаются объектами %1."_s.arg(soProductName());
+    return u"Перенос в базу данных %1 невозможен: в ней есть объекты других программ с именами "
+           "объектов %2: %3. %4 Ничего не удалено. Перенос в эту базу данных будет возможен, "
+           "когда эти объекты будут удалены, или выберите другую базу данных."_s.arg(
+               database, soProductName(), ShortList(survey.clashes, limit), why);
+}
 
 const QList<TSchemaObject> &ProgramSchemaObjects()
 {

@@ -2,6 +2,8 @@
 
 #include <QList>
 #include <QSqlDatabase>
+#include <limits>
+#include <optional>
 #include <QString>
 #include <QStringList>
 
@@ -41,6 +43,55 @@ QStringList ProgramObjectDrops();
 // objects (indexes, a table's row type, an identity column's sequence, an extension's members)
 // go with their object and are not named. Names outside the current schema are qualified.
 QStringList OtherObjects(const QSqlDatabase &db);
+
+// How the migration runs a statement of the schema's server form: tables and views are made
+// first, indexes and added constraints after the copy; seed rows never run (the rows come from
+// the file database).
+enum class TSchemaStatementKind { Create, Index, Constraint, Seed };
+TSchemaStatementKind SchemaStatementKind(const QString &statement);
+
+// The mark the migration leaves on a server database it made the workstation's schema in: the
+// comment on the schema's version table `control`, naming the program, the schema version, the
+// run that made the schema and the role that owns it. The database's objects are the
+// workstation's by this fact, never by their names alone.
+struct TDatabaseMark
+{
+    int schemaVersion = 0;
+    QString run;
+    QString ownerRole;
+
+    friend bool operator==(const TDatabaseMark &, const TDatabaseMark &) = default;
+};
+// The mark of the current schema; nullopt when there is none (another program's database, an
+// empty one, or one filled before the mark existed).
+std::optional<TDatabaseMark> ReadDatabaseMark(const QSqlDatabase &db);
+// Writes it on the current schema's control table, which the caller owns (or is a member of its
+// owner). Throws EDatabaseError.
+void WriteDatabaseMark(const QSqlDatabase &db, const TDatabaseMark &mark);
+
+// What the current schema holds under the workstation's names.
+struct TProgramObjectSurvey
+{
+    // The database bears the mark, or (filled before the mark existed) holds the workstation's
+    // version table with its version row.
+    bool workstationDatabase = false;
+    std::optional<TDatabaseMark> mark;
+    // Objects whose name the workstation uses that are not the workstation's, as the user
+    // reads them ("таблица orders"): every such object of a database that is not the
+    // workstation's, and in one that is, those whose kind or columns are not what the schema's
+    // server form makes.
+    QStringList clashes;
+};
+// Compares the current schema's objects with what the server form of the schema makes, made
+// for the comparison in the session's temporary schema and always rolled back (inside a
+// savepoint when a transaction is open, else in a transaction of its own). Throws Exception
+// when the server cannot be asked or refuses the temporary objects (the TEMPORARY right).
+TProgramObjectSurvey SurveyProgramObjects(QSqlDatabase &db);
+// The refusal naming the clashes of survey in database (its caption), the first limit of them
+// (a box has room for some dozens; the log takes all): nothing is dropped, and the move cannot
+// go into this database until they are gone or another database is chosen.
+QString ClashRefusal(const TProgramObjectSurvey &survey, const QString &database,
+                     int limit = std::numeric_limits<int>::max());
 
 // items joined by ", ", the first limit of them, then "и еще N".
 QString ShortList(const QStringList &items, int limit = 12);

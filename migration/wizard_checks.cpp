@@ -17,6 +17,7 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -248,7 +249,7 @@ QString CheckCreateRights(const TPgConnectionParams &params)
                params.database, serverCaption(params), right, query.value(3).toString());
 }
 
-void CreatePgDatabase(const TPgConnectionParams &params, const QString &tablespace)
+quint32 CreatePgDatabase(const TPgConnectionParams &params, const QString &tablespace)
 {
     const QString name = PgIdentifier(params.database);
     QString statement = u"create database %1 encoding 'UTF8' template template0"_s.arg(name);
@@ -271,18 +272,66 @@ void CreatePgDatabase(const TPgConnectionParams &params, const QString &tablespa
         }
         throw;
     }
+    return wcValue(connection.db(), u"select oid from pg_database where datname = :n"_s,
+                   {{u"n"_s, params.database}})
+        .toUInt();
 }
 
-TCreatedDatabaseFate DropCreatedPgDatabase(const TPgConnectionParams &params, QString &reason)
+namespace {
+
+// Why the database the wizard created is not its own alone any more, seen from inside it;
+// empty when it may go.
+QString wcNotOursAlone(QSqlDatabase &inside, const QString &ownRun)
+{
+    const QStringList others = OtherObjects(inside);
+    if (!others.isEmpty())
+        return u"в ней есть объекты других программ: "_s + ShortList(others);
+    if (const std::optional<TDatabaseMark> mark = ReadDatabaseMark(inside)) {
+        if (mark->run != ownRun)
+            return u"в нее перенесены данные другим запуском мастера"_s;
+        return {};
+    }
+    // Without a mark of ours, whatever stands under the workstation's names was made by
+    // someone else: an earlier form of the wizard, the workstation itself, another program.
+    QStringList found;
+    QSqlQuery query(inside);
+    RunStatement(query, u"select c.relkind::text, c.relname from pg_class c "
+                        "where c.relnamespace = current_schema()::regnamespace "
+                        "and c.relkind in ('r', 'p', 'v', 'm', 'S', 'f') order by c.relname"_s);
+    while (query.next()) {
+        const QString name = query.value(1).toString();
+        if (std::any_of(ProgramSchemaObjects().cbegin(), ProgramSchemaObjects().cend(),
+                        [&name](const TSchemaObject &object) { return object.name == name; }))
+            found.append(name);
+    }
+    if (found.isEmpty())
+        return {};
+    return u"в ней есть таблицы ПО \"Тивер\", созданные не этим мастером: "_s + ShortList(found);
+}
+
+} // namespace
+
+TCreatedDatabaseFate DropCreatedPgDatabase(const TPgConnectionParams &params, quint32 oid,
+                                           const QString &ownRun, QString &reason)
 {
     reason.clear();
     TPgConnectionParams master = wcMaintenance(params);
     TPgOwnConnection maintenance(master);
     const QSqlDatabase db = maintenance.db();
-    if (wcValue(db, u"select count(*) from pg_database where datname = :n"_s,
-                {{u"n"_s, params.database}})
-            .toInt() == 0)
+    const auto currentOid = [&] {
+        return wcValue(db, u"select oid from pg_database where datname = :n"_s,
+                       {{u"n"_s, params.database}})
+            .toUInt();
+    };
+    const quint32 found = currentOid();
+    if (found == 0)
         return TCreatedDatabaseFate::Gone;
+    const QString anotherDatabase =
+        u"это уже другая база данных с тем же именем: созданная мастером была удалена"_s;
+    if (found != oid) {
+        reason = anotherDatabase;
+        return TCreatedDatabaseFate::Kept;
+    }
     const QString name = PgIdentifier(params.database);
     // The look at its objects is taken from inside before anyone else may come in; from then on
     // nothing can change there but through a session that is already open.
@@ -301,10 +350,15 @@ TCreatedDatabaseFate DropCreatedPgDatabase(const TPgConnectionParams &params, QS
                                      "and pid <> :p and usesysid is not null"_s,
                                      {{u"n"_s, params.database}, {u"p"_s, insideProcess}})
                                  .toInt();
-        const QStringList others = sessions ? QStringList() : OtherObjects(inside->db());
-        if (sessions || !others.isEmpty()) {
-            reason = sessions ? u"к ней подключены другие сеансы (%1)"_s.arg(sessions)
-                              : u"в ней есть объекты других программ: "_s + ShortList(others);
+        if (currentOid() != oid)
+            reason = anotherDatabase;
+        else if (sessions)
+            reason = u"к ней подключены другие сеансы (%1)"_s.arg(sessions);
+        else {
+            QSqlDatabase insideDb = inside->db();
+            reason = wcNotOursAlone(insideDb, ownRun);
+        }
+        if (!reason.isEmpty()) {
             inside.reset();
             allowConnections(true);
             return TCreatedDatabaseFate::Kept;

@@ -51,22 +51,27 @@ QString CheckCreateRights(const TPgConnectionParams &params);
 // Creates params.database on the server (on its maintenance database "postgres"): quoted name,
 // owned by the login, UTF8 from template0, in tablespace when one is given, closed to every
 // other login (CONNECT and TEMPORARY revoked from PUBLIC; the move grants them to the
-// database's own roles). Throws EDatabaseError with the server's message, leaving nothing.
-void CreatePgDatabase(const TPgConnectionParams &params, const QString &tablespace = {});
+// database's own roles). Its oid, which names this database and no later one of the same name.
+// Throws EDatabaseError with the server's message, leaving nothing.
+quint32 CreatePgDatabase(const TPgConnectionParams &params, const QString &tablespace = {});
 
 // What became of a database the wizard created when it tried to drop it.
 enum class TCreatedDatabaseFate {
     Dropped,
     // Someone dropped it already.
     Gone,
-    // It holds another program's objects, or another session is connected: not ours alone.
+    // It is not ours alone: another database of the same name, another session connected,
+    // another program's objects, or the workstation's filled by another run.
     Kept,
 };
-// Drops the database params names, which the wizard created, only while it holds nothing but the
-// workstation's objects and no session but the wizard's: new connections are refused first
-// (ALLOW_CONNECTIONS false, as its owner), then the other sessions and the objects are looked at,
-// then it is dropped, never WITH (FORCE). Kept, reason says why and connections are allowed
-// again. Throws EDatabaseError when the server cannot be asked or refuses.
-TCreatedDatabaseFate DropCreatedPgDatabase(const TPgConnectionParams &params, QString &reason);
+// Drops the database params names, which the wizard created as oid, only while it is that same
+// database, holds nothing another run or program made and no session but the wizard's: new
+// connections are refused first (ALLOW_CONNECTIONS false, as its owner), then the other
+// sessions, the objects and the database's mark are looked at, then it is dropped, never WITH
+// (FORCE). The workstation's objects count as ours only under a mark naming ownRun (the run id
+// the wizard gives its runs). Kept, reason says why and connections are allowed again. Throws
+// EDatabaseError when the server cannot be asked or refuses.
+TCreatedDatabaseFate DropCreatedPgDatabase(const TPgConnectionParams &params, quint32 oid,
+                                           const QString &ownRun, QString &reason);
 
 } // namespace tarn

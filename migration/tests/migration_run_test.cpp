@@ -16,6 +16,7 @@
 #include <foundation/settings/ini_file.h>
 #include <platform/codec/text_codec.h>
 #include <platform/core/exceptions.h>
+#include <schema/schema.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/test_databases.h>
@@ -702,6 +703,185 @@ TEST_F(MigrationRunTest, AnotherProgramsObjectsStayAndTheWorkstationsAreNew)
     EXPECT_TRUE(error.contains(u"watches_documents"_s)) << error.toStdString();
     EXPECT_EQ(targetValue(u"select count(*) from watches_documents"_s).toInt(), documents);
     EXPECT_EQ(targetValue(u"select count(*) from precious"_s).toInt(), 3);
+}
+
+// An object is the workstation's by facts, not by its name: the database bears the run's mark
+// (or, filled before the mark existed, the workstation's version table) and the object has the
+// columns the schema's server form gives it. Any other object under a workstation name is a
+// clash: named, and the run stops before it changes anything.
+TEST_F(MigrationRunTest, AnotherProgramsTableUnderAWorkstationNameStopsTheRun)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> arrange; // on the fixture's empty database
+        QStringList clashes;           // empty: the database is cleared and filled
+    };
+    QString error;
+    const auto sql = [this](const QString &statement) {
+        ASSERT_EQ(test::ExecSql(m_target->db(), statement), QString()) << statement.toStdString();
+    };
+    const auto anotherProgram = [&] {
+        sql(u"create table customers (customer_id int primary key, name text)"_s);
+        sql(u"insert into customers select n, 'клиент ' || n from generate_series(1, 20) n"_s);
+        sql(u"create table orders (order_id int primary key, customer_id int, total numeric, "
+            "note text)"_s);
+        sql(u"insert into orders select n, n % 20 + 1, n * 1.5, 'заказ ' || n "
+            "from generate_series(1, 500) n"_s);
+    };
+    const auto madeBeforeTheMark = [&] {
+        QSqlDatabase db = m_target->db();
+        ASSERT_NO_THROW(CreatePostgresSchema(db));
+    };
+    const QList<Case> cases = {
+        {"another program's tables in a database without the mark", anotherProgram,
+         {u"таблица orders"_s}},
+        {"another program's view and sequence under workstation names",
+         [&] {
+             sql(u"create view q_entrustors as select 1 as entrustor_id"_s);
+             sql(u"create sequence documents"_s);
+         },
+         {u"представление q_entrustors"_s, u"последовательность documents"_s}},
+        {"the workstation's schema made before the mark existed", madeBeforeTheMark, {}},
+        {"made before the mark, one table with other columns",
+         [&] {
+             madeBeforeTheMark();
+             sql(u"alter table persons add column extra int"_s);
+         },
+         {u"таблица persons"_s}},
+        {"the workstation's tables without its version row",
+         [&] {
+             madeBeforeTheMark();
+             sql(u"delete from control"_s);
+         },
+         {u"таблица control"_s, u"таблица documents"_s}},
+        {"a database the run marked",
+         [&] {
+             ASSERT_TRUE(run(options(), &error)) << error.toStdString();
+             sql(u"insert into documents (doc_id, doc_type) values (950000, 'OLD')"_s);
+         },
+         {}},
+        {"a database the run marked, one table another program's",
+         [&] {
+             ASSERT_TRUE(run(options(), &error)) << error.toStdString();
+             sql(u"drop table reports"_s);
+             sql(u"create table reports (report text)"_s);
+             sql(u"insert into reports values ('чужой отчет')"_s);
+         },
+         {u"таблица reports"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_target = std::make_unique<test::EmptyPgDatabase>();
+        ASSERT_NO_FATAL_FAILURE(c.arrange());
+        const QStringList before = test::PgBaseTables(*m_target);
+        const QMap<QString, QString> counts = test::PsqlTableCounts(*m_target, before);
+        m_log.clear();
+        const bool ok = run(options(), &error);
+        if (c.clashes.isEmpty()) {
+            ASSERT_TRUE(ok) << error.toStdString();
+            EXPECT_EQ(targetValue(u"select count(*) from documents where doc_id = 950000"_s).toInt(),
+                      0);
+            EXPECT_TRUE(targetValue(u"select obj_description('control'::regclass, 'pg_class')"_s)
+                            .toString()
+                            .startsWith(u"tarn: schema 86; run "_s));
+            continue;
+        }
+        ASSERT_FALSE(ok);
+        EXPECT_TRUE(error.startsWith(u"Перенос в базу данных %1 невозможен: в ней есть объекты "
+                                     "других программ с именами объектов ПО \"Тивер\": "_s.arg(
+                                         m_target->name())))
+            << error.toStdString();
+        for (const QString &clash : c.clashes)
+            EXPECT_TRUE(error.contains(clash)) << error.toStdString();
+        EXPECT_TRUE(error.contains(u"Ничего не удалено"_s)) << error.toStdString();
+        // Nothing changed: the same tables with the same rows.
+        EXPECT_EQ(test::PgBaseTables(*m_target), before);
+        EXPECT_EQ(test::PsqlTableCounts(*m_target, before), counts);
+        if (QString::fromLatin1(c.name).startsWith(u"another program's tables"_s)) {
+            EXPECT_EQ(targetValue(u"select count(*) || ' ' || sum(total) from orders"_s).toString(),
+                      u"500 187875.0"_s);
+            EXPECT_EQ(targetValue(u"select count(*) from customers"_s).toInt(), 20);
+            EXPECT_EQ(before, (QStringList{u"customers"_s, u"orders"_s}));
+        }
+        if (QString::fromLatin1(c.name).contains(u"one table another program's"_s)) {
+            EXPECT_EQ(targetValue(u"select report from reports"_s).toString(), u"чужой отчет"_s);
+        }
+    }
+}
+
+// The owner role is the run's own: a role of its name left from another database (granted to
+// another customer's login) is never used. The run stops before it changes anything, naming the
+// role and its members, or takes a free name when asked to; either way that login reads nothing.
+TEST_F(MigrationRunTest, ALeftoverOwnerRoleIsNotTheRuns)
+{
+    test::TestLogin other{QString()};
+    const QString leftover = m_target->name() + u"_owner"_s;
+    const QString fresh = leftover + u"_2"_s;
+    const auto dropRoles = qScopeGuard([&] {
+        m_target.reset();
+        test::ExecOnPgServer(u"drop role if exists "_s + fresh);
+    });
+    ASSERT_EQ(test::ExecOnPgServer(u"create role %1 nologin"_s.arg(leftover)), QString());
+    ASSERT_EQ(test::ExecOnPgServer(u"grant %1 to %2"_s.arg(leftover, other.name())), QString());
+    // What the other login reads in the database: a value, or the server's refusal.
+    const auto readAsOther = [&](const QString &sql) -> QString {
+        const QString connection = u"sorvel-other-login"_s;
+        QString result;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, connection);
+            TPgConnectionParams params = m_target->params();
+            params.user = other.name();
+            ApplyPgConnectionParams(db, params);
+            if (!db.open()) {
+                result = u"<no connection> "_s + db.lastError().text();
+            } else {
+                QSqlQuery query(db);
+                result = query.exec(sql) && query.next() ? query.value(0).toString()
+                                                          : u"<refused> "_s +
+                                                                query.lastError().text();
+            }
+        }
+        QSqlDatabase::removeDatabase(connection);
+        return result;
+    };
+
+    QString error;
+    ASSERT_FALSE(run(options(), &error));
+    EXPECT_TRUE(error.startsWith(u"Роль %1 уже существует на сервере PostgreSQL, но не записана "
+                                 "в базе данных %2 как ее роль-владелец"_s.arg(leftover,
+                                                                             m_target->name())))
+        << error.toStdString();
+    EXPECT_TRUE(error.contains(u"Члены роли: %1."_s.arg(other.name()))) << error.toStdString();
+    EXPECT_EQ(m_target->objectCount(), 0);
+    EXPECT_TRUE(readAsOther(u"select count(*) from s_users"_s).startsWith(u"<refused>"_s));
+
+    TMigrationOptions o = options();
+    o.newOwnerRoleIfTaken = true;
+    ASSERT_TRUE(run(o, &error)) << error.toStdString();
+    EXPECT_EQ(targetValue(u"select count(*) from pg_tables where schemaname = 'public' "
+                          "and tableowner <> '%1'"_s.arg(fresh))
+                  .toInt(),
+              0);
+    EXPECT_EQ(targetValue(u"select obj_description('control'::regclass, 'pg_class')"_s)
+                  .toString()
+                  .section(u"; owner "_s, 1),
+              fresh);
+    for (const QString &sql : {u"select count(*) from s_users"_s,
+                               u"update s_users set user_name = 'x' returning 1"_s}) {
+        const QString read = readAsOther(sql);
+        EXPECT_TRUE(read.startsWith(u"<refused>"_s) && read.contains(u"permission denied"_s))
+            << read.toStdString();
+    }
+    EXPECT_EQ(targetValue(u"select pg_has_role('%1', '%2', 'member')"_s.arg(other.name(), fresh))
+                  .toBool(),
+              false);
+
+    // The next run into this database knows its role from the mark, even without the choice.
+    ASSERT_TRUE(run(options(), &error)) << error.toStdString();
+    EXPECT_EQ(targetValue(u"select tableowner from pg_tables where tablename = 's_users'"_s)
+                  .toString(),
+              fresh);
 }
 
 // The indexes normally go in one batch; one that the rows break (a unique index over equal ids,

@@ -473,6 +473,37 @@ TEST_F(SorvelFormTest, TheDataPageRefusesWithAClearReason)
          pgConnections,
          u"sorvel_refusal_createrole_new"_s},
         {"a stopped server", [&] { writeSorvelUdl(stopped); }, {}, stoppedSentence, pgConnections},
+        // Not a question: another program's table under a workstation name is named, and
+        // nothing is dropped.
+        {"another program's table under a workstation name",
+         [&] {
+             for (const QString &statement :
+                  {u"create table customers (customer_id int primary key, name text)"_s,
+                   u"insert into customers select n, 'клиент ' || n from generate_series(1, 20) n"_s,
+                   u"create table orders (order_id int primary key, customer_id int, "
+                   "total numeric, note text)"_s,
+                   u"insert into orders select n, n % 20 + 1, n * 1.5, 'заказ ' || n "
+                   "from generate_series(1, 500) n"_s})
+                 ASSERT_EQ(test::ExecSql(m_target->db(), statement), QString());
+         },
+         {},
+         u"невозможен: в ней есть объекты других программ с именами объектов ПО \"Тивер\": "
+         "таблица orders. База данных не отмечена как база данных ПО \"Тивер\""_s,
+         pgConnections,
+         u"sorvel_refusal_clash"_s},
+        {"an owner role left from another database",
+         [&] {
+             login.emplace(QString());
+             ASSERT_EQ(test::ExecOnPgServer(u"create role %1_owner"_s.arg(m_target->name())),
+                       QString());
+             ASSERT_EQ(test::ExecOnPgServer(
+                           u"grant %1_owner to %2"_s.arg(m_target->name(), login->name())),
+                       QString());
+         },
+         {},
+         u"уже существует на сервере PostgreSQL, но не записана в базе данных"_s,
+         pgConnections,
+         u"sorvel_refusal_owner_role"_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -664,6 +695,89 @@ TEST_F(SorvelFormTest, CancelAfterAChangeOfTargetDropsOnlyTheCreatedDatabase)
         EXPECT_EQ(pgDatabaseExists(typo.database), c.someoneElse);
     }
     expectCaptionsOfTheirKind();
+}
+
+// Two wizards at once: A created its database and waits on the users page; B moves its data
+// into that database. A's "Отмена" then keeps it: the database's mark names B's run.
+TEST_F(SorvelFormTest, CancelKeepsACreatedDatabaseAnotherWizardFilled)
+{
+    TPgConnectionParams created = m_target->params();
+    created.database = u"sorvel_shared_"_s + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    const auto dropCreated = qScopeGuard([&] {
+        test::ExecOnPgServer(u"drop database if exists %1 with (force)"_s.arg(created.database));
+        test::ExecOnPgServer(u"drop role if exists %1_owner"_s.arg(created.database));
+    });
+    writeSorvelUdl(created);
+    auto a = makeForm();
+    ASSERT_NO_FATAL_FAILURE(createThroughTheWizard(*a));
+    ASSERT_TRUE(a->DatabaseCreated());
+
+    auto b = makeForm();
+    b->btNextClick();
+    b->btNextClick();
+    ASSERT_EQ(b->CurrentPage(), pgUsers) << m_messages->Shown().join(u'\n').toStdString();
+    typePassword(*b, u"pw-b"_s);
+    b->btNextClick();
+    ASSERT_TRUE(runMigration(*b)) << memo(*b).toStdString();
+    const QString documents =
+        test::PsqlValue(created.database, u"select count(*) from documents"_s);
+
+    const qsizetype shownBefore = m_messages->Shown().size();
+    a->btCancelClick();
+    EXPECT_FALSE(a->isVisible());
+    ASSERT_TRUE(pgDatabaseExists(created.database));
+    EXPECT_EQ(test::PsqlValue(created.database, u"select count(*) from documents"_s), documents);
+    const QString kept = u"Созданная мастером база данных [%1] на сервере PostgreSQL %2, порт %3 не "
+                         "удалена: в нее перенесены данные другим запуском мастера"_s
+                             .arg(created.database, created.host)
+                             .arg(*created.port);
+    EXPECT_TRUE(m_messages->Shown().mid(shownBefore).contains(kept))
+        << m_messages->Shown().join(u'\n').toStdString();
+    EXPECT_TRUE(programLog().contains(kept)) << programLog().toStdString();
+}
+
+// An owner role of the database's name that the database's mark does not name (left from a
+// dropped database, granted to another customer's login) is refused on the data page; ticked,
+// "Если роль-владелец уже существует, создать роль с новым именем" takes a free name, and that
+// login gets nothing.
+TEST_F(SorvelFormTest, ALeftoverOwnerRoleIsRefusedOrReplaced)
+{
+    test::TestLogin other{QString()};
+    const QString leftover = m_target->name() + u"_owner"_s;
+    const QString fresh = leftover + u"_2"_s;
+    const auto dropRoles = qScopeGuard([&] {
+        m_target.reset();
+        test::ExecOnPgServer(u"drop role if exists "_s + fresh);
+    });
+    ASSERT_EQ(test::ExecOnPgServer(u"create role %1"_s.arg(leftover)), QString());
+    ASSERT_EQ(test::ExecOnPgServer(u"grant %1 to %2"_s.arg(leftover, other.name())), QString());
+    auto form = makeForm();
+    form->btNextClick();
+    form->btNextClick();
+    EXPECT_EQ(form->CurrentPage(), pgConnections);
+    ASSERT_FALSE(m_messages->Shown().isEmpty());
+    EXPECT_TRUE(m_messages->Shown().last().contains(u"Члены роли: %1."_s.arg(other.name())))
+        << m_messages->Shown().last().toStdString();
+    EXPECT_EQ(m_target->objectCount(), 0);
+
+    auto *newName = child<QCheckBox>(*form, "cbNewOwnerRole");
+    EXPECT_FALSE(newName->isChecked());
+    newName->setChecked(true);
+    m_shots.SaveWithTitleBar(*form, u"sorvel_1_connections_new_owner"_s);
+    form->btNextClick();
+    ASSERT_EQ(form->CurrentPage(), pgUsers) << m_messages->Shown().join(u'\n').toStdString();
+    typePassword(*form, u"pw-7"_s);
+    form->btNextClick();
+    ASSERT_TRUE(runMigration(*form)) << memo(*form).toStdString();
+    EXPECT_EQ(test::PsqlValue(m_target->name(), u"select count(*) from pg_tables "
+                                                "where schemaname = 'public' "
+                                                "and tableowner <> '%1'"_s.arg(fresh)),
+              u"0"_s);
+    EXPECT_EQ(test::PsqlValue(m_target->name(),
+                              u"select has_table_privilege('%1', 's_users', 'select') or "
+                              "has_table_privilege('%1', 's_users', 'update') or "
+                              "pg_has_role('%1', '%2', 'member')"_s.arg(other.name(), fresh)),
+              u"f"_s);
 }
 
 // A workstation user whose role exists on the server (another customer's login, say) is marked

@@ -124,7 +124,7 @@ TEST(WizardChecks, DatabaseCreatedCheckedAndDropped)
     params.user = test::TestPgSetting(u"user"_s);
     // A name that needs quoting.
     params.database = u"Sorvel Новая-"_s + QString::number(QCoreApplication::applicationPid());
-    CreatePgDatabase(params);
+    const quint32 oid = CreatePgDatabase(params);
     EXPECT_THROW(CreatePgDatabase(params), EDatabaseError);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, u"sorvel-created"_s);
@@ -160,7 +160,7 @@ TEST(WizardChecks, DatabaseCreatedCheckedAndDropped)
     EXPECT_EQ(test::ExecOnPgServer(u"drop role sorvel_no_rights_%1"_s.arg(QCoreApplication::applicationPid())),
               QString());
     QString reason;
-    EXPECT_EQ(DropCreatedPgDatabase(params, reason), TCreatedDatabaseFate::Dropped)
+    EXPECT_EQ(DropCreatedPgDatabase(params, oid, QString(), reason), TCreatedDatabaseFate::Dropped)
         << reason.toStdString();
     EXPECT_EQ(test::ExecOnPgServer(u"create database \"%1\""_s.arg(params.database)), QString())
         << "the name is free again";
@@ -180,7 +180,7 @@ TEST(WizardChecks, ACreatedDatabaseIsClosedToOtherLogins)
     params.port = test::TestPgSetting(u"port"_s).toInt();
     params.user = creator.name();
     params.database = u"sorvel_closed_"_s + QString::number(QCoreApplication::applicationPid());
-    CreatePgDatabase(params);
+    const quint32 oid = CreatePgDatabase(params);
     const auto connects = [&](const QString &role) {
         return test::PsqlValue(
             u"postgres"_s,
@@ -192,7 +192,7 @@ TEST(WizardChecks, ACreatedDatabaseIsClosedToOtherLogins)
                                              "where datname = '%1'"_s.arg(params.database)),
               creator.name());
     QString reason;
-    EXPECT_EQ(DropCreatedPgDatabase(params, reason), TCreatedDatabaseFate::Dropped);
+    EXPECT_EQ(DropCreatedPgDatabase(params, oid, QString(), reason), TCreatedDatabaseFate::Dropped);
 }
 
 // Rights to create asked before anything is made: the login's own attributes, the first one
@@ -238,49 +238,89 @@ TEST(WizardChecks, CreateRightsNameTheMissingRight)
 
 // The wizard drops a database it created only while it holds nothing but the workstation's
 // objects and no one else is connected; otherwise it stays, open to connections as before.
+// The wizard drops the database it created only while it is that database, holds nothing
+// another run or program made and no one else is connected: the workstation's objects count as
+// its own only under a mark naming its run.
 TEST(WizardChecks, ACreatedDatabaseIsDroppedOnlyWhileItIsOursAlone)
 {
     if (!test::PgTestDatabase::SkipReason().isEmpty())
         GTEST_SKIP() << test::PgTestDatabase::SkipReason().toStdString();
+    const QString ownRun = u"run-of-this-wizard"_s;
+    const auto marked = [](const QString &run) {
+        return QStringList{u"create table control (systemid varchar(20))"_s,
+                           u"comment on table control is 'tarn: schema 86; run %1; owner x_owner'"_s
+                               .arg(run),
+                           u"create table documents (doc_id int)"_s};
+    };
     struct Case
     {
         const char *name;
         QStringList statements; // run in the created database
         bool stayConnected;     // a session of someone else stays open on it
+        bool recreated;         // dropped and made again under the same name before the drop
         TCreatedDatabaseFate fate;
         QString reason;
     };
     const QList<Case> cases = {
-        {"empty", {}, false, TCreatedDatabaseFate::Dropped, {}},
-        {"the workstation's tables only",
-         {u"create table documents (doc_id int)"_s, u"create view q_persons as select 1 as x"_s},
+        {"empty", {}, false, false, TCreatedDatabaseFate::Dropped, {}},
+        {"the workstation's schema made by this wizard's run",
+         marked(ownRun),
+         false,
          false,
          TCreatedDatabaseFate::Dropped,
          {}},
+        {"the workstation's schema filled by another run",
+         marked(u"run-of-another-wizard"_s) + QStringList{u"insert into documents values (1)"_s},
+         false,
+         false,
+         TCreatedDatabaseFate::Kept,
+         u"в нее перенесены данные другим запуском мастера"_s},
+        {"the workstation's tables without a mark",
+         {u"create table documents (doc_id int)"_s, u"create view q_persons as select 1 as x"_s},
+         false,
+         false,
+         TCreatedDatabaseFate::Kept,
+         u"в ней есть таблицы ПО \"Тивер\", созданные не этим мастером: documents, q_persons"_s},
         {"another program's table",
          {u"create table precious (x int)"_s},
+         false,
          false,
          TCreatedDatabaseFate::Kept,
          u"в ней есть объекты других программ: таблица precious"_s},
         {"another program's schema",
          {u"create schema other"_s},
          false,
+         false,
          TCreatedDatabaseFate::Kept,
          u"в ней есть объекты других программ: схема other"_s},
         {"another session",
          {},
          true,
+         false,
          TCreatedDatabaseFate::Kept,
          u"к ней подключены другие сеансы (1)"_s},
+        {"another database of the same name",
+         {},
+         false,
+         true,
+         TCreatedDatabaseFate::Kept,
+         u"это уже другая база данных с тем же именем: созданная мастером была удалена"_s},
     };
     TPgConnectionParams params;
     params.host = test::TestPgSetting(u"host"_s);
     params.port = test::TestPgSetting(u"port"_s).toInt();
     params.user = test::TestPgSetting(u"user"_s);
     params.database = u"sorvel_drop_"_s + QString::number(QCoreApplication::applicationPid());
+    quint32 oid = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        CreatePgDatabase(params);
+        oid = CreatePgDatabase(params);
+        ASSERT_NE(oid, 0u);
+        if (c.recreated) {
+            ASSERT_EQ(test::ExecOnPgServer(u"drop database %1"_s.arg(params.database)), QString());
+            ASSERT_EQ(test::ExecOnPgServer(u"create database %1"_s.arg(params.database)),
+                      QString());
+        }
         const QString connection = u"sorvel-someone"_s;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, connection);
@@ -291,7 +331,7 @@ TEST(WizardChecks, ACreatedDatabaseIsDroppedOnlyWhileItIsOursAlone)
             if (!c.stayConnected)
                 db.close();
             QString reason;
-            EXPECT_EQ(DropCreatedPgDatabase(params, reason), c.fate);
+            EXPECT_EQ(DropCreatedPgDatabase(params, oid, ownRun, reason), c.fate);
             EXPECT_EQ(reason, c.reason);
             db.close();
         }
@@ -306,7 +346,7 @@ TEST(WizardChecks, ACreatedDatabaseIsDroppedOnlyWhileItIsOursAlone)
         EXPECT_EQ(test::ExecOnPgServer(u"drop database %1"_s.arg(params.database)), QString());
     }
     QString reason;
-    EXPECT_EQ(DropCreatedPgDatabase(params, reason), TCreatedDatabaseFate::Gone);
+    EXPECT_EQ(DropCreatedPgDatabase(params, oid, ownRun, reason), TCreatedDatabaseFate::Gone);
 }
 
 } // namespace

@@ -518,13 +518,22 @@ bool TSorvelForm::connectDatabases(QString &error)
             WriteLog(u"Выпуск PostgreSQL: %1"_s.arg(version.value(0).toString()));
     }
 
+    // The owner role is the run's own: one of its name that the database's mark does not name
+    // is refused here, before anything is asked or changed.
+    try {
+        ChooseOwnerRole(dst, ReadDatabaseMark(dst), ui->cbNewOwnerRole->isChecked());
+    } catch (const Exception &e) {
+        error = e.Message();
+        return false;
+    }
     if (!m_createMode) {
         try {
-            if (TargetHasObjects(dst) && !askToClear(dst)) {
-                error = u"Вы отказались удалять объекты %1 в базе данных %2. Переход на следующий "
-                        "шаг невозможен. Миграция данных из файловой базы данных не будет "
-                        "осуществлена. Выберите другую базу данных."_s.arg(kProductName,
-                                                                          m_target.database);
+            if (TargetHasObjects(dst) && !askToClear(dst, error)) {
+                if (error.isEmpty())
+                    error = u"Вы отказались удалять объекты %1 в базе данных %2. Переход на "
+                            "следующий шаг невозможен. Миграция данных из файловой базы данных не "
+                            "будет осуществлена. Выберите другую базу данных."_s.arg(
+                                kProductName, m_target.database);
                 return false;
             }
         } catch (const Exception &e) {
@@ -545,9 +554,16 @@ bool TSorvelForm::connectDatabases(QString &error)
 }
 
 // Asks before the move drops the workstation's objects of an existing database, naming what
-// else it holds: that stays.
-bool TSorvelForm::askToClear(const QSqlDatabase &target)
+// else it holds: that stays. An object of another program under one of the workstation's names
+// is not asked about: it is named, and the move cannot go into this database.
+bool TSorvelForm::askToClear(QSqlDatabase &target, QString &error)
 {
+    const TProgramObjectSurvey survey = SurveyProgramObjects(target);
+    if (!survey.clashes.isEmpty()) {
+        WriteLog(ClashRefusal(survey, databaseCaption(m_target)));
+        error = ClashRefusal(survey, databaseCaption(m_target), 30);
+        return false;
+    }
     QString question =
         u"База данных [%1] на сервере PostgreSQL %2 уже существует. Все объекты %3, если они "
         "существуют в этой БД, будут удалены. Продолжить?"_s.arg(
@@ -567,7 +583,7 @@ void TSorvelForm::createDatabase()
     closeConnections();
     const QString title = u"Создание базы данных [%1]"_s.arg(m_target.database);
     AddLogLine(title);
-    CreatePgDatabase(m_target, ui->deDirCreateDataBaseFile->text());
+    m_createdDatabaseOid = CreatePgDatabase(m_target, ui->deDirCreateDataBaseFile->text());
     m_createdDatabase = m_target;
     ReplaceLastLogLine(title + u": Выполнено"_s, true);
 }
@@ -773,6 +789,8 @@ void TSorvelForm::startMigration()
     options.returnFiles = m_returnFiles;
     options.filesFolder = filesFolder();
     options.errorLogFile = QDir(ProgramDir()).filePath(u"ErrorFile.log"_s);
+    options.runId = m_runId;
+    options.newOwnerRoleIfTaken = ui->cbNewOwnerRole->isChecked();
     ui->deLog->clear();
     m_thread = new TMigrationThread(std::move(options), this);
     connect(m_thread, &TMigrationThread::LogLine, this,
@@ -850,7 +868,7 @@ void TSorvelForm::dropCreatedDatabase(const QString &occasion, bool closing)
     const QString name = databaseCaption(*m_createdDatabase);
     QString reason;
     try {
-        switch (DropCreatedPgDatabase(*m_createdDatabase, reason)) {
+        switch (DropCreatedPgDatabase(*m_createdDatabase, m_createdDatabaseOid, m_runId, reason)) {
         case TCreatedDatabaseFate::Dropped:
             WriteLog(occasion + u"Созданная мастером база данных %1 удалена"_s.arg(name));
             break;

@@ -6,6 +6,7 @@
 
 #include <QSqlDatabase>
 #include <QStringList>
+#include <QUuid>
 #include <QWidget>
 
 #include <functional>
@@ -90,7 +91,9 @@ private:
     bool connectDatabases(QString &error);
     bool connectTarget(QString &error);
     void closeConnections();
-    bool askToClear(const QSqlDatabase &target);
+    // Asks before the move clears the target; false with error set when it may not (objects of
+    // another program under the workstation's names), false with error empty on "Нет".
+    bool askToClear(QSqlDatabase &target, QString &error);
     void createDatabase();
     void loadUserList();
     void markExistingRoles();
@@ -136,6 +139,10 @@ private:
     // The database this wizard created (server, port, name and the login that made it), apart
     // from the target, which may have changed since; empty once it is dropped or filled.
     std::optional<TPgConnectionParams> m_createdDatabase;
+    // Its oid: a database of the same name made later by someone else is not it.
+    quint32 m_createdDatabaseOid = 0;
+    // The name this wizard's runs leave in the database's mark.
+    QString m_runId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     bool m_returnFiles = false;
     bool m_migrationDone = false;
     bool m_osUserListed = false;
