@@ -87,15 +87,19 @@ void TfrmExtDialog::fitMessage()
     static const QRegularExpression blanks(u"\\s+"_s);
     for (const QString &word : label.text().split(blanks, Qt::SkipEmptyParts))
         longest = std::max(longest, metrics.horizontalAdvance(word) + metrics.averageCharWidth());
+    // The width the scroll area gives the label at least: its widest word as the label itself
+    // lays it out. Only a word wider than the box scrolls; the character's allowance
+    // above is a margin the box takes when it has room, never a reason to scroll.
+    label.setMinimumWidth(0);
+    const int word = label.minimumSizeHint().width();
     const int widest = std::max(room.width() - around, width() - around);
-    const int labelWidth = std::clamp(longest, width() - around, widest);
-    // Wider than the screen: the message scrolls sideways rather than cut the word.
-    label.setMinimumWidth(longest > widest ? longest : 0);
+    const bool scrolls = word > widest;
+    const int labelWidth = std::clamp(std::max(longest, word), width() - around, widest);
+    label.setMinimumWidth(scrolls ? word : 0);
     if (labelWidth + around > width())
         resize(labelWidth + around, height());
 
-    const int sideways = longest > widest ? ui->scMessage->horizontalScrollBar()->sizeHint().height()
-                                          : 0;
+    const int sideways = scrolls ? ui->scMessage->horizontalScrollBar()->sizeHint().height() : 0;
     const int textHeight = label.heightForWidth(std::max(labelWidth, label.minimumWidth()));
     const int wanted = std::max({m_minTopHeight,
                                  textHeight + sideways + margins.top() + margins.bottom(),
