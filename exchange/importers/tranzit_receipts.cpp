@@ -166,11 +166,12 @@ void TTranzitImporter::ProcessConfirmation()
 bool TTranzitImporter::SettlesAgreement(TDocTransition move) const
 {
     return (move == TDocTransition::TranzitDelivered || move == TDocTransition::TranzitAccepted) &&
-        GetSQLValueFmt(u"select agreed from "_s + GetAgreementTableName(GetOrderTypeId(m_docId)) +
-                           u" where tranzit_doc_id = :tdoc"_s,
-                       {{u"tdoc"_s, m_tranzitDocId}})
-                .toString()
-                .trimmed() == u"Y"_s;
+           GetSQLValueFmt(u"select agreed from "_s +
+                              GetAgreementTableName(GetOrderTypeId(m_docId)) +
+                              u" where tranzit_doc_id = :tdoc"_s,
+                          {{u"tdoc"_s, m_tranzitDocId}})
+                   .toString()
+                   .trimmed() == u"Y"_s;
 }
 
 void TTranzitImporter::LogReceipt(TDocTransition move)

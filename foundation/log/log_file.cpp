@@ -1,9 +1,9 @@
 #include "log_file.h"
 
-#include "platform/core/exceptions.h"
 #include "foundation/core/program_dir.h"
 #include "foundation/system/file_utils.h"
 #include "foundation/zip/zip_archive.h"
+#include "platform/core/exceptions.h"
 
 #include <platform/codec/text_codec.h>
 

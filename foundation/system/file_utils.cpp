@@ -161,9 +161,9 @@ bool OpenOwnerOnly(QFile &file, QIODevice::OpenMode mode)
     // A file made before the rule (or by another program) is narrowed before anything more is
     // written to it; one that is not ours stays as it is and is written all the same.
     const QFileDevice::Permissions others =
-        file.exists() ? file.permissions() & ~(ownerOnly | QFileDevice::ReadUser |
-                                               QFileDevice::WriteUser)
-                      : QFileDevice::Permissions();
+        file.exists()
+            ? file.permissions() & ~(ownerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser)
+            : QFileDevice::Permissions();
     if (others.toInt() != 0)
         file.setPermissions(ownerOnly);
     return file.open(mode, ownerOnly);

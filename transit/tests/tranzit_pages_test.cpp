@@ -21,15 +21,15 @@
 #include <foundation/settings/param_store.h>
 #include <foundation/widgets/ui_support/control_look.h>
 #include <orders/pages/file_frame.h>
+#include <platform/codec/text_codec.h>
+#include <platform/core/exceptions.h>
 #include <shell/viewers/pdf_pages.h>
 #include <shell/viewers/report_preview.h>
 #include <shell/viewers/word_documents.h>
-#include <platform/codec/text_codec.h>
-#include <platform/core/exceptions.h>
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/widget_shot.h>
-#include <ui/tests/modal_dialog.h>
 #include <ui/checks/order_syntax_checker.h>
+#include <ui/tests/modal_dialog.h>
 #include <xml/print/html_preview_services.h>
 
 #include <QCheckBox>
@@ -40,8 +40,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QTableWidget>
+#include <QTemporaryDir>
 
 namespace tarn {
 

@@ -105,8 +105,8 @@ int TFlowLayout::arrange(const QRect &rect, bool apply) const
             rowHeight = 0;
         }
         if (apply)
-            item->setGeometry(QRect(QPoint(x, y), QSize(std::min(hint.width(), area.width()),
-                                                        hint.height())));
+            item->setGeometry(
+                QRect(QPoint(x, y), QSize(std::min(hint.width(), area.width()), hint.height())));
         x += hint.width() + gap;
         rowHeight = std::max(rowHeight, hint.height());
     }

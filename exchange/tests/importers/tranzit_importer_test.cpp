@@ -616,8 +616,7 @@ TEST_P(TranzitImporterTest, ReceiptsEndAlikeInEitherOrder)
          u"DELIVERERR"_s},
         {"the depository's, then refused by the recipient", depository, recipientRefused, false,
          u"DELIVERERR"_s},
-        {"delivered, then the depository's", recipientDelivered, depository, false,
-         u"DELIVER"_s},
+        {"delivered, then the depository's", recipientDelivered, depository, false, u"DELIVER"_s},
         {"the depository's, then delivered", depository, recipientDelivered, false, u"DELIVER"_s},
         {"refused by the depository, then accepted by it", depositoryRefusal, depository, false,
          u"TNACCEPT"_s},
@@ -658,8 +657,7 @@ TEST_P(TranzitImporterTest, ReceiptsEndAlikeInEitherOrder)
                             "and relation_type = 'CVR_L_IN'"_s,
                             {{u"d"_s, docId}}),
                       2);
-            EXPECT_EQ(value(u"select qvt_letter_id from tranzit_docs"_s).toString(),
-                      u"Q-LATE"_s);
+            EXPECT_EQ(value(u"select qvt_letter_id from tranzit_docs"_s).toString(), u"Q-LATE"_s);
             EXPECT_TRUE(log.contains(u"Квитанция ЖВТ получена позже: документ остаётся в "
                                      "состоянии «"_s))
                 << log.toStdString();
