@@ -109,7 +109,7 @@ TEST_F(SqlTrace, ContentsAreWrittenAsTheirSizeNeverTheirBytes)
     ASSERT_EQ(test::ExecSql(m_db.db(), u"create table stored (name varchar(20), body blob, "
                                        "note text)"_s),
               QString());
-    const QString longNote = u"заметка MARKER-NOTE "_s.repeated(20);
+    const QString longNote = u"заметка MARKER-NOTE;"_s.repeated(20);
     const QByteArray body = QByteArray("file MARKER-BODY\n").repeated(70000);
     const QString insert = u"insert into stored values ('short', :body, :note), "
                            "('empty', x'00', 'кратко')"_s;

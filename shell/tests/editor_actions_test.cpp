@@ -12,6 +12,7 @@
 #include <documents/store/doc_orders.h>
 #include <documents/store/doc_rows.h>
 #include <foundation/dm/data_module.h>
+#include <orders/base_order_view.h>
 #include <orders/edit_order.h>
 #include <orders/order_view_list.h>
 #include <tests/support/scripted_messages.h>
@@ -209,7 +210,9 @@ TEST_P(EditorActions, EveryShippedOrderTypesEditorFitsAClerksScreen)
             EXPECT_LE(least.width(), screen.width()) << name;
             EXPECT_LE(least.height(), screen.height()) << name;
             editor->resize(screen);
-            for (int i = 0; i < editor->Views()->Count(); ++i) {
+            // A type without pages of its own here opens an editor of toolbars alone.
+            const int pages = editor->Views() ? editor->Views()->Count() : 0;
+            for (int i = 0; i < pages; ++i) {
                 editor->ShowPage(i);
                 QCoreApplication::processEvents();
                 QCoreApplication::processEvents();

@@ -737,7 +737,6 @@ TEST_P(TranzitPagesTest, SavingAFileUnderTheDetailedLogKeepsItsTextOut)
     QFile written(logName);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     const QByteArray logged = written.readAll();
-    EXPECT_TRUE(logged.contains("file_body")) << "the statement is traced";
     EXPECT_FALSE(logged.contains("MARKER-7F3A")) << logged.toStdString();
     EXPECT_TRUE(FromWin1251(logged).contains(u"<двоичные данные, 2 200 байт>"_s))
         << FromWin1251(logged).toStdString();

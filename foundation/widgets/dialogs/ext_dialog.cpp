@@ -83,19 +83,17 @@ void TfrmExtDialog::fitMessage()
                                 ui->ButtonPanel->sizeHint().width()) +
                        margins.left() + margins.right();
     const QFontMetrics metrics(label.font());
-    int longest = 0;
+    int word = 0;
     static const QRegularExpression blanks(u"\\s+"_s);
-    for (const QString &word : label.text().split(blanks, Qt::SkipEmptyParts))
-        longest = std::max(longest, metrics.horizontalAdvance(word) + metrics.averageCharWidth());
-    // The width the scroll area gives the label at least: its widest word as the label itself
-    // lays it out. Only a word wider than the box scrolls; the character's allowance
-    // above is a margin the box takes when it has room, never a reason to scroll.
-    label.setMinimumWidth(0);
-    const int word = label.minimumSizeHint().width();
+    for (const QString &part : label.text().split(blanks, Qt::SkipEmptyParts))
+        word = std::max(word, metrics.horizontalAdvance(part));
+    // A character's allowance keeps the widest word clear of the edge when the box has room;
+    // it is never a reason to scroll: only a word wider than the box can show scrolls.
+    const int longest = word + metrics.averageCharWidth();
     const int widest = std::max(room.width() - around, width() - around);
     const bool scrolls = word > widest;
-    const int labelWidth = std::clamp(std::max(longest, word), width() - around, widest);
-    label.setMinimumWidth(scrolls ? word : 0);
+    const int labelWidth = std::clamp(longest, width() - around, widest);
+    label.setMinimumWidth(scrolls ? longest : 0);
     if (labelWidth + around > width())
         resize(labelWidth + around, height());
 
