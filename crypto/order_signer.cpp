@@ -7,6 +7,7 @@
 #include <foundation/data/dataset.h>
 #include <foundation/data/field.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/system/file_utils.h>
 #include <foundation/text/bcd.h>
 #include <foundation/text/number_text.h>
 #include <platform/codec/text_codec.h>
@@ -146,7 +147,7 @@ QByteArray TOrderSigner::SignOrder(int docId)
     const QByteArray text = GetSignText(docId);
     const QByteArray signature = m_manager.SignString(text);
     QFile log(ProgramDir() + u"/sgn.log"_s);
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!OpenOwnerOnly(log, QIODevice::WriteOnly | QIODevice::Truncate))
         throw EFileError(
             u"Не удалось записать файл «%1»: %2"_s.arg(log.fileName(), log.errorString()));
     const qsizetype zero = signature.indexOf('\0');

@@ -17,6 +17,7 @@
 #include <ownerlists/lookups/corp_action_lookups.h>
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/forms/exit_check.h>
+#include <ui/forms/flow_layout.h>
 #include <ui/forms/tab_order.h>
 #include <ui/forms/wait_cursor.h>
 #include <ui/forms/window_geometry.h>
@@ -98,6 +99,7 @@ TfrmEditOrder::TfrmEditOrder(const TOrderEditorFactory &factory, TOrderEditorHos
     connect(ui->btnCreateAgrRelatedOrder, &QToolButton::clicked, this,
             &TfrmEditOrder::btnCreateAgrRelatedOrderClick);
     setupActionButtons();
+    wrapToolbars();
     FormCreate();
 }
 
@@ -140,6 +142,28 @@ void TfrmEditOrder::setupActionButtons()
     addActionButton(ui->tbTrzt, AgreeTranzit);
     addActionButton(ui->tbPrint, PrintDoc);
     ui->tbActions->setVisible(ui->tbActions->layout()->count() > 0);
+}
+
+// With the main window's commands as text-beside-icon buttons, the toolbars side by side are
+// wider than a clerk's screen: they wrap onto a further row instead of widening the editor.
+void TfrmEditOrder::wrapToolbars()
+{
+    QLayout *row = ui->dockTop->layout();
+    const QMargins margins = row->contentsMargins();
+    const int spacing = row->spacing();
+    QList<QWidget *> toolbars;
+    while (QLayoutItem *item = row->takeAt(0)) {
+        if (QWidget *toolbar = item->widget())
+            toolbars.append(toolbar);
+        delete item;
+    }
+    delete row;
+    auto *flow = new TFlowLayout(ui->dockTop);
+    flow->setObjectName(u"layDock"_s);
+    flow->setContentsMargins(margins);
+    flow->setSpacing(spacing);
+    for (QWidget *toolbar : toolbars)
+        flow->addWidget(toolbar);
 }
 
 void TfrmEditOrder::closeAndFreePages()

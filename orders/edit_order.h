@@ -101,6 +101,7 @@ private:
     void placePages();
     void fillDirectoriesMenu();
     void setupActionButtons();
+    void wrapToolbars();
     // A button of the host's action id on toolbar, before the toolbar's widget at position (or
     // at the end); none when the host has no such action.
     void addActionButton(QWidget *toolbar, TEditorActionId id, int position = -1);

@@ -229,7 +229,10 @@ void TfrmFileTranzit::ViewLetter(TLetter letter)
     const auto &show = HTMLPreviewServices().ShowHTMLPreview;
     if (!show)
         throw EInfoException(u"Просмотр HTML недоступен: модуль просмотра не установлен."_s);
+    // The letter may be a decrypted one: it is kept only while the modal preview shows it (a
+    // killed session's folder goes with its run's folder at the next start).
     const QString folder = CreatePrivateTempDir(u"trzletter"_s);
+    const auto removeFolder = qScopeGuard([&folder] { QDir(folder).removeRecursively(); });
     const QString xml = folder + u"/WINF.XML"_s;
     const QString xsl = folder + u"/letter.xsl"_s;
     SaveStoredFileAs(m_rows[size_t(row)].Letters[size_t(letter)].LetterFileId, xml);

@@ -14,6 +14,12 @@ static constexpr TDocStatusSet kCorpActionStatuses{dsOLNew,   dsOLProgress, dsOL
                                                    dsOLDelay, dsOLExpire,   dsOLNotRequired};
 // What a transit document's answers may move: not one whose agreement is under way.
 static constexpr TDocStatusSet kTranzitMovable = kAnyStatus.Without({dsTINPROGRESS, dsTFINISHED});
+// What the depository's own receipt may move. Receipts cross on the way: the recipient's answer
+// (delivered, or refused with its reason), the depository's refusal and an agreement reached
+// are further along the road than the depository's acceptance, which arrives late but never
+// takes them back.
+static constexpr TDocStatusSet kTranzitDepositoryMovable =
+    kTranzitMovable.Without({dsDeliver, dsDELIVERERR, dsTNACCEPT, dsAgreed});
 
 // The list's marks, a viewer's mark and the consent notice's report check no state; an answer
 // never lowers an agreement (statuses are declared in their order); a registration notice
@@ -86,9 +92,9 @@ static constexpr std::array<TDocTransitionRule, 45> kDocTransitionRules{{
     {TDocTransition::TranzitAgreed, u"TranzitAgreed",
      kTranzitMovable, kAnyKeep, {}, false, dsAgreed},
     {TDocTransition::TranzitAccepted, u"TranzitAccepted",
-     kTranzitMovable.Without({dsDeliver}), kAnyKeep, {}, false, dsTACCEPT},
+     kTranzitDepositoryMovable, kAnyKeep, {}, false, dsTACCEPT},
     {TDocTransition::TranzitNotAccepted, u"TranzitNotAccepted",
-     kTranzitMovable, kAnyKeep, {}, false, dsTNACCEPT},
+     kTranzitDepositoryMovable, kAnyKeep, {}, false, dsTNACCEPT},
     {TDocTransition::TranzitDelivered, u"TranzitDelivered",
      kTranzitMovable, kAnyKeep, {}, false, dsDeliver},
     {TDocTransition::TranzitDeliveryError, u"TranzitDeliveryError",

@@ -55,8 +55,9 @@ enum class TDocTransition : quint8 {
     ReportExecuted,
     ReportNotExecuted,
     // A received transit document and the answers to a sent one; a document whose agreement
-    // is under way (TINPROGRESS, TFINISHED) keeps its status, and a delivered one is not put
-    // back to accepted by a late receipt of the depository.
+    // is under way (TINPROGRESS, TFINISHED) keeps its status, and the depository's own receipt
+    // (accepted, not accepted) never moves one the recipient has answered (DELIVER,
+    // DELIVERERR), the depository has refused (TNACCEPT) or that is agreed.
     TranzitReceived,
     TranzitReceivedError,
     TranzitAgreed,

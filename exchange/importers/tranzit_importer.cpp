@@ -170,8 +170,8 @@ void TTranzitImporter::ImportPackage()
 
 void TTranzitImporter::SetStatus(TDocTransition move)
 {
-    // The rule keeps a document whose agreement is under way, and a delivered one from a
-    // late acceptance.
+    // The rules keep a document whose agreement is under way, and one already answered from
+    // the depository's late receipt.
     if (RunDocTransition(m_docId, move))
         SetDocRead(m_docId, false);
 }

@@ -80,6 +80,9 @@ private:
     // with the reason.
     bool ReceiveFiles();
     void CopyFirstFileMarks();
+    // The run's log line of a document received, with an error when it was refused or failed
+    // its checks.
+    void LogReceived(const QString &originator, bool withError);
     // The check texts of SERVICE_MARKS or a DOC: the depository's (kind 0) and the
     // recipient's (kind 1), stored and added to Errors.
     void ReadCheckings(TXMLNode node, int tranzitDocId);
@@ -99,6 +102,8 @@ private:
     void FindSentDocument(TXMLNode marks);
     void StoreFileReceipts(bool delivered, bool depositoryError);
     void QueueReceiptExport(TDocTransition move);
+    // The receipt accepts or delivers a version whose agreement table marks it agreed.
+    bool SettlesAgreement(TDocTransition move) const;
     // What a receipt of a document sent from here says, into the run's log; a refusal with
     // its reasons, the package then counted as a refusal.
     void LogReceipt(TDocTransition move);

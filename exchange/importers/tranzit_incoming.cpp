@@ -270,8 +270,10 @@ void TTranzitImporter::ProcessIncomingDocument()
     ReadCheckings(marks, m_tranzitDocId);
     ExecSQLFmt(u"update tranzit_docs set recipient_letter_id = :id where tranzit_doc_id = :tdoc"_s,
                {{u"id"_s, QString::number(m_tranzitDocId)}, {u"tdoc"_s, m_tranzitDocId}});
-    if (!ReceiveFiles())
+    if (!ReceiveFiles()) {
+        LogReceived(originator, true);
         return;
+    }
     TDocTransition move = TDocTransition::TranzitReceived;
     WriteRecipientChecking();
     if (m_errors.Count() > 0) {
@@ -293,11 +295,17 @@ void TTranzitImporter::ProcessIncomingDocument()
                    {{u"doc"_s, m_docId}});
     }
     PrepareReceipt();
-    if (Context) {
-        Context->LogLine(u"Транзитный документ № %1 получен от участника %2"_s.arg(
-            GetDocNum(m_docId), originator.trimmed()));
+    LogReceived(originator, move == TDocTransition::TranzitReceivedError);
+    if (Context)
         Context->AddImportedDocId(m_docId);
-    }
+}
+
+void TTranzitImporter::LogReceived(const QString &originator, bool withError)
+{
+    if (!Context)
+        return;
+    Context->LogLine(u"Транзитный документ № %1 получен%2 от участника %3"_s.arg(
+        GetDocNum(m_docId), withError ? u" с ошибкой"_s : QString(), originator.trimmed()));
 }
 
 void TTranzitImporter::ReadCheckings(TXMLNode node, int tranzitDocId)

@@ -142,18 +142,36 @@ void TTranzitImporter::ProcessConfirmation()
         move = TDocTransition::TranzitNotAccepted;
     if (m_errors.MaxSeverityOfKind(1) == 2)
         move = TDocTransition::TranzitDeliveryError;
-    if ((move == TDocTransition::TranzitDelivered || move == TDocTransition::TranzitAccepted) &&
-        GetSQLValueFmt(u"select agreed from "_s + GetAgreementTableName(GetOrderTypeId(m_docId)) +
-                           u" where tranzit_doc_id = :tdoc"_s,
-                       {{u"tdoc"_s, m_tranzitDocId}})
-                .toString()
-                .trimmed() == u"Y"_s)
+    // The depository's own receipt may come after the recipient's answer: its marks and texts
+    // are kept above, but the status the answer set stands, and an agreement read from the
+    // table does not override it either, so the receipts end alike in either order.
+    const bool depositorysOwn =
+        move == TDocTransition::TranzitAccepted || move == TDocTransition::TranzitNotAccepted;
+    const bool late =
+        depositorysOwn && !DocTransitionRule(move).Sources.Contains(GetDocStatus(m_docId));
+    if (!late && SettlesAgreement(move))
         move = TDocTransition::TranzitAgreed;
     LogReceipt(move);
-    SetStatus(move);
+    if (!late)
+        SetStatus(move);
+    else if (Context)
+        Context->LogLine(u"Квитанция ЖВТ получена позже: документ остаётся в состоянии «%1»"_s.arg(
+            GetDocStatusDescription(m_docId)));
     QueueReceiptExport(move);
     if (Context)
         Context->AddImportedDocId(m_docId);
+}
+
+// A sent offer's acceptance: a receipt that accepts or delivers it settles the agreement.
+bool TTranzitImporter::SettlesAgreement(TDocTransition move) const
+{
+    return (move == TDocTransition::TranzitDelivered || move == TDocTransition::TranzitAccepted) &&
+           GetSQLValueFmt(u"select agreed from "_s +
+                              GetAgreementTableName(GetOrderTypeId(m_docId)) +
+                              u" where tranzit_doc_id = :tdoc"_s,
+                          {{u"tdoc"_s, m_tranzitDocId}})
+                   .toString()
+                   .trimmed() == u"Y"_s;
 }
 
 void TTranzitImporter::LogReceipt(TDocTransition move)

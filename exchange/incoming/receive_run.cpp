@@ -383,7 +383,7 @@ void TReceiveRun::saveImportLog()
     const QString name = m_context->TempDir() + QDate::currentDate().toString(u"ddMMyyyy"_s) +
                          QString::number(m_context->ImportId()).rightJustified(4, u'0') + u".log"_s;
     QFile file(name);
-    if (!file.open(QIODevice::WriteOnly) ||
+    if (!OpenOwnerOnly(file, QIODevice::WriteOnly) ||
         file.write(ToWin1251(m_context->LogLines().join(u"\r\n"_s))) < 0)
         throw EFileError(u"Не удалось записать файл «%1»"_s.arg(name));
     file.close();

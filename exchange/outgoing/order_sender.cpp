@@ -319,8 +319,10 @@ void TOrderSender::Finish(const QSet<int> &sentDocs)
 void TOrderSender::SaveSendLog() const
 {
     QSaveFile file(m_sendLogFile);
-    if (!file.open(QIODevice::WriteOnly) || file.write(ToWin1251(m_sendLog.join(u"\r\n"_s))) < 0 ||
-        !file.commit())
+    // The protocol names the clerk's documents: readable by its owner alone.
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(ToWin1251(m_sendLog.join(u"\r\n"_s))) < 0 || !file.commit())
         WriteLog(u"Не удалось записать протокол отправки %1"_s.arg(m_sendLogFile));
 }
 

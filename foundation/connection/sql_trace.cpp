@@ -1,6 +1,7 @@
 #include "sql_trace.h"
 
 #include <foundation/data/dataset.h>
+#include <foundation/data/field.h>
 #include <foundation/log/tarn_log.h>
 #include <platform/core/exceptions.h>
 
@@ -73,6 +74,30 @@ static bool trcNamesUserTable(const QString &sql)
     return userTable.match(sql).hasMatch();
 }
 
+// "31 457 280": the size read at a glance.
+static QString trcGroupedNumber(qsizetype n)
+{
+    QString digits = QString::number(n);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, u' ');
+    return digits;
+}
+
+// A stored file's body or a long text is what a user keeps, not what support needs: its kind
+// and size stand in for it, whatever the table. Short texts (codes, names, numbers) are kept.
+static QString trcValueText(const TField &field, const QVariant &value)
+{
+    static constexpr qsizetype kLongText = 255;
+    if (value.isNull())
+        return u"<NULL>"_s;
+    if (value.typeId() == QMetaType::QByteArray || field.DataType() == TFieldType::Blob)
+        return u"<двоичные данные, %1 байт>"_s.arg(trcGroupedNumber(value.toByteArray().size()));
+    const QString text = value.toString();
+    if (text.size() > kLongText)
+        return u"<текст, %1 символов>"_s.arg(trcGroupedNumber(text.size()));
+    return text;
+}
+
 static QString trcRowsText(const TDataSet &rows)
 {
     QStringList lines;
@@ -80,10 +105,8 @@ static QString trcRowsText(const TDataSet &rows)
     for (int row = 0; row < rows.RecordCount(); ++row) {
         QStringList values;
         values.reserve(rows.FieldCount());
-        for (int field = 0; field < rows.FieldCount(); ++field) {
-            const QVariant value = rows.RowValue(row, field);
-            values.append(value.isNull() ? u"<NULL>"_s : value.toString());
-        }
+        for (int field = 0; field < rows.FieldCount(); ++field)
+            values.append(trcValueText(*rows.Field(field), rows.RowValue(row, field)));
         lines.append(values.join(u" | "_s));
     }
     return lines.join(u"\r\n"_s);

@@ -16,7 +16,10 @@ class TDataSet;
 // What is written: the statement's text (bound values appear in it only as ":name"), how long
 // it ran, the error of a failed one and, at level 2, the rows it gave. Values bound to a
 // statement are never passed here, so they cannot reach the log; and the rows of any
-// statement that names table s_users (password hashes) are replaced by "<HIDDEN>".
+// statement that names table s_users (password hashes) are replaced by "<HIDDEN>". A stored
+// file's content never reaches the log either: a binary value is written as its size
+// ("<двоичные данные, 31 457 280 байт>"), a text longer than 255 characters as its length
+// ("<текст, 1 024 символов>").
 //
 // All functions are thread-safe; the trace of a statement is written by the thread that ran
 // it, through the program log's lock. A failure to write the log is swallowed: tracing never
@@ -35,7 +38,7 @@ void TraceSqlStart();
 // or a failure. One line "|<X or blank> <whole seconds since TraceSqlStart>\t|<tag> <sql>";
 // after a failure the continuation "^-^ERROR: <error>"; at level 2 after a success
 // "^-^RESULT: " followed by "<NOT ASSIGNED>" (no rows object), "<EMPTY>" or the rows
-// (columns joined by " | ", rows by CR LF, nulls "<NULL>").
+// (columns joined by " | ", rows by CR LF, nulls "<NULL>", contents by their size).
 void TraceSqlDone(const QString &connectionName, const QString &sql, const QString &error,
                   const TDataSet *result);
 

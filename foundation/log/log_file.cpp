@@ -1,8 +1,9 @@
 #include "log_file.h"
 
-#include "platform/core/exceptions.h"
 #include "foundation/core/program_dir.h"
+#include "foundation/system/file_utils.h"
 #include "foundation/zip/zip_archive.h"
+#include "platform/core/exceptions.h"
 
 #include <platform/codec/text_codec.h>
 
@@ -203,7 +204,8 @@ void TLogFile::Open()
         // Unbuffered: every line reaches the file in one write, so readers (and the zipping of
         // the settings dialog) always see whole lines while the log stays open.
         auto file = std::make_unique<QFile>(m_fileName);
-        if (!file->open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))
+        // The log may hold what the clerk works on: readable by its owner alone.
+        if (!OpenOwnerOnly(*file, QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))
             throw EFileError(u"Не удалось открыть лог-файл \"%1\": %2"_s.arg(m_fileName,
                                                                             file->errorString()));
         m_file = std::move(file);

@@ -154,6 +154,21 @@ bool RenameFileReplacing(const QString &from, const QString &to)
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
+bool OpenOwnerOnly(QFile &file, QIODevice::OpenMode mode)
+{
+    static constexpr QFileDevice::Permissions ownerOnly =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    // A file made before the rule (or by another program) is narrowed before anything more is
+    // written to it; one that is not ours stays as it is and is written all the same.
+    const QFileDevice::Permissions others =
+        file.exists()
+            ? file.permissions() & ~(ownerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser)
+            : QFileDevice::Permissions();
+    if (others.toInt() != 0)
+        file.setPermissions(ownerOnly);
+    return file.open(mode, ownerOnly);
+}
+
 TReplacingFile::TReplacingFile(const QString &target)
     : m_target(target)
 {

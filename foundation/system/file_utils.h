@@ -3,6 +3,7 @@
 #include "platform/core/exceptions.h"
 
 #include <QFlags>
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 
@@ -68,6 +69,11 @@ QStringList GetFileList(const QString &mask, FileListAttrs attrs, bool raiseOnEr
 // file name before anyone makes a path of it: the last part of a "/" or "\" path, trimmed,
 // without NUL; '' for ".", ".." or a name with a drive (":").
 QString PlainFileName(const QString &name);
+
+// Opens file as QFile::open does; a file it creates is readable and writable by its owner
+// alone (0600), and an existing one that others may read is narrowed to that first. For the
+// program's logs and protocols, which hold what the clerk works on.
+bool OpenOwnerOnly(QFile &file, QIODevice::OpenMode mode);
 
 // Renames from over to (replacing it) in one step; false when the system refused.
 bool RenameFileReplacing(const QString &from, const QString &to);

@@ -8,6 +8,8 @@
 #include <tests/support/test_databases.h>
 
 #include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +99,36 @@ TEST_F(SqlTrace, LevelTwoAddsTheResultButNeverTheRowsOfTheUserTable)
     EXPECT_TRUE(text.contains(u"\tRESULT: <NOT ASSIGNED>\r\n"_s)) << text.toStdString();
     EXPECT_TRUE(text.contains(u"\tRESULT: <HIDDEN>\r\n"_s)) << text.toStdString();
     EXPECT_FALSE(text.contains(u"pbkdf2"_s)) << text.toStdString();
+}
+
+// A stored file's body or a long text goes into the log as its kind and size, whatever the
+// table; short values stay as they are. The log is readable by its owner alone.
+TEST_F(SqlTrace, ContentsAreWrittenAsTheirSizeNeverTheirBytes)
+{
+    GetTarnLogFile().SetLogLevel(2);
+    ASSERT_EQ(test::ExecSql(m_db.db(), u"create table stored (name varchar(20), body blob, "
+                                       "note text)"_s),
+              QString());
+    const QString longNote = u"заметка MARKER-NOTE;"_s.repeated(20);
+    const QByteArray body = QByteArray("file MARKER-BODY\n").repeated(70000);
+    const QString insert = u"insert into stored values ('short', :body, :note), "
+                           "('empty', x'00', 'кратко')"_s;
+    QSqlQuery query(m_db.db());
+    ASSERT_TRUE(query.prepare(insert));
+    query.bindValue(u":body"_s, body);
+    query.bindValue(u":note"_s, longNote);
+    ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
+    traceQuery(u"select name, body, note from stored order by name desc"_s);
+
+    const QString text = logText();
+    EXPECT_FALSE(text.contains(u"MARKER"_s)) << text.left(2000).toStdString();
+    EXPECT_TRUE(text.contains(u"\tRESULT: short | <двоичные данные, 1 190 000 байт> | "
+                              "<текст, 400 символов>\r\nempty | <двоичные данные, 1 байт> | "
+                              "кратко\r\n"_s))
+        << text.toStdString();
+    EXPECT_EQ(QFile(m_dir.filePath(u"trace.log"_s)).permissions() &
+                  ~(QFile::ReadUser | QFile::WriteUser),
+              QFile::ReadOwner | QFile::WriteOwner);
 }
 
 // Values are bound: the trace has the statement with its parameter names, never the values.

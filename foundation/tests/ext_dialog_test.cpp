@@ -254,6 +254,37 @@ TEST_F(ExtDialog, TheMessageGrowsWithItsTextAndScrollsPastTheScreen)
     }
 }
 
+// A path that grows one letter at a time past what the screen gives: the message scrolls
+// sideways only once the word itself is wider than the box can show, and then by exactly what
+// it lacks; up to that point the box is wide enough for it.
+TEST_F(ExtDialog, AMessageScrollsSidewaysOnlyByWhatItsWordLacks)
+{
+    QString folder = u"/srv/depositary/Import/Ошибочные_файлы/"_s;
+    bool scrolled = false;
+    for (int letters = 0; letters < 120; ++letters, folder += u'Ф') {
+        SCOPED_TRACE(letters);
+        TfrmExtDialog dialog;
+        dialog.SetMessage(u"Не загружено пакетов: 1, они помещены в папку «%1»"_s.arg(folder));
+        dialog.SetFlags(MB_OK | MB_ICONWARNING);
+        dialog.show();
+        QCoreApplication::processEvents();
+        auto *text = child<QLabel>(dialog, u"lbText"_s);
+        auto *message = child<QScrollArea>(dialog, u"scMessage"_s);
+        ASSERT_TRUE(text && message);
+        const QString path = u"«"_s + folder + u"»"_s;
+        const int word = text->fontMetrics().horizontalAdvance(path);
+        const QScrollBar &sideways = *message->horizontalScrollBar();
+        if (!sideways.isVisible()) {
+            EXPECT_GE(text->width(), word) << "the path is cut";
+            continue;
+        }
+        scrolled = true;
+        EXPECT_GT(word, message->viewport()->width()) << "a scroll bar for a word that fits";
+        EXPECT_GE(sideways.maximum(), word - message->viewport()->width());
+    }
+    EXPECT_TRUE(scrolled) << "the path never outgrew the screen";
+}
+
 TEST_F(ExtDialog, ListDetailsHoldOneItemPerLine)
 {
     TfrmExtDialog dialog;

@@ -12,12 +12,17 @@
 #include <documents/store/doc_orders.h>
 #include <documents/store/doc_rows.h>
 #include <foundation/dm/data_module.h>
+#include <orders/base_order_view.h>
 #include <orders/edit_order.h>
+#include <orders/order_view_list.h>
 #include <tests/support/scripted_messages.h>
 #include <ui/tests/modal_dialog.h>
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QCoreApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QToolButton>
 
@@ -166,6 +171,60 @@ TEST_P(EditorActions, EveryShippedOrderTypesEditorShowsTheMainWindowsCommands)
             EXPECT_EQ(visible(u"tbTrzt"), group == TTranzitGroup::tgUntyped);
             EXPECT_EQ(editor->findChild<QWidget *>(u"btnCreateAgrRelatedOrder"_s)->isEnabled(),
                       createOrder);
+            dialog->reject();
+        });
+        OrderServices().EditOrderRuler->EditDocument(docId, false);
+        EXPECT_TRUE(shown);
+    }
+}
+
+// The ancestor that scrolls a page of the editor; null when the page is not in one.
+const QScrollArea *scrollingBox(const QWidget &page)
+{
+    for (const QWidget *w = page.parentWidget(); w; w = w->parentWidget()) {
+        if (const auto *box = qobject_cast<const QScrollArea *>(w))
+            return box;
+    }
+    return nullptr;
+}
+
+// On a clerk's screen of 1,280×800 the editor of every seeded order type and transit kind,
+// opened through the program's ruler over the main window with the main window's commands as
+// its buttons, fits: it may be made that small, and then no page scrolls sideways.
+TEST_P(EditorActions, EveryShippedOrderTypesEditorFitsAClerksScreen)
+{
+    const QSize screen(1280, 800);
+    TfrmMain window;
+    const QList<TSeededType> types = seededTypes();
+    ASSERT_GT(types.size(), 70);
+    for (const TSeededType &type : types) {
+        const std::string name = QString(type.DocType + u' ' + type.OrderType).toStdString();
+        SCOPED_TRACE(name);
+        const int docId = addDocument(type);
+        bool shown = false;
+        test::WhenModalShown([&](QDialog *dialog) {
+            shown = true;
+            auto *editor = qobject_cast<TfrmEditOrder *>(dialog);
+            ASSERT_NE(editor, nullptr);
+            const QSize least = editor->minimumSizeHint().expandedTo(editor->minimumSize());
+            EXPECT_LE(least.width(), screen.width()) << name;
+            EXPECT_LE(least.height(), screen.height()) << name;
+            editor->resize(screen);
+            // A type without pages of its own here opens an editor of toolbars alone.
+            const int pages = editor->Views() ? editor->Views()->Count() : 0;
+            for (int i = 0; i < pages; ++i) {
+                editor->ShowPage(i);
+                QCoreApplication::processEvents();
+                QCoreApplication::processEvents();
+                const QWidget *page = editor->Views()->GetView(i);
+                const QScrollArea *box = scrollingBox(*page);
+                ASSERT_NE(box, nullptr) << page->metaObject()->className();
+                EXPECT_EQ(box->horizontalScrollBar()->maximum(), 0)
+                    << name << ", page " << i << " " << page->metaObject()->className() << ": "
+                    << page->width() << " in " << box->viewport()->width();
+            }
+            EXPECT_LE(editor->width(), screen.width()) << name;
+            EXPECT_LE(editor->height(), screen.height()) << name;
             dialog->reject();
         });
         OrderServices().EditOrderRuler->EditDocument(docId, false);

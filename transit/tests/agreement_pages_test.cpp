@@ -15,6 +15,7 @@
 #include <orders/edit_order.h>
 #include <orders/edit_order_ruler.h>
 #include <orders/order_view_list.h>
+#include <shell/main_window.h>
 
 #include <platform/core/exceptions.h>
 #include <ui/tests/modal_dialog.h>
@@ -89,16 +90,23 @@ TEST_P(AgreementPagesTest, EveryKindShowsItsPagesAfterTheTextPage)
     }
 }
 
-// The sale agreement's window as the program opens it, and at 1,280×800: within the screen,
-// every page whole across (no page scrolls sideways), each page's picture kept.
+// The sale agreement's window as the program opens it, over the main window with its commands
+// as the editor's buttons, and at 1,280×800: within the screen, every page whole across (no
+// page scrolls sideways), each page's picture kept.
 TEST_P(AgreementPagesTest, TheSaleAgreementFitsAClerksScreen)
 {
+    TfrmMain main;
     for (const int descriptor : {86, 87}) {
         SCOPED_TRACE(descriptor);
         const int docId = AddAgreementWithRow(descriptor);
-        TEditOrderRuler ruler(test::ProgramOrderPages(), nullptr);
+        TEditOrderRuler ruler(test::ProgramOrderPages(), [&main] { return main.EditorHost(); });
         test::WhenModalShown([&](QDialog *shown) {
             auto &editor = *static_cast<TfrmEditOrder *>(shown);
+            ASSERT_NE(editor.findChild<QWidget *>(u"btn_acSignDoc"_s), nullptr)
+                << "the main window's commands";
+            const QSize least = shown->minimumSizeHint().expandedTo(shown->minimumSize());
+            EXPECT_LE(least.width(), 1280);
+            EXPECT_LE(least.height(), 800);
             for (const QSize size : {shown->size(), QSize(1280, 800)}) {
                 shown->resize(size.boundedTo(QSize(1280, 800)));
                 EXPECT_LE(shown->width(), 1280);

@@ -14,28 +14,34 @@
 #include <transit/tests/tranzit_page_test.h>
 
 #include <documents/filestore/file_store.h>
+#include <foundation/connection/sql_trace.h>
 #include <foundation/core/program_temp_dir.h>
+#include <foundation/dm/data_module.h>
+#include <foundation/log/tarn_log.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/widgets/ui_support/control_look.h>
 #include <orders/pages/file_frame.h>
+#include <platform/codec/text_codec.h>
+#include <platform/core/exceptions.h>
 #include <shell/viewers/pdf_pages.h>
 #include <shell/viewers/report_preview.h>
 #include <shell/viewers/word_documents.h>
-#include <platform/core/exceptions.h>
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/widget_shot.h>
-#include <ui/tests/modal_dialog.h>
 #include <ui/checks/order_syntax_checker.h>
+#include <ui/tests/modal_dialog.h>
+#include <xml/print/html_preview_services.h>
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QTableWidget>
+#include <QTemporaryDir>
 
 namespace tarn {
 
@@ -652,6 +658,90 @@ TEST_P(TranzitPagesTest, LettersPageLeavesNoFolderBehind)
         EXPECT_LE(folders().size(), 1);
     }
     EXPECT_EQ(folders(), QStringList());
+}
+
+// Each view of a letter reads it in a folder of its own, which goes when the preview closes:
+// ten views leave none behind, and each preview had its letter to show.
+TEST_P(TranzitPagesTest, LetterViewsLeaveNoFolderBehind)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    TParamStore &settings = *SettingsStore();
+    const QString oldTemp = settings.GetStr(u"TempDir"_s);
+    settings.SetStr(u"TempDir"_s, temp.path());
+    THTMLPreviewHook &hook = HTMLPreviewServices().ShowHTMLPreview;
+    const THTMLPreviewHook oldHook = hook;
+    const auto restore = qScopeGuard([&] {
+        settings.SetStr(u"TempDir"_s, oldTemp);
+        hook = oldHook;
+    });
+    QStringList shown;
+    hook = [&shown](const QString &xml, const QString &xsl, bool, const QString &) {
+        QFile letter(xml);
+        shown << (letter.open(QIODevice::ReadOnly) && QFileInfo::exists(xsl)
+                      ? QString::fromLatin1(letter.readAll())
+                      : QString());
+    };
+
+    const int docId = AddTranzit(85);
+    Exec(u"update tranzit_docs set letter_guid = 'G-1' where doc_id = :d"_s, {{u"d"_s, docId}});
+    StoreLetterFile(docId, u"WINF.XML"_s, Letter("ORIG_TO_QVT", "G-1", false), "CVR_LET");
+    const auto editor = Edit(docId);
+    editor->ShowPage(1);
+    auto &page = PageAt<TfrmFileTranzit>(*editor, 1);
+    ASSERT_EQ(page.Rows().size(), 1u);
+    page.SetCurrentRow(0);
+    for (int i = 0; i < 10; ++i)
+        page.ViewLetter(TfrmFileTranzit::lPackage);
+    ASSERT_EQ(shown.size(), 10);
+    for (const QString &letter : shown)
+        EXPECT_TRUE(letter.contains(u"G-1"_s)) << letter.toStdString();
+    EXPECT_EQ(QDir(temp.path()).entryList({u"trzletter-*"_s}, QDir::Dirs), QStringList());
+}
+
+// With the detailed log on, saving a transit file writes its size into the log, never its
+// text, and the log is its owner's alone.
+TEST_P(TranzitPagesTest, SavingAFileUnderTheDetailedLogKeepsItsTextOut)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    TTarnLogFile &log = GetTarnLogFile();
+    const QString connection = DU()->Connection();
+    const std::optional<QString> oldTag = SqlTraceTag(connection);
+    const QString oldName = log.FileName();
+    const int oldLevel = log.LogLevel();
+    const auto restore = qScopeGuard([&] {
+        if (oldTag)
+            BindSqlTrace(connection, *oldTag);
+        else
+            UnbindSqlTrace(connection);
+        FreeTarnLogFile();
+        GetTarnLogFile().SetFileName(oldName);
+        GetTarnLogFile().SetLogLevel(oldLevel);
+    });
+    const QString logName = temp.filePath(u"tarn.log"_s);
+    log.SetFileName(logName);
+    log.SetLogLevel(2);
+    BindSqlTrace(connection, QString());
+
+    const int docId = AddTranzit(85);
+    const QByteArray text = QByteArray("Договор купли-продажи, MARKER-7F3A\r\n").repeated(40);
+    const qint64 fileId = StoreLetterFile(docId, u"AGR.TXT"_s, text, "TRNZT_FILE");
+    const QString target = temp.filePath(u"AGR.TXT"_s);
+    SaveStoredFileWithSign(fileId, target);
+    QFile saved(target);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), text);
+
+    FreeTarnLogFile();
+    QFile written(logName);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray logged = written.readAll();
+    EXPECT_FALSE(logged.contains("MARKER-7F3A")) << logged.toStdString();
+    EXPECT_TRUE(FromWin1251(logged).contains(u"<двоичные данные, 2 200 байт>"_s))
+        << FromWin1251(logged).toStdString();
+    EXPECT_EQ(written.permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+              QFile::ReadOwner | QFile::WriteOwner);
 }
 
 // A version without letters: every button is disabled.

@@ -7,6 +7,7 @@
 #include <foundation/data/field.h>
 #include <foundation/data/sql_dataset.h>
 #include <foundation/widgets/ui_support/button_glyph.h>
+#include <ui/forms/window_geometry.h>
 #include <ui/grid/column_fit.h>
 
 #include <QHeaderView>
@@ -175,6 +176,9 @@ void Tfrm_SelectCode::widenToTexts()
     if (wanted > width()) {
         resize(wanted, height());
         layout()->activate();
+        // Placed for its designed width over its owner, the wider dialog would run off the
+        // screen's edge with its buttons.
+        KeepInsideScreen(*this);
     }
 }
 

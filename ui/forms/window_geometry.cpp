@@ -3,7 +3,10 @@
 #include <foundation/settings/window_position_store.h>
 #include <platform/core/exceptions.h>
 
+#include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace tarn {
 
@@ -34,6 +37,22 @@ bool RestoreWindowGeometry(QWidget &window, const QString &section)
     } catch (const Exception &) {
         return false;
     }
+}
+
+void KeepInsideScreen(QWidget &window)
+{
+    const QScreen *screen = window.screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    // The frame's origin is what move() takes; the far edges first, so that a window larger
+    // than the area keeps its near edges (caption, first columns) on the screen.
+    QPoint at = frame.topLeft();
+    at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - frame.width())));
+    at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - frame.height())));
+    if (at != frame.topLeft())
+        window.move(at);
 }
 
 void SaveWindowGeometry(const QWidget &window, const QString &section)

@@ -101,6 +101,12 @@ TEST_P(CodeEditPresets, TheSecuritiesDialogShowsEveryColumnWithoutScrolling)
          "issuer_code = 'EMI000000001', short_name = 'Акции обыкновенные ПАО «Эмитент»'"_s);
     TCodeEdit edit(&m_form);
     SetupSecurityCodeEdit(edit, false, QString(), 0);
+    // The owner at the screen's right edge: the dialog, placed over it for its designed width
+    // and widened when it shows, must come back inside the screen with its buttons.
+    const QRect area = m_form.screen()->availableGeometry();
+    m_form.resize(300, 200);
+    m_form.move(area.right() + 1 - m_form.width(), area.top());
+    m_form.show();
     const test::TShotFolder shots;
     bool shown = false;
     test::WhenModalShown([&](QDialog *dialog) {
@@ -127,6 +133,12 @@ TEST_P(CodeEditPresets, TheSecuritiesDialogShowsEveryColumnWithoutScrolling)
         if (dialog->width() < room) {
             EXPECT_LE(right, grid->viewport()->width()) << "the columns scroll";
         }
+        EXPECT_TRUE(area.contains(dialog->frameGeometry()))
+            << dialog->frameGeometry().x() << "," << dialog->frameGeometry().y() << " "
+            << dialog->frameGeometry().width() << "x" << dialog->frameGeometry().height();
+        const auto *ok = dialog->findChild<QWidget *>(u"btnOk"_s);
+        ASSERT_NE(ok, nullptr);
+        EXPECT_TRUE(area.contains(QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size())));
         EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*dialog, u"select_securities"_s)));
         dialog->reject();
     });

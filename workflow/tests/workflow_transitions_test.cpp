@@ -290,12 +290,13 @@ static std::optional<bool> wfProgramMoveStartsFrom(TDocTransition operation, TDo
     case TDocTransition::TranzitReceived:
     case TDocTransition::TranzitReceivedError:
     case TDocTransition::TranzitAgreed:
-    case TDocTransition::TranzitNotAccepted:
     case TDocTransition::TranzitDelivered:
     case TDocTransition::TranzitDeliveryError:
         return status != dsTINPROGRESS && status != dsTFINISHED;
     case TDocTransition::TranzitAccepted:
-        return status != dsTINPROGRESS && status != dsTFINISHED && status != dsDeliver;
+    case TDocTransition::TranzitNotAccepted:
+        return status != dsTINPROGRESS && status != dsTFINISHED && status != dsDeliver &&
+               status != dsDELIVERERR && status != dsTNACCEPT && status != dsAgreed;
     case TDocTransition::DealerReportCreated:
         return status != dsEdit;
     case TDocTransition::DealerReportMade:

@@ -452,6 +452,11 @@ TEST_P(TransitConformanceTest, RegistrarDocumentsAreCheckedAsTheyAreTakenIn)
                       .toString(),
                   c.number + u'|' + c.status)
             << log.toStdString();
+        // The run's log names the document as taken in, with an error when it failed a check.
+        EXPECT_TRUE(
+            log.contains(u"Транзитный документ № %1 получен%2 от участника MC0001200000"_s.arg(
+                c.number, c.status == u"RECEIVEDERR"_s ? u" с ошибкой"_s : QString())))
+            << log.toStdString();
         const QVariantMap version = {
             {u"t"_s, Value(u"select tranzit_doc_id from tranzit_docs where doc_id = :d and "
                            "is_current = 'Y'"_s,

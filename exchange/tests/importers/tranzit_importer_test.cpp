@@ -580,6 +580,91 @@ TEST_P(TranzitImporterTest, ReceiptsMoveTheSentDocument)
     EXPECT_TRUE(value(u"select recipient_deliv_time from tranzit_docs"_s).isNull());
 }
 
+// Receipts cross on the way: the depository's own receipt may arrive after the recipient's
+// answer or the depository's refusal. Whatever the order, a document ends where its furthest
+// receipt leaves it; the late receipt's marks and texts are kept all the same and the log says
+// the status stood. A sent acceptance (agreed in its table) refused by the recipient stays
+// refused whichever receipt came first.
+TEST_P(TranzitImporterTest, ReceiptsEndAlikeInEitherOrder)
+{
+    const QString guid = u"{SENT-2}"_s;
+    const QString delivered = trzStampXml(u"RECIPIENT_DELIV_TIME"_s, u"06.03.2026"_s) +
+                              u"<RECIPIENT_LETTER_ID>R-5</RECIPIENT_LETTER_ID>"_s;
+    const QString refusedByRecipient =
+        delivered + u"<RECIPIENT_CHECKING><CHECKING RESULT=\"ERROR\"><CAPTION>Не удалось "
+                    "расшифровать</CAPTION></CHECKING></RECIPIENT_CHECKING>"_s;
+    struct Receipt
+    {
+        QString State;
+        QString Marks;
+        QString QvtLetterId = u"Q-77"_s;
+    };
+    const Receipt depository{u"QVT_TO_ORIG"_s, {}, u"Q-LATE"_s};
+    const Receipt depositoryRefusal{u"QVT_TO_ORIG"_s,
+                                    u"<QVT_CHECKING>Пакет отвергнут</QVT_CHECKING>"_s};
+    const Receipt recipientDelivered{u"RECIP_TO_QVT"_s, delivered};
+    const Receipt recipientRefused{u"RECIP_TO_QVT"_s, refusedByRecipient};
+    const struct
+    {
+        const char *name;
+        Receipt first;
+        Receipt second;
+        bool agreed;
+        QString status;
+    } cases[] = {
+        {"refused by the recipient, then the depository's", recipientRefused, depository, false,
+         u"DELIVERERR"_s},
+        {"the depository's, then refused by the recipient", depository, recipientRefused, false,
+         u"DELIVERERR"_s},
+        {"delivered, then the depository's", recipientDelivered, depository, false, u"DELIVER"_s},
+        {"the depository's, then delivered", depository, recipientDelivered, false, u"DELIVER"_s},
+        {"refused by the depository, then accepted by it", depositoryRefusal, depository, false,
+         u"TNACCEPT"_s},
+        {"an acceptance refused by the recipient, then the depository's", recipientRefused,
+         depository, true, u"DELIVERERR"_s},
+        {"the depository's on an acceptance, then refused by the recipient", depository,
+         recipientRefused, true, u"DELIVERERR"_s},
+        {"an acceptance delivered, then the depository's", recipientDelivered, depository, true,
+         u"AGREED"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ExecSQL(u"delete from tranzit_doc_agr_sell"_s);
+        ExecSQL(u"delete from tranzit_docs"_s);
+        const int docId = addSent(guid);
+        const int tdoc = value(u"select tranzit_doc_id from tranzit_docs"_s).toInt();
+        if (c.agreed)
+            ExecSQLFmt(u"insert into tranzit_doc_agr_sell (tranzit_doc_id, agreed) "
+                       "values (:t, 'Y')"_s,
+                       {{u"t"_s, tdoc}});
+        const qsizetype logStart = m_context->LogLines().size();
+        for (const Receipt &r : {c.first, c.second}) {
+            TrzLetter letter;
+            letter.State = r.State;
+            letter.LetterId = guid;
+            if (r.Marks.contains(u"<QVT_CHECKING>"_s))
+                letter.Marks.remove(u"<QVT_CHECKING/>"_s);
+            letter.Marks.replace(u"Q-77"_s, r.QvtLetterId);
+            letter.Marks += r.Marks;
+            TFileList files = receive(letter, {});
+            ASSERT_TRUE(import(files));
+        }
+        const QString log = m_context->LogLines().mid(logStart).join(u'\n');
+        EXPECT_EQ(status(docId), c.status) << log.toStdString();
+        if (c.second.State == depository.State && c.second.Marks.isEmpty()) {
+            // The late receipt is recorded: its letter, and its marks on the version.
+            EXPECT_EQ(count(u"select count(*) from doc_file where doc_id = :d "
+                            "and relation_type = 'CVR_L_IN'"_s,
+                            {{u"d"_s, docId}}),
+                      2);
+            EXPECT_EQ(value(u"select qvt_letter_id from tranzit_docs"_s).toString(), u"Q-LATE"_s);
+            EXPECT_TRUE(log.contains(u"Квитанция ЖВТ получена позже: документ остаётся в "
+                                     "состоянии «"_s))
+                << log.toStdString();
+        }
+    }
+}
+
 // A delivery error is logged with the depository's facility and text and the telephone to
 // call; nothing is written.
 TEST_P(TranzitImporterTest, DeliveryErrorIsLogged)

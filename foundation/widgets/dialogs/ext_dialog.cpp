@@ -83,19 +83,21 @@ void TfrmExtDialog::fitMessage()
                                 ui->ButtonPanel->sizeHint().width()) +
                        margins.left() + margins.right();
     const QFontMetrics metrics(label.font());
-    int longest = 0;
+    int word = 0;
     static const QRegularExpression blanks(u"\\s+"_s);
-    for (const QString &word : label.text().split(blanks, Qt::SkipEmptyParts))
-        longest = std::max(longest, metrics.horizontalAdvance(word) + metrics.averageCharWidth());
+    for (const QString &part : label.text().split(blanks, Qt::SkipEmptyParts))
+        word = std::max(word, metrics.horizontalAdvance(part));
+    // A character's allowance keeps the widest word clear of the edge when the box has room;
+    // it is never a reason to scroll: only a word wider than the box can show scrolls.
+    const int longest = word + metrics.averageCharWidth();
     const int widest = std::max(room.width() - around, width() - around);
+    const bool scrolls = word > widest;
     const int labelWidth = std::clamp(longest, width() - around, widest);
-    // Wider than the screen: the message scrolls sideways rather than cut the word.
-    label.setMinimumWidth(longest > widest ? longest : 0);
+    label.setMinimumWidth(scrolls ? longest : 0);
     if (labelWidth + around > width())
         resize(labelWidth + around, height());
 
-    const int sideways = longest > widest ? ui->scMessage->horizontalScrollBar()->sizeHint().height()
-                                          : 0;
+    const int sideways = scrolls ? ui->scMessage->horizontalScrollBar()->sizeHint().height() : 0;
     const int textHeight = label.heightForWidth(std::max(labelWidth, label.minimumWidth()));
     const int wanted = std::max({m_minTopHeight,
                                  textHeight + sideways + margins.top() + margins.bottom(),
