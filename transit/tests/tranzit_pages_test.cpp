@@ -24,10 +24,12 @@
 #include <platform/core/exceptions.h>
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/widget_shot.h>
+#include <ui/code_edit/code_edit.h>
 #include <ui/tests/modal_dialog.h>
 #include <ui/checks/order_syntax_checker.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -36,6 +38,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTableWidget>
+#include <QTest>
 
 namespace tarn {
 
@@ -283,6 +286,62 @@ TEST_P(TranzitPagesTest, UntypedDocumentKeepsItsFilesUnderUniqueNames)
     }
     EXPECT_EQ(Stored(docId, u"TRNZT_FILE"_s),
               (QStringList{u"REPORT1.doc|TRZT|"_s + QString::fromLatin1(QByteArray("second\0body", 11))}));
+    EXPECT_EQ(Value(u"select count(*) from files"_s).toInt(), 1) << "the removed file's row went";
+}
+
+// A removed file that something else still holds (here a letter's package link) keeps its
+// row; only the document's link goes.
+TEST_P(TranzitPagesTest, ARemovedFileHeldElsewhereKeepsItsRow)
+{
+    const int docId = AddTranzit(85);
+    const qint64 held = StoreLetterFile(docId, u"held.txt"_s, "held", "TRNZT_FILE");
+    Exec(u"insert into file_file (file1_id, file2_id, file_file_rel_type) values (:f, 1, 'PED')"_s,
+         {{u"f"_s, held}});
+    {
+        const auto editor = Edit(docId);
+        auto &page = PageAt<TfrmTranzitFilePage>(*editor, 0);
+        ASSERT_EQ(page.FileList().Names(), QStringList{u"held.txt"_s});
+        EXPECT_EQ(page.AddFiles({Write(u"new.txt"_s, "new")}), 1);
+        page.FileList().SetCurrentRow(0);
+        (*m_messages)->QueueAnswer(IDYES);
+        EXPECT_TRUE(page.FileList().DeleteCurrent());
+        ASSERT_TRUE(editor->Save(true));
+    }
+    EXPECT_EQ(Stored(docId, u"TRNZT_FILE"_s), QStringList{u"new.txt|TRZT|new"_s});
+    EXPECT_EQ(Value(u"select count(*) from files where file_id = :f"_s, {{u"f"_s, held}}).toInt(),
+              1);
+}
+
+// A registrar instruction follows its recipient's format version: a recipient changed to one
+// registered with another version selects it, and it is saved.
+TEST_P(TranzitPagesTest, AChangedRecipientSelectsTheVersionItReads)
+{
+    Exec(u"insert into persons (person_code, short_name, is_registrator, sedparticipant, "
+         "version, mfun_version) values ('REG000000001', 'Реестр', 'Y', 'Y', '2.0', null)"_s);
+    const int docId = AddTranzit(139);
+    Exec(u"update tranzit_docs set doc_version_id = 13912, recipient_code = 'DEP000000001' "
+         "where doc_id = :d"_s,
+         {{u"d"_s, docId}});
+    {
+        const auto editor = Edit(docId);
+        auto &page = PageAt<TfrmTranzitFilePage>(*editor, 0);
+        auto *version = page.findChild<QComboBox *>(u"cbPARTADVersion"_s);
+        ASSERT_EQ(version->currentText(), u"1.2"_s);
+        auto *recipient = page.findChild<TCustomCodeEdit *>(u"ed_RECIPIENT_CODE"_s);
+        recipient->setFocus();
+        recipient->selectAll();
+        QTest::keyClicks(recipient, u"REG000000001"_s);
+        ASSERT_EQ(recipient->text(), u"REG000000001"_s);
+        EXPECT_EQ(version->currentText(), u"1.2"_s) << "not while typing";
+        EXPECT_TRUE(recipient->CheckExit());
+        EXPECT_EQ(version->currentText(), u"2.0"_s);
+        EXPECT_TRUE(page.IsModified());
+        ASSERT_TRUE(editor->Save(true));
+    }
+    EXPECT_EQ(Value(u"select doc_version_id from tranzit_docs where doc_id = :d"_s,
+                    {{u"d"_s, docId}})
+                  .toInt(),
+              13920);
 }
 
 // A detached signature is listed under ".~SGN" after a warning; a structured type takes no
