@@ -68,7 +68,9 @@ protected:
     {
         QSqlQuery query(m_db.db());
         EXPECT_TRUE(query.prepare(sql)) << query.lastError().text().toStdString();
-        const QStringList placeholders = StatementPlaceholders(sql);
+        QStringList placeholders;
+        for (const QString &name : StatementPlaceholders(sql))
+            placeholders.append(u':' + name);
         for (qsizetype i = 0; i < placeholders.size(); ++i)
             query.bindValue(placeholders.at(i), values.at(i));
         EXPECT_TRUE(query.exec()) << query.lastError().text().toStdString();

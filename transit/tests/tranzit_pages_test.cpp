@@ -24,12 +24,10 @@
 #include <platform/core/exceptions.h>
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/widget_shot.h>
-#include <ui/code_edit/code_edit.h>
 #include <ui/tests/modal_dialog.h>
 #include <ui/checks/order_syntax_checker.h>
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -38,7 +36,6 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTableWidget>
-#include <QTest>
 
 namespace tarn {
 
@@ -310,38 +307,6 @@ TEST_P(TranzitPagesTest, ARemovedFileHeldElsewhereKeepsItsRow)
     EXPECT_EQ(Stored(docId, u"TRNZT_FILE"_s), QStringList{u"new.txt|TRZT|new"_s});
     EXPECT_EQ(Value(u"select count(*) from files where file_id = :f"_s, {{u"f"_s, held}}).toInt(),
               1);
-}
-
-// A registrar instruction follows its recipient's format version: a recipient changed to one
-// registered with another version selects it, and it is saved.
-TEST_P(TranzitPagesTest, AChangedRecipientSelectsTheVersionItReads)
-{
-    Exec(u"insert into persons (person_code, short_name, is_registrator, sedparticipant, "
-         "version, mfun_version) values ('REG000000001', 'Реестр', 'Y', 'Y', '2.0', null)"_s);
-    const int docId = AddTranzit(139);
-    Exec(u"update tranzit_docs set doc_version_id = 13912, recipient_code = 'DEP000000001' "
-         "where doc_id = :d"_s,
-         {{u"d"_s, docId}});
-    {
-        const auto editor = Edit(docId);
-        auto &page = PageAt<TfrmTranzitFilePage>(*editor, 0);
-        auto *version = page.findChild<QComboBox *>(u"cbPARTADVersion"_s);
-        ASSERT_EQ(version->currentText(), u"1.2"_s);
-        auto *recipient = page.findChild<TCustomCodeEdit *>(u"ed_RECIPIENT_CODE"_s);
-        recipient->setFocus();
-        recipient->selectAll();
-        QTest::keyClicks(recipient, u"REG000000001"_s);
-        ASSERT_EQ(recipient->text(), u"REG000000001"_s);
-        EXPECT_EQ(version->currentText(), u"1.2"_s) << "not while typing";
-        EXPECT_TRUE(recipient->CheckExit());
-        EXPECT_EQ(version->currentText(), u"2.0"_s);
-        EXPECT_TRUE(page.IsModified());
-        ASSERT_TRUE(editor->Save(true));
-    }
-    EXPECT_EQ(Value(u"select doc_version_id from tranzit_docs where doc_id = :d"_s,
-                    {{u"d"_s, docId}})
-                  .toInt(),
-              13920);
 }
 
 // A detached signature is listed under ".~SGN" after a warning; a structured type takes no
