@@ -47,6 +47,8 @@ QString ECryptoManagerException::ClassName() const
 
 QString VcertErrorText(uint32_t code)
 {
+    if (code == kVcertNoSession)
+        return u"Криптобиблиотека не инициализирована"_s;
     char buffer[1024] = {};
     VcertGetErrorText(code, buffer, 1023);
     return QString::fromUtf8(buffer);

@@ -56,7 +56,12 @@ public:
     bool IsRefusal() const override { return true; }
 };
 
-// The library's text for a result code (at most 1,023 characters).
+// The wrapper's own result code for a call made while no session is open; outside the
+// library's range, so that a call answering with a code never answers success for it.
+inline constexpr uint32_t kVcertNoSession = 0xE07F0001u;
+
+// The library's text for a result code (at most 1,023 characters); the wrapper's own text for
+// kVcertNoSession.
 QString VcertErrorText(uint32_t code);
 // Nothing for VCERT_OK; otherwise throws EVCertError with the code and the library's text.
 void CheckVcert(uint32_t code);

@@ -94,7 +94,7 @@ void TVcertWrapper::SetCurrentContext(int index)
 VCERT_CONTEXT TVcertWrapper::Current() const
 {
     if (m_contextCount == 0)
-        throw EVCertError(u"Криптобиблиотека не инициализирована"_s, 0);
+        throw EVCertError(VcertErrorText(kVcertNoSession), kVcertNoSession);
     return m_contexts[static_cast<size_t>(m_currentContext)];
 }
 

@@ -203,6 +203,7 @@ void TVcertWrapper::ContainerEncryptFile(const QString &recipients, const QStrin
                                          bool strict, bool useLdap, const QString &outFile)
 {
     VcertTrace(u"ContainerEncryptFile: начало"_s);
+    Current(); // without a session that is the error, not recipients without certificates
     const uint32_t flags = useLdap || m_useCryptoServer ? kContainerNetwork : kContainerLocal;
     m_notFoundRecipients.clear();
     std::array<bool, 5> used = {};

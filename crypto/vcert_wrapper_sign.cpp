@@ -41,6 +41,7 @@ void TVcertWrapper::KeepResult(VCERT_VERIFY_RESULT *result)
 void TVcertWrapper::SignFile(const QString &fileName, bool addToExisting, bool withCrlCheck,
                              const QString &signFileName)
 {
+    const VCERT_CONTEXT context = Current(); // before an old signature is removed
     const QString sign = signFileName.isEmpty() ? SignFileOf(fileName) : signFileName;
     const TCertInfo &own = GetCurrentCert();
     VCERT_SIGN_PARAMS params = {};
@@ -50,14 +51,14 @@ void TVcertWrapper::SignFile(const QString &fileName, bool addToExisting, bool w
     VcertTrace(u"Перед VCERT_SignFile(%1)"_s.arg(fileName));
     if (addToExisting && QFileInfo::exists(sign)) {
         TOutputOrReplace out(sign, {});
-        CheckVcert(VcertSignFile(Current(), &params, data.constData(),
+        CheckVcert(VcertSignFile(context, &params, data.constData(),
                                  VcertFilePath(sign).constData(),
                                  VcertFilePath(out.Path()).constData()));
         out.Finish();
     } else {
         if (QFileInfo::exists(sign) && !QFile::remove(sign))
             throw EFileError(u"Не удалось удалить файл «%1»"_s.arg(sign));
-        CheckVcert(VcertSignFile(Current(), &params, data.constData(), nullptr,
+        CheckVcert(VcertSignFile(context, &params, data.constData(), nullptr,
                                  VcertFilePath(sign).constData()));
     }
     VcertTrace(u"После VCERT_SignFile"_s);
@@ -189,6 +190,7 @@ void TVcertWrapper::AttachSignFile(const QString &fileName, const QString &signF
 void TVcertWrapper::DetachSignFile(const QString &fileName, const QString &signFileName,
                                    const QString &outFile)
 {
+    const VCERT_CONTEXT context = Current(); // before the old signature is removed
     QString sign = signFileName;
     if (sign.isEmpty()) {
         // A signature of either case gives way to the new one under the program's own case.
@@ -198,7 +200,7 @@ void TVcertWrapper::DetachSignFile(const QString &fileName, const QString &signF
         QFile::remove(sign);
     }
     TOutputOrReplace out(fileName, outFile);
-    CheckVcert(VcertDetachSignFile(Current(), VcertFilePath(fileName).constData(),
+    CheckVcert(VcertDetachSignFile(context, VcertFilePath(fileName).constData(),
                                    VcertFilePath(out.Path()).constData(),
                                    VcertFilePath(sign).constData()));
     out.Finish();

@@ -67,7 +67,7 @@ static constexpr TSecListColumn kSecListColumns[] = {
     {u"quantity", u"Количество (шт.)", 110, secListQuantityShown},
     {u"depo_acc_c", u"Счет депо", 110, secListAccountShown},
     {u"discount_i", u"Дисконт, %", 90, secListPledgeShown},
-    {u"discount_o", u"Дисконт при отступном, %", 180, secListPledgeShown},
+    {u"discount_o", u"Дисконт при отступном/реализации, %", 180, secListPledgeShown},
     {u"max_cost", u"Максимальная стоимость обеспечения", 250, secListPledgeShown},
     {u"section_code", u"Раздел", 150, secListSectionShown},
     {u"certificate", u"Сертификат", 200, secListCertificateShown},

@@ -118,7 +118,7 @@ int TfrmFileDocView::AddFiles(const QStringList &paths)
 void TfrmFileDocView::askFiles()
 {
     QFileDialog dialog(this, u"Добавить файл"_s, QString(),
-                       m_openFilter + u";;Все файлы (*.*)"_s);
+                       m_openFilter + u";;Все файлы (*)"_s);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (dialog.exec() == QDialog::Accepted)

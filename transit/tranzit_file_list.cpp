@@ -233,6 +233,30 @@ void TTranzitFileList::askSaveTarget()
         SaveCurrentAs(target);
 }
 
+// Every place that holds a stored file by its id.
+static constexpr std::pair<const char16_t *, const char16_t *> kFileHolders[] = {
+    {u"doc_file", u"file_id"},         {u"tranzit_files_dtl", u"file_id"},
+    {u"file_file", u"file1_id"},       {u"file_file", u"file2_id"},
+    {u"imp_files", u"file_id"},        {u"imp_packages", u"file_id"},
+    {u"pg_exports", u"file_id"},       {u"tranzit_doc_agr_sell", u"file_id"},
+    {u"trzt_subscrlist", u"file_id"},
+};
+
+// A stored file removed from the list goes with its links, unless something else (another
+// document, another version's send list, a letter, an import) still holds it.
+void TTranzitFileList::deleteUnlinkedFile(qint64 fileId)
+{
+    const QVariantMap key{{u"file_id"_s, fileId}};
+    for (const auto &[table, column] : kFileHolders) {
+        const QString sql = u"select count(*) from %1 where %2 = :file_id"_s.arg(
+            QString::fromUtf16(table), QString::fromUtf16(column));
+        if (GetSQLValueFmt(sql, key).toInt() > 0)
+            return;
+    }
+    ExecSQLFmt(u"delete from files_arh where file_id = :file_id"_s, key);
+    ExecSQLFmt(u"delete from files where file_id = :file_id"_s, key);
+}
+
 std::vector<qint64> TTranzitFileList::SaveList(int docId, const QString &relation)
 {
     m_stored.clear();
@@ -251,6 +275,7 @@ std::vector<qint64> TTranzitFileList::SaveList(int docId, const QString &relatio
         ExecSQLFmt(u"delete from tranzit_files_dtl where file_id = :file_id and tranzit_doc_id "
                    "in (select tranzit_doc_id from tranzit_docs where doc_id = :doc_id)"_s,
                    args);
+        deleteUnlinkedFile(id);
     }
     return m_stored;
 }

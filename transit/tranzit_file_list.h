@@ -86,6 +86,7 @@ Q_SIGNALS:
     void changed();
 
 private:
+    static void deleteUnlinkedFile(qint64 fileId);
     void showRows();
     void updateButtons();
     void askSaveTarget();

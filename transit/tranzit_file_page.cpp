@@ -260,6 +260,23 @@ void TfrmTranzitFilePage::EnvelopeClicked()
 void TfrmTranzitFilePage::RecipientChanged()
 {
     m_delivery->ApplyEnvelopeDefault();
+    // A structured document is written in the version its recipient reads; an owner list's
+    // version is its file's, and the check warns when the recipient reads another.
+    if (!m_partadMode || m_kind != TTranzitPageKind::tpkStructured || !IsEditable())
+        return;
+    const int index = ui->cbPARTADVersion->findText(RecipientVersion());
+    if (index >= 0)
+        ui->cbPARTADVersion->setCurrentIndex(index);
+}
+
+QString TfrmTranzitFilePage::RecipientVersion()
+{
+    if (!ui->ed_RECIPIENT_CODE->Found() || !ui->ed_RECIPIENT_CODE->OpenLookup())
+        return {};
+    const TField *field = ui->ed_RECIPIENT_CODE->GetLookupDataSet().FindField(
+        m_schemaType.compare(u"PARTAD_RCI"_s, Qt::CaseInsensitive) == 0 ? u"mfun_version"_s
+                                                                         : u"version"_s);
+    return field ? field->AsString().trimmed() : QString();
 }
 
 bool TfrmTranzitFilePage::DeliveryTimeShownExpired() const
@@ -330,7 +347,7 @@ int TfrmTranzitFilePage::AddFiles(const QStringList &paths)
 void TfrmTranzitFilePage::askFiles()
 {
     QFileDialog dialog(this, u"Добавить файл"_s, QString(),
-                       u"Все файлы (*.*);;Файлы xml (*.xml)"_s);
+                       u"Все файлы (*);;Файлы xml (*.xml)"_s);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (dialog.exec() == QDialog::Accepted)
@@ -387,14 +404,7 @@ quint8 TfrmTranzitFilePage::SyntaxCheck(int docId)
     TfrmBaseOrderView::SyntaxCheck(docId);
     TOrderSyntaxChecker &checker = SyntaxChecker();
     if (m_kind == TTranzitPageKind::tpkOwnerList) {
-        QString recipientVersion;
-        if (ui->ed_RECIPIENT_CODE->Found() && ui->ed_RECIPIENT_CODE->OpenLookup()) {
-            const TField *field = ui->ed_RECIPIENT_CODE->GetLookupDataSet().FindField(
-                m_schemaType.compare(u"PARTAD_RCI"_s, Qt::CaseInsensitive) == 0
-                    ? u"mfun_version"_s
-                    : u"version"_s);
-            recipientVersion = field ? field->AsString() : QString();
-        }
+        const QString recipientVersion = RecipientVersion();
         const QString chosen = ui->cbPARTADVersion->currentText();
         if (!recipientVersion.isEmpty() && !chosen.isEmpty() && recipientVersion != chosen)
             checker.AddError(lvWarning,

@@ -86,6 +86,8 @@ private:
     void askFiles();
     void updateAdd();
     void loadVersions();
+    // The format version the recipient reads, from the registrars' directory; empty if unknown.
+    QString RecipientVersion();
 
     std::unique_ptr<Ui::TfrmTranzitFilePage> ui;
     TTranzitFileList *m_files = nullptr;           // child

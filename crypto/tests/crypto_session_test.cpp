@@ -6,6 +6,7 @@
 #include <crypto/crypto_params.h>
 #include <crypto/order_signer.h>
 #include <crypto/vcert_errors.h>
+#include <crypto/vcert_wrapper.h>
 #include <crypto/widgets/pse_password_dialog.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/log/tarn_log.h>
@@ -18,7 +19,10 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 namespace tarn::test {
 
@@ -194,6 +198,52 @@ TEST_P(CryptoSession, TheNetworkDirectoryIsTheSettingOrTheFirstRegistered)
 
 INSTANTIATE_TEST_SUITE_P(SQLite, CryptoSession, ::testing::Values(TestDbKind::SQLite),
                          TestDbKindName);
+
+// Without an open session every call of the wrapper fails with the library's "not initialised"
+// text; the one that answers a code (decryption) answers that error, never success, and no
+// call touches a file.
+TEST(VcertWrapperWithoutSession, EveryCallAnswersTheNoSessionError)
+{
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(u"a.zip"_s);
+    const QString signature = dir.filePath(u"a.SGN"_s);
+    const QString envelope = dir.filePath(u"a.cry"_s);
+    for (const QString &file : {plain, signature, envelope}) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write("x") == 1);
+    }
+    const QString decrypted = dir.filePath(u"out.zip"_s);
+    TVcertWrapper wrapper;
+
+    const uint32_t code = wrapper.DecryptFile(envelope, decrypted);
+    EXPECT_EQ(code, kVcertNoSession);
+    EXPECT_EQ(VcertErrorText(code), u"Криптобиблиотека не инициализирована"_s);
+
+    const std::pair<const char *, std::function<void()>> calls[] = {
+        {"decrypt, raised", [&] { CheckVcert(wrapper.DecryptFile(envelope, decrypted)); }},
+        {"container decrypt", [&] { wrapper.ContainerDecryptFile(envelope, decrypted); }},
+        {"encrypt", [&] { wrapper.EncryptFile(u"Иванов"_s, plain, false, decrypted); }},
+        {"container encrypt",
+         [&] { wrapper.ContainerEncryptFile(u"Иванов"_s, plain, true, false, decrypted); }},
+        {"sign anew", [&] { wrapper.SignFile(plain, false, false, QString()); }},
+        {"verify", [&] { wrapper.CheckFileSign(plain); }},
+        {"signature count", [&] { wrapper.GetSignedCount(plain); }},
+        {"detach", [&] { wrapper.DetachSignFile(plain, QString(), decrypted); }},
+        {"hash", [&] { wrapper.HashFile(plain); }},
+    };
+    for (const auto &[what, call] : calls) {
+        SCOPED_TRACE(what);
+        try {
+            call();
+            ADD_FAILURE() << "answered without a session";
+        } catch (const EVCertError &e) {
+            EXPECT_EQ(e.Code(), kVcertNoSession);
+            EXPECT_EQ(e.Message(), u"Криптобиблиотека не инициализирована"_s);
+        }
+    }
+    EXPECT_FALSE(QFile::exists(decrypted));
+    EXPECT_TRUE(QFile::exists(signature)) << "the old signature stays";
+}
 
 TEST(PsePasswordDialog, HandsOverWhatWasTypedAndKeepsNothing)
 {

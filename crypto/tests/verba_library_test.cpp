@@ -405,6 +405,8 @@ TEST_F(VerbaKeys, KeyListAddsDeletesAndSignsTheDirectoryAgain)
     // Saving writes the record; a key the directory cannot give writes nothing and warns.
     EXPECT_EQ(TfrmOpenKeyList::SaveFileName(u"5678ABCDEF12"_s), u"567812.lfx"_s);
     EXPECT_EQ(TfrmOpenKeyList::SaveFileName(u"5678ABCDEF"_s), u"5678.pub"_s);
+    // A file the user chose to replace (the save dialog asked) is replaced.
+    m_dir.writeFile(u"567812.lfx"_s, "an older file");
     EXPECT_TRUE(form.SaveKey(u"5678ABCDEF12"_s, m_dir.filePath(u"567812.lfx"_s)));
     EXPECT_EQ(m_dir.readFile(u"567812.lfx"_s), record);
     EXPECT_FALSE(form.SaveKey(u"9999ABCDEF12"_s, m_dir.filePath(u"999912.lfx"_s)));
@@ -414,8 +416,14 @@ TEST_F(VerbaKeys, KeyListAddsDeletesAndSignsTheDirectoryAgain)
     signKeys->selectAll();
     m_messages->QueueAnswer(IDYES);
     form.btnDeleteClick();
-    EXPECT_EQ(m_messages->Shown().last(),
+    // The own signature key went with them: the directory cannot be signed again, and the user
+    // is told so.
+    ASSERT_GE(m_messages->Shown().size(), 2);
+    EXPECT_EQ(m_messages->Shown().at(m_messages->Shown().size() - 2),
               TfrmOpenKeyList::DeleteQuestion({u"1234ABCDEF12"_s, u"5678ABCDEF12"_s}));
+    EXPECT_EQ(m_messages->Shown().last(),
+              u"Не удалось подписать справочник открытых ключей\rКод ошибки 117 - "_s +
+                  VerbaErrorText(117));
     EXPECT_EQ(signKeys->topLevelItemCount(), 0);
     EXPECT_EQ(signings(), before + 2);
     EXPECT_FALSE(m_dir.readFile(u"open/keys.idx"_s).contains("12="));

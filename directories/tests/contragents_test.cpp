@@ -426,6 +426,28 @@ TEST_P(Contragents, PluginAddsEditsAndDeletesContragents)
 // A contragent added as an individual gets the passport as its identity document kind, which
 // the registrar instructions take over with its requisites; one added as a legal entity gets
 // none.
+// The full name is a multi-line edit over a column of 254 characters: a longer text pasted
+// into it keeps its first 254, and that is what OK stores, on either database.
+TEST_P(Contragents, ALongFullNameIsCappedAtItsColumn)
+{
+    grantEdit();
+    const QString pasted = QString(300, u'Щ');
+    withWindow([&](TfrmDirectory &window) {
+        ASSERT_TRUE(window.GetDataSet()->Locate(u"person_code"_s, u"REG"_s));
+        whenForm(
+            [&](TfrmDirectoryItemContragentForm &form) {
+                form.mmFullName()->setFocus();
+                form.mmFullName()->selectAll();
+                form.mmFullName()->insertPlainText(pasted);
+                EXPECT_EQ(form.mmFullName()->toPlainText(), pasted.left(254));
+            },
+            true);
+        window.btEditClick();
+    });
+    EXPECT_EQ(column(u"select name from contragents where person_code = 'REG'"_s),
+              QStringList{pasted.left(254)});
+}
+
 TEST_P(Contragents, NewIndividualGetsThePassportKind)
 {
     grantEdit();

@@ -234,7 +234,7 @@ bool TDocManager::SaveTranzitToFile(int docId)
 
 QString TDocManager::UnpackTransform(int transformId, const QString &folder, bool *dos)
 {
-    const QString zip = QDir(folder).filePath(u"xslTemplate.zip"_s);
+    const QString body = QDir(folder).filePath(u"transform.body"_s);
     {
         TQuerySlot slot;
         TQVTQuery &query = slot.Open(
@@ -244,15 +244,26 @@ QString TDocManager::UnpackTransform(int transformId, const QString &folder, boo
             throw Exception(u"Не найдено преобразование %1."_s.arg(transformId));
         if (dos)
             *dos = query.GetStr(u"dos"_s).trimmed() == u"Y";
-        SaveBlobToFile(query, zip, u"file_body"_s);
+        SaveBlobToFile(query, body, u"file_body"_s);
+    }
+    // A transform is stored zipped or as the style sheet itself; a zip opens with its
+    // signature, a style sheet never does.
+    QFile head(body);
+    const bool zipped = head.open(QIODevice::ReadOnly) && head.read(4) == "PK\x03\x04";
+    head.close();
+    if (!zipped) {
+        const QString sheet = QDir(folder).filePath(u"transform.xsl"_s);
+        if (!QFile::rename(body, sheet))
+            throw EFileError(u"Не удалось сохранить преобразование %1."_s.arg(transformId));
+        return sheet;
     }
     QStringList entries;
-    ListZipFileNames(zip, entries);
+    ListZipFileNames(body, entries);
     if (entries.isEmpty())
         throw Exception(u"Преобразование %1 не содержит файла XSL."_s.arg(transformId));
     const QString xsl = QDir(folder).filePath(u"xsl"_s);
     // A name leading out of the folder refuses the whole transform.
-    if (UnzipAllLimited(zip, xsl, {}, kTransformUnzipLimits) != 0)
+    if (UnzipAllLimited(body, xsl, {}, kTransformUnzipLimits) != 0)
         throw EZipError(u"Не удалось распаковать преобразование %1."_s.arg(transformId));
     return QDir(xsl).filePath(entries.constFirst());
 }

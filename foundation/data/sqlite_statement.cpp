@@ -1,9 +1,12 @@
 #include "sqlite_statement.h"
 
+#include "sqlite_library.h"
+
 #include <foundation/db/statement.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlResult>
 
@@ -18,6 +21,10 @@ sqlite3_stmt *SqliteStatement(const QSqlQuery &query)
     const QSqlResult *result = query.result();
     const QVariant handle = result ? result->handle() : QVariant();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        return nullptr;
+    // A handle of another SQLite library than ours is not ours to step.
+    const QSqlDriver *driver = query.driver();
+    if (driver == nullptr || !SqliteStraightPathUsable(*driver))
         return nullptr;
     return *static_cast<sqlite3_stmt *const *>(handle.constData());
 }

@@ -4,7 +4,8 @@
 // by name through a hash, converts it through QVariant and rebuilds its result's columns on
 // every run, which costs more than the run itself for a short statement run thousands of
 // times. The handle is only usable with the C library the driver uses: the system SQLite,
-// which we link as well.
+// which we link as well; SqliteStatement gives none when the driver was found to use another
+// (sqlite_library.h), and every statement then runs through Qt.
 
 #include <QSqlError>
 #include <QStringList>
@@ -17,8 +18,9 @@ struct sqlite3_stmt;
 
 namespace tarn {
 
-// The statement under a query of Qt's SQLite driver; null for any other query, or one whose
-// statement the driver let go of (a failed run, the connection closed).
+// The statement under a query of Qt's SQLite driver; null for any other query, one whose
+// statement the driver let go of (a failed run, the connection closed), or any at all when the
+// driver runs another SQLite library than ours.
 sqlite3_stmt *SqliteStatement(const QSqlQuery &query);
 
 // Whether Qt's drivers bind value as NULL: an empty variant, and since Qt 6 also a variant that

@@ -3,6 +3,7 @@
 
 #include <platform/core/exceptions.h>
 #include <foundation/core/program_locale.h>
+#include <foundation/data/sqlite_library.h>
 #include <foundation/text/bcd.h>
 
 #include <QDateTime>
@@ -311,6 +312,8 @@ void RegisterSqliteFunctions(const QSqlDatabase &db)
 {
     sqlite3 *connection = SqliteHandle(db);
     sqliteShareFile(db, connection);
+    // Decided here, on the first file database connection, rather than in a statement's run.
+    SqliteStraightPathUsable(*db.driver());
 
     // Deterministic and innocuous like the built-ins they replace, so that indexes, views and
     // triggers may still use them.

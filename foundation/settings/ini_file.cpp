@@ -71,6 +71,30 @@ static QString iniOneLine(QString text)
     return text;
 }
 
+// The old program wrote Windows-1251 only; a file that needs another character is written as
+// UTF-8 and says so with its byte-order mark.
+static constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
+
+static QString iniDecoded(const QByteArray &bytes)
+{
+    if (bytes.startsWith(kUtf8Mark))
+        return QString::fromUtf8(QByteArrayView(bytes).sliced(3));
+    return FromWin1251(bytes);
+}
+
+static QByteArray iniEncoded(const QStringList &lines)
+{
+    const bool fitsCodePage = std::all_of(lines.cbegin(), lines.cend(), FitsWin1251);
+    QByteArray bytes;
+    if (!fitsCodePage)
+        bytes += kUtf8Mark;
+    for (const QString &line : lines) {
+        bytes += fitsCodePage ? ToWin1251(line) : line.toUtf8();
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
 TIniFile::TIniFile(QString fileName)
     : m_fileName(std::move(fileName))
 {
@@ -81,7 +105,7 @@ TIniFile::TIniFile(QString fileName)
         m_unreadable = true;
         return;
     }
-    const QString text = FromWin1251(file.readAll());
+    const QString text = iniDecoded(file.readAll());
     if (file.error() != QFileDevice::NoError) {
         m_unreadable = true;
         return;
@@ -220,11 +244,7 @@ void TIniFile::UpdateFile()
         throw EIniFileException(
             u"Не удалось прочитать файл настроек %1: файл не перезаписан"_s.arg(m_fileName));
 
-    QByteArray bytes;
-    for (const QString &line : std::as_const(m_lines)) {
-        bytes += ToWin1251(line);
-        bytes += "\r\n";
-    }
+    const QByteArray bytes = iniEncoded(m_lines);
 
     const bool isNew = !QFileInfo::exists(m_fileName);
     QSaveFile file(m_fileName);

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace tarn {
@@ -283,6 +285,46 @@ TEST_F(FieldBinderTest, MemoIsWrittenWhenTheFocusLeaves)
     EXPECT_EQ(field("note").AsString(), u"первая\nвторая\nтретья"_s);
     m_set->Post();
     EXPECT_EQ(stored(u"note"_s, 1).toString(), u"первая\nвторая\nтретья"_s);
+}
+
+// A multi-line edit holds no more than its column, as a line edit does: what goes beyond is
+// taken out where it went in, whatever way it came.
+TEST_F(FieldBinderTest, MemoHoldsNoMoreThanItsColumn)
+{
+    auto *memo = bound<QPlainTextEdit>("name"); // varchar(40), "Иванов" shown
+    const QString tail = QString(34, u'ф');     // 40 with the name
+    struct Case
+    {
+        const char *what;
+        std::function<void()> edit;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"typed at the end", [&] {
+             memo->moveCursor(QTextCursor::End);
+             binderTestType(memo, tail + u"xyz"_s);
+         },
+         u"Иванов"_s + tail},
+        {"pasted in the middle", [&] {
+             memo->setPlainText(u"Иванов"_s);
+             QTextCursor at = memo->textCursor();
+             at.setPosition(3);
+             memo->setTextCursor(at);
+             memo->insertPlainText(tail + u"ЛИШНЕЕ"_s);
+         },
+         u"Ива"_s + tail + u"нов"_s},
+        {"set whole", [&] { memo->setPlainText(QString(300, u'ж')); }, QString(40, u'ж')},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.edit();
+        EXPECT_EQ(memo->toPlainText(), c.expected);
+        QFocusEvent leave(QEvent::FocusOut);
+        QCoreApplication::sendEvent(memo, &leave);
+        EXPECT_EQ(field("name").AsString(), c.expected);
+    }
+    m_set->Post();
+    EXPECT_EQ(stored(u"name"_s, 1).toString(), QString(40, u'ж'));
 }
 
 TEST_F(FieldBinderTest, ReadOnlyAndValidCharsComeFromTheField)

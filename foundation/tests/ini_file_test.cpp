@@ -100,6 +100,47 @@ TEST(IniFile, ListsSectionNamesOnceInFileOrder)
               (QStringList{u"Grid1"_s, u"Grid1\\Columns\\Имя"_s, u"Grid10"_s}));
 }
 
+// A file is written in Windows-1251, as the old program wrote it, while every line fits that
+// code page; a value outside it makes the whole file UTF-8 with a byte-order mark, and the mark
+// is how the next reading knows. Once such a value is gone the file goes back to Windows-1251.
+TEST(IniFile, KeepsEveryCharacterAndWritesTheOldCodePageWhenItSuffices)
+{
+    const test::TempProgramDir dir;
+    const QString file = dir.writeFile(
+        u"a.ini"_s, test::Win1251Lines({u"; Настройки"_s, u"[Params]"_s, u"Имя=Иванов №1"_s}));
+    const QString path = u"/home/café/Straße/Tmp"_s;
+    struct Step
+    {
+        const char *what;
+        QString tempDir; // empty: the key removed
+        QByteArray bytes;
+    };
+    const Step steps[] = {
+        {"a value outside the code page", path,
+         "\xEF\xBB\xBF" + (u"; Настройки\r\n[Params]\r\nИмя=Иванов №1\r\nTempDir="_s + path +
+                           u"\r\n"_s)
+                              .toUtf8()},
+        {"the value removed again", QString(),
+         test::Win1251Lines({u"; Настройки"_s, u"[Params]"_s, u"Имя=Иванов №1"_s})},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        TIniFile ini(file);
+        if (step.tempDir.isEmpty())
+            ini.DeleteKey(u"Params"_s, u"TempDir"_s);
+        else
+            ini.WriteString(u"Params"_s, u"TempDir"_s, step.tempDir);
+        ini.UpdateFile();
+        EXPECT_EQ(dir.readFile(u"a.ini"_s), step.bytes);
+
+        const TIniFile reread(file);
+        QStringList expected{u"Имя=Иванов №1"_s};
+        if (!step.tempDir.isEmpty())
+            expected.append(u"TempDir="_s + step.tempDir);
+        EXPECT_EQ(iniTestKeys(reread.ReadSection(u"Params"_s)), expected);
+    }
+}
+
 TEST(IniFile, WritesAtomicallyAndKeepsSecretsFromOtherUsers)
 {
     const test::TempProgramDir dir;

@@ -167,8 +167,9 @@ void TPaymentReqSec2::MarkEdits()
 void TPaymentReqSec2::setSecuritiesLookup()
 {
     // The securities of the requisite's currency, of the group (or the destination's used
-    // groups) and of the issuer; every value bound.
-    QString sql = u"select security_c, short_name from securities where "_s +
+    // groups) and of the issuer; every value bound. The columns are the shared lookup's.
+    QString sql = u"select security_c, short_name, state_regi, issuer_code, sec_type_07, "
+                  "isin_code, qvt_dcc_bridge from securities where "_s +
                   (m_rouble ? u"face_currency in ('RUB', 'RUR')"_s
                             : u"face_currency not in ('RUB', 'RUR')"_s);
     QVariantMap args;

@@ -9,6 +9,7 @@
 #include <foundation/widgets/data/field_binder.h>
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/code_edit/code_edit.h>
+#include <ui/code_edit/code_edit_presets.h>
 #include <ui/controls/component_state.h>
 
 #include <QLineEdit>
@@ -25,12 +26,11 @@ TPaymentReqSec::TPaymentReqSec(QWidget *parent)
 {
     ui->setupUi(pnBody());
     setWindowTitle(u"Бумага/Счет/Раздел"_s);
-    // Securities whose income-payment group begins with "N" are not offered; those without a
-    // group are.
-    SetupCodeLookup(*ui->edSecCode,
-                    u"select security_c, short_name from securities "
-                    "where coalesce(substr(sec_type_07, 1, 1), '') <> 'N' order by security_c"_s,
-                    u"security_c"_s, u"short_name"_s, u"Ценные бумаги"_s, ui->edSecName);
+    // The securities lookup every form shows; securities whose income-payment group begins
+    // with "N" are not offered, those without a group are.
+    SetupSecurityCodeEdit(*ui->edSecCode, false,
+                          u"and coalesce(substr(sec_type_07, 1, 1), '') <> 'N'"_s, 0);
+    ui->edSecCode->SetNameEdit(ui->edSecName);
     SetupCodeLookup(*ui->ceDepoAccCode,
                     u"select a.account_code, p.short_name from accounts a "
                     "inner join q_contrag q on q.person_code = a.person_code "

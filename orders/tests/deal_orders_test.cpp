@@ -16,6 +16,7 @@
 #include <orders/pages/order170_views.h>
 #include <orders/sec_list.h>
 #include <orders/sec_list_table.h>
+#include <ui/grid/filtered_grid.h>
 
 #include <foundation/data/dataset.h>
 #include <foundation/data/field.h>
@@ -393,6 +394,8 @@ TEST_P(DealOrdersTest, ANewDealTakesPledgeLinesOnlyOnARepoSection)
         ASSERT_GT(docId, 0);
         const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
         TfrmAnkOfDealView &ank = Questionnaire(*editor);
+        EXPECT_EQ(ank.PledgeList().Grid()->GetColumnCaption(u"discount_o"_s),
+                  u"Дисконт при отступном/реализации, %"_s);
         const struct
         {
             const char16_t *Section;

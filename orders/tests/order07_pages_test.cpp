@@ -11,6 +11,7 @@
 #include <orders/pages/order07_requisite_frames.h>
 
 #include <foundation/settings/param_store.h>
+#include <ui/code_edit/code_edit.h>
 #include <ui/grid/filtered_grid.h>
 
 #include <QDate>
@@ -38,8 +39,9 @@ protected:
             return;
         Exec(u"insert into o_dest_types (dest_type_id, destination_name, use_dest) values "
              "('01', 'Дивиденды', 'Y'), ('05', 'Доходы по акциям', 'Y')"_s);
-        Exec(u"insert into securities (security_c, short_name, issuer_code) values "
-             "('RU0001', 'Облигации ОФЗ', 'MS0093900000'), ('RU0002', 'Акции', 'IS0000000001')"_s);
+        Exec(u"insert into securities (security_c, short_name, issuer_code, dc) values "
+             "('RU0001', 'Облигации ОФЗ', 'MS0093900000', 'QVT'), "
+             "('RU0002', 'Акции', 'IS0000000001', 'QVT')"_s);
     }
     static TfrmOrder07View &Page(const TfrmEditOrder &editor) { return PageOf(editor); }
 };
@@ -228,6 +230,27 @@ TEST_P(Order07PagesTest, RequisiteDialogRulesAndReadOnly)
     EXPECT_EQ(lineCounter, 7);
     EXPECT_EQ(requisites.ChangeCount(), changes);
     EXPECT_EQ(requisites.State(), TDataSetState::Browse);
+}
+
+// The line's securities lookup is the one every form shows: its seven columns, the
+// depository's own securities only, none of an "N" income group, and its not-found text.
+TEST_P(Order07PagesTest, TheLinesSecuritiesLookupIsTheSharedOne)
+{
+    Exec(u"insert into securities (security_c, short_name, sec_type_07, dc) values "
+         "('XS0001', 'Чужая', null, 'EXT'), ('RU0009', 'Без выплат', 'N1', 'QVT'), "
+         "('RU0010', 'Группа 8', '8', 'SLF')"_s);
+    TPaymentReqSec line;
+    TDBCodeEdit &code = *line.edSecCode();
+    EXPECT_EQ(code.Columns().Count(), 7);
+    EXPECT_EQ(code.CaptionDialog(), u"Ценные бумаги"_s);
+    const std::pair<QString, bool> cases[] = {
+        {u"RU0001"_s, true}, {u"RU0010"_s, true}, {u"XS0001"_s, false}, {u"RU0009"_s, false}};
+    for (const auto &[security, offered] : cases) {
+        code.LookupCode(security);
+        EXPECT_EQ(code.Found(), offered) << security.toStdString();
+    }
+    code.LookupCode(u"ZZ0000"_s);
+    EXPECT_EQ(code.NameText(), u"Код бумаги не найден в справочнике"_s);
 }
 
 TEST_P(Order07PagesTest, ButtonsDeletionAndChecks)

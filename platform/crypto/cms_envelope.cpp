@@ -1,5 +1,7 @@
 #include "cms_ops.h"
 
+#include "envelope_split.h"
+
 #include "session.h"
 #include "vcert.h"
 
@@ -39,86 +41,10 @@ Bytes EncryptData(const std::vector<X509 *> &recipients, const Bytes &data)
     return CmsToDer(cms.get());
 }
 
-// The frame of a DER envelope whose encrypted content can be read straight from the file:
-// the envelope re-encoded without its content, and where that content lies in the file.
-struct DetachedEnvelope
-{
-    Bytes frame;
-    uint64_t contentOffset = 0;
-};
-
-// One DER element: its tag, where its header starts, where its content starts and how long
-// that is.
-struct DerItem
-{
-    unsigned char tag = 0;
-    uint64_t start = 0;
-    uint64_t content = 0;
-    uint64_t length = 0;
-    uint64_t End() const { return content + length; }
-};
-
-// The header at pos, when it is DER with a low tag number and a definite length and lies in
-// the bytes read. The content may run past them.
-static bool EnvelopeDerItem(const Bytes &bytes, uint64_t pos, DerItem &item)
-{
-    if (pos + 2 > bytes.size() || (bytes[pos] & 0x1F) == 0x1F)
-        return false;
-    item.tag = bytes[pos];
-    item.start = pos;
-    uint64_t p = pos + 2;
-    const unsigned char first = bytes[pos + 1];
-    if (first < 0x80) {
-        item.length = first;
-    } else {
-        const unsigned count = first & 0x7F;
-        if (count == 0 || count > 8 || p + count > bytes.size())
-            return false;
-        item.length = 0;
-        for (unsigned i = 0; i < count; ++i)
-            item.length = (item.length << 8) | bytes[p++];
-    }
-    item.content = p;
-    return item.length <= UINT64_MAX - p;
-}
-
-static bool EnvelopeNext(const Bytes &bytes, uint64_t pos, unsigned char tag, DerItem &item)
-{
-    return EnvelopeDerItem(bytes, pos, item) && item.tag == tag;
-}
-
-static void EnvelopeAppendWrapped(Bytes &out, unsigned char tag, const Bytes &body)
-{
-    out.push_back(tag);
-    const uint64_t length = body.size();
-    if (length < 0x80) {
-        out.push_back(static_cast<unsigned char>(length));
-    } else {
-        unsigned count = 0;
-        for (uint64_t rest = length; rest; rest >>= 8)
-            ++count;
-        out.push_back(static_cast<unsigned char>(0x80 | count));
-        for (unsigned i = count; i-- > 0;)
-            out.push_back(static_cast<unsigned char>(length >> (8 * i)));
-    }
-    out.insert(out.end(), body.begin(), body.end());
-}
-
-static Bytes EnvelopeSlice(const Bytes &bytes, uint64_t from, uint64_t to)
-{
-    return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(from),
-                 bytes.begin() + static_cast<std::ptrdiff_t>(to));
-}
-
-// An envelope's frame is small beside its content: recipients and algorithms.
-static constexpr uint64_t kEnvelopeFrameLimit = 1 << 20;
-
-// ContentInfo { envelopedData, [0] EnvelopedData { version, [0] originatorInfo OPTIONAL,
-// recipientInfos, EncryptedContentInfo { type, algorithm, [0] IMPLICIT encryptedContent } } },
-// the content last in the file; anything else is read whole.
+// The envelope of the file split from its content, when the file is in a form whose content
+// can be read apart; otherwise it is read whole.
 static std::optional<DetachedEnvelope> EnvelopeSplit(const std::string &path)
 {
-    static const Bytes kEnvelopedOid = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x03};
     struct stat info = {};
     if (::stat(path.c_str(), &info) != 0)
         throw CryptoError(VCERT_E_FILE, "cannot open " + path);
@@ -129,37 +55,7 @@ static std::optional<DetachedEnvelope> EnvelopeSplit(const std::string &path)
         && BIO_read(file.get(), bytes.data(), static_cast<int>(bytes.size()))
                != static_cast<int>(bytes.size()))
         throw CryptoError(VCERT_E_FILE, "cannot read " + path);
-
-    DerItem outer, type, explicit0, envelope, item, info0, algorithm, content;
-    if (!EnvelopeNext(bytes, 0, 0x30, outer) || outer.End() != size
-        || !EnvelopeNext(bytes, outer.content, 0x06, type)
-        || EnvelopeSlice(bytes, type.content, std::min<uint64_t>(type.End(), bytes.size()))
-               != kEnvelopedOid
-        || !EnvelopeNext(bytes, type.End(), 0xA0, explicit0) || explicit0.End() != size
-        || !EnvelopeNext(bytes, explicit0.content, 0x30, envelope) || envelope.End() != size
-        || !EnvelopeNext(bytes, envelope.content, 0x02, item)
-        || !EnvelopeDerItem(bytes, item.End(), item))
-        return std::nullopt;
-    if (item.tag == 0xA0 && !EnvelopeDerItem(bytes, item.End(), item)) // originatorInfo
-        return std::nullopt;
-    DerItem encrypted;
-    if (item.tag != 0x31 || !EnvelopeNext(bytes, item.End(), 0x30, encrypted)
-        || encrypted.End() != size || !EnvelopeNext(bytes, encrypted.content, 0x06, info0)
-        || !EnvelopeNext(bytes, info0.End(), 0x30, algorithm)
-        || !EnvelopeNext(bytes, algorithm.End(), 0x80, content) || content.End() != size)
-        return std::nullopt;
-
-    Bytes encryptedInfo = EnvelopeSlice(bytes, encrypted.content, content.start);
-    Bytes envelopeBody = EnvelopeSlice(bytes, envelope.content, encrypted.start);
-    EnvelopeAppendWrapped(envelopeBody, 0x30, encryptedInfo);
-    Bytes explicitBody;
-    EnvelopeAppendWrapped(explicitBody, 0x30, envelopeBody);
-    Bytes outerBody = EnvelopeSlice(bytes, outer.content, explicit0.start);
-    EnvelopeAppendWrapped(outerBody, 0xA0, explicitBody);
-    DetachedEnvelope split;
-    EnvelopeAppendWrapped(split.frame, 0x30, outerBody);
-    split.contentOffset = content.content;
-    return split;
+    return SplitEnvelope(bytes, size);
 }
 
 // The content key from the first pair that opens it. Decryption reports its failures (debug):
@@ -191,16 +87,17 @@ void DecryptFile(const Session &session, const KeyPair *first, const std::string
         throw CryptoError(VCERT_E_FORMAT, "not an encrypted file");
     if (!EnvelopeTakeKey(session, first, cms.get()))
         throw CryptoError(VCERT_E_NO_RECIPIENT, "the file is not encrypted for an own key");
+    bool broken = false;
     BioPtr content;
-    if (split) {
-        content = OpenFileBio(inFile);
-        if (BIO_seek(content.get(), static_cast<long>(split->contentOffset)) != 0)
-            throw CryptoError(VCERT_E_FILE, "cannot read " + inFile);
-    }
+    if (split)
+        content = EnvelopeContentBio(OpenFileBio(inFile), split->content, &broken);
     FileWriter out(outFile);
-    if (CMS_decrypt(cms.get(), nullptr, nullptr, content.get(), out.Bio(),
-                    CMS_BINARY | CMS_DEBUG_DECRYPT)
-        != 1)
+    const int decrypted = CMS_decrypt(cms.get(), nullptr, nullptr, content.get(), out.Bio(),
+                                      CMS_BINARY | CMS_DEBUG_DECRYPT);
+    // A content cut short by a break in its form must not pass for the whole of it.
+    if (broken)
+        throw CryptoError(VCERT_E_FORMAT, "the encrypted content is damaged");
+    if (decrypted != 1)
         ThrowOssl(VCERT_E_CRYPTO, "cannot decrypt the content");
     out.Commit();
 }

@@ -39,8 +39,9 @@ Bytes DetachSignature(const Bytes &signedBytes, Bytes *content);
 Bytes EncryptData(const std::vector<X509 *> &recipients, const Bytes &data);
 // Decrypts the envelope in inFile into outFile (replaced whole, readable by its owner alone).
 // The encrypted content streams from the file to the file: only the envelope's frame is held
-// in memory, unless the file is in a form whose content cannot be read apart (BER of
-// indefinite length, PEM, attributes after the content), which is read whole. The key: first
+// in memory, in DER and in BER of indefinite length alike (envelope_split.h), unless the file
+// is in a form whose content cannot be read apart (PEM, attributes after the content), which
+// is read whole. The key: first
 // (may be null), then every own pair. Throws VCERT_E_FORMAT, VCERT_E_NO_RECIPIENT.
 void DecryptFile(const Session &session, const KeyPair *first, const std::string &inFile,
                  const std::string &outFile);

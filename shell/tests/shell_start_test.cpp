@@ -295,6 +295,31 @@ TEST(ShellStart, FirstLoginToANewDatabaseSetsTheAdministratorsPassword)
     EXPECT_EQ(filesHolding(home.path(), password), QStringList());
 }
 
+// A program folder whose name has letters Windows-1251 lacks: the settings written at the end
+// keep its path whole (as UTF-8 with a byte-order mark), so the next start finds the database.
+TEST(ShellStart, ProgramFolderOutsideTheCodePageStartsTwice)
+{
+    test::TempProgramDir home(u"café-Straße"_s);
+    test::ScopedScriptedMessages messages;
+    const QString database = home.filePath(u"DataQvt.db"_s);
+    test::MakeTestDatabaseFile(database);
+    const QString password = u"Пароль-1"_s;
+
+    for (const QString &loginPassword : {QString(), password}) {
+        SCOPED_TRACE(loginPassword.isEmpty() ? "first start" : "second start");
+        ShellUser user;
+        user.loginPassword = loginPassword;
+        user.newPassword = password;
+        EXPECT_EQ(RunWorkstationGuarded(&InstallWorkstationServices), 0);
+        EXPECT_EQ(user.loginCaptions, QStringList{u"Подключение к БД "_s + database});
+        EXPECT_TRUE(user.sawMainWindow);
+    }
+    EXPECT_TRUE(messages->Shown().isEmpty()) << messages->Shown().join(u" / "_s).toStdString();
+    const QByteArray ini = home.readFile(u"shell_tests.ini"_s);
+    EXPECT_TRUE(ini.startsWith("\xEF\xBB\xBF"));
+    EXPECT_TRUE(ini.contains((u"TempDir="_s + home.filePath(u"Tmp"_s) + u"\r\n"_s).toUtf8()));
+}
+
 // A program folder nobody may write to (the database elsewhere): the log that cannot be opened
 // and the settings that cannot be saved end nothing; the user works and the program ends
 // cleanly, telling only that the settings were not saved.

@@ -11,7 +11,15 @@
 namespace tarn::test {
 
 TempProgramDir::TempProgramDir()
-    : m_oldHome(qgetenv("TARN_HOME"))
+    : TempProgramDir(QString())
+{
+}
+
+TempProgramDir::TempProgramDir(const QString &namePrefix)
+    : m_dir(namePrefix.isEmpty() ? QTemporaryDir()
+                                 : QTemporaryDir(QDir::tempPath() + u'/' + namePrefix +
+                                                 QStringLiteral("-XXXXXX")))
+    , m_oldHome(qgetenv("TARN_HOME"))
     , m_hadHome(qEnvironmentVariableIsSet("TARN_HOME"))
 {
     if (!m_dir.isValid())

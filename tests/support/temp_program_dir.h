@@ -16,6 +16,8 @@ class TempProgramDir
 {
 public:
     TempProgramDir();
+    // A folder whose name begins with namePrefix, e.g. one with characters of no code page.
+    explicit TempProgramDir(const QString &namePrefix);
     ~TempProgramDir();
     Q_DISABLE_COPY_MOVE(TempProgramDir)
 

@@ -6,6 +6,7 @@
 #include <transit/pg_req_for_statement2_page.h>
 #include <transit/pg_req_for_statement_page.h>
 #include <transit/registrar_page_support.h>
+#include <transit/tranzit_file_page.h>
 #include <transit/tranzit_pages.h>
 
 #include <orders/edit_order.h>
@@ -17,8 +18,10 @@
 #include <foundation/widgets/ui_support/control_look.h>
 #include <tests/support/widget_shot.h>
 #include <ui/checks/order_syntax_checker.h>
+#include <ui/code_edit/code_edit.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDate>
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -128,6 +131,31 @@ TEST_P(RegistrarPagesTest, EachVersionOpensItsPage)
     EXPECT_EQ(Page(*editor).EditorUID(), u"pg_InstToDeliver2"_s);
     EXPECT_TRUE(Page(*editor).FieldText(u"tranzit_doc_id"_s).isEmpty());
     EXPECT_FALSE(editor->IsModified());
+}
+
+// An instruction is written in the format version its recipient reads: a recipient changed
+// (on leaving the field, not while typing) to a registrar registered with another version
+// selects that version, which the page then counts as a change.
+TEST_P(RegistrarPagesTest, AChangedRecipientSelectsTheVersionItReads)
+{
+    Exec(u"insert into persons (person_code, short_name, is_registrator, sedparticipant, "
+         "version) values ('REG000000020', 'Реестр 2.0', 'Y', 'Y', '2.0')"_s);
+    const int docId = AddRegistrarDoc(139, 13912);
+    const auto editor = OpenEditor(docId);
+    auto *page = editor->findChild<TfrmTranzitFilePage *>();
+    ASSERT_NE(page, nullptr);
+    auto *version = page->findChild<QComboBox *>(u"cbPARTADVersion"_s);
+    ASSERT_EQ(version->currentText(), u"1.2"_s);
+    EXPECT_FALSE(page->IsModified());
+    auto *recipient = page->findChild<TCustomCodeEdit *>(u"ed_RECIPIENT_CODE"_s);
+    recipient->setFocus();
+    recipient->selectAll();
+    QTest::keyClicks(recipient, u"REG000000020"_s);
+    ASSERT_EQ(recipient->text(), u"REG000000020"_s);
+    EXPECT_EQ(version->currentText(), u"1.2"_s) << "not while typing";
+    EXPECT_TRUE(recipient->CheckExit());
+    EXPECT_EQ(version->currentText(), u"2.0"_s);
+    EXPECT_TRUE(page->IsModified());
 }
 
 // The version-2 instruction: a new one is unencumbered, the security's data come from the

@@ -289,6 +289,30 @@ TEST_P(TranzitPagesTest, UntypedDocumentKeepsItsFilesUnderUniqueNames)
     }
     EXPECT_EQ(Stored(docId, u"TRNZT_FILE"_s),
               (QStringList{u"REPORT1.doc|TRZT|"_s + QString::fromLatin1(QByteArray("second\0body", 11))}));
+    EXPECT_EQ(Value(u"select count(*) from files"_s).toInt(), 1) << "the removed file's row went";
+}
+
+// A removed file that something else still holds (here a letter's package link) keeps its
+// row; only the document's link goes.
+TEST_P(TranzitPagesTest, ARemovedFileHeldElsewhereKeepsItsRow)
+{
+    const int docId = AddTranzit(85);
+    const qint64 held = StoreLetterFile(docId, u"held.txt"_s, "held", "TRNZT_FILE");
+    Exec(u"insert into file_file (file1_id, file2_id, file_file_rel_type) values (:f, 1, 'PED')"_s,
+         {{u"f"_s, held}});
+    {
+        const auto editor = Edit(docId);
+        auto &page = PageAt<TfrmTranzitFilePage>(*editor, 0);
+        ASSERT_EQ(page.FileList().Names(), QStringList{u"held.txt"_s});
+        EXPECT_EQ(page.AddFiles({Write(u"new.txt"_s, "new")}), 1);
+        page.FileList().SetCurrentRow(0);
+        (*m_messages)->QueueAnswer(IDYES);
+        EXPECT_TRUE(page.FileList().DeleteCurrent());
+        ASSERT_TRUE(editor->Save(true));
+    }
+    EXPECT_EQ(Stored(docId, u"TRNZT_FILE"_s), QStringList{u"new.txt|TRZT|new"_s});
+    EXPECT_EQ(Value(u"select count(*) from files where file_id = :f"_s, {{u"f"_s, held}}).toInt(),
+              1);
 }
 
 // A detached signature is listed under ".~SGN" after a warning; a structured type takes no

@@ -78,8 +78,8 @@ protected:
         TranzitPrintTest::TearDown();
     }
 
-    // Transform 100 stored zipped, its style sheet the first entry.
-    void StoreTransform(const QByteArray &xsl)
+    // Transform 100 stored zipped, its style sheet the first entry, or as the style sheet itself.
+    void StoreTransform(const QByteArray &xsl, bool zipped = true)
     {
         const QString sheet = m_dir.filePath(u"redrep.xsl"_s);
         QFile file(sheet);
@@ -92,7 +92,7 @@ protected:
         Run(u"delete from transforms where transform_id = 100"_s);
         Run(u"insert into transforms (transform_id, description, file_body, dos) values (100, "
             "'Отчет дилера', :body, 'N')"_s,
-            {{u"body"_s, readAll(zip)}});
+            {{u"body"_s, zipped ? readAll(zip) : xsl}});
     }
     // A received redemption document whose transit file is the statement.
     int AddRedemption(const QString &number)
@@ -169,6 +169,22 @@ TEST_P(DealerReport, TheReportIsXsltprocsAndASecondOneIsAskedFor)
     EXPECT_EQ(m_loaded.size(), 2);
     // Nothing of the work stays in the run's temporary folder.
     EXPECT_TRUE(QDir(ProgramTempDir()).entryList({u"redrep-*"_s}, QDir::AllEntries).isEmpty());
+}
+
+// The style sheet stored as itself, not zipped, serves as well.
+TEST_P(DealerReport, AStyleSheetStoredAsItselfMakesTheSameReport)
+{
+    StoreTransform(kDealerXsl, false);
+    const int docId = AddRedemption(u"Р-3"_s);
+    m_messages->QueueAnswer(IDNO);
+    m_manager.CreateDealerReport(docId);
+    ASSERT_EQ(m_loaded.size(), 1);
+    const QString xml = m_dir.filePath(u"doc.xml"_s);
+    DocToXMLFile(docId, xml, false);
+    EXPECT_EQ(m_loaded.constFirst(),
+              test::RunPeer(u"/usr/bin/xsltproc"_s, {m_dir.filePath(u"redrep.xsl"_s), xml}));
+    EXPECT_TRUE(m_loaded.constFirst().contains("<payment>"));
+    EXPECT_EQ(Status(docId), u"PRCSD"_s);
 }
 
 TEST_P(DealerReport, WithoutPaymentsOnlyTheWarningAndTheMark)

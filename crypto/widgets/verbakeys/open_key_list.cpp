@@ -10,6 +10,7 @@
 #include <ui/dialogs/file_dialogs.h>
 
 #include <QFile>
+#include <QSaveFile>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QTreeWidget>
@@ -182,8 +183,18 @@ void TfrmOpenKeyList::AddKeyFiles(const QStringList &files)
             return;
         }
     }
-    VerbaSignSpr(VerbaOpenKeyDir(), kind);
+    SignDirectoryAgain(kind);
     FillList(kind);
+}
+
+// The directory is signed again after every change; a directory left unsigned is refused by
+// the library later, so the user hears of it now.
+void TfrmOpenKeyList::SignDirectoryAgain(const QString &kind)
+{
+    const int code = VerbaSignSpr(VerbaOpenKeyDir(), kind);
+    if (code != 0)
+        CryptoWarning(u"Не удалось подписать справочник открытых ключей\rКод ошибки %1 - %2"_s.arg(
+            QString::number(code), VerbaErrorText(code)));
 }
 
 void TfrmOpenKeyList::btnAddClick()
@@ -227,8 +238,8 @@ void TfrmOpenKeyList::btnDeleteClick()
             return;
         }
     }
-    VerbaSignSpr(VerbaOpenKeyDir(), kind);
     qDeleteAll(rows);
+    SignDirectoryAgain(kind);
 }
 
 void TfrmOpenKeyList::UpdateSaveAs()
@@ -251,8 +262,11 @@ bool TfrmOpenKeyList::SaveKey(const QString &keyId, const QString &fileName)
         CryptoWarning(u"Не удалось получить информацию о ключе\r"_s + VerbaErrorText(code));
         return false;
     }
-    QFile file(fileName);
-    if (!file.open(QIODevice::NewOnly) || file.write(record) != record.size()) {
+    // The save dialog has asked before a file is replaced; the old one stays until the new is
+    // whole.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(record) != record.size() ||
+        !file.commit()) {
         CryptoWarning(u"Ошибка записи файла.\r"_s + fileName);
         return false;
     }

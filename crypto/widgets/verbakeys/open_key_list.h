@@ -62,6 +62,7 @@ private:
     QTreeWidget *ListOf(const QString &kind) const;
     bool IsPageVisible(const QString &kind) const;
     void UpdateSaveAs();
+    void SignDirectoryAgain(const QString &kind);
 
     std::unique_ptr<Ui::TfrmOpenKeyList> ui;
 };

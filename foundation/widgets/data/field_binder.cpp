@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QValidator>
 
@@ -154,6 +155,45 @@ TFieldBinder::TBinding &TFieldBinder::addBinding(QWidget *widget, TKind kind,
     return binding;
 }
 
+// The most characters a text field's column holds; 0 when the field sets no limit.
+static int binderTextLimit(const TField *field)
+{
+    if (!field ||
+        (field->DataType() != TFieldType::String && field->DataType() != TFieldType::FixedChar))
+        return 0;
+    return std::max(field->Size(), 0);
+}
+
+// A multi-line edit has no maximum length of its own: what an edit puts beyond the limit is
+// taken out again where it went in (the cursor stands after it), as a line edit refuses it.
+template <typename TMemo>
+static void binderCapMemo(TMemo &memo, int limit)
+{
+    if (limit <= 0)
+        return;
+    const int excess = int(memo.toPlainText().size()) - limit;
+    if (excess <= 0)
+        return;
+    QTextCursor cursor = memo.textCursor();
+    const int end = cursor.position() >= excess ? cursor.position() : limit + excess;
+    cursor.setPosition(end - excess);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+}
+
+void TFieldBinder::capMemo(QObject *memo)
+{
+    const TBinding *binding = bindingOf(memo);
+    if (!binding || m_displaying > 0)
+        return;
+    const int limit =
+        binderTextLimit(m_dataSet ? m_dataSet->FindField(binding->FieldName) : nullptr);
+    if (binding->Kind == TKind::PlainText)
+        binderCapMemo(*static_cast<QPlainTextEdit *>(memo), limit);
+    else if (binding->Kind == TKind::RichText)
+        binderCapMemo(*static_cast<QTextEdit *>(memo), limit);
+}
+
 void TFieldBinder::Bind(QLineEdit *edit, const QString &fieldName)
 {
     const bool known = bindingOf(edit) != nullptr;
@@ -171,7 +211,10 @@ void TFieldBinder::Bind(QPlainTextEdit *memo, const QString &fieldName)
     const bool known = bindingOf(memo) != nullptr;
     TBinding &binding = addBinding(memo, TKind::PlainText, fieldName);
     if (!known) {
-        connect(memo, &QPlainTextEdit::textChanged, this, [this, memo] { userChanged(memo); });
+        connect(memo, &QPlainTextEdit::textChanged, this, [this, memo] {
+            capMemo(memo);
+            userChanged(memo);
+        });
         memo->installEventFilter(this); // written when the focus leaves
     }
     applyFieldSettings(binding);
@@ -183,7 +226,10 @@ void TFieldBinder::Bind(QTextEdit *memo, const QString &fieldName)
     const bool known = bindingOf(memo) != nullptr;
     TBinding &binding = addBinding(memo, TKind::RichText, fieldName);
     if (!known) {
-        connect(memo, &QTextEdit::textChanged, this, [this, memo] { userChanged(memo); });
+        connect(memo, &QTextEdit::textChanged, this, [this, memo] {
+            capMemo(memo);
+            userChanged(memo);
+        });
         memo->installEventFilter(this);
     }
     applyFieldSettings(binding);
@@ -420,11 +466,8 @@ void TFieldBinder::applyFieldSettings(TBinding &binding)
     case TKind::LineEdit: {
         auto *edit = static_cast<QLineEdit *>(binding.Widget.data());
         applyBinderReadOnly(*edit, readOnly, binding.MadeReadOnly);
-        if (field &&
-            (field->DataType() == TFieldType::String ||
-             field->DataType() == TFieldType::FixedChar) &&
-            field->Size() > 0)
-            edit->setMaxLength(field->Size());
+        if (const int limit = binderTextLimit(field); limit > 0)
+            edit->setMaxLength(limit);
         auto *ours = static_cast<TFieldCharsValidator *>(binding.Validator.data());
         const QString chars = field ? field->ValidChars : QString();
         if (ours && edit->validator() != ours) {
@@ -622,6 +665,9 @@ void TFieldBinder::writeValue(TBinding &binding, TField &field)
         text = static_cast<QComboBox *>(widget)->currentText();
         break;
     }
+    // No edit hands the column more than it holds (an editable combo's typed text included).
+    if (const int limit = binderTextLimit(&field); limit > 0)
+        text.truncate(limit);
     if (text == field.Text())
         return;
     startEdit(widget);

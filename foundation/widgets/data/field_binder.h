@@ -113,6 +113,7 @@ private:
     TBinding &addBinding(QWidget *widget, TKind kind, const QString &fieldName);
     TBinding *bindingOf(const QObject *widget);
     void forget(const QObject *widget);
+    void capMemo(QObject *memo);
     void userChanged(QObject *widget);
     bool userFinished(QObject *widget);
     void startEdit(QObject *widget);

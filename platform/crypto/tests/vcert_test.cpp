@@ -303,13 +303,35 @@ TEST_F(VcertTest, EnvelopesInEveryFormDecryptIntoAFileOfTheOwnersAlone)
                                                | QFile::WriteUser);
     }
 
+    // Broken envelopes: cut, or (streamed ones, read string by string) with a string's header
+    // spoilt, a closing missing or bytes after the last one.
     const QByteArray whole = ReadAll(Tmp(u"definite.CRY"_s));
-    const QString cut = WriteTmp(u"cut.CRY"_s, whole.left(whole.size() - 1000));
-    const QStringList before = QDir(m_tmp.path()).entryList(QDir::Files);
-    EXPECT_EQ(VCERT_DecryptFile(own.Context(), nullptr, Path(cut).constData(), nullptr,
-                                Path(Tmp(u"cut.zip"_s)).constData()),
-              VCERT_E_FORMAT);
-    EXPECT_EQ(QDir(m_tmp.path()).entryList(QDir::Files), before);
+    const QByteArray streamed = ReadAll(Tmp(u"indefinite.CRY"_s));
+    ASSERT_TRUE(streamed.endsWith(QByteArray(10, '\0')));
+    const qsizetype firstString = streamed.indexOf("\xA0\x80\x04", 0x100) + 2;
+    ASSERT_GT(firstString, 2);
+    QByteArray spoilt = streamed;
+    spoilt[firstString] = '\x05';
+    const struct
+    {
+        const char *what;
+        QByteArray bytes;
+    } broken[] = {
+        {"cut", whole.left(whole.size() - 1000)},
+        {"streamed, cut", streamed.left(streamed.size() / 2)},
+        {"streamed, a closing missing", streamed.left(streamed.size() - 2)},
+        {"streamed, a byte after the end", streamed + QByteArray(1, '\0')},
+        {"streamed, a string that is none", spoilt},
+    };
+    for (const auto &c : broken) {
+        SCOPED_TRACE(c.what);
+        const QString file = WriteTmp(u"broken.CRY"_s, c.bytes);
+        const QStringList before = QDir(m_tmp.path()).entryList(QDir::Files);
+        EXPECT_EQ(VCERT_DecryptFile(own.Context(), nullptr, Path(file).constData(), nullptr,
+                                    Path(Tmp(u"broken.zip"_s)).constData()),
+                  VCERT_E_FORMAT);
+        EXPECT_EQ(QDir(m_tmp.path()).entryList(QDir::Files), before);
+    }
 }
 
 TEST_F(VcertTest, DetachAndAttachKeepTheSignatureValid)
