@@ -114,7 +114,8 @@ public:
     // A cancel order (order type "70") of a registered order.
     bool CancelOrder(int docId);
     // Opens a new document for its first editing under its lock and removes it with its body
-    // rows, giving number back to its counter, when that editing is cancelled.
+    // rows, giving number back to its counter, when that editing is cancelled and the lock
+    // still stands (EditNewUnderLock).
     void EditNewOrDiscard(int newDocId, int sourceDocId, const QString &number);
     // The order 16/2 or 16/3 that settles the transit agreement (CreateOrderFromTranzitAgreement):
     // its doc id, 0 when the agreement's security has no face value (the user was told).
