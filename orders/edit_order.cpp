@@ -9,6 +9,7 @@
 #include "order_view_list.h"
 
 #include <documents/codes/tranzit_groups.h>
+#include <documents/manager/doc_lock.h>
 #include <documents/manager/doc_transition_run.h>
 #include <documents/store/doc_orders.h>
 #include <documents/store/doc_rows.h>
@@ -191,6 +192,8 @@ void TfrmEditOrder::OpenDocument(int docId)
     m_showErrorsOnActivate = false;
     const TWaitCursor wait;
     m_docId = docId;
+    // A save writes only while this lock stands.
+    m_lockId = HeldDocLockId(docId);
     readDocumentParams(docId);
     m_docKind = GetDocType(docId);
     setupToolbars(m_docKind);

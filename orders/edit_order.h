@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 class QAction;
 class QToolButton;
@@ -115,7 +116,9 @@ private:
     void closeAndFreePages();
     // The steps of Save after the question: checks, CanSave, the transaction.
     bool saveChecked();
-    void writeDocument();
+    // Writes every page in one transaction; nothing, with the reason, when the document's lock
+    // no longer stands or the document is gone.
+    std::optional<QString> writeDocument();
     // The corporate action's id, or 0 after telling the user it cannot be had.
     int corpActionId();
     // Records a document a button created and closes the window; a refusal is shown.
@@ -128,6 +131,8 @@ private:
     std::unique_ptr<TParamStore> m_params;
     std::unique_ptr<TOrderViewList> m_views;
     int m_docId = 0;
+    // The document lock this thread held when the document was opened; empty: none.
+    QString m_lockId;
     TDocType m_docKind = TDocType::dtUnknown;
     TDocStatus m_corpActionStatus = TDocStatus::dsUnknown;
     TDocStatus m_corpActionNewStatus = TDocStatus::dsUnknown;

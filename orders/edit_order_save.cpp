@@ -6,6 +6,7 @@
 #include "order_view_list.h"
 
 #include <documents/lookups/order_fillers.h>
+#include <documents/manager/doc_lock.h>
 #include <documents/manager/doc_numbers.h>
 #include <documents/store/doc_rows.h>
 #include <foundation/dm/transaction.h>
@@ -65,8 +66,9 @@ bool TfrmEditOrder::saveChecked()
             return false;
         }
     }
+    std::optional<QString> refusal;
     try {
-        writeDocument();
+        refusal = writeDocument();
     } catch (...) {
         // The transaction is gone by now: the pages forget what the failed writes told them.
         if (m_views) {
@@ -74,6 +76,11 @@ bool TfrmEditOrder::saveChecked()
                 page->SaveRolledBack();
         }
         throw;
+    }
+    if (refusal) {
+        // Nothing was written; the window stays open with what was typed.
+        ShowWarning(*refusal);
+        return false;
     }
     // Only now is every page's work stored: a rolled-back save leaves the pages modified.
     if (m_views) {
@@ -87,9 +94,13 @@ bool TfrmEditOrder::saveChecked()
 
 // The rows of every page, what the pages write into documents and the change-log row are one
 // transaction: a page that fails leaves the document as it was.
-void TfrmEditOrder::writeDocument()
+std::optional<QString> TfrmEditOrder::writeDocument()
 {
     TTransactionScope transaction;
+    // Before any page writes: a lock an administrator removed may have let another workstation
+    // change the document meanwhile, and a document deleted elsewhere would take no row.
+    if (std::optional<QString> refusal = DocWriteRefusal(m_docId, m_lockId, u"сохранен"_s))
+        return refusal;
     if (m_views) {
         for (TfrmBaseOrderView *page : *m_views)
             page->Save();
@@ -108,6 +119,7 @@ void TfrmEditOrder::writeDocument()
     }
     AddChangeLog(m_docId, DocManagerUserId(), u"CHANGE"_s, {}, {}, {}, {}, {});
     transaction.Commit();
+    return std::nullopt;
 }
 
 namespace {

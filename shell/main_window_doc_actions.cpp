@@ -66,7 +66,14 @@ void TfrmMain::connectDocumentActions()
     connectAction(ui->acPrintDoc, [this] { acPrintDocExecute(); }, TActionCursor::Arrow);
     connectAction(ui->acSaveToFile, [this] { acSaveToFileExecute(); }, TActionCursor::Arrow);
     connectAction(
-        ui->acCopyToNewDoc, [this] { Refresh(DocumentManager().CopyToNewDoc(CurrentDocID())); },
+        ui->acCopyToNewDoc,
+        [this] {
+            // F5 reaches the action on an empty list too: without a document there is no
+            // pattern to copy.
+            if (CurrentDocID() <= 0)
+                return;
+            Refresh(DocumentManager().CopyToNewDoc(CurrentDocID()));
+        },
         TActionCursor::Arrow);
     connectAction(
         ui->acCancelOrder, [this] { Refresh(DocumentManager().CancelOrder(CurrentDocID())); },

@@ -73,35 +73,30 @@ bool TDocManager::CreateOrderByDialog(TDocTypeExt kind)
     const int previousDocId = CurrentDocID();
     SetCurrentDocID(newDocId);
     docCreationLogCreated(newDocId);
-    if (!OpenInEditor(newDocId, false)) {
-        dialog->UndoCreation();
-        DeleteDocumentRows(newDocId);
+    bool removed = false;
+    EditNewUnderLock(
+        newDocId, false, [newDocId] { DeleteDocumentRows(newDocId); },
+        [&] {
+            dialog->UndoCreation();
+            removed = true;
+        });
+    if (removed)
         SetCurrentDocID(previousDocId);
-    }
+    ServeEditorQueue();
     return true;
 }
 
-// The new document goes again when its first editing fails or is cancelled; deleteRows: the
-// dialog's undo leaves the rows to the caller.
-static bool docCreationEditOrUndo(TDocManager &manager, INewDocDialog &dialog, bool deleteRows)
+// The first editing of the new document of dialog; the document goes again, with what the
+// dialog's undo takes back, when that editing fails or is cancelled.
+bool TDocManager::EditNewOfDialog(INewDocDialog &dialog)
 {
     const int newDocId = dialog.NewDocId();
     SetCurrentDocID(newDocId);
     docCreationLogCreated(newDocId);
-    bool edited = false;
-    try {
-        edited = manager.OpenInEditor(newDocId, true);
-    } catch (...) {
-        if (deleteRows)
-            DeleteDocumentRows(newDocId);
-        dialog.UndoCreation();
-        throw;
-    }
-    if (!edited) {
-        if (deleteRows)
-            DeleteDocumentRows(newDocId);
-        dialog.UndoCreation();
-    }
+    const bool edited = EditNewUnderLock(
+        newDocId, true, [newDocId] { DeleteDocumentRows(newDocId); },
+        [&dialog] { dialog.UndoCreation(); });
+    ServeEditorQueue();
     return edited;
 }
 
@@ -114,7 +109,7 @@ bool TDocManager::CreateTranzitByDialog(int tranzitKind, TDocTypeExt kind)
         SetLastError(QString::fromUtf16(kUnknownDocType));
         return false;
     }
-    return dialog->Execute() && docCreationEditOrUndo(*this, *dialog, true);
+    return dialog->Execute() && EditNewOfDialog(*dialog);
 }
 
 bool TDocManager::CreateFileDocByDialog()
@@ -125,7 +120,7 @@ bool TDocManager::CreateFileDocByDialog()
         SetLastError(QString::fromUtf16(kUnknownDocType));
         return false;
     }
-    return dialog->Execute() && docCreationEditOrUndo(*this, *dialog, false);
+    return dialog->Execute() && EditNewOfDialog(*dialog);
 }
 
 // The end of an order's execution period: the last second of its period's last day.
@@ -195,17 +190,16 @@ bool TDocManager::CancelOrder(int docId)
         return false;
     }
     SetCurrentDocID(newDocId);
-    if (!OpenInEditor(newDocId, false)) {
-        {
-            TTransactionScope transaction;
+    EditNewUnderLock(
+        newDocId, false,
+        [newDocId] {
             for (const char16_t *table : {u"order70", u"orders", u"documents"})
                 ExecSQLFmt(u"delete from "_s + QString::fromUtf16(table) +
                                u" where doc_id = :doc_id"_s,
                            {{u"doc_id"_s, newDocId}});
-            transaction.Commit();
-        }
-        ReturnDocNumber(TDocType::dtOrder, u"70"_s, number);
-    }
+        },
+        [&number] { ReturnDocNumber(TDocType::dtOrder, u"70"_s, number); });
+    ServeEditorQueue();
     return true;
 }
 

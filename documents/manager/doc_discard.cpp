@@ -8,6 +8,7 @@
 #include <documents/store/doc_rows.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/transaction.h>
+#include <foundation/services/message_service.h>
 #include <platform/core/exceptions.h>
 
 namespace tarn {
@@ -79,36 +80,68 @@ static void docDiscardTranzitBody(int docId)
     DeleteRowsFromTables(docDiscardTranzitTables(), u"tranzit_doc_id"_s, tranzitDocId);
 }
 
-// Removes a new document whose first editing was cancelled, with its body rows, and gives its
-// number back.
-static void docDiscardNewDocument(int docId, const QString &number,
-                                  const TOwnerListOperations &ownerLists)
+// Runs removeRows in one transaction that first makes sure the calling thread still holds the
+// document's lock: a lock an administrator removed may have let another workstation take the
+// document, whose work must not vanish under it. False, with the reason shown, when it does not.
+static bool docDiscardUnderLock(int docId, const std::function<void()> &removeRows)
 {
-    const TDocType type = GetDocType(docId);
-    // Read before the rows go: the counter depends on the order type.
-    const QString orderTypeId = GetOrderTypeId(docId);
+    std::optional<QString> refusal;
     {
         TTransactionScope transaction;
-        if (type == TDocType::dtOrder || type == TDocType::dtPattern)
-            docDiscardOrderBody(docId, ownerLists);
-        else if (type == TDocType::dtTranzit)
-            docDiscardTranzitBody(docId);
-        DeleteDocumentRows(docId);
-        transaction.Commit();
+        refusal = DocWriteRefusal(docId, HeldDocLockId(docId), u"удален"_s);
+        if (!refusal) {
+            removeRows();
+            transaction.Commit();
+            return true;
+        }
     }
-    // After the commit: the counter's own connection cannot write while this one holds the file
-    // database's write lock.
-    ReturnDocNumber(type, orderTypeId, number);
+    LogWarningMsg(*refusal);
+    return false;
+}
+
+bool TDocManager::EditNewUnderLock(int newDocId, bool isNew,
+                                   const std::function<void()> &removeRows,
+                                   const std::function<void()> &afterRemoval)
+{
+    bool edited = false;
+    {
+        // A refusal was shown by the lock: another workstation took the document between its
+        // creation and here, and it is his now.
+        TDocLockScope lock(newDocId, true);
+        if (!lock.Granted())
+            return false;
+        try {
+            edited = OpenInEditor(newDocId, isNew);
+        } catch (...) {
+            if (docDiscardUnderLock(newDocId, removeRows))
+                afterRemoval();
+            throw;
+        }
+        if (!edited && docDiscardUnderLock(newDocId, removeRows))
+            afterRemoval();
+    }
+    return edited;
 }
 
 void TDocManager::EditNewOrDiscard(int newDocId, int sourceDocId, const QString &number)
 {
     SetCurrentDocID(newDocId);
-    {
-        TDocLockScope lock(newDocId, true);
-        if (lock.Granted() && !OpenInEditor(newDocId, true))
-            docDiscardNewDocument(newDocId, number, m_parts.OwnerLists);
-    }
+    const TDocType type = GetDocType(newDocId);
+    // Read before the rows go: the counter depends on the order type.
+    const QString orderTypeId = GetOrderTypeId(newDocId);
+    const TOwnerListOperations &ownerLists = m_parts.OwnerLists;
+    EditNewUnderLock(
+        newDocId, true,
+        [&] {
+            if (type == TDocType::dtOrder || type == TDocType::dtPattern)
+                docDiscardOrderBody(newDocId, ownerLists);
+            else if (type == TDocType::dtTranzit)
+                docDiscardTranzitBody(newDocId);
+            DeleteDocumentRows(newDocId);
+        },
+        // After the commit: the counter's own connection cannot write while this one holds the
+        // file database's write lock.
+        [&] { ReturnDocNumber(type, orderTypeId, number); });
     SetCurrentDocID(sourceDocId);
     ServeEditorQueue();
 }

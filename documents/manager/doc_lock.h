@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
+
+#include <optional>
 
 namespace tarn {
 
@@ -21,5 +24,18 @@ private:
     bool m_active;
     bool m_granted;
 };
+
+// The id of the document lock the calling thread holds on docId; empty when it holds none of
+// that document.
+QString HeldDocLockId(int docId);
+
+// Why a write of document docId may not go on, as a sentence for the user ("Документ № 5 не
+// <verb>: ..."), or nothing when it may. Called inside the write's transaction, before it writes.
+// lockId: the document lock the writer holds (HeldDocLockId when it began); its row must still
+// stand, for an administrator may have removed it and another workstation taken the document
+// since. Empty: the writer holds none, and no other lock may stand on the document. The
+// document itself must still be there. On the server the lock row read stays locked until the
+// transaction ends, so its removal waits for the write. Throws the database errors.
+std::optional<QString> DocWriteRefusal(int docId, const QString &lockId, const QString &verb);
 
 } // namespace tarn

@@ -19,6 +19,7 @@ class QWidget;
 
 namespace tarn {
 
+class INewDocDialog;
 class TMultiLock;
 
 // Documents of a list operation, in the order of the main view's selection.
@@ -113,7 +114,8 @@ public:
     // A cancel order (order type "70") of a registered order.
     bool CancelOrder(int docId);
     // Opens a new document for its first editing under its lock and removes it with its body
-    // rows, giving number back to its counter, when that editing is cancelled.
+    // rows, giving number back to its counter, when that editing is cancelled and the lock
+    // still stands (EditNewUnderLock).
     void EditNewOrDiscard(int newDocId, int sourceDocId, const QString &number);
     // The order 16/2 or 16/3 that settles the transit agreement (CreateOrderFromTranzitAgreement):
     // its doc id, 0 when the agreement's security has no face value (the user was told).
@@ -204,6 +206,15 @@ private:
     bool CreateOrderByDialog(TDocTypeExt kind);
     bool CreateTranzitByDialog(int tranzitKind, TDocTypeExt kind);
     bool CreateFileDocByDialog();
+    bool EditNewOfDialog(INewDocDialog &dialog);
+    // The first editing of a new document under its lock, taken actively before the editor
+    // opens and kept until it closes. When the editing ends without a save, or throws,
+    // removeRows runs in one transaction that first checks that the lock still stands (if not,
+    // nothing is removed and the user is told why), and afterRemoval once it has committed. A
+    // refused lock opens and removes nothing. Answers whether the document was edited; what the
+    // editor queued waits for the caller's ServeEditorQueue.
+    bool EditNewUnderLock(int newDocId, bool isNew, const std::function<void()> &removeRows,
+                          const std::function<void()> &afterRemoval);
     bool CopyAndOpen(int docId, TDocType docType);
 public:
     // What the documents of a corporate action take of its row.

@@ -17,7 +17,9 @@ bool UserHasPermission(const QString &permissionId, int userId)
         "where p.permission_id = :permission_id and spi.permission_id = p.permission_id "
         "and ((spi.object_id = :user_id) or (-spi.object_id in (select distinct g.group_id "
         "from s_groups g, s_group_members gm where g.group_id = gm.group_id "
-        "and gm.user_id = :user_id)))"_s,
+        "and gm.user_id = :user_id))) "
+        "and not exists (select 1 from s_users u where u.user_id = :user_id "
+        "and u.user_status = 'D')"_s,
         {{u"permission_id"_s, permissionId}, {u"user_id"_s, userId}});
     const bool granted = query.GetInt(u"cnt"_s) > 0;
     query.Close();

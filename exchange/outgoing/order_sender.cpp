@@ -196,6 +196,29 @@ void TOrderSender::WriteHeader()
         numeric ? GetLockUserName(user) : QString(), settings.GetStr(u"ComputerName"_s)));
 }
 
+void TOrderSender::ClaimDocuments(TDocumentCollection &docs,
+                                  std::vector<std::unique_ptr<TLock>> &claims)
+{
+    m_heldElsewhere.clear();
+    // Outside the run's transaction: a claim inserted inside it would stay unseen by the other
+    // workstations until the commit, and guard nothing meanwhile.
+    for (int i = 0; i < docs.Count();) {
+        const int docId = docs.Items(i).DocId();
+        auto claim = std::make_unique<TLock>(TLockType::DOC_EDIT, QString::number(docId));
+        if (claim->CheckGranted()) {
+            claims.push_back(std::move(claim));
+            ++i;
+            continue;
+        }
+        const QString line =
+            u"Документ № %1 не отправлен: %2"_s.arg(GetDocNum(docId), LockRefusalText(*claim));
+        claim.reset();
+        m_heldElsewhere << line;
+        AddLogLine(line);
+        docs.Delete(i);
+    }
+}
+
 void TOrderSender::FilterDocuments(TDocumentCollection &docs)
 {
     m_own.Clear();
@@ -219,6 +242,10 @@ void TOrderSender::SendDocs(TDocumentCollection &docs)
     m_packages.clear();
     m_savepoints.clear();
     m_left.clear();
+    m_changedInFlight.clear();
+    // Declared before the transaction: released only once it has committed or rolled back.
+    std::vector<std::unique_ptr<TLock>> claims;
+    ClaimDocuments(docs, claims);
     FilterDocuments(docs);
     // The run's files live in a folder of its own; it goes with everything in it, after a
     // failure too, unless the files are to be kept.
@@ -309,8 +336,10 @@ void TOrderSender::Finish(const QSet<int> &sentDocs)
         // package has left all the same.
         const TDocTransitionAnswer moved =
             RunDocTransition(doc.DocId(), SentDocTransition(m_transport, doc.DocType()));
-        if (!moved)
-            AddLogLine(moved.RefusalLine());
+        if (!moved) {
+            m_changedInFlight << moved.RefusalLine();
+            AddLogLine(m_changedInFlight.last());
+        }
     }
     SaveSendLog();
     m_own.Clear();
@@ -373,14 +402,30 @@ bool CheckOperMode(TOperMode mode)
     return false;
 }
 
-static QString sendResultText(const TOrderSender &sender)
+static QString sendResultHeadline(const TOrderSender &sender)
 {
-    if (sender.SkippedDocuments().isEmpty())
-        return u"Документы успешно отправлены"_s;
+    if (sender.SkippedDocuments().isEmpty()) {
+        return sender.PackagesSent() || sender.HeldElsewhere().isEmpty()
+                   ? u"Документы успешно отправлены"_s
+                   : u"Документы не отправлены"_s;
+    }
     if (sender.PackagesSent())
         return u"Документы успешно отправлены, однако некоторые из них были отправлены ранее "
                "или возвращены на редактирование"_s;
     return u"Все поручения были отправлены ранее или возвращены на редактирование"_s;
+}
+
+// The headline and, below it, what the user must know without opening the log: documents held
+// elsewhere and documents that left although they were changed meanwhile.
+static QString sendResultText(const TOrderSender &sender)
+{
+    QString text = sendResultHeadline(sender);
+    if (!sender.HeldElsewhere().isEmpty())
+        text += u"\r\r"_s + sender.HeldElsewhere().join(u'\r');
+    if (!sender.ChangedInFlight().isEmpty())
+        text += u"\r\rОтправлены, но изменены во время отправки:\r"_s +
+                sender.ChangedInFlight().join(u'\r');
+    return text;
 }
 
 // The documents' run opens its transaction itself once the packages are made; ready files

@@ -105,6 +105,12 @@ public:
     bool ShowResult = true;
     bool PackagesSent() const { return m_packagesSent; }
     const QList<int> &SkippedDocuments() const { return m_skipped; }
+    // Documents of the last send left out because another workstation held them: one line
+    // each, naming the document and the holder.
+    const QStringList &HeldElsewhere() const { return m_heldElsewhere; }
+    // Documents whose package left in the last send but which had been changed meanwhile and
+    // kept their status: one line each.
+    const QStringList &ChangedInFlight() const { return m_changedInFlight; }
     int SendNumber() const { return m_sendNumber; }
 
 protected:
@@ -124,6 +130,11 @@ protected:
 private:
     void PrepareSend();
     void WriteHeader();
+    // Takes the document lock of each document of docs, each its own row committed at once,
+    // so that no workstation changes, deletes or sends a document while its package is made
+    // and travels; the claims are held until the run's writes are committed or undone. A
+    // document held elsewhere is left out of docs and noted (HeldElsewhere).
+    void ClaimDocuments(TDocumentCollection &docs, std::vector<std::unique_ptr<TLock>> &claims);
     void FilterDocuments(TDocumentCollection &docs);
     void StoreAndTransmit(const TExportContext &context);
     // Undoes the writes of the packages from the first that did not leave; the moved
@@ -138,6 +149,8 @@ private:
     bool m_keysChecked = false;
     bool m_packagesSent = false;
     QList<int> m_skipped;
+    QStringList m_heldElsewhere;
+    QStringList m_changedInFlight;
     TDocumentCollection m_own;
     std::vector<TOutgoingPackage> m_packages;
     std::vector<std::unique_ptr<TSavepointScope>> m_savepoints;

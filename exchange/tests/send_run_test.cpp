@@ -4,7 +4,10 @@
 
 #include <crypto/tests/crypto_test_env.h>
 #include <documents/filestore/file_store.h>
+#include <documents/manager/doc_transition_run.h>
+#include <documents/manager/document_manager.h>
 #include <documents/store/doc_rows.h>
+#include <documents/tests/other_session.h>
 
 #include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
@@ -177,9 +180,42 @@ TEST_P(SendRunTest, AnOrderTakenBackWhileItsPackageLeftStaysAndTheSendLogSaysSo)
     const QString line = u"Документ № a.xml (DocID=%1) остался в состоянии \"Ввод\": Операция "
                          u"неприменима (SentAwaitingConfirmation)"_s.arg(kept);
     EXPECT_TRUE(run.Result().Log.contains(line)) << run.Result().Log.join(u'\n').toStdString();
+    // The headline names it too: the user need not open the details to learn of it.
+    EXPECT_EQ(run.Result().Text, u"Документы успешно отправлены\r\rОтправлены, но изменены во "
+                                 "время отправки:\r"_s +
+                                     line);
     QFile file(sender.SendLogFile());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(FromWin1251(file.readAll()).contains(line));
+}
+
+// A document another workstation holds is not claimed: it stays out of the packages and in
+// SEND, and the result names it and its holder; the others travel.
+TEST_P(SendRunTest, ADocumentHeldElsewhereStaysAndTheResultNamesItsHolder)
+{
+    const int held = AddOrder(u"a.xml"_s, 7);
+    const int sent = AddOrder(u"b.xml"_s, 7);
+    TFolderTestSender sender(TTransportType::CommFolders, File(u"out"_s));
+    sender.SetCryptoManager(&m_env->Manager());
+    TDocumentCollection docs;
+    GetDocumentsToSend(docs);
+    TSendRun run(&sender, docs, {}, false);
+    {
+        TLock other(TLockType::DOC_EDIT, QString::number(held), TLockIdentity{2, u"WS-B"_s});
+        ASSERT_TRUE(other.CheckGranted());
+        ASSERT_TRUE(run.Prepare());
+        run.Run();
+    }
+
+    ASSERT_EQ(sender.Sent().size(), 1);
+    EXPECT_EQ(OpenPackage(sender.Path(sender.Sent().first()), {sent}).size(), 1);
+    EXPECT_EQ(Status(held), u"SEND"_s);
+    EXPECT_EQ(Status(sent), u"WCONF"_s);
+    EXPECT_EQ(run.Result().Text,
+              u"Документы успешно отправлены\r\rДокумент № a.xml не отправлен: Нельзя изменять "
+              "документ пока идет изменение документа у пользователя \r \"\" на компьютере "
+              "\"WS-B\""_s);
+    EXPECT_EQ(Count(u"select count(*) from locks where lock_type = 'DOC_EDIT'"_s), 0);
 }
 
 TEST_P(SendRunTest, RefusedRunsLoseNothing)
@@ -296,6 +332,71 @@ TEST(SendRunChild, KilledAfterFirstPackage)
     SendDocuments(&sender, docs, {}, false);
     ADD_FAILURE() << "the run went on after its process was killed";
 }
+
+// The run's documents are claimed where every workstation sees them while its transaction is
+// open: another workstation, on a connection of its own, can neither return nor delete one
+// whose package is on the way, and is told who sends it; the package and the statuses agree.
+class SendRunTwoSessions : public SendRunFixture
+{
+};
+
+TEST_P(SendRunTwoSessions, DocumentsOnTheWayCannotBeReturnedOrDeleted)
+{
+    const int a = AddOrder(u"a.xml"_s, 7);
+    const int b = AddOrder(u"b.xml"_s, 7);
+    ExecSQL(u"insert into s_perm_items (object_id, permission_id) "
+            "values (1, 'RETRIEVE'), (1, 'DELETE')"_s);
+    TFolderTestSender sender(TTransportType::CommFolders, File(u"out"_s));
+    sender.SetCryptoManager(&m_env->Manager());
+    test::TOtherSession other(m_db->connectionName(), {2, u"WS-B"_s});
+    QStringList refusals;
+    int claimsSeen = 0;
+    sender.WhileHanding = [&] {
+        EXPECT_EQ(other.Run([&claimsSeen] {
+            claimsSeen =
+                GetSQLValue(u"select count(*) from locks where lock_type = 'DOC_EDIT'"_s).toInt();
+        }),
+                  QString());
+        for (const int docId : {a, b}) {
+            // A refused lock is thrown off the GUI thread: its message is the refusal.
+            refusals << other.Run([docId] {
+                const TDocTransitionAnswer answer =
+                    RunDocTransition(docId, TDocTransition::Rollback);
+                EXPECT_FALSE(answer.Moved());
+            });
+            refusals << other.Run([docId] {
+                TDocManager manager;
+                manager.DeleteDocument(docId, true);
+            });
+        }
+    };
+    TDocumentCollection docs;
+    GetDocumentsToSend(docs);
+    SendDocuments(&sender, docs, {}, false);
+
+    EXPECT_EQ(claimsSeen, 2);
+    const QString holder = u"Нельзя изменять документ пока идет изменение документа у "
+                           "пользователя \r \"Администратор\" на компьютере \"%1\""_s.arg(
+                               SettingsStore()->GetStr(u"ComputerName"_s));
+    EXPECT_EQ(refusals, QStringList(4, holder));
+    ASSERT_EQ(sender.Sent().size(), 1);
+    EXPECT_EQ(OpenPackage(sender.Path(sender.Sent().first()), {a, b}).size(), 2);
+    for (const int docId : {a, b}) {
+        EXPECT_EQ(Status(docId), u"WCONF"_s);
+        EXPECT_EQ(
+            value(u"select keep_status from documents where doc_id = :d"_s, {{u"d"_s, docId}}),
+            QVariant(u"WORK"_s));
+    }
+    EXPECT_EQ(Count(u"select count(*) from file_file ff join doc_file df on df.file_id = "
+                    "ff.file2_id where df.doc_id in (%1, %2)"_s.arg(a)
+                        .arg(b)),
+              2);
+    EXPECT_EQ(Count(u"select count(*) from locks where lock_type = 'DOC_EDIT'"_s), 0);
+}
+
+// Two connections on the file database would wait on each other's write lock: the server's.
+INSTANTIATE_TEST_SUITE_P(Db, SendRunTwoSessions, ::testing::Values(TestDbKind::PostgreSQL),
+                         TestDbKindName);
 
 INSTANTIATE_TEST_SUITE_P(Db, SendRunTest,
                          ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),

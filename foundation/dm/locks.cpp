@@ -221,6 +221,11 @@ static QString lkRefusalText(const TLock &lock)
                                                          lock.ConflictUsers());
 }
 
+QString LockRefusalText(const TLock &lock)
+{
+    return lkRefusalText(lock);
+}
+
 static bool lkAcquire(std::unique_ptr<TLock> &lock, std::unique_ptr<TLock> candidate)
 {
     if (candidate->CheckGranted()) {

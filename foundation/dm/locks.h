@@ -106,6 +106,9 @@ bool AcquireLock(std::unique_ptr<TLock> &lock, TLockType kind, const QString &pa
 // The same for an explicit identity.
 bool AcquireLock(std::unique_ptr<TLock> &lock, TLockType kind, const QString &param,
                  const TLockIdentity &identity);
+// The refusal of a lock whose CheckGranted answered false, as AcquireLock words it, for a
+// caller that reports it itself.
+QString LockRefusalText(const TLock &lock);
 
 // Turns the nested take/release pairs of one holder into one lock row: the first Lock takes
 // the lock, the last matching Unlock frees it. Owned by its holder; one thread.

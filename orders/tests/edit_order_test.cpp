@@ -7,7 +7,10 @@
 #include <orders/edit_order_caption.h>
 #include <orders/edit_order_ruler.h>
 
+#include <documents/manager/doc_lock.h>
 #include <documents/services/order_services.h>
+#include <documents/tests/other_session.h>
+#include <foundation/dm/data_module.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
@@ -101,6 +104,77 @@ TEST_P(EditOrderTest, APageRefusingToSaveLeavesEveryPageUnsaved)
 // dictionary update and the separator before it, whose window must not open from inside the
 // modal editor; an item whose window the program cannot open is disabled there as in the main
 // menu, and follows the main menu's item; an enabled one runs the main window's action.
+// A save writes only under the lock its editor was opened under: when an administrator removed
+// it and another workstation saved its own change meanwhile, or the document went, the save
+// writes nothing, says why, and the window stays open with what was typed.
+TEST_P(EditOrderTest, ASaveWhoseLockIsGoneWritesNothingAndKeepsTheWindowOpen)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(int docId)> meanwhile;
+        QString said;
+        bool otherSaved;
+    };
+    const Case cases[] = {
+        {"lock removed, the other workstation saved",
+         [this](int docId) {
+             Exec(u"delete from locks where param = :p"_s, {{u"p"_s, QString::number(docId)}});
+             test::TOtherSession other(m_db->connectionName(), {3, u"WS-C"_s});
+             EXPECT_EQ(other.Run([docId] {
+                 TDocLockScope lock(docId, true);
+                 ExecSQLFmt(u"update orders set contr_d_id = 'N-OTHER' where doc_id = :d"_s,
+                            {{u"d"_s, docId}});
+             }),
+                       QString());
+         },
+         u"не сохранен: блокировка документа, под которой он был открыт, снята"_s, true},
+        {"document deleted",
+         [this](int docId) {
+             Exec(u"delete from documents where doc_id = :d"_s, {{u"d"_s, docId}});
+         },
+         u"не сохранен: его больше нет в базе данных"_s, false},
+    };
+    SettingsStore()->SetStr(u"ComputerName"_s, u"WS-A"_s);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int docId = AddOrder(u"01"_s, TDocStatus::dsEdit, {u"T_head"_s});
+        TDocLockScope lock(docId, true);
+        ASSERT_TRUE(lock.Granted());
+        TfrmEditOrder editor(m_factory);
+        editor.OpenDocument(docId);
+        PageOf<TTestHeadPage>(*editor.Views(), 0).SetField(u"contr_d_id"_s, u"N-MINE"_s);
+        c.meanwhile(docId);
+        const qsizetype shownBefore = (*m_messages)->Shown().size();
+
+        EXPECT_FALSE(editor.Save(true));
+        editor.done(QDialog::Accepted);
+
+        const QStringList shown = (*m_messages)->Shown().mid(shownBefore);
+        ASSERT_EQ(shown.size(), 2);
+        for (const QString &text : shown)
+            EXPECT_TRUE(text.contains(c.said)) << text.toStdString();
+        EXPECT_EQ(OrderNumber(docId), QVariant(c.otherSaved ? u"N-OTHER"_s : u"N-%1"_s.arg(docId)));
+        EXPECT_EQ(ChangeRows(docId), 0);
+        EXPECT_TRUE(editor.IsModified());
+        EXPECT_FALSE(editor.Saved());
+        EXPECT_FALSE(editor.HasModalResult()) << "the window stays open";
+    }
+}
+
+// The lock standing, the same save goes through.
+TEST_P(EditOrderTest, ASaveUnderItsStandingLockWrites)
+{
+    const int docId = AddOrder(u"01"_s, TDocStatus::dsEdit, {u"T_head"_s});
+    TDocLockScope lock(docId, true);
+    TfrmEditOrder editor(m_factory);
+    editor.OpenDocument(docId);
+    PageOf<TTestHeadPage>(*editor.Views(), 0).SetField(u"contr_d_id"_s, u"N-MINE"_s);
+    EXPECT_TRUE(editor.Save(true));
+    EXPECT_EQ(OrderNumber(docId), QVariant(u"N-MINE"_s));
+    EXPECT_EQ(ChangeRows(docId), 1);
+}
+
 TEST_P(EditOrderTest, DirectoryMenuIsTheMainMenuWithoutTheUpdate)
 {
     const int docId = AddOrder(u"01"_s, TDocStatus::dsEdit, {u"T_head"_s});

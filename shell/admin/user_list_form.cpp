@@ -47,8 +47,13 @@ void TfrmUserList::DeleteItem(int id)
     if (!AskYesFmt(u"Удалить пользователя «%1»?"_s, nullptr, MB_YESNO | MB_ICONQUESTION,
                    List().GetStr(u"user_name"_s)))
         return;
-    MarkUserDeleted(id);
+    const TUserDeletion deletion = MarkUserDeleted(id);
     Requery();
+    if (!deletion.RolesKeepingLogin.isEmpty())
+        ShowWarning(u"Пользователь удален, но сервер базы данных не снял право входа с его "
+                    "роли:\r"_s +
+                    deletion.RolesKeepingLogin.join(u'\r') +
+                    u"\rСнять его может администратор сервера (ALTER ROLE ... NOLOGIN)."_s);
 }
 
 void ShowUserList(bool readOnly, QWidget *parent)

@@ -1,9 +1,13 @@
 #include "user_store.h"
 
 #include <foundation/connection/password.h>
+#include <foundation/data/db_kind.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/dm/sql_dialect.h>
 #include <foundation/dm/transaction.h>
+#include <foundation/log/tarn_log.h>
+#include <platform/core/exceptions.h>
 
 namespace tarn {
 
@@ -77,10 +81,50 @@ int SaveUser(const TUserChanges &changes)
     return userId;
 }
 
-void MarkUserDeleted(int userId)
+// The server's roles that log the user of code in: the migration names them by the code in
+// lower case, an operating-system user's role keeps the name's case.
+static QStringList usLoginRoles(const QString &code)
 {
+    QStringList roles;
+    TQuerySlot slot;
+    TQVTQuery &rows = slot.Open(u"select rolname from pg_roles where rolcanlogin "
+                                "and (rolname = :code or rolname = lower(:lower))"_s,
+                                {{u"code"_s, code}, {u"lower"_s, code}});
+    for (rows.First(); !rows.Eof(); rows.Next())
+        roles << rows.GetStr(u"rolname"_s);
+    return roles;
+}
+
+static QString usQuotedRole(const QString &role)
+{
+    return u'"' + QString(role).replace(u'"', u"\"\""_s) + u'"';
+}
+
+TUserDeletion MarkUserDeleted(int userId)
+{
+    TUserDeletion deletion;
+    TTransactionScope transaction;
     ExecSQLFmt(u"update s_users set user_status = 'D' where user_id = :user_id"_s,
                {{u"user_id"_s, userId}});
+    if (CurrentDBKind() == TDBKind::PostgreSQL) {
+        const std::optional<TUserRow> user = ReadUser(userId);
+        for (const QString &role : usLoginRoles(user ? user->Code.trimmed() : QString())) {
+            // The server keeps his open sessions; this only stops the next login, the
+            // program's own checks stop his next action.
+            TSavepointScope savepoint;
+            try {
+                ExecSQL(u"alter role "_s + usQuotedRole(role) + u" nologin"_s);
+                savepoint.Release();
+            } catch (const EDatabaseError &e) {
+                if (e.ConnectionLost())
+                    throw;
+                WriteLog(u"Роль %1 не лишена права входа: %2"_s.arg(role, e.Message()));
+                deletion.RolesKeepingLogin << u"«%1»: %2"_s.arg(role, e.Message());
+            }
+        }
+    }
+    transaction.Commit();
+    return deletion;
 }
 
 bool HasEmptyPassword(int userId)

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -49,8 +50,19 @@ bool UserCodeTaken(const QString &code, int exceptUserId);
 // Writes the user's row, password and memberships in one transaction: a failure leaves them
 // all as they were. A new user gets his id from his own insert. Returns the user's id.
 int SaveUser(const TUserChanges &changes);
-// Marks the user deleted; his memberships and grants stay.
-void MarkUserDeleted(int userId);
+// What deleting a user left undone on the server.
+struct TUserDeletion
+{
+    // "«role»: the server's reason" for each role of the user that kept its login because the
+    // server refused to take it (the administrator lacks the right to change roles).
+    QStringList RolesKeepingLogin;
+};
+
+// Marks the user deleted; his memberships and grants stay. On the server database the roles
+// that log him in (named by his code, as the migration makes them) lose their login in the
+// same transaction; a role the server will not change is reported and the user is marked
+// deleted all the same.
+TUserDeletion MarkUserDeleted(int userId);
 
 // Whether the user's stored password is the empty one (no hash, or the hash of the empty
 // text), as in a new database.

@@ -7,6 +7,8 @@
 #include <shell/admin/user_list_form.h>
 #include <shell/admin/user_store.h>
 
+#include <documents/store/user_permissions.h>
+#include <documents/tests/other_session.h>
 #include <foundation/connection/password.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/connection_registry.h>
@@ -18,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QUuid>
 
 #include <barrier>
 #include <thread>
@@ -325,5 +329,90 @@ TEST_P(AdminUsers, TwoAdministratorsAddUsersAtTheSameMoment)
 INSTANTIATE_TEST_SUITE_P(BothKinds, AdminUsers,
                          ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
                          test::TestDbKindName);
+
+} // namespace tarn
+
+namespace tarn {
+
+// A user deleted while his program runs: his next permission check, on his own session, is
+// refused, whatever he was granted.
+TEST_P(AdminUsers, DeletedUsersNextPermissionCheckIsRefusedOnHisRunningSession)
+{
+    // A code no server role has: the deletion changes no role of the shared server.
+    const int clerk = AddUser(
+        u"tnb_"_s + QUuid::createUuid().toString(QUuid::Id128).left(8), u"Кассир"_s);
+    Grant(clerk, u"CREATE"_s);
+    test::TOtherSession hisSession(m_db->connectionName(), {clerk, u"WS-B"_s});
+    const auto mayCreate = [&] {
+        bool granted = false;
+        EXPECT_EQ(
+            hisSession.Run([&granted, clerk] { granted = UserHasPermission(u"CREATE"_s, clerk); }),
+            QString());
+        return granted;
+    };
+    ASSERT_TRUE(mayCreate());
+
+    EXPECT_EQ(MarkUserDeleted(clerk).RolesKeepingLogin, QStringList());
+
+    EXPECT_FALSE(mayCreate());
+    EXPECT_EQ(UserValue(clerk, u"user_status"_s), u"D"_s);
+}
+
+// On the server the deleted user's role loses its login: the password that opened a session a
+// moment before opens none now.
+class AdminUsersOnServer : public AdminUsers
+{
+protected:
+    void TearDown() override
+    {
+        if (!m_role.isEmpty())
+            test::ExecSql(m_db->db(), u"drop role if exists "_s + m_role);
+        AdminUsers::TearDown();
+    }
+
+    // Whether the role opens a session of its own with the password.
+    bool LogsIn(const QString &password) const
+    {
+        const QString name = u"deleted-user-login"_s;
+        bool opened = false;
+        {
+            QSqlDatabase session = QSqlDatabase::cloneDatabase(m_db->db(), name);
+            session.setUserName(m_role);
+            session.setPassword(password);
+            opened = session.open();
+            session.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return opened;
+    }
+
+    QString m_role;
+};
+
+TEST_P(AdminUsersOnServer, DeletedUsersRoleCannotLogIn)
+{
+    m_role = u"tarn_u_"_s + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    ASSERT_EQ(test::ExecSql(m_db->db(), u"do $$ begin create role tarn_password_roles nologin; "
+                                        "exception when duplicate_object then null; end $$"_s),
+              QString());
+    ASSERT_EQ(test::ExecSql(m_db->db(), u"create role "_s + m_role +
+                                            u" login password 'Clerk-pass1' in role "
+                                            "tarn_password_roles"_s),
+              QString());
+    // The code as the administrator typed it; the role is its lower case.
+    const int clerk = AddUser(m_role.toUpper(), u"Кассир"_s);
+    ASSERT_TRUE(LogsIn(u"Clerk-pass1"_s));
+
+    EXPECT_EQ(MarkUserDeleted(clerk).RolesKeepingLogin, QStringList());
+
+    EXPECT_FALSE(LogsIn(u"Clerk-pass1"_s));
+    EXPECT_EQ(test::QueryValue(m_db->db(), u"select rolcanlogin from pg_roles where rolname = :r"_s,
+                               {{u"r"_s, m_role}}),
+              QVariant(false));
+    EXPECT_EQ(UserValue(clerk, u"user_status"_s), u"D"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, AdminUsersOnServer,
+                         ::testing::Values(test::TestDbKind::PostgreSQL), test::TestDbKindName);
 
 } // namespace tarn

@@ -811,6 +811,23 @@ TEST_P(MainWindowActions, EditDoneChecksFirstAndShowsTheManagersRefusal)
     EXPECT_EQ(value(u"select count(*) from documents where doc_status = 'EDIT'"_s).toInt(), 1);
 }
 
+// F5 ("Создать по образцу") on an empty list: no document is chosen, nothing happens and
+// nothing is said.
+TEST_P(MainWindowActions, CopyToNewDocWithoutADocumentDoesNothing)
+{
+    TfrmMain window;
+    window.EnableShortcutActions(true);
+    SetCurrentDocID(0);
+    QAction *copy = action(window, u"acCopyToNewDoc"_s);
+    ASSERT_TRUE(copy->isEnabled());
+    EXPECT_EQ(copy->shortcut(), QKeySequence(Qt::Key_F5));
+
+    copy->trigger();
+
+    EXPECT_EQ(m_messages->Shown(), QStringList());
+    EXPECT_EQ(value(u"select count(*) from documents"_s).toInt(), 0);
+}
+
 // A document written to a file in input becomes EXPORT only with USEEXPORT exactly "YES".
 TEST_P(MainWindowActions, SavedToFileInInputIsExportedOnlyWithTheParameterExactlyYes)
 {
