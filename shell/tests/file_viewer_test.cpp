@@ -305,9 +305,11 @@ TEST(FileViewer, AThreeThousandPagePdfOpensWithItsFirstPageSharp)
     preview->show();
     EXPECT_EQ(preview->findChild<QLabel *>(u"PagePanel"_s)->text(), u"1 из 3000"_s);
     QWidget &viewport = *preview->PageView()->viewport();
+    // Inside the page, away from the dark ground around it.
+    const QRect inside = viewport.rect().adjusted(20, 20, -20, -20);
     QImage shown;
     QTRY_VERIFY_WITH_TIMEOUT(
-        fileViewerInk(shown = viewport.grab().toImage()) > 0.0005, 10000);
+        fileViewerInk(shown = viewport.grab(inside).toImage()) > 0.0005, 10000);
     const test::TShotFolder shots;
     EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*preview, u"file_preview_3000_pages"_s)));
     EXPECT_EQ(fileViewerScroll(*preview).value(), fileViewerScroll(*preview).minimum());
@@ -316,8 +318,7 @@ TEST(FileViewer, AThreeThousandPagePdfOpensWithItsFirstPageSharp)
     ASSERT_EQ(document.load(pdf), QPdfDocument::Error::None);
     const QSizeF points = document.pagePointSize(0);
     const QImage reference =
-        document.render(0, (points * viewport.width() / points.width()).toSize())
-            .copy(0, 0, viewport.width(), viewport.height());
+        document.render(0, (points * viewport.width() / points.width()).toSize()).copy(inside);
     EXPECT_GT(fileViewerCrispness(shown), 0.7 * fileViewerCrispness(reference))
         << "the first page is blurred";
 }

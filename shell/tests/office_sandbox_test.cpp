@@ -87,6 +87,18 @@ static QList<qint64> sandboxTestProcessesIn(const QString &ns)
     return found;
 }
 
+// The processes of the namespace as /proc tells them ("pid (name) state ..."), for a failure.
+static std::string sandboxTestDescribe(const QString &ns)
+{
+    QStringList lines;
+    for (const qint64 pid : sandboxTestProcessesIn(ns)) {
+        QFile stat(u"/proc/%1/stat"_s.arg(pid));
+        if (stat.open(QIODevice::ReadOnly))
+            lines << QString::fromLocal8Bit(stat.readAll().left(60));
+    }
+    return lines.join(u"; "_s).toStdString();
+}
+
 // Whether the namespace is empty within the time.
 static bool sandboxTestEmptiesWithin(const QString &ns, int ms)
 {
@@ -178,7 +190,7 @@ TEST_F(OfficeSandboxRun, ADocumentBeyondItsLimitsEndsWithAClearMessageAndNoProce
     EXPECT_LT(clock.elapsed(), 27000);
     ASSERT_FALSE(m_namespace.isEmpty()) << "the sandbox was never seen";
     EXPECT_TRUE(sandboxTestEmptiesWithin(m_namespace, 2000))
-        << "processes left: " << sandboxTestProcessesIn(m_namespace).size();
+        << "processes left: " << sandboxTestDescribe(m_namespace);
     EXPECT_TRUE(QDir(m_dir.filePath(u"out"_s)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
                     .isEmpty());
 }
@@ -212,7 +224,7 @@ TEST_F(OfficeSandboxRun, ACancelEndsTheRunWithinTwoSecondsAndLeavesNoProcess)
     EXPECT_TRUE(aborted);
     ASSERT_FALSE(m_namespace.isEmpty()) << "the sandbox was never seen";
     EXPECT_TRUE(sandboxTestEmptiesWithin(m_namespace, 1000))
-        << "processes left: " << sandboxTestProcessesIn(m_namespace).size();
+        << "processes left: " << sandboxTestDescribe(m_namespace);
 }
 
 // What the killed program runs: a conversion of the file the parent names, nothing else.
@@ -254,7 +266,7 @@ TEST_F(OfficeSandboxRun, AKilledProgramLeavesNoProcessOfItsSandbox)
     ::kill(pid_t(program.processId()), SIGKILL);
     program.waitForFinished();
     EXPECT_TRUE(sandboxTestEmptiesWithin(ns, 3000))
-        << "processes left: " << sandboxTestProcessesIn(ns).size();
+        << "processes left: " << sandboxTestDescribe(ns);
 }
 
 // A web server on 127.0.0.1 that counts every connection it gets, answering nothing found.

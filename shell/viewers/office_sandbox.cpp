@@ -1,11 +1,14 @@
 #include "office_sandbox.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <csignal>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -180,6 +183,24 @@ void TOfficeSandbox::RequireAvailable()
             u"ее на этом компьютере не удалось: %1."_s.arg(probe.reason));
 }
 
+// Ends a running sandbox. The first process inside it is killed first: bubblewrap then reaps it
+// and exits, and the process namespace takes everything else in it along, however deep.
+// Bubblewrap is killed only when that fails; its first process then dies with it (it asked
+// for that at its start), unreaped until the system's init takes it.
+static void sandboxEnd(QProcess &process)
+{
+    const qint64 bubblewrap = process.processId();
+    QFile children(u"/proc/%1/task/%1/children"_s.arg(bubblewrap));
+    if (bubblewrap > 0 && children.open(QIODevice::ReadOnly))
+        for (const QByteArray &child : children.readAll().simplified().split(' '))
+            if (const pid_t pid = pid_t(child.toLongLong()); pid > 0)
+                ::kill(pid, SIGKILL);
+    if (!process.waitForFinished(1000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
 TOfficeSandbox::TOfficeSandbox(const QString &inputFile, const QString &outputFolder)
     : m_inputFile(QFileInfo(inputFile).absoluteFilePath())
     , m_outputFolder(QFileInfo(outputFolder).absoluteFilePath())
@@ -278,11 +299,8 @@ bool TOfficeSandbox::Run(const QString &program, const QStringList &arguments, Q
         throw Exception(u"Офисный пакет не запустился: %1"_s.arg(process.errorString()));
     if (const TStartObserver &observer = sandboxStartObserver())
         observer(process.processId());
-    // Killing bubblewrap ends the sandbox: its process namespace dies with it, and everything
-    // in it, however deep.
     const auto end = [&process] {
-        process.kill();
-        process.waitForFinished();
+        sandboxEnd(process);
     };
     QDeadlineTimer deadline(qint64(limits.wallSeconds) * 1000);
     while (!process.waitForFinished(kSandboxPollMs)) {
