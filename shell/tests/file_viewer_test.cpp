@@ -14,6 +14,7 @@
 #include <foundation/services/message_service.h>
 #include <platform/codec/text_codec.h>
 #include <platform/core/exceptions.h>
+#include <tests/support/counting_web_peer.h>
 #include <tests/support/desktop_recorder.h>
 #include <tests/support/office_fixtures.h>
 #include <tests/support/pdf_tools.h>
@@ -467,59 +468,12 @@ TEST_P(FileViewerLetterRun, OpensWithItsWordsAtTheTopOfThePageAndIsSavedAsPdf)
 
 INSTANTIATE_TEST_SUITE_P(Letters, FileViewerLetterRun, ::testing::Values(0, 1, 2));
 
-// A web server on 127.0.0.1 that writes a line into its log for every connection it gets and
-// answers nothing found. Stopped with the object.
-class FileViewerWebPeer
-{
-public:
-    explicit FileViewerWebPeer(QString log)
-        : m_log(std::move(log))
-    {
-        m_server.start(u"/usr/bin/python3"_s,
-                       {u"-c"_s,
-                        u"import http.server, sys\n"
-                        "class H(http.server.BaseHTTPRequestHandler):\n"
-                        "    def handle(self):\n"
-                        "        open(sys.argv[1], 'a').write('connection\\n')\n"
-                        "        super().handle()\n"
-                        "    def do_GET(self):\n"
-                        "        self.send_error(404)\n"
-                        "    do_HEAD = do_OPTIONS = do_GET\n"
-                        "    def log_message(self, *args):\n"
-                        "        pass\n"
-                        "server = http.server.HTTPServer(('127.0.0.1', 0), H)\n"
-                        "print(server.server_address[1], flush=True)\n"
-                        "server.serve_forever()\n"_s,
-                        m_log});
-        if (m_server.waitForStarted() && m_server.waitForReadyRead(30000))
-            m_port = m_server.readLine().trimmed().toInt();
-    }
-    ~FileViewerWebPeer()
-    {
-        m_server.kill();
-        m_server.waitForFinished();
-    }
-    Q_DISABLE_COPY_MOVE(FileViewerWebPeer)
-
-    int Port() const { return m_port; }
-    int Connections() const
-    {
-        QFile log(m_log);
-        return log.open(QIODevice::ReadOnly) ? int(log.readAll().count('\n')) : 0;
-    }
-
-private:
-    QString m_log;
-    QProcess m_server;
-    int m_port = 0;
-};
-
 // A received HTML document that links a picture on a server: converted for the preview, it
 // fetches nothing. The control: the same document converted by the suite with a profile of
 // its defaults reaches the server.
 TEST_F(FileViewerOfficeRun, AnHtmlDocumentFetchesNothingWhileItIsConverted)
 {
-    const FileViewerWebPeer server(m_dir.filePath(u"server.log"_s));
+    const test::CountingWebPeer server(m_dir.filePath(u"server.log"_s));
     ASSERT_GT(server.Port(), 0) << "the web peer did not start";
     const QString html = m_dir.writeFile(
         u"in/notice.html"_s,

@@ -8,6 +8,7 @@
 #include <shell/viewers/word_documents.h>
 
 #include <platform/core/exceptions.h>
+#include <tests/support/counting_web_peer.h>
 #include <tests/support/pdf_tools.h>
 #include <tests/support/peer_tools.h>
 #include <tests/support/temp_program_dir.h>
@@ -150,7 +151,8 @@ protected:
             GTEST_SKIP() << "soffice is not on PATH: scripts/setup installs it "
                             "(libreoffice-writer-nogui)";
         if (!TOfficeSandbox::Available())
-            GTEST_SKIP() << "no sandbox here: " << TOfficeSandbox::UnavailableReason().toStdString();
+            GTEST_SKIP() << "no sandbox here: "
+                         << TOfficeSandbox::UnavailableReason().toStdString();
         m_previousObserver = TOfficeSandbox::SetStartObserver([this](qint64 pid) {
             m_namespace = sandboxTestNamespace(pid);
             m_started = true;
@@ -191,7 +193,8 @@ TEST_F(OfficeSandboxRun, ADocumentBeyondItsLimitsEndsWithAClearMessageAndNoProce
     ASSERT_FALSE(m_namespace.isEmpty()) << "the sandbox was never seen";
     EXPECT_TRUE(sandboxTestEmptiesWithin(m_namespace, 2000))
         << "processes left: " << sandboxTestDescribe(m_namespace);
-    EXPECT_TRUE(QDir(m_dir.filePath(u"out"_s)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
+    EXPECT_TRUE(QDir(m_dir.filePath(u"out"_s))
+                    .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
                     .isEmpty());
 }
 
@@ -269,65 +272,19 @@ TEST_F(OfficeSandboxRun, AKilledProgramLeavesNoProcessOfItsSandbox)
         << "processes left: " << sandboxTestDescribe(ns);
 }
 
-// A web server on 127.0.0.1 that counts every connection it gets, answering nothing found.
-class SandboxTestWebPeer
-{
-public:
-    explicit SandboxTestWebPeer(QString log)
-        : m_log(std::move(log))
-    {
-        m_server.start(u"/usr/bin/python3"_s,
-                       {u"-c"_s,
-                        u"import http.server, sys\n"
-                        "class H(http.server.BaseHTTPRequestHandler):\n"
-                        "    def handle(self):\n"
-                        "        open(sys.argv[1], 'a').write('connection\\n')\n"
-                        "        super().handle()\n"
-                        "    def do_GET(self):\n"
-                        "        self.send_error(404)\n"
-                        "    do_HEAD = do_OPTIONS = do_GET\n"
-                        "    def log_message(self, *args):\n"
-                        "        pass\n"
-                        "server = http.server.HTTPServer(('127.0.0.1', 0), H)\n"
-                        "print(server.server_address[1], flush=True)\n"
-                        "server.serve_forever()\n"_s,
-                        m_log});
-        if (m_server.waitForStarted() && m_server.waitForReadyRead(30000))
-            m_port = m_server.readLine().trimmed().toInt();
-    }
-    ~SandboxTestWebPeer()
-    {
-        m_server.kill();
-        m_server.waitForFinished();
-    }
-    Q_DISABLE_COPY_MOVE(SandboxTestWebPeer)
-
-    int Port() const { return m_port; }
-    int Connections() const
-    {
-        QFile log(m_log);
-        return log.open(QIODevice::ReadOnly) ? int(log.readAll().count('\n')) : 0;
-    }
-
-private:
-    QString m_log;
-    QProcess m_server;
-    int m_port = 0;
-};
-
 // An OpenDocument text whose embedded text object shows a picture linked on the server.
 static QString sandboxTestWriteLinkingOdt(const QString &fileName, const QString &pictureUrl)
 {
-    const QByteArray ns =
-        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
-        "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
-        "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
-        "xmlns:xlink=\"http://www.w3.org/1999/xlink\" office:version=\"1.2\"";
+    const QByteArray ns = "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                          "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+                          "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+                          "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
+                          "xmlns:xlink=\"http://www.w3.org/1999/xlink\" office:version=\"1.2\"";
     const QByteArray object =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content " + ns +
         "><office:body><office:text><text:p>Вложение<draw:frame svg:width=\"3cm\" "
-        "svg:height=\"3cm\"><draw:image xlink:href=\"" + pictureUrl.toUtf8() +
+        "svg:height=\"3cm\"><draw:image xlink:href=\"" +
+        pictureUrl.toUtf8() +
         "\" xlink:type=\"simple\" xlink:show=\"embed\" xlink:actuate=\"onLoad\"/>"
         "</draw:frame></text:p></office:text></office:body></office:document-content>";
     const QByteArray content =
@@ -358,7 +315,7 @@ static QString sandboxTestWriteLinkingOdt(const QString &fileName, const QString
 // the sandbox, with a profile of its defaults, reaches the server.
 TEST_F(OfficeSandboxRun, NothingALetterLinksIsFetched)
 {
-    const SandboxTestWebPeer server(m_dir.filePath(u"server.log"_s));
+    const test::CountingWebPeer server(m_dir.filePath(u"server.log"_s));
     ASSERT_GT(server.Port(), 0) << "the web peer did not start";
     const QString base = u"http://127.0.0.1:%1/"_s.arg(server.Port());
     const QString html = m_dir.writeFile(
@@ -373,14 +330,14 @@ TEST_F(OfficeSandboxRun, NothingALetterLinksIsFetched)
     control.start(TOfficeSuite::Program(),
                   {u"-env:UserInstallation="_s +
                        QUrl::fromLocalFile(m_dir.filePath(u"peer-profile"_s)).toString(),
-                   u"--headless"_s, u"--infilter=HTML (StarWriter)"_s, u"--convert-to"_s,
-                   u"pdf"_s, u"--outdir"_s, m_dir.filePath(u"control"_s), html});
+                   u"--headless"_s, u"--infilter=HTML (StarWriter)"_s, u"--convert-to"_s, u"pdf"_s,
+                   u"--outdir"_s, m_dir.filePath(u"control"_s), html});
     ASSERT_TRUE(control.waitForFinished(120000));
     const int reached = server.Connections();
     ASSERT_GT(reached, 0) << "the control did not reach the server: the case shows nothing";
 
-    const QString odt = sandboxTestWriteLinkingOdt(m_dir.filePath(u"in/notice.odt"_s),
-                                                   base + u"object.png"_s);
+    const QString odt =
+        sandboxTestWriteLinkingOdt(m_dir.filePath(u"in/notice.odt"_s), base + u"object.png"_s);
     const QString out = m_dir.filePath(u"out"_s);
     EXPECT_TRUE(PdfText(TOfficeSuite::ConvertToPdf(html, out, TOfficeImport::Html))
                     .contains(u"Извещение"_s));
@@ -410,14 +367,13 @@ TEST_F(OfficeSandboxRun, NoPictureOfTheMachineIsDrawnIn)
     const QString pictureFile = elsewhere.filePath(u"seal.png"_s);
     ASSERT_TRUE(picture.save(pictureFile));
     const QString rtf = m_dir.writeFile(
-        u"in/letter.rtf"_s,
-        "{\\rtf1\\ansi Letter {\\field{\\*\\fldinst INCLUDEPICTURE \"" + pictureFile.toUtf8() +
-            "\" \\\\d}{\\fldrslt }}\\par}");
-    const QString html = m_dir.writeFile(
-        u"in/letter.html"_s,
-        "<html><body background=\"" + QUrl::fromLocalFile(pictureFile).toEncoded() +
-            "\"><p>Letter</p><img src=\"" + QUrl::fromLocalFile(pictureFile).toEncoded() +
-            "\"></body></html>");
+        u"in/letter.rtf"_s, "{\\rtf1\\ansi Letter {\\field{\\*\\fldinst INCLUDEPICTURE \"" +
+                                pictureFile.toUtf8() + "\" \\\\d}{\\fldrslt }}\\par}");
+    const QString html =
+        m_dir.writeFile(u"in/letter.html"_s,
+                        "<html><body background=\"" + QUrl::fromLocalFile(pictureFile).toEncoded() +
+                            "\"><p>Letter</p><img src=\"" +
+                            QUrl::fromLocalFile(pictureFile).toEncoded() + "\"></body></html>");
     test::RunPeer(TOfficeSuite::Program(),
                   {u"-env:UserInstallation="_s +
                        QUrl::fromLocalFile(m_dir.filePath(u"peer-profile"_s)).toString(),
@@ -428,8 +384,7 @@ TEST_F(OfficeSandboxRun, NoPictureOfTheMachineIsDrawnIn)
 
     const QString out = m_dir.filePath(u"out"_s);
     EXPECT_EQ(sandboxTestImageCount(TOfficeSuite::ConvertToPdf(rtf, out)), 0);
-    EXPECT_EQ(sandboxTestImageCount(TOfficeSuite::ConvertToPdf(html, out, TOfficeImport::Html)),
-              0);
+    EXPECT_EQ(sandboxTestImageCount(TOfficeSuite::ConvertToPdf(html, out, TOfficeImport::Html)), 0);
 }
 
 } // namespace tarn

@@ -86,9 +86,9 @@ static QString sandboxBubblewrap()
 // The machine as every sandbox sees it, without the files of one run.
 static QStringList sandboxBaseArguments()
 {
-    QStringList arguments{u"--unshare-all"_s, u"--die-with-parent"_s, u"--new-session"_s,
-                          u"--cap-drop"_s,    u"ALL"_s,               u"--clearenv"_s,
-                          u"--ro-bind"_s,     u"/usr"_s,              u"/usr"_s};
+    QStringList arguments{
+        u"--unshare-all"_s, u"--die-with-parent"_s, u"--new-session"_s, u"--cap-drop"_s, u"ALL"_s,
+        u"--clearenv"_s,    u"--ro-bind"_s,         u"/usr"_s,          u"/usr"_s};
     // The merged /usr of the system: the library and program folders are links into it.
     for (const char16_t *link : {u"lib", u"lib64", u"lib32", u"libx32", u"bin", u"sbin"}) {
         const QString root = u'/' + QString::fromUtf16(link);
@@ -103,11 +103,11 @@ static QStringList sandboxBaseArguments()
         if (QFileInfo::exists(path))
             arguments << u"--ro-bind"_s << path << path;
     }
-    arguments << u"--proc"_s << u"/proc"_s << u"--dev"_s << u"/dev"_s << u"--tmpfs"_s
-              << u"/tmp"_s << u"--dir"_s << QString::fromUtf16(kSandboxHome) << u"--setenv"_s
-              << u"HOME"_s << QString::fromUtf16(kSandboxHome) << u"--setenv"_s << u"PATH"_s
-              << u"/usr/bin:/bin"_s << u"--setenv"_s << u"LANG"_s << u"C.UTF-8"_s
-              << u"--chdir"_s << QString::fromUtf16(kSandboxHome);
+    arguments << u"--proc"_s << u"/proc"_s << u"--dev"_s << u"/dev"_s << u"--tmpfs"_s << u"/tmp"_s
+              << u"--dir"_s << QString::fromUtf16(kSandboxHome) << u"--setenv"_s << u"HOME"_s
+              << QString::fromUtf16(kSandboxHome) << u"--setenv"_s << u"PATH"_s
+              << u"/usr/bin:/bin"_s << u"--setenv"_s << u"LANG"_s << u"C.UTF-8"_s << u"--chdir"_s
+              << QString::fromUtf16(kSandboxHome);
     return arguments;
 }
 
@@ -142,8 +142,8 @@ static TSandboxProbe sandboxProbe(const QString &bubblewrap)
     if (!probe.waitForStarted() || !probe.waitForFinished(30000)) {
         probe.kill();
         probe.waitForFinished();
-        return {false, u"программа изоляции bubblewrap не запускается: %1"_s.arg(
-                           probe.errorString())};
+        return {false,
+                u"программа изоляции bubblewrap не запускается: %1"_s.arg(probe.errorString())};
     }
     if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
         return {false, u"программа изоляции bubblewrap не может создать изолированную среду "
@@ -204,8 +204,7 @@ static void sandboxEnd(QProcess &process)
 TOfficeSandbox::TOfficeSandbox(const QString &inputFile, const QString &outputFolder)
     : m_inputFile(QFileInfo(inputFile).absoluteFilePath())
     , m_outputFolder(QFileInfo(outputFolder).absoluteFilePath())
-{
-}
+{}
 
 QString TOfficeSandbox::InputPath() const
 {
@@ -239,8 +238,8 @@ public:
     {
         qint64 written = 0;
         while (m_fd >= 0 && written < content.size()) {
-            const ssize_t part = ::write(m_fd, content.constData() + written,
-                                         size_t(content.size() - written));
+            const ssize_t part =
+                ::write(m_fd, content.constData() + written, size_t(content.size() - written));
             if (part <= 0)
                 throw EFileError(u"Не удалось подготовить файл для изолированной среды."_s);
             written += part;
@@ -265,9 +264,8 @@ private:
 
 QStringList TOfficeSandbox::bubblewrapArguments() const
 {
-    return sandboxBaseArguments()
-           << u"--ro-bind"_s << m_inputFile << InputPath() << u"--bind"_s << m_outputFolder
-           << OutputFolder();
+    return sandboxBaseArguments() << u"--ro-bind"_s << m_inputFile << InputPath() << u"--bind"_s
+                                  << m_outputFolder << OutputFolder();
 }
 
 bool TOfficeSandbox::Run(const QString &program, const QStringList &arguments, QString &output,
@@ -286,8 +284,7 @@ bool TOfficeSandbox::Run(const QString &program, const QStringList &arguments, Q
     }
     QProcess process;
     process.setProgram(sandboxBubblewrap());
-    process.setArguments(bubblewrapArguments() + fileArguments
-                         << u"--"_s << program << arguments);
+    process.setArguments(bubblewrapArguments() + fileArguments << u"--"_s << program << arguments);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setChildProcessModifier([limits, inherited] {
         for (const int fd : inherited)
@@ -299,9 +296,7 @@ bool TOfficeSandbox::Run(const QString &program, const QStringList &arguments, Q
         throw Exception(u"Офисный пакет не запустился: %1"_s.arg(process.errorString()));
     if (const TStartObserver &observer = sandboxStartObserver())
         observer(process.processId());
-    const auto end = [&process] {
-        sandboxEnd(process);
-    };
+    const auto end = [&process] { sandboxEnd(process); };
     QDeadlineTimer deadline(qint64(limits.wallSeconds) * 1000);
     while (!process.waitForFinished(kSandboxPollMs)) {
         if (process.state() == QProcess::NotRunning)

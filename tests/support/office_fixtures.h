@@ -47,8 +47,8 @@ inline QByteArray CompoundFile(const QStringList &streams, const QByteArray &con
     put32(fat, 4, 0xFFFFFFFE);
     put32(fat, 8, 0xFFFFFFFE);
     QByteArray directory(kSector, '\0');
-    const auto entry = [&](int index, const QString &name, int type, quint32 right,
-                           quint32 child, quint32 start, quint32 size) {
+    const auto entry = [&](int index, const QString &name, int type, quint32 right, quint32 child,
+                           quint32 start, quint32 size) {
         const int at = index * 128;
         for (int i = 0; i < name.size(); ++i)
             put16(directory, at + 2 * i, name[i].unicode());
@@ -64,7 +64,8 @@ inline QByteArray CompoundFile(const QStringList &streams, const QByteArray &con
     for (int i = 0; i < 4; ++i)
         for (const int field : {68, 72, 76})
             put32(directory, i * 128 + field, 0xFFFFFFFF);
-    entry(0, QStringLiteral("Root Entry"), 5, 0xFFFFFFFF, streams.isEmpty() ? 0xFFFFFFFF : 1, 0xFFFFFFFE, 0);
+    entry(0, QStringLiteral("Root Entry"), 5, 0xFFFFFFFF, streams.isEmpty() ? 0xFFFFFFFF : 1,
+          0xFFFFFFFE, 0);
     for (int i = 0; i < streams.size() && i < 3; ++i)
         entry(i + 1, streams[i], 2, i + 1 < streams.size() ? quint32(i + 2) : 0xFFFFFFFF,
               0xFFFFFFFF, 2, quint32(content.size()));
@@ -81,8 +82,7 @@ inline QByteArray WordBinary(const QByteArray &text = "agreement text")
 
 // A Word 2007 package written to zipPath: its content types, its relations naming
 // word/document.xml as the main part, and that part. Its bytes.
-inline QByteArray WordOpenXml(const QString &zipPath,
-                              const QByteArray &document = "<w:document/>")
+inline QByteArray WordOpenXml(const QString &zipPath, const QByteArray &document = "<w:document/>")
 {
     return WriteTestZip(
         zipPath,
