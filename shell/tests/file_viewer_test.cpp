@@ -6,6 +6,7 @@
 
 #include <shell/viewers/no_viewer_dialog.h>
 #include <shell/viewers/office_sandbox.h>
+#include <shell/viewers/pdf_page_view.h>
 #include <shell/viewers/pdf_pages.h>
 #include <shell/viewers/picture_view.h>
 #include <shell/viewers/report_preview.h>
@@ -33,7 +34,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPdfDocument>
-#include <QPdfView>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QProcess>
@@ -456,7 +456,7 @@ TEST_P(FileViewerLetterRun, OpensWithItsWordsAtTheTopOfThePageAndIsSavedAsPdf)
     const QString words = fileViewerFirstPageText(*preview);
     EXPECT_TRUE(words.simplified().contains(c.words)) << words.toStdString();
     ASSERT_NE(preview->PdfView(), nullptr);
-    EXPECT_EQ(preview->PdfView()->zoomMode(), QPdfView::ZoomMode::FitToWidth);
+    EXPECT_EQ(preview->PdfView()->ZoomMode(), TPdfPageView::TZoomMode::FitToWidth);
     EXPECT_EQ(fileViewerScroll(*preview).value(), fileViewerScroll(*preview).minimum());
     EXPECT_EQ(preview->CurrentPage(), 1);
     const QString saved = m_dir.filePath(u"out/"_s + c.name + u".pdf"_s);

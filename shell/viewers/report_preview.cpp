@@ -1,6 +1,7 @@
 #include "report_preview.h"
 
 #include "file_viewer.h"
+#include "pdf_page_view.h"
 #include "ui_report_preview.h"
 
 #include <documents/services/preview_services.h>
@@ -12,9 +13,6 @@
 #include <QGraphicsView>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QPdfDocument>
-#include <QPdfPageNavigator>
-#include <QPdfView>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -112,13 +110,11 @@ TfrmCRPEPreview::TfrmCRPEPreview(std::unique_ptr<IPreviewPages> pages, QWidget *
                    Qt::WindowCloseButtonHint);
     m_printer->setPageOrientation(m_pages->Orientation());
     if (QPdfDocument *document = m_pages->PdfDocument()) {
-        m_pdfView = new QPdfView(this);
+        m_pdfView = new TPdfPageView(*document, this);
         m_pdfView->setObjectName(u"CRPE"_s);
-        m_pdfView->setPageMode(QPdfView::PageMode::MultiPage);
-        m_pdfView->setDocument(document);
         ui->mainLayout->addWidget(m_pdfView, 1);
         m_view = m_pdfView;
-        connect(m_pdfView->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this,
+        connect(m_pdfView, &TPdfPageView::CurrentPageChanged, this,
                 [this] { updatePageState(); });
     } else {
         m_preview = new QPrintPreviewWidget(m_printer.get(), this);
@@ -208,7 +204,7 @@ bool TfrmCRPEPreview::eventFilter(QObject *watched, QEvent *event)
 
 int TfrmCRPEPreview::CurrentPage() const
 {
-    return m_pdfView ? m_pdfView->pageNavigator()->currentPage() + 1 : m_preview->currentPage();
+    return m_pdfView ? m_pdfView->CurrentPage() + 1 : m_preview->currentPage();
 }
 
 void TfrmCRPEPreview::SetEmbedded()
@@ -257,7 +253,7 @@ void TfrmCRPEPreview::goToPage(int page)
     m_keepTop = false;
     const int shown = std::clamp(page, 1, m_pageCount);
     if (m_pdfView)
-        m_pdfView->pageNavigator()->jump(shown - 1, QPointF(), m_pdfView->zoomFactor());
+        m_pdfView->GoToPage(shown - 1);
     else
         m_preview->setCurrentPage(shown);
     updatePageState();
@@ -265,8 +261,7 @@ void TfrmCRPEPreview::goToPage(int page)
 
 void TfrmCRPEPreview::updatePageState()
 {
-    m_pageCount = std::max(1, m_pdfView ? m_pdfView->document()->pageCount()
-                                        : m_preview->pageCount());
+    m_pageCount = std::max(1, m_pdfView ? m_pdfView->PageCount() : m_preview->pageCount());
     const int page = CurrentPage();
     ui->PagePanel->setText(u"%1 из %2"_s.arg(page).arg(m_pageCount));
     ui->FirstPageButton->setEnabled(page > 1);
@@ -280,13 +275,13 @@ void TfrmCRPEPreview::setZoom(int mode, double factor)
 {
     const auto zoomMode = QPrintPreviewWidget::ZoomMode(mode);
     if (m_pdfView) {
-        m_pdfView->setZoomMode(zoomMode == QPrintPreviewWidget::FitToWidth
-                                   ? QPdfView::ZoomMode::FitToWidth
-                               : zoomMode == QPrintPreviewWidget::FitInView
-                                   ? QPdfView::ZoomMode::FitInView
-                                   : QPdfView::ZoomMode::Custom);
         if (zoomMode == QPrintPreviewWidget::CustomZoom)
-            m_pdfView->setZoomFactor(factor);
+            m_pdfView->SetZoomFactor(factor);
+        m_pdfView->SetZoomMode(zoomMode == QPrintPreviewWidget::FitToWidth
+                                   ? TPdfPageView::TZoomMode::FitToWidth
+                               : zoomMode == QPrintPreviewWidget::FitInView
+                                   ? TPdfPageView::TZoomMode::FitInView
+                                   : TPdfPageView::TZoomMode::Custom);
         return;
     }
     m_preview->setZoomMode(zoomMode);
@@ -345,9 +340,9 @@ void TfrmCRPEPreview::syncZoomList()
 {
     m_syncingZoom = true;
     const auto done = qScopeGuard([this] { m_syncingZoom = false; });
-    const bool width = m_pdfView ? m_pdfView->zoomMode() == QPdfView::ZoomMode::FitToWidth
+    const bool width = m_pdfView ? m_pdfView->ZoomMode() == TPdfPageView::TZoomMode::FitToWidth
                                  : m_preview->zoomMode() == QPrintPreviewWidget::FitToWidth;
-    const bool fit = m_pdfView ? m_pdfView->zoomMode() == QPdfView::ZoomMode::FitInView
+    const bool fit = m_pdfView ? m_pdfView->ZoomMode() == TPdfPageView::TZoomMode::FitInView
                                : m_preview->zoomMode() == QPrintPreviewWidget::FitInView;
     if (width)
         ui->ZoomComboBox->setCurrentIndex(1);
@@ -355,7 +350,7 @@ void TfrmCRPEPreview::syncZoomList()
         ui->ZoomComboBox->setCurrentIndex(0);
     else
         ui->ZoomComboBox->setCurrentIndex(ui->ZoomComboBox->findText(u"%1%"_s.arg(qRound(
-            (m_pdfView ? m_pdfView->zoomFactor() : m_preview->zoomFactor()) * 100))));
+            (m_pdfView ? m_pdfView->ZoomFactor() : m_preview->zoomFactor()) * 100))));
 }
 
 bool TfrmCRPEPreview::PrintReport()

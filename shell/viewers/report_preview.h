@@ -10,7 +10,6 @@
 #include <memory>
 
 class QAbstractScrollArea;
-class QPdfView;
 class QPrinter;
 class QPrintPreviewWidget;
 
@@ -19,6 +18,8 @@ class TfrmCRPEPreview;
 }
 
 namespace tarn {
+
+class TPdfPageView;
 
 // Where a report is printed: a printer the user chose in the print dialog, or null when the
 // dialog was cancelled. Tests install one that writes a PDF file and asks nothing.
@@ -34,7 +35,7 @@ TReportPrinterFactory SetDefaultReportPrinterFactory(TReportPrinterFactory facto
 std::unique_ptr<QPrinter> DefaultReportPrinter();
 
 // The report preview "Просмотр отчета": the pages of a report in a QPrintPreviewWidget, or of
-// a file shown as its PDF in a QPdfView (which draws only the pages in view, at the screen's
+// a file shown as its PDF in a TPdfPageView (which draws only the pages in view, at the screen's
 // resolution for the zoom shown, keeping a few: memory does not grow with the pages), with the
 // toolbar's zoom (the fit and width modes, the actual size
 // and the 13 items of the list), page moves ("%d из %d"), printing and the PDF export; a file
@@ -59,7 +60,7 @@ public:
     int CurrentPage() const;
     // The report's page view; a PDF file's is PdfView() (exactly one of them is there).
     QPrintPreviewWidget &Preview() const { return *m_preview; }
-    QPdfView *PdfView() const { return m_pdfView; }
+    TPdfPageView *PdfView() const { return m_pdfView; }
     // The scroll area the pages are shown in.
     QAbstractScrollArea *PageView() const { return m_view; }
     // The toolbar hidden: what the list's preview pane shows.
@@ -101,7 +102,7 @@ private:
     std::unique_ptr<IPreviewPages> m_pages;
     std::unique_ptr<QPrinter> m_printer;
     QPrintPreviewWidget *m_preview = nullptr; // a report's
-    QPdfView *m_pdfView = nullptr;            // a PDF file's
+    TPdfPageView *m_pdfView = nullptr;        // a PDF file's
     QAbstractScrollArea *m_view = nullptr;    // the page view of either
     int m_pageCount = 1;
     bool m_syncingZoom = false;
