@@ -27,7 +27,7 @@ bool OpenFileOnDesktop(const QString &fileName, bool print)
     // Word-processor documents print through the headless office suite; the desktop has no
     // print command for anything else.
     if (print && OfficeFileKindOf(fileName) != TOfficeFileKind::None) {
-        TOfficeSuite::Print(fileName);
+        PrintFileInProgram(fileName);
         return true;
     }
     if (print)

@@ -139,7 +139,7 @@ bool TDocManager::SaveOrderToFile(int docId)
     if (savingHandedToExchange(GetDocState(docId).DocStatus)) {
         try {
             ExtractDocFile(docId, TDocFileRelation::dfrOrderXml, file, true, true);
-            QFile::remove(file + SignFileExt());
+            QFile::remove(ChangeFileExt(file, SignFileExt()));
             LogInfoMsgFmt(u"Ранее сформированный документ выгружен в файл\r(%1)"_s, nullptr, file);
             return true;
         } catch (const EAbort &) {
@@ -293,7 +293,7 @@ struct TSavingTempFile
         if (name.isEmpty())
             return;
         QFile::remove(name);
-        QFile::remove(name + SignFileExt());
+        QFile::remove(ChangeFileExt(name, SignFileExt()));
     }
 };
 

@@ -10,6 +10,7 @@
 #include <foundation/dm/data_module.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
+#include <foundation/core/program_dir.h>
 #include <foundation/system/file_utils.h>
 #include <platform/core/exceptions.h>
 
@@ -63,8 +64,9 @@ public:
     {
         if (m_fileName.isEmpty())
             return;
+        // The signature under the name the extractor gave it ("x.SGN" beside "x.RTF").
+        QFile::remove(ChangeFileExt(m_fileName, SignFileExt()));
         QFile::remove(m_fileName);
-        QFile::remove(m_fileName + SignFileExt());
     }
     Q_DISABLE_COPY_MOVE(TDocViewerTempFile)
 
@@ -94,7 +96,8 @@ QString TDocManager::ExtractRelatedFile(int docId, TDocFileRelation relation)
     ExtractStoredFile(fileId, fileName, true, true);
     // A received body is for this user's eyes alone.
     QFile::setPermissions(fileName, QFile::ReadOwner | QFile::WriteOwner);
-    QFile::setPermissions(fileName + SignFileExt(), QFile::ReadOwner | QFile::WriteOwner);
+    QFile::setPermissions(ChangeFileExt(fileName, SignFileExt()),
+                          QFile::ReadOwner | QFile::WriteOwner);
     return fileName;
 }
 
@@ -123,6 +126,8 @@ void TDocManager::OpenFileDocument(int docId, bool preview, QWidget *control)
                 return;
             DocWidgets().EmbedHtmlPreview(*control, file, styleSheet);
         } else {
+            // The pane above keeps its file while it shows it; the window here is modal.
+            const TDocViewerTempFile cleanup(file);
             const auto &show = docViewersRequire(m_parts.Presenter.ShowHTMLPreview,
                                                  u"Просмотр документа невозможен: в программе "
                                                  u"не подключено окно просмотра документов "

@@ -4,12 +4,15 @@
 
 #include <documents/filestore/file_store.h>
 #include <documents/manager/doc_widgets.h>
+#include <foundation/core/program_dir.h>
+#include <foundation/core/program_temp_dir.h>
 #include <foundation/dm/locks.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/widget_shot.h>
 
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
@@ -224,6 +227,50 @@ TEST_P(DocManagerOpen, FileBodiesGoToTheProgramsViewerAsTheUsersFileAndAreRemove
     SetCurrentDocID(0);
     m_manager.ShowCurrentDocPreview(box);
     EXPECT_EQ(box.widget(), nullptr);
+}
+
+// Letters viewed and closed leave nothing of them in the session's folder: an HTML letter and
+// an RTF letter, each with its signature, which the extractor writes as "i0001.SGN" beside
+// "i0001.HTM".
+TEST_P(DocManagerOpen, ViewedLettersLeaveNoFileOfThemInTheSessionFolder)
+{
+    const struct
+    {
+        QString name;
+        QByteArray body;
+    } letters[] = {{u"i0001.HTM"_s, "<html><body><p>Письмо 1</p></body></html>"},
+                   {u"i0002.RTF"_s, "{\\rtf1\\ansi Letter 2\\par}"}};
+    QStringList shown;
+    const auto viewed = [&shown](const QString &file) {
+        EXPECT_TRUE(QFile::exists(file));
+        EXPECT_TRUE(QFile::exists(ChangeFileExt(file, SignFileExt()))) << "no signature beside";
+        shown << QFileInfo(file).fileName();
+    };
+    m_manager.Parts().Presenter.ShowHTMLPreview = [&viewed](const QString &file, const QString &,
+                                                            bool, const QString &) {
+        viewed(file);
+    };
+    m_manager.Parts().Presenter.ShowFile = [&viewed](const QString &file, bool) { viewed(file); };
+    for (const auto &letter : letters) {
+        const QString source = m_dir.writeFile(u"in/"_s + letter.name, letter.body);
+        m_dir.writeFile(u"in/"_s + QFileInfo(letter.name).completeBaseName() + u".SGN"_s,
+                        "signature");
+        const int docId = AddDoc(TDocType::dtInfoLet, TDocStatus::dsRCVD);
+        const qint64 fileId = AddToFiles(source, u"DOC"_s, true, true);
+        Exec(u"insert into doc_file (doc_id, file_id, relation_type) "
+             "values (:d, :f, 'DOC_BINARY')"_s,
+             {{u"d"_s, docId}, {u"f"_s, fileId}});
+        m_manager.OpenDocument(docId);
+    }
+    EXPECT_EQ(shown, QStringList({u"i0001.HTM"_s, u"i0002.RTF"_s}));
+    QStringList left;
+    QDirIterator files(ProgramTempDir(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString name = QFileInfo(files.next()).fileName();
+        if (name.startsWith(u"i0001"_s) || name.startsWith(u"i0002"_s))
+            left << name;
+    }
+    EXPECT_TRUE(left.isEmpty()) << left.join(u", "_s).toStdString();
 }
 
 // The manager links no widgets: without the document widgets the quick view refuses with a

@@ -2,10 +2,13 @@
 
 #include "manager/doc_body_offer_pane.h"
 
+#include <documents/filestore/file_store.h>
 #include <documents/manager/doc_widgets.h>
 #include <documents/services/preview_services.h>
+#include <foundation/core/program_dir.h>
 #include <ui/dialogs/transformation_dialog.h>
 
+#include <QFile>
 #include <QFileDialog>
 #include <QLayout>
 #include <QScrollArea>
@@ -30,8 +33,15 @@ public:
                           const QString &styleSheet) override
     {
         const TPreviewPaneServices &panes = PreviewPaneServices();
-        if (panes.CreateHTMLPreviewPane)
-            embed(control, panes.CreateHTMLPreviewPane(file, styleSheet).release());
+        if (!panes.CreateHTMLPreviewPane)
+            return;
+        QWidget *pane = panes.CreateHTMLPreviewPane(file, styleSheet).release();
+        // The pane owns the letter it shows: the file and its signature go with it.
+        QObject::connect(pane, &QObject::destroyed, [file] {
+            QFile::remove(ChangeFileExt(file, SignFileExt()));
+            QFile::remove(file);
+        });
+        embed(control, pane);
     }
 
     void EmbedBodyOffer(QWidget &control, const QString &file,

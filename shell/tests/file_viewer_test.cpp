@@ -5,6 +5,8 @@
 #include <shell/viewers/file_viewer.h>
 
 #include <shell/viewers/no_viewer_dialog.h>
+#include <shell/viewers/office_sandbox.h>
+#include <shell/viewers/pdf_page_view.h>
 #include <shell/viewers/pdf_pages.h>
 #include <shell/viewers/picture_view.h>
 #include <shell/viewers/report_preview.h>
@@ -13,7 +15,9 @@
 #include <foundation/services/message_service.h>
 #include <platform/codec/text_codec.h>
 #include <platform/core/exceptions.h>
+#include <tests/support/counting_web_peer.h>
 #include <tests/support/desktop_recorder.h>
+#include <tests/support/office_fixtures.h>
 #include <tests/support/pdf_tools.h>
 #include <tests/support/peer_tools.h>
 #include <tests/support/scripted_messages.h>
@@ -26,17 +30,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGraphicsView>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -99,7 +102,24 @@ static QString fileViewerFirstPageText(const TfrmCRPEPreview &preview)
 
 static QScrollBar &fileViewerScroll(const TfrmCRPEPreview &preview)
 {
-    return *preview.Preview().findChild<QGraphicsView *>()->verticalScrollBar();
+    return *preview.PageView()->verticalScrollBar();
+}
+
+// How crisp the ink of a picture is: the share of its ink (darker than 200) that is nearly
+// black (darker than 80). A page drawn small and blown up to the screen has grey edges.
+static double fileViewerCrispness(const QImage &picture)
+{
+    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+    qint64 ink = 0;
+    qint64 black = 0;
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar *line = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x) {
+            ink += line[x] < 200 ? 1 : 0;
+            black += line[x] < 80 ? 1 : 0;
+        }
+    }
+    return ink > 0 ? double(black) / ink : 0;
 }
 
 // Told by the content, never by the name: a script named ".doc" is a text shown as its words
@@ -123,13 +143,29 @@ TEST(FileViewKind, IsToldByTheContentAndNeverByTheName)
     const Case cases[] = {
         {"PDF with bytes before its header", u"выписка.dat"_s, "\r\n%PDF-1.4\n%\xE2\xE3",
          TFileViewKind::Pdf},
-        {"Word 97", u"договор.doc"_s, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "body",
-         TFileViewKind::WordProcessor},
+        {"Word 97", u"договор.xls"_s, test::WordBinary(), TFileViewKind::WordProcessor},
+        {"Excel 97 named .doc", u"договор.doc"_s,
+         test::CompoundFile({u"Workbook"_s}, "sheet"), TFileViewKind::None},
+        {"OLE2 holding both", u"договор.doc"_s,
+         test::CompoundFile({u"WordDocument"_s, u"Workbook"_s}, "both"), TFileViewKind::None},
         {"RTF under another name", u"договор.txt"_s, "{\\rtf1 text}", TFileViewKind::WordProcessor},
-        {"Word 2007", u"соглашение.doc"_s,
-         test::WriteTestZip(dir.filePath(u"docx.zip"_s), {{"[Content_Types].xml", "<Types/>"},
-                                                          {"word/document.xml", "<w:document/>"}}),
+        {"Word 2007", u"соглашение.doc"_s, test::WordOpenXml(dir.filePath(u"docx.zip"_s)),
          TFileViewKind::WordProcessor},
+        {"workbook with a word/ folder", u"соглашение.docx"_s,
+         test::WriteTestZip(
+             dir.filePath(u"xlsx.zip"_s),
+             {{"[Content_Types].xml",
+               "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+               "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd."
+               "openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>"},
+              {"_rels/.rels",
+               "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+               "relationships\"><Relationship Id=\"rId1\" Type=\"http://schemas."
+               "openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+               "Target=\"xl/workbook.xml\"/></Relationships>"},
+              {"xl/workbook.xml", "<workbook/>"},
+              {"word/document.xml", "<w:document/>"}}),
+         TFileViewKind::None},
         {"OpenDocument text", u"письмо"_s,
          test::WriteTestZip(dir.filePath(u"odt.zip"_s),
                             {{"mimetype", "application/vnd.oasis.opendocument.text"},
@@ -188,6 +224,15 @@ TEST(FileViewer, APdfIsShownSavedPrintedAndOfferedToTheDesktopAsACopy)
     const QString facts = RunPdfTool(u"pdfinfo"_s, {printed});
     EXPECT_TRUE(facts.contains(QRegularExpression(u"Pages:\\s+2\\n"_s))) << facts.toStdString();
     EXPECT_GT(fileViewerInk(fileViewerFirstPage(printed)), 0.0005) << "a blank sheet printed";
+    // Printed to a PDF file, the pages keep their text; a range of them is drawn as pictures.
+    EXPECT_TRUE(PdfText(printed).contains(u"Выписка по счету депо"_s))
+        << PdfText(printed).toStdString();
+    const QString second = dir.filePath(u"out/second.pdf"_s);
+    printer.setOutputFileName(second);
+    printer.setPrintRange(QPrinter::PageRange);
+    printer.setFromTo(2, 2);
+    preview->PrintReportOn(printer);
+    EXPECT_GT(fileViewerInk(fileViewerFirstPage(second)), 0.0005) << "a blank sheet printed";
 
     test::DesktopRecorder desktop;
     auto *open = preview->findChild<QToolButton *>(u"OpenInAppBtn"_s);
@@ -205,6 +250,78 @@ TEST(FileViewer, APdfIsShownSavedPrintedAndOfferedToTheDesktopAsACopy)
     EXPECT_EQ(copied.readAll(), dir.readFile(u"in/выписка.pdf"_s));
     preview.reset();
     EXPECT_TRUE(QFile::exists(copy)) << "the desktop's copy went with the window";
+}
+
+// Where no sandbox can be made (user namespaces switched off), a document is never converted:
+// the box says why and still offers the file for saving and to the desktop.
+TEST(FileViewer, WithoutASandboxADocumentIsOfferedInABoxAndNeverConverted)
+{
+    test::TempProgramDir dir;
+    const QString refusing = dir.writeFile(
+        u"bin/bwrap"_s, "#!/bin/sh\necho 'bwrap: No permissions to create new namespace' >&2\n"
+                        "exit 1\n");
+    QFile::setPermissions(refusing, QFile::ReadOwner | QFile::ExeOwner);
+    const QString previous = TOfficeSandbox::SetBubblewrapProgram(refusing);
+    const auto restore = qScopeGuard([&previous] { TOfficeSandbox::SetBubblewrapProgram(previous); });
+    const QString file = dir.writeFile(u"in/letter.rtf"_s, "{\\rtf1\\ansi Letter\\par}");
+    QString text;
+    test::WhenModalShown([&](QDialog *dialog) {
+        auto *box = qobject_cast<TfrmNoViewer *>(dialog);
+        ASSERT_NE(box, nullptr);
+        text = box->findChild<QLabel *>(u"lbMessage"_s)->text();
+        box->resize(box->sizeHint().expandedTo(box->size()));
+        EXPECT_TRUE(test::TShotFolder::HasContent(
+            test::TShotFolder().SaveWithTitleBar(*box, u"no_sandbox"_s)));
+        EXPECT_TRUE(box->findChild<QPushButton *>(u"btnSave"_s)->isVisible());
+        EXPECT_TRUE(box->findChild<QPushButton *>(u"btnOpen"_s)->isVisible());
+        box->reject();
+    });
+    ShowFileInProgram(file, u"Письмо 3"_s);
+    EXPECT_TRUE(text.startsWith(u"Программа не может показать файл «Письмо 3».\nОфисный пакет "
+                                u"открывает полученные файлы только в изолированной среде"_s))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(u"No permissions to create new namespace"_s)) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(u"Файл можно сохранить на диске или открыть в приложении рабочего "
+                              u"стола."_s));
+    EXPECT_THROW(TOfficeSuite::ConvertToPdf(file, dir.filePath(u"out"_s)),
+                 EOfficeSandboxUnavailable);
+}
+
+// A long PDF opens with its first page sharp at the page's width: the view draws the pages in
+// view at the screen's scale, not every page of the document at a scale shared among them.
+TEST(FileViewer, AThreeThousandPagePdfOpensWithItsFirstPageSharp)
+{
+    test::TempProgramDir dir;
+    const QString pdf = dir.filePath(u"in/реестр.pdf"_s);
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(u"in"_s)));
+    QStringList texts;
+    for (int page = 1; page <= 3000; ++page)
+        texts << u"Реестр владельцев, страница %1 из 3000"_s.arg(page);
+    fileViewerWritePdf(pdf, texts);
+
+    std::unique_ptr<TfrmCRPEPreview> preview = PrepareFilePreview(pdf);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->PageCount(), 3000);
+    preview->resize(1280, 800);
+    preview->show();
+    EXPECT_EQ(preview->findChild<QLabel *>(u"PagePanel"_s)->text(), u"1 из 3000"_s);
+    QWidget &viewport = *preview->PageView()->viewport();
+    // Inside the page, away from the dark ground around it.
+    const QRect inside = viewport.rect().adjusted(20, 20, -20, -20);
+    QImage shown;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        fileViewerInk(shown = viewport.grab(inside).toImage()) > 0.0005, 10000);
+    const test::TShotFolder shots;
+    EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*preview, u"file_preview_3000_pages"_s)));
+    EXPECT_EQ(fileViewerScroll(*preview).value(), fileViewerScroll(*preview).minimum());
+    // The same page drawn by the PDF module at the width shown is the measure of sharp.
+    QPdfDocument document;
+    ASSERT_EQ(document.load(pdf), QPdfDocument::Error::None);
+    const QSizeF points = document.pagePointSize(0);
+    const QImage reference =
+        document.render(0, (points * viewport.width() / points.width()).toSize()).copy(inside);
+    EXPECT_GT(fileViewerCrispness(shown), 0.7 * fileViewerCrispness(reference))
+        << "the first page is blurred";
 }
 
 // What nothing in the program shows comes in a box naming the file: the file can be saved
@@ -338,7 +455,8 @@ TEST_P(FileViewerLetterRun, OpensWithItsWordsAtTheTopOfThePageAndIsSavedAsPdf)
     EXPECT_LE(preview->minimumSizeHint().width(), 1280) << "the toolbar is wider than the screen";
     const QString words = fileViewerFirstPageText(*preview);
     EXPECT_TRUE(words.simplified().contains(c.words)) << words.toStdString();
-    EXPECT_EQ(preview->Preview().zoomMode(), QPrintPreviewWidget::FitToWidth);
+    ASSERT_NE(preview->PdfView(), nullptr);
+    EXPECT_EQ(preview->PdfView()->ZoomMode(), TPdfPageView::TZoomMode::FitToWidth);
     EXPECT_EQ(fileViewerScroll(*preview).value(), fileViewerScroll(*preview).minimum());
     EXPECT_EQ(preview->CurrentPage(), 1);
     const QString saved = m_dir.filePath(u"out/"_s + c.name + u".pdf"_s);
@@ -350,59 +468,12 @@ TEST_P(FileViewerLetterRun, OpensWithItsWordsAtTheTopOfThePageAndIsSavedAsPdf)
 
 INSTANTIATE_TEST_SUITE_P(Letters, FileViewerLetterRun, ::testing::Values(0, 1, 2));
 
-// A web server on 127.0.0.1 that writes a line into its log for every connection it gets and
-// answers nothing found. Stopped with the object.
-class FileViewerWebPeer
-{
-public:
-    explicit FileViewerWebPeer(QString log)
-        : m_log(std::move(log))
-    {
-        m_server.start(u"/usr/bin/python3"_s,
-                       {u"-c"_s,
-                        u"import http.server, sys\n"
-                        "class H(http.server.BaseHTTPRequestHandler):\n"
-                        "    def handle(self):\n"
-                        "        open(sys.argv[1], 'a').write('connection\\n')\n"
-                        "        super().handle()\n"
-                        "    def do_GET(self):\n"
-                        "        self.send_error(404)\n"
-                        "    do_HEAD = do_OPTIONS = do_GET\n"
-                        "    def log_message(self, *args):\n"
-                        "        pass\n"
-                        "server = http.server.HTTPServer(('127.0.0.1', 0), H)\n"
-                        "print(server.server_address[1], flush=True)\n"
-                        "server.serve_forever()\n"_s,
-                        m_log});
-        if (m_server.waitForStarted() && m_server.waitForReadyRead(30000))
-            m_port = m_server.readLine().trimmed().toInt();
-    }
-    ~FileViewerWebPeer()
-    {
-        m_server.kill();
-        m_server.waitForFinished();
-    }
-    Q_DISABLE_COPY_MOVE(FileViewerWebPeer)
-
-    int Port() const { return m_port; }
-    int Connections() const
-    {
-        QFile log(m_log);
-        return log.open(QIODevice::ReadOnly) ? int(log.readAll().count('\n')) : 0;
-    }
-
-private:
-    QString m_log;
-    QProcess m_server;
-    int m_port = 0;
-};
-
 // A received HTML document that links a picture on a server: converted for the preview, it
 // fetches nothing. The control: the same document converted by the suite with a profile of
 // its defaults reaches the server.
 TEST_F(FileViewerOfficeRun, AnHtmlDocumentFetchesNothingWhileItIsConverted)
 {
-    const FileViewerWebPeer server(m_dir.filePath(u"server.log"_s));
+    const test::CountingWebPeer server(m_dir.filePath(u"server.log"_s));
     ASSERT_GT(server.Port(), 0) << "the web peer did not start";
     const QString html = m_dir.writeFile(
         u"in/notice.html"_s,

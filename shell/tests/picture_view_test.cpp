@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -59,6 +60,38 @@ TEST_F(PictureViewTest, PicturesLoadByContentAndAnUnknownFileWarns)
     EXPECT_THROW(frame.LoadFile(text), EFileError);
     EXPECT_EQ(messages->Shown(),
               QStringList{u"Не удалось определить формат графического файла."_s});
+}
+
+// A picture too big to hold (30,000 by 30,000 points: 3.4 GB in memory) is said once, with its
+// size, and not as a file of no known format. Its header is all it needs.
+TEST_F(PictureViewTest, APictureTooBigToShowIsSaidOnceWithItsSize)
+{
+    const QString big = m_dir.filePath(u"scan.dat"_s);
+    EXPECT_EQ(QProcess::execute(
+                  u"/usr/bin/python3"_s,
+                  {u"-c"_s,
+                   u"import struct, sys, zlib\n"
+                   "def chunk(kind, data):\n"
+                   "    return (struct.pack('>I', len(data)) + kind + data +\n"
+                   "            struct.pack('>I', zlib.crc32(kind + data)))\n"
+                   "ihdr = struct.pack('>IIBBBBB', 30000, 30000, 8, 2, 0, 0, 0)\n"
+                   "idat = zlib.compress(b'\\0' * 90001)\n"
+                   "open(sys.argv[1], 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', ihdr) +\n"
+                   "    chunk(b'IDAT', idat) + chunk(b'IEND', b''))\n"_s,
+                   big}),
+              0);
+    test::ScopedScriptedMessages messages;
+    TPictureViewFrame frame;
+    try {
+        frame.LoadFile(big);
+        ADD_FAILURE() << "the picture was loaded";
+    } catch (const EInfoException &error) {
+        EXPECT_EQ(error.Message(),
+                  u"Изображение «scan.dat» слишком велико для просмотра: 30000 × 30000 точек, в "
+                  u"памяти 3433 МБ при допустимых %1 МБ."_s.arg(QImageReader::allocationLimit()));
+    }
+    EXPECT_TRUE(messages->Shown().isEmpty()) << messages->Shown().join(u" | "_s).toStdString();
+    EXPECT_TRUE(frame.Picture().isNull());
 }
 
 TEST_F(PictureViewTest, ZoomClampsReadsTypedTextsAndFits)

@@ -7,6 +7,7 @@
 #include <foundation/zip/zip_memory.h>
 #include <platform/core/exceptions.h>
 #include <shell/shell_viewers.h>
+#include <tests/support/office_fixtures.h>
 #include <tests/support/desktop_recorder.h>
 #include <tests/support/pdf_tools.h>
 #include <tests/support/peer_tools.h>
@@ -30,9 +31,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace tarn {
 
-// A Word 97 body as far as the program looks: the OLE2 signature and some text.
-static const QByteArray kWordTestBody =
-    QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "agreement text";
+// A Word 97 body as far as the program looks: a compound file with a Word text stream.
+static const QByteArray kWordTestBody = test::WordBinary("agreement text");
 
 // Agreement texts in a table of either database: "body" zipped or plain, one row each case.
 class WordDocumentsOnBoth : public test::OnBothDatabases
@@ -233,14 +233,17 @@ TEST_F(OfficeSuiteRun, PrintsAStoredWordDocumentItMadeThroughTheHeadlessPath)
 
     const QString out = dir.filePath(u"printer"_s);
     ASSERT_TRUE(QDir().mkpath(out));
-    const auto previous =
-        TOfficeSuite::SetPrintArguments([&out](const QString &file, const QString &) {
-            return QStringList{u"--convert-to"_s, u"pdf"_s, u"--outdir"_s, out, file};
+    QStringList printers;
+    const auto previous = TOfficeSuite::SetPdfPrinter(
+        [&out, &printers](const QString &pdf, const QString &printer) {
+            printers << printer;
+            QFile::copy(pdf, out + u'/' + QFileInfo(pdf).fileName());
         });
     const auto previousPrinter =
         TOfficeSuite::SetDefaultPrinterSource([] { return u"Office-Laser"_s; });
     EXPECT_TRUE(OpenFileOnDesktop(extracted, true));
-    TOfficeSuite::SetPrintArguments(previous);
+    EXPECT_EQ(printers, QStringList{u"Office-Laser"_s});
+    TOfficeSuite::SetPdfPrinter(previous);
     TOfficeSuite::SetDefaultPrinterSource(previousPrinter);
     EXPECT_TRUE(PdfText(out + u"/AgrText.pdf"_s).contains(u"Договор транзита 42"_s));
 
@@ -256,7 +259,6 @@ TEST(OfficeSuite, PrintsOnTheDefaultPrinterOrRefusesWithoutOne)
 {
     test::TempProgramDir dir;
     const QString doc = dir.writeFile(u"work/letter.rtf"_s, "{\\rtf1\\ansi letter}");
-    const QString absolute = QFileInfo(doc).absoluteFilePath();
     struct Case
     {
         QString defaultPrinter, explicitPrinter, expected;
@@ -268,19 +270,17 @@ TEST(OfficeSuite, PrintsOnTheDefaultPrinterOrRefusesWithoutOne)
         SCOPED_TRACE(c.expected.toStdString());
         const QString printer = c.defaultPrinter;
         const auto previous = TOfficeSuite::SetDefaultPrinterSource([printer] { return printer; });
-        EXPECT_EQ(TOfficeSuite::PrintArguments(doc, c.explicitPrinter),
-                  (QStringList{u"--pt"_s, c.expected, absolute}));
+        EXPECT_EQ(TOfficeSuite::PrinterFor(doc, c.explicitPrinter), c.expected);
         TOfficeSuite::SetDefaultPrinterSource(previous);
     }
     QStringList runs;
-    const auto previous = TOfficeSuite::SetPrintArguments(
-        [&runs](const QString &file, const QString &printer) {
+    const auto previous =
+        TOfficeSuite::SetPdfPrinter([&runs](const QString &file, const QString &printer) {
             runs << file + u" -> "_s + printer;
-            return QStringList();
         });
     const auto previousSource = TOfficeSuite::SetDefaultPrinterSource([] { return QString(); });
     const auto restore = qScopeGuard([&] {
-        TOfficeSuite::SetPrintArguments(previous);
+        TOfficeSuite::SetPdfPrinter(previous);
         TOfficeSuite::SetDefaultPrinterSource(previousSource);
     });
     try {
@@ -296,8 +296,9 @@ TEST(OfficeSuite, PrintsOnTheDefaultPrinterOrRefusesWithoutOne)
 }
 
 // A text document in the suite's own format whose open event runs a Basic macro that writes a
-// marker file. It also carries a "word/" entry, so that it passes the content check as a Word
-// 2007 file: what stops its macro is the suite's run, not the check. Every entry is in the
+// marker file. It passes the content check as an OpenDocument text (its stray "word/" entry
+// makes it no Word 2007 file): what stops its macro is the suite's run, not the check, nor the
+// sandbox hiding the marker's folder. Every entry is in the
 // manifest: the suite refuses to open a package with one that is not. Made by Python's zipfile
 // (the format's first entry stored, uncompressed).
 static QString writeMacroDocument(const QString &file, const QString &marker)
@@ -410,8 +411,8 @@ protected:
         if (IsSkipped())
             return;
         ASSERT_TRUE(QDir().mkpath(m_dir.filePath(u"work"_s)));
-        m_doc = writeMacroDocument(m_dir.filePath(u"work/macro.docx"_s), m_marker);
-        ASSERT_EQ(OfficeFileKindOf(m_doc), TOfficeFileKind::WordOpenXml);
+        m_doc = writeMacroDocument(m_dir.filePath(u"work/macro.odt"_s), m_marker);
+        ASSERT_EQ(OfficeFileKindOf(m_doc), TOfficeFileKind::OpenDocumentText);
         const QString profile = m_dir.filePath(u"open-profile"_s);
         writeMacrosAllowedProfile(profile);
         ASSERT_FALSE(HasFatalFailure());
@@ -439,13 +440,14 @@ TEST_F(MacroDocumentRun, PrintingNeverRunsTheMacro)
 {
     const QString out = m_out;
     const auto previous =
-        TOfficeSuite::SetPrintArguments([&out](const QString &file, const QString &) {
-            return QStringList{u"--convert-to"_s, u"pdf"_s, u"--outdir"_s, out, file};
+        TOfficeSuite::SetPdfPrinter([&out](const QString &pdf, const QString &) {
+            QDir().mkpath(out);
+            QFile::copy(pdf, out + u'/' + QFileInfo(pdf).fileName());
         });
     const auto previousPrinter =
         TOfficeSuite::SetDefaultPrinterSource([] { return u"Office-Laser"_s; });
     const auto restore = qScopeGuard([&] {
-        TOfficeSuite::SetPrintArguments(previous);
+        TOfficeSuite::SetPdfPrinter(previous);
         TOfficeSuite::SetDefaultPrinterSource(previousPrinter);
     });
     TOfficeSuite::Print(m_doc);

@@ -1,12 +1,14 @@
 #include "file_viewer.h"
 
 #include "no_viewer_dialog.h"
+#include "office_sandbox.h"
 #include "pdf_pages.h"
 #include "picture_view.h"
 #include "report_preview.h"
 #include "word_documents.h"
 
 #include <foundation/core/program_temp_dir.h>
+#include <foundation/core/work_control.h>
 #include <foundation/system/desktop_hand_over.h>
 #include <foundation/system/file_utils.h>
 #include <foundation/system/office_file_kind.h>
@@ -125,21 +127,24 @@ static QString fileViewDecodeText(const QByteArray &bytes)
 
 // The file converted to PDF in folder by the office suite: each kind read the way it is, from
 // a copy under a name of our own.
-static QString fileViewConvert(const QString &fileName, TFileViewKind kind, const QString &folder)
+static QString fileViewConvert(const QString &fileName, TFileViewKind kind, const QString &folder,
+                               const TOfficeSuite::TCancelled &cancelled)
 {
     const QString base = folder + u"/document"_s;
     switch (kind) {
     case TFileViewKind::WordProcessor: {
         const QString typed = OfficeFileNameFor(base, OfficeFileKindOf(fileName));
         fileViewCopy(fileName, typed);
-        return TOfficeSuite::ConvertToPdf(typed, folder);
+        return TOfficeSuite::ConvertToPdf(typed, folder, TOfficeImport::ByContent, cancelled);
     }
     case TFileViewKind::Html:
         fileViewCopy(fileName, base + u".html"_s);
-        return TOfficeSuite::ConvertToPdf(base + u".html"_s, folder, TOfficeImport::Html);
+        return TOfficeSuite::ConvertToPdf(base + u".html"_s, folder, TOfficeImport::Html,
+                                          cancelled);
     case TFileViewKind::Text:
         fileViewWrite(base + u".txt"_s, fileViewDecodeText(fileViewRead(fileName)).toUtf8());
-        return TOfficeSuite::ConvertToPdf(base + u".txt"_s, folder, TOfficeImport::Text);
+        return TOfficeSuite::ConvertToPdf(base + u".txt"_s, folder, TOfficeImport::Text,
+                                          cancelled);
     default:
         break;
     }
@@ -154,6 +159,23 @@ static std::unique_ptr<QTemporaryDir> fileViewWorkFolder()
     if (!work->isValid())
         throw EFileError(u"Не удалось создать временную папку: %1"_s.arg(work->errorString()));
     return work;
+}
+
+// Runs the office suite on a worker behind the progress window, whose "Отмена" ends it; true
+// when the user cancelled.
+static bool fileViewRunOffice(const QString &text,
+                              const std::function<void(const TOfficeSuite::TCancelled &)> &job)
+{
+    // Said before the progress window comes up: nothing would run behind it.
+    TOfficeSandbox::RequireAvailable();
+    return RunWithProgress(text, [&job](TWorkControl &control) {
+        try {
+            job([&control] { return control.CancelPending(); });
+        } catch (const EAbort &) {
+            if (!control.CancelPending())
+                throw;
+        }
+    });
 }
 
 // The preview of a file of a kind it shows; null when the user cancelled the conversion.
@@ -172,12 +194,22 @@ static std::unique_ptr<TfrmCRPEPreview> fileViewPreview(const QString &fileName,
     const QString folder = work->path();
     QString pdf;
     const bool cancelled =
-        RunWithProgress(u"Подготовка документа к просмотру"_s,
-                        [&](TWorkControl &) { pdf = fileViewConvert(fileName, kind, folder); });
+        fileViewRunOffice(u"Подготовка документа к просмотру"_s, [&](const auto &cancel) {
+            pdf = fileViewConvert(fileName, kind, folder, cancel);
+        });
     if (cancelled)
         return nullptr;
     return std::make_unique<TfrmCRPEPreview>(
         std::make_unique<TPdfPages>(pdf, shown, fileName, std::move(work)), parent);
+}
+
+// Without a sandbox the file is never converted: the clerk is told why and may still save it
+// or hand it to the desktop.
+static void fileViewOfferWithoutSandbox(const QString &fileName, const QString &title,
+                                        const EOfficeSandboxUnavailable &error)
+{
+    TfrmNoViewer box(fileName, title, QApplication::activeWindow(), error.Message());
+    box.exec();
 }
 
 std::unique_ptr<TfrmCRPEPreview> PrepareFilePreview(const QString &fileName, const QString &title)
@@ -197,7 +229,14 @@ void ShowFileInProgram(const QString &fileName, const QString &title)
         box.exec();
         return;
     }
-    if (std::unique_ptr<TfrmCRPEPreview> preview = fileViewPreview(fileName, kind, title))
+    std::unique_ptr<TfrmCRPEPreview> preview;
+    try {
+        preview = fileViewPreview(fileName, kind, title);
+    } catch (const EOfficeSandboxUnavailable &error) {
+        fileViewOfferWithoutSandbox(fileName, title, error);
+        return;
+    }
+    if (preview)
         ShowReportPreviewModal(std::move(preview));
 }
 
@@ -215,7 +254,14 @@ void PrintFileInProgram(const QString &fileName)
         name = u"document"_s;
     const QString typed = OfficeFileNameFor(work->filePath(name), office);
     fileViewCopy(fileName, typed);
-    TOfficeSuite::Print(typed);
+    const QString printer = TOfficeSuite::PrinterFor(typed);
+    try {
+        fileViewRunOffice(u"Печать документа"_s, [&](const auto &cancel) {
+            TOfficeSuite::Print(typed, printer, cancel);
+        });
+    } catch (const EOfficeSandboxUnavailable &error) {
+        fileViewOfferWithoutSandbox(fileName, {}, error);
+    }
 }
 
 void HandCopyToDesktop(const QString &fileName)

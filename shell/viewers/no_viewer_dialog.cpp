@@ -14,7 +14,8 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-TfrmNoViewer::TfrmNoViewer(const QString &fileName, const QString &shownName, QWidget *parent)
+TfrmNoViewer::TfrmNoViewer(const QString &fileName, const QString &shownName, QWidget *parent,
+                           const QString &reason)
     : QDialog(parent)
     , ui(std::make_unique<Ui::TfrmNoViewer>())
     , m_fileName(fileName)
@@ -24,9 +25,13 @@ TfrmNoViewer::TfrmNoViewer(const QString &fileName, const QString &shownName, QW
     const int icon = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
     ui->lbIcon->setPixmap(
         style()->standardIcon(QStyle::SP_MessageBoxInformation, nullptr, this).pixmap(icon));
-    ui->lbMessage->setText(u"Программа не может показать файл «%1»: в ней нет средства просмотра "
-                           u"файлов этого вида.\nФайл можно сохранить на диске или открыть в "
-                           u"приложении рабочего стола."_s.arg(m_shownName));
+    const QString why = reason.isEmpty()
+                            ? u"Программа не может показать файл «%1»: в ней нет средства "
+                              u"просмотра файлов этого вида."_s.arg(m_shownName)
+                            : u"Программа не может показать файл «%1».\n%2"_s.arg(m_shownName,
+                                                                                reason);
+    ui->lbMessage->setText(why + u"\nФайл можно сохранить на диске или открыть в приложении "
+                                 u"рабочего стола."_s);
     // As tall as the message needs at the box's width: a short one leaves no gap above the
     // buttons, a long name adds its lines.
     if (const int height = heightForWidth(width()); height > 0)

@@ -20,8 +20,10 @@ class TfrmNoViewer final : public QDialog
     Q_OBJECT
 
 public:
-    // fileName: the file; shownName: how it is named to the user (its name when empty).
-    TfrmNoViewer(const QString &fileName, const QString &shownName, QWidget *parent = nullptr);
+    // fileName: the file; shownName: how it is named to the user (its name when empty);
+    // reason: why it is not shown, when it is not the lack of a viewer.
+    TfrmNoViewer(const QString &fileName, const QString &shownName, QWidget *parent = nullptr,
+                 const QString &reason = {});
     ~TfrmNoViewer() override;
     Q_DISABLE_COPY_MOVE(TfrmNoViewer)
 

@@ -6,23 +6,17 @@
 #include <QFileInfo>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPrinter>
 #include <QPdfDocument>
 #include <QPdfSelection>
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <cmath>
 
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-// Sharp enough at the page's width on a wide screen.
-static constexpr double kPdfPreviewDpi = 150;
-// The preview keeps every page's picture: together at most this many pixels (4 bytes each).
-static constexpr double kPdfPreviewPixels = 64.0 * 1024 * 1024;
-// Below this a page cannot be read on screen any more.
-static constexpr double kPdfPreviewMinDpi = 48;
 // What a printer gets at most: a page's picture at 300 dpi is some 35 MB.
 static constexpr double kPdfPrintDpi = 300;
 static constexpr double kPdfPointsPerInch = 72;
@@ -64,30 +58,27 @@ QPageLayout::Orientation TPdfPages::Orientation() const
     return size.width() > size.height() ? QPageLayout::Landscape : QPageLayout::Portrait;
 }
 
-// The preview's resolution for the whole document within the budget.
-int TPdfPages::screenDpi() const
+// A printer writing a PDF file of every page, once.
+static bool pdfPagesPrintsWholeFile(const QPagedPaintDevice &device)
 {
-    double area = 0;
-    for (int page = 0; page < m_document->pageCount(); ++page) {
-        const QSizeF size = m_document->pagePointSize(page);
-        area += size.width() * size.height();
-    }
-    const double fitting =
-        area > 0 ? kPdfPointsPerInch * std::sqrt(kPdfPreviewPixels / area) : kPdfPreviewDpi;
-    return int(std::clamp(fitting, kPdfPreviewMinDpi, kPdfPreviewDpi));
+    const auto *printer = dynamic_cast<const QPrinter *>(&device);
+    return printer && printer->outputFormat() == QPrinter::PdfFormat &&
+           !printer->outputFileName().isEmpty() && printer->printRange() == QPrinter::AllPages &&
+           printer->copyCount() == 1;
 }
 
 void TPdfPages::Paint(QPagedPaintDevice &device) const
 {
+    if (pdfPagesPrintsWholeFile(device)) {
+        ExportPdf(static_cast<const QPrinter &>(device).outputFileName());
+        return;
+    }
     const QSizeF first = firstPageSize();
     const QSizeF portrait(std::min(first.width(), first.height()),
                           std::max(first.width(), first.height()));
     device.setPageLayout(
         QPageLayout(QPageSize(portrait, QPageSize::Point), Orientation(), QMarginsF()));
-    // The preview's sheet is at the screen's resolution, a printer's at its own.
-    const int deviceDpi = device.logicalDpiY();
-    const double dpi =
-        deviceDpi < kPdfPreviewDpi ? screenDpi() : std::min<double>(deviceDpi, kPdfPrintDpi);
+    const double dpi = std::min<double>(device.logicalDpiY(), kPdfPrintDpi);
     QPainter painter(&device);
     if (!painter.isActive())
         throw Exception(u"Не удалось начать печать документа %1."_s.arg(m_title));

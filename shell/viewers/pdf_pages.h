@@ -12,12 +12,13 @@ class QTemporaryDir;
 
 namespace tarn {
 
-// A PDF file as the preview window's pages, read by Qt's PDF module (pdfium). Each page is
-// drawn as a picture of itself, scaled to the sheet with its proportions kept: on the
-// preview's pages at up to 150 dpi, fewer for a long document so that the pictures the
-// preview keeps stay within a fixed budget, and on a printer at its resolution (at most 300
-// dpi), one page at a time. The sheet takes the first page's size and orientation, without
-// margins: the document brings its own. Saved as PDF, it is the file itself. GUI thread.
+// A PDF file as the preview window's pages, read by Qt's PDF module (pdfium). The preview
+// draws it itself (PdfDocument), only the pages in view. On a printer each page is drawn as
+// a picture of itself at the printer's resolution (at most 300 dpi), one page at a time,
+// scaled to the sheet with its proportions kept; the sheet takes the first page's size and
+// orientation, without margins: the document brings its own. A printer that writes a PDF
+// file of the whole document gets the file itself, text and all. Saved as PDF, it is the
+// file itself. The thread that makes it.
 class TPdfPages final : public IPreviewPages
 {
 public:
@@ -36,6 +37,8 @@ public:
     void ExportPdf(const QString &pdfFile) const override;
     QString DesktopFile() const override { return m_desktopFile; }
 
+    QPdfDocument *PdfDocument() const override { return m_document.get(); }
+
     int PageCount() const;
     // The text of the page (0-based), as the PDF holds it.
     QString PageText(int page) const;
@@ -43,7 +46,6 @@ public:
 
 private:
     QSizeF firstPageSize() const;
-    int screenDpi() const;
 
     std::unique_ptr<QTemporaryDir> m_work; // before the document: it holds the file
     std::unique_ptr<QPdfDocument> m_document;

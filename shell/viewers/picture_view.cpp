@@ -6,6 +6,7 @@
 #include <platform/core/exceptions.h>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,6 +43,17 @@ void TPictureViewFrame::LoadFile(const QString &fileName)
     QImageReader reader(fileName);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
+    // Said once, with its size: the reader would refuse it as of no known format.
+    const QSize size = reader.size();
+    const qint64 needed = qint64(size.width()) * size.height() * 4;
+    if (size.isValid() && needed > qint64(QImageReader::allocationLimit()) * 1024 * 1024)
+        throw EInfoException(u"Изображение «%1» слишком велико для просмотра: %2 × %3 точек, "
+                             u"в памяти %4 МБ при допустимых %5 МБ."_s
+                                 .arg(QFileInfo(fileName).fileName())
+                                 .arg(size.width())
+                                 .arg(size.height())
+                                 .arg(needed / (1024 * 1024))
+                                 .arg(QImageReader::allocationLimit()));
     QImage picture = reader.read();
     if (picture.isNull()) {
         ShowWarning(u"Не удалось определить формат графического файла."_s);

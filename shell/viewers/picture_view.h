@@ -26,7 +26,8 @@ public:
     explicit TPictureViewFrame(QWidget *parent = nullptr);
 
     // Loads the picture at 100 %. A file of no known format, or damaged: the warning "Не
-    // удалось определить формат графического файла." and EFileError.
+    // удалось определить формат графического файла." and EFileError. A picture bigger than
+    // the reader's allocation limit: EInfoException naming its size, and no other box.
     void LoadFile(const QString &fileName);
     // A negative percent is 0.
     void SetZoom(double percent);

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QPagedPaintDevice;
+class QPdfDocument;
 
 namespace tarn {
 
@@ -30,6 +31,9 @@ public:
     virtual QString DesktopFile() const { return {}; }
     // The report behind the pages; null for a file.
     virtual const TReport *Report() const { return nullptr; }
+    // The PDF document the pages are, when they are one: the preview then draws only the
+    // pages in view, at the zoom shown, instead of painting them all. Null for a report.
+    virtual QPdfDocument *PdfDocument() const { return nullptr; }
 };
 
 } // namespace tarn

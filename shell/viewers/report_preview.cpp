@@ -1,6 +1,7 @@
 #include "report_preview.h"
 
 #include "file_viewer.h"
+#include "pdf_page_view.h"
 #include "ui_report_preview.h"
 
 #include <documents/services/preview_services.h>
@@ -108,12 +109,29 @@ TfrmCRPEPreview::TfrmCRPEPreview(std::unique_ptr<IPreviewPages> pages, QWidget *
     setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
     m_printer->setPageOrientation(m_pages->Orientation());
-    m_preview = new QPrintPreviewWidget(m_printer.get(), this);
-    m_preview->setObjectName(u"CRPE"_s);
-    ui->mainLayout->addWidget(m_preview, 1);
-    // The page view inside the preview: its size settles only after the window shows, and
-    // each new size refits the page around the view's centre.
-    m_view = m_preview->findChild<QGraphicsView *>();
+    if (QPdfDocument *document = m_pages->PdfDocument()) {
+        m_pdfView = new TPdfPageView(*document, this);
+        m_pdfView->setObjectName(u"CRPE"_s);
+        ui->mainLayout->addWidget(m_pdfView, 1);
+        m_view = m_pdfView;
+        connect(m_pdfView, &TPdfPageView::CurrentPageChanged, this,
+                [this] { updatePageState(); });
+    } else {
+        m_preview = new QPrintPreviewWidget(m_printer.get(), this);
+        m_preview->setObjectName(u"CRPE"_s);
+        ui->mainLayout->addWidget(m_preview, 1);
+        // The page view inside the preview.
+        m_view = m_preview->findChild<QGraphicsView *>();
+        connect(m_preview, &QPrintPreviewWidget::paintRequested, this,
+                [this](QPrinter *printer) { paintPages(printer); });
+        connect(m_preview, &QPrintPreviewWidget::previewChanged, this, [this] {
+            updatePageState();
+            if (m_keepTop)
+                showFirstPageTop();
+        });
+    }
+    // The view's size settles only after the window shows, and each new size refits the page
+    // around the view's centre.
     if (m_view) {
         m_view->viewport()->installEventFilter(this);
         connect(m_view->verticalScrollBar(), &QScrollBar::actionTriggered, this,
@@ -123,13 +141,6 @@ TfrmCRPEPreview::TfrmCRPEPreview(std::unique_ptr<IPreviewPages> pages, QWidget *
     connect(ui->OpenInAppBtn, &QToolButton::clicked, this, [this] { OpenInApplication(); });
     for (const char16_t *item : kReportZoomItems)
         ui->ZoomComboBox->addItem(QString::fromUtf16(item));
-    connect(m_preview, &QPrintPreviewWidget::paintRequested, this,
-            [this](QPrinter *printer) { paintPages(printer); });
-    connect(m_preview, &QPrintPreviewWidget::previewChanged, this, [this] {
-        updatePageState();
-        if (m_keepTop)
-            showFirstPageTop();
-    });
     connect(ui->CloseBtn, &QToolButton::clicked, this, &QDialog::reject);
     connect(ui->PrintReportBtn, &QToolButton::clicked, this, [this] { PrintReport(); });
     connect(ui->ExportBtn, &QToolButton::clicked, this, [this] { ExportReport(); });
@@ -150,13 +161,20 @@ TfrmCRPEPreview::TfrmCRPEPreview(std::unique_ptr<IPreviewPages> pages, QWidget *
     };
     if (!m_pages->Title().isEmpty())
         setWindowTitle(m_pages->Title());
-    m_preview->updatePreview();
+    if (m_preview)
+        m_preview->updatePreview();
     setWidthMode();
-    m_preview->setCurrentPage(1);
+    goToPage(1);
+    m_keepTop = true;
+    updatePageState();
     showFirstPageTop();
 }
 
-TfrmCRPEPreview::~TfrmCRPEPreview() = default;
+TfrmCRPEPreview::~TfrmCRPEPreview()
+{
+    // The view draws from the pages' document, which goes before the window's children.
+    delete m_pdfView;
+}
 
 const TReport &TfrmCRPEPreview::Report() const
 {
@@ -186,7 +204,7 @@ bool TfrmCRPEPreview::eventFilter(QObject *watched, QEvent *event)
 
 int TfrmCRPEPreview::CurrentPage() const
 {
-    return m_preview->currentPage();
+    return m_pdfView ? m_pdfView->CurrentPage() + 1 : m_preview->currentPage();
 }
 
 void TfrmCRPEPreview::SetEmbedded()
@@ -233,13 +251,17 @@ void TfrmCRPEPreview::reportRenderError()
 void TfrmCRPEPreview::goToPage(int page)
 {
     m_keepTop = false;
-    m_preview->setCurrentPage(std::clamp(page, 1, m_pageCount));
+    const int shown = std::clamp(page, 1, m_pageCount);
+    if (m_pdfView)
+        m_pdfView->GoToPage(shown - 1);
+    else
+        m_preview->setCurrentPage(shown);
     updatePageState();
 }
 
 void TfrmCRPEPreview::updatePageState()
 {
-    m_pageCount = std::max(1, m_preview->pageCount());
+    m_pageCount = std::max(1, m_pdfView ? m_pdfView->PageCount() : m_preview->pageCount());
     const int page = CurrentPage();
     ui->PagePanel->setText(u"%1 из %2"_s.arg(page).arg(m_pageCount));
     ui->FirstPageButton->setEnabled(page > 1);
@@ -248,9 +270,28 @@ void TfrmCRPEPreview::updatePageState()
     ui->LastPageButton->setEnabled(page < m_pageCount);
 }
 
+// The zoom of whichever view shows the pages; factor only for CustomZoom.
+void TfrmCRPEPreview::setZoom(int mode, double factor)
+{
+    const auto zoomMode = QPrintPreviewWidget::ZoomMode(mode);
+    if (m_pdfView) {
+        if (zoomMode == QPrintPreviewWidget::CustomZoom)
+            m_pdfView->SetZoomFactor(factor);
+        m_pdfView->SetZoomMode(zoomMode == QPrintPreviewWidget::FitToWidth
+                                   ? TPdfPageView::TZoomMode::FitToWidth
+                               : zoomMode == QPrintPreviewWidget::FitInView
+                                   ? TPdfPageView::TZoomMode::FitInView
+                                   : TPdfPageView::TZoomMode::Custom);
+        return;
+    }
+    m_preview->setZoomMode(zoomMode);
+    if (zoomMode == QPrintPreviewWidget::CustomZoom)
+        m_preview->setZoomFactor(factor);
+}
+
 void TfrmCRPEPreview::setFitMode()
 {
-    m_preview->setZoomMode(QPrintPreviewWidget::FitInView);
+    setZoom(QPrintPreviewWidget::FitInView, 1);
     ui->ZoomToFitButton->setChecked(true);
     ui->ZoomToWidthButton->setChecked(false);
     ui->ActualSizeButton->setChecked(false);
@@ -259,7 +300,7 @@ void TfrmCRPEPreview::setFitMode()
 
 void TfrmCRPEPreview::setWidthMode()
 {
-    m_preview->setZoomMode(QPrintPreviewWidget::FitToWidth);
+    setZoom(QPrintPreviewWidget::FitToWidth, 1);
     ui->ZoomToFitButton->setChecked(false);
     ui->ZoomToWidthButton->setChecked(true);
     ui->ActualSizeButton->setChecked(false);
@@ -268,8 +309,7 @@ void TfrmCRPEPreview::setWidthMode()
 
 void TfrmCRPEPreview::setActualSize()
 {
-    m_preview->setZoomMode(QPrintPreviewWidget::CustomZoom);
-    m_preview->setZoomFactor(1.0);
+    setZoom(QPrintPreviewWidget::CustomZoom, 1.0);
     ui->ZoomToFitButton->setChecked(false);
     ui->ZoomToWidthButton->setChecked(false);
     ui->ActualSizeButton->setChecked(true);
@@ -293,26 +333,24 @@ void TfrmCRPEPreview::chooseZoom(int index)
     ui->ZoomToFitButton->setChecked(false);
     ui->ZoomToWidthButton->setChecked(false);
     ui->ActualSizeButton->setChecked(percent == 100);
-    m_preview->setZoomMode(QPrintPreviewWidget::CustomZoom);
-    m_preview->setZoomFactor(percent / 100.0);
+    setZoom(QPrintPreviewWidget::CustomZoom, percent / 100.0);
 }
 
 void TfrmCRPEPreview::syncZoomList()
 {
     m_syncingZoom = true;
     const auto done = qScopeGuard([this] { m_syncingZoom = false; });
-    switch (m_preview->zoomMode()) {
-    case QPrintPreviewWidget::FitToWidth:
+    const bool width = m_pdfView ? m_pdfView->ZoomMode() == TPdfPageView::TZoomMode::FitToWidth
+                                 : m_preview->zoomMode() == QPrintPreviewWidget::FitToWidth;
+    const bool fit = m_pdfView ? m_pdfView->ZoomMode() == TPdfPageView::TZoomMode::FitInView
+                               : m_preview->zoomMode() == QPrintPreviewWidget::FitInView;
+    if (width)
         ui->ZoomComboBox->setCurrentIndex(1);
-        break;
-    case QPrintPreviewWidget::FitInView:
+    else if (fit)
         ui->ZoomComboBox->setCurrentIndex(0);
-        break;
-    default:
-        ui->ZoomComboBox->setCurrentIndex(ui->ZoomComboBox->findText(
-            u"%1%"_s.arg(qRound(m_preview->zoomFactor() * 100))));
-        break;
-    }
+    else
+        ui->ZoomComboBox->setCurrentIndex(ui->ZoomComboBox->findText(u"%1%"_s.arg(qRound(
+            (m_pdfView ? m_pdfView->ZoomFactor() : m_preview->zoomFactor()) * 100))));
 }
 
 bool TfrmCRPEPreview::PrintReport()

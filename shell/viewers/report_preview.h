@@ -19,6 +19,8 @@ class TfrmCRPEPreview;
 
 namespace tarn {
 
+class TPdfPageView;
+
 // Where a report is printed: a printer the user chose in the print dialog, or null when the
 // dialog was cancelled. Tests install one that writes a PDF file and asks nothing.
 using TReportPrinterFactory = std::function<std::unique_ptr<QPrinter>()>;
@@ -32,8 +34,10 @@ std::unique_ptr<QPrinter> AskReportPrinter(QWidget *parent);
 TReportPrinterFactory SetDefaultReportPrinterFactory(TReportPrinterFactory factory);
 std::unique_ptr<QPrinter> DefaultReportPrinter();
 
-// The report preview "Просмотр отчета": the pages of a report, or of a file shown as its PDF,
-// in a QPrintPreviewWidget with the toolbar's zoom (the fit and width modes, the actual size
+// The report preview "Просмотр отчета": the pages of a report in a QPrintPreviewWidget, or of
+// a file shown as its PDF in a TPdfPageView (which draws only the pages in view, at the screen's
+// resolution for the zoom shown, keeping a few: memory does not grow with the pages), with the
+// toolbar's zoom (the fit and width modes, the actual size
 // and the 13 items of the list), page moves ("%d из %d"), printing and the PDF export; a file
 // also offers "В приложении", a copy handed to the desktop's application. It opens at
 // the page's width showing the top of the first page, and keeps that top while the window
@@ -54,7 +58,11 @@ public:
     const IPreviewPages &Pages() const { return *m_pages; }
     int PageCount() const { return m_pageCount; }
     int CurrentPage() const;
+    // The report's page view; a PDF file's is PdfView() (exactly one of them is there).
     QPrintPreviewWidget &Preview() const { return *m_preview; }
+    TPdfPageView *PdfView() const { return m_pdfView; }
+    // The scroll area the pages are shown in.
+    QAbstractScrollArea *PageView() const { return m_view; }
     // The toolbar hidden: what the list's preview pane shows.
     void SetEmbedded();
     // "Печать": prints through the printer factory (the print dialog by default). False when
@@ -88,12 +96,14 @@ private:
     void setWidthMode();
     void setActualSize();
     void syncZoomList();
+    void setZoom(int mode, double factor);
 
     std::unique_ptr<Ui::TfrmCRPEPreview> ui;
     std::unique_ptr<IPreviewPages> m_pages;
     std::unique_ptr<QPrinter> m_printer;
-    QPrintPreviewWidget *m_preview = nullptr;
-    QAbstractScrollArea *m_view = nullptr; // the preview's page view, its child
+    QPrintPreviewWidget *m_preview = nullptr; // a report's
+    TPdfPageView *m_pdfView = nullptr;        // a PDF file's
+    QAbstractScrollArea *m_view = nullptr;    // the page view of either
     int m_pageCount = 1;
     bool m_syncingZoom = false;
     bool m_keepTop = true;

@@ -1,9 +1,13 @@
 #include "word_documents.h"
 
+#include "office_sandbox.h"
+#include "pdf_pages.h"
+
 #include <documents/blob/blob_fields.h>
 #include <foundation/core/program_temp_dir.h>
 #include <foundation/data/dataset.h>
 #include <foundation/data/field.h>
+#include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
 #include <foundation/system/file_utils.h>
 #include <foundation/system/office_file_kind.h>
@@ -13,22 +17,22 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QUrl>
 
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-// How long one headless run may take: a first start with a fresh profile takes seconds.
-static constexpr int kOfficeRunMs = 180000;
-
 // The profile's settings: macro security "very high" (only signed macros from trusted places,
 // and there are none), macros switched off altogether, and no linked content (pictures of an
 // HTML or word-processor document) loaded from outside the trusted places, which are none.
+// The sandbox has no network and no file of the machine besides, whatever a document links.
 static constexpr char kOfficeProfileSettings[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
@@ -44,15 +48,15 @@ static constexpr char kOfficeProfileSettings[] =
     "</item>\n"
     "</oor:items>\n";
 
-static TOfficeSuite::TPrintArguments &officePrintArguments()
+static TOfficeSuite::TPdfPrinter &officePdfPrinter()
 {
-    static TOfficeSuite::TPrintArguments arguments;
-    return arguments;
+    static TOfficeSuite::TPdfPrinter printer;
+    return printer;
 }
 
-TOfficeSuite::TPrintArguments TOfficeSuite::SetPrintArguments(TPrintArguments arguments)
+TOfficeSuite::TPdfPrinter TOfficeSuite::SetPdfPrinter(TPdfPrinter printer)
 {
-    return std::exchange(officePrintArguments(), std::move(arguments));
+    return std::exchange(officePdfPrinter(), std::move(printer));
 }
 
 QString TOfficeSuite::Program()
@@ -70,39 +74,13 @@ static QString officeDocumentArgument(const QString &fileName)
     return QFileInfo(fileName).absoluteFilePath();
 }
 
-void TOfficeSuite::run(const QStringList &arguments)
+static QString officeProgram()
 {
-    const QString program = Program();
+    const QString program = TOfficeSuite::Program();
     if (program.isEmpty())
         throw EInfoException(u"Офисный пакет (soffice) не установлен: документ невозможно "
                              u"показать или напечатать."_s);
-    // A fresh profile of our own for every run: no settings, macros or trusted places of the
-    // user's profile apply, and two runs never share one.
-    const QString profile = CreatePrivateTempDir(u"office"_s);
-    const auto removeProfile = qScopeGuard([&profile] { QDir(profile).removeRecursively(); });
-    QDir().mkpath(profile + u"/user"_s);
-    QFile settings(profile + u"/user/registrymodifications.xcu"_s);
-    if (!settings.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
-        settings.write(kOfficeProfileSettings) != qint64(sizeof kOfficeProfileSettings - 1))
-        throw EFileError(u"Не удалось создать профиль офисного пакета в %1"_s.arg(profile));
-    settings.close();
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(QStringList{u"-env:UserInstallation="_s +
-                                         QUrl::fromLocalFile(profile).toString(QUrl::FullyEncoded),
-                                     u"--headless"_s, u"--invisible"_s, u"--norestore"_s,
-                                     u"--nologo"_s, u"--nodefault"_s, u"--nolockcheck"_s} +
-                         arguments);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start();
-    if (!process.waitForStarted() || !process.waitForFinished(kOfficeRunMs)) {
-        process.kill();
-        process.waitForFinished();
-        throw Exception(u"Офисный пакет не выполнил задание: %1"_s.arg(process.errorString()));
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        throw Exception(u"Офисный пакет завершился с ошибкой %1\r%2"_s.arg(process.exitCode())
-                            .arg(QString::fromLocal8Bit(process.readAll()).trimmed()));
+    return program;
 }
 
 static TOfficeSuite::TDefaultPrinterSource &officeDefaultPrinterSource()
@@ -124,48 +102,95 @@ QString TOfficeSuite::DefaultPrinter()
     return QPrinterInfo::defaultPrinterName();
 }
 
-QStringList TOfficeSuite::PrintArguments(const QString &fileName, const QString &printer)
+QString TOfficeSuite::PrinterFor(const QString &fileName, const QString &printer)
 {
-    const QString document = officeDocumentArgument(fileName);
-    // The printer is named to the suite: its own "default" without one set up prints nowhere
-    // and still reports success.
+    officeDocumentArgument(fileName);
+    // The printer is named explicitly: a printer object without one set up prints nowhere and
+    // still reports success.
     const QString chosen = printer.isEmpty() ? DefaultPrinter() : printer;
     if (chosen.isEmpty())
         throw EInfoException(u"Документ %1 не напечатан: в системе не назначен принтер по "
                              u"умолчанию.\rОткройте его в окне просмотра («Предварительный "
                              u"просмотр»): там его можно напечатать на выбранном принтере или "
                              u"сохранить в PDF («Экспорт»)."_s.arg(QFileInfo(fileName).fileName()));
-    return {u"--pt"_s, chosen, document};
+    return chosen;
 }
 
-void TOfficeSuite::Print(const QString &fileName, const QString &printer)
+// The PDF's pages on the named printer, one at a time.
+static void officePrintPdf(const QString &pdfFile, const QString &printerName)
 {
-    const QStringList arguments = PrintArguments(fileName, printer);
-    if (const TPrintArguments &instead = officePrintArguments()) {
-        run(instead(arguments.at(2), arguments.at(1)));
-        return;
-    }
-    run(arguments);
+    const QPrinterInfo info = QPrinterInfo::printerInfo(printerName);
+    if (info.isNull())
+        throw EInfoException(u"Принтер «%1» не найден в системе."_s.arg(printerName));
+    QPrinter printer(info, QPrinter::HighResolution);
+    const TPdfPages pages(pdfFile, QFileInfo(pdfFile).fileName(), {});
+    printer.setPageOrientation(pages.Orientation());
+    pages.Paint(printer);
+}
+
+void TOfficeSuite::Print(const QString &fileName, const QString &printer,
+                         const TCancelled &cancelled)
+{
+    const QString chosen = PrinterFor(fileName, printer);
+    QDir().mkpath(ProgramTempDir());
+    const QTemporaryDir work(ProgramTempDir() + u"/print-XXXXXX"_s);
+    if (!work.isValid())
+        throw EFileError(u"Не удалось создать временную папку: %1"_s.arg(work.errorString()));
+    const QString pdf = ConvertToPdf(fileName, work.path(), TOfficeImport::ByContent, cancelled);
+    if (const TPdfPrinter &instead = officePdfPrinter())
+        instead(pdf, chosen);
+    else
+        officePrintPdf(pdf, chosen);
 }
 
 QString TOfficeSuite::ConvertToPdf(const QString &fileName, const QString &outFolder,
-                                  TOfficeImport import)
+                                  TOfficeImport import, const TCancelled &cancelled)
 {
     const QString document = import == TOfficeImport::ByContent
                                  ? officeDocumentArgument(fileName)
                                  : QFileInfo(fileName).absoluteFilePath();
-    const QString folder = QFileInfo(outFolder).absoluteFilePath();
-    QStringList arguments;
+    const QString program = officeProgram();
+    // The sandbox writes into a folder of its own, so it never sees the document's copy as
+    // writable nor anything else of outFolder.
+    QDir().mkpath(outFolder);
+    QTemporaryDir written(QFileInfo(outFolder).absoluteFilePath() + u"/office-XXXXXX"_s);
+    if (!written.isValid())
+        throw EFileError(u"Не удалось создать временную папку: %1"_s.arg(written.errorString()));
+    TOfficeSandbox sandbox(document, written.path());
+    const QString profile = TOfficeSandbox::HomeFolder() + u"/profile"_s;
+    sandbox.AddFile(profile + u"/user/registrymodifications.xcu"_s,
+                    QByteArray(kOfficeProfileSettings, sizeof kOfficeProfileSettings - 1));
+    QStringList arguments{u"-env:UserInstallation="_s +
+                              QUrl::fromLocalFile(profile).toString(QUrl::FullyEncoded),
+                          u"--headless"_s, u"--invisible"_s, u"--norestore"_s, u"--nologo"_s,
+                          u"--nodefault"_s, u"--nolockcheck"_s};
     // A named filter reads the file as that kind only, so its content cannot make it another.
     if (import == TOfficeImport::Html)
         arguments << u"--infilter=HTML (StarWriter)"_s;
     else if (import == TOfficeImport::Text)
         arguments << u"--infilter=Text (encoded):UTF8,LF,,,"_s;
-    run(arguments + QStringList{u"--convert-to"_s, u"pdf:writer_pdf_Export"_s, u"--outdir"_s,
-                                folder, document});
-    const QString pdf = folder + u'/' + QFileInfo(document).completeBaseName() + u".pdf"_s;
-    if (!QFileInfo::exists(pdf))
-        throw Exception(u"Офисный пакет не создал файл %1"_s.arg(pdf));
+    arguments << u"--convert-to"_s << u"pdf:writer_pdf_Export"_s << u"--outdir"_s
+              << TOfficeSandbox::OutputFolder() << sandbox.InputPath();
+    QString output;
+    const bool exited = sandbox.Run(program, arguments, output, cancelled);
+    const QString name = QFileInfo(document).completeBaseName() + u".pdf"_s;
+    const QString made = written.filePath(name);
+    // The suite says little and exits with 0 even when it read nothing; a process ended by a
+    // limit says nothing at all.
+    if (!exited || !QFileInfo::exists(made)) {
+        WriteLog(u"Офисный пакет не создал PDF из %1: %2"_s.arg(fileName, output));
+        const TOfficeLimits limits = OfficeLimits();
+        throw Exception(u"Документ %1 не удалось преобразовать в PDF: офисный пакет не "
+                        u"смог его прочитать. Документ поврежден или требует больше памяти "
+                        u"(%2 МБ) или процессорного времени (%3 с), чем ему отведено."_s
+                            .arg(QFileInfo(fileName).fileName())
+                            .arg(limits.addressSpaceBytes / (1024 * 1024))
+                            .arg(limits.cpuSeconds));
+    }
+    const QString pdf = QFileInfo(outFolder).absoluteFilePath() + u'/' + name;
+    QFile::remove(pdf);
+    if (!QFile::rename(made, pdf))
+        throw EFileError(u"Не удалось записать файл %1"_s.arg(pdf));
     return pdf;
 }
 

@@ -16,48 +16,49 @@ enum class TOfficeImport {
     Text,      // plain text in UTF-8, whatever the content
 };
 
-// The desktop's office suite run headless (LibreOffice's "soffice"): it prints and converts
-// word-processor documents without a window. Nothing of a document is ever run or fetched:
-// each run gets a fresh profile in a private folder with macro security "very high", macros
-// disabled and links to untrusted places blocked (a received document's linked pictures would
-// otherwise be fetched from the network while it is converted), the program is started through
-// QProcess with its arguments (no shell), and the document is always an absolute local path,
-// never an address of a macro. Only documents of the office allow-list (OfficeFileKindOf), or
-// documents read through a filter named here, are given to it. Each call waits for the suite;
-// ConvertToPdf may run on a worker, the rest on the GUI thread.
+// The desktop's office suite run headless (LibreOffice's "soffice"): it converts
+// word-processor documents to PDF without a window, and prints them by converting them first.
+// Every run is a TOfficeSandbox: no network, nothing of the machine but the system's programs,
+// the one document and the folder of its PDF; limited in memory and time, ended with the
+// program or on cancel. Nothing of a document is ever run or fetched: each run gets a fresh
+// profile inside the sandbox with macro security "very high", macros disabled and links to
+// untrusted places blocked, the program is started through QProcess with its arguments (no
+// shell), and the document is always a local path, never an address of a macro. Only
+// documents of the office allow-list (OfficeFileKindOf), or documents read through a filter
+// named here, are given to it. Each call waits for the suite; any thread.
 class TOfficeSuite final
 {
 public:
+    // Asked while the suite runs: true ends it (EAbort).
+    using TCancelled = std::function<bool()>;
+
     // The suite's program on PATH; empty when none is installed.
     static QString Program();
     // Prints the document on the printer without asking, as the word processor's own print
-    // command does: on the system's default printer when printer is empty (the one the print
-    // dialogs of the program offer first). Throws EInfoException when there is no printer to
-    // print on, the suite is missing or the file is no document of the list, Exception when
-    // the suite fails.
-    static void Print(const QString &fileName, const QString &printer = {});
+    // command does: converted to PDF, then printed (PrintPdf) on the system's default printer
+    // when printer is empty (the one the print dialogs of the program offer first). Throws
+    // EInfoException when there is no printer to print on, the suite is missing or the file
+    // is no document of the list, EOfficeSandboxUnavailable without a sandbox, EAbort when
+    // cancelled, Exception when the suite fails.
+    static void Print(const QString &fileName, const QString &printer = {},
+                      const TCancelled &cancelled = {});
     // The system's default printer; empty when none is set up.
     static QString DefaultPrinter();
-    // The suite's arguments that print the document on the printer (as Print chooses it);
-    // throws as Print before anything runs.
-    static QStringList PrintArguments(const QString &fileName, const QString &printer = {});
+    // The printer Print prints the document on; throws as Print before anything runs.
+    static QString PrinterFor(const QString &fileName, const QString &printer = {});
     // Converts the document to PDF in outFolder; returns the PDF's name. Throws as Print
     // (ByContent refuses a file that is no document of the allow-list).
     static QString ConvertToPdf(const QString &fileName, const QString &outFolder,
-                                TOfficeImport import = TOfficeImport::ByContent);
+                                TOfficeImport import = TOfficeImport::ByContent,
+                                const TCancelled &cancelled = {});
 
-    // How Print runs the suite: the arguments after the common ones for this file and the
-    // printer chosen. Tests install one that converts to PDF where a printer would print;
-    // empty: the default.
-    using TPrintArguments =
-        std::function<QStringList(const QString &fileName, const QString &printer)>;
-    static TPrintArguments SetPrintArguments(TPrintArguments arguments);
+    // How Print hands the converted PDF to the printer. Tests install one that keeps the PDF
+    // where a printer would print; empty: the default, the PDF's pages on that printer.
+    using TPdfPrinter = std::function<void(const QString &pdfFile, const QString &printer)>;
+    static TPdfPrinter SetPdfPrinter(TPdfPrinter printer);
     // Where DefaultPrinter looks: tests install a machine of their own; empty: the system's.
     using TDefaultPrinterSource = std::function<QString()>;
     static TDefaultPrinterSource SetDefaultPrinterSource(TDefaultPrinterSource source);
-
-private:
-    static void run(const QStringList &arguments);
 };
 
 // Whether the user is done editing a document handed to the desktop's application; true

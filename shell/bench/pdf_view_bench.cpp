@@ -1,0 +1,148 @@
+// A received PDF in the file viewer as the clerk opens it (PrepareFilePreview, the window at
+// 1,280 by 800, the first page drawn, then a walk over the first pages): the program's peak
+// resident memory and the time to the first page drawn, for PDFs of 10, 1,000 and 100,000
+// pages, each opened in a process of its own (a peak is a process's). The pages of the long
+// ones share one content stream, as a small hostile package's do. Not a comparison with a raw
+// library: the limit is that memory does not grow with the pages, the peak at 100,000 pages at
+// most 1.2 times the peak at 10 pages plus 100 MB; the ratio printed is the peak at 100,000
+// pages over that bound (limit 1).
+
+#include <shell/viewers/file_viewer.h>
+#include <shell/viewers/report_preview.h>
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kPageCounts[] = {10, 1000, 100000};
+
+// A PDF of pages A4, each showing the same text of one shared content stream.
+void writeBenchPdf(const QString &fileName, int pages)
+{
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qint64> offsets;
+    const auto object = [&](const QByteArray &body) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    const QByteArray text = "BT /F1 28 Tf 72 760 Td (Registry of holders) Tj 0 -40 Td "
+                            "(page after page of the same lines) Tj ET";
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    QByteArray kids;
+    for (int page = 0; page < pages; ++page)
+        kids += QByteArray::number(5 + page) + " 0 R ";
+    object("<< /Type /Pages /Count " + QByteArray::number(pages) + " /Kids [" + kids + "] >>");
+    object("<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text +
+           "\nendstream");
+    object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    for (int page = 0; page < pages; ++page)
+        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 3 0 R "
+               "/Resources << /Font << /F1 4 0 R >> >> >>");
+    const qint64 xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qint64 offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(fileName));
+}
+
+// The process's peak resident memory in MB (VmHWM).
+double peakMegabytes()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    return -1;
+}
+
+bool hasInk(const QImage &picture)
+{
+    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar *line = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x)
+            if (line[x] < 128)
+                return true;
+    }
+    return false;
+}
+
+// One opening, in this process: "<first page ms> <peak MB>" on standard output.
+int openOnce(const QString &pdfFile)
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<tarn::TfrmCRPEPreview> preview = tarn::PrepareFilePreview(pdfFile);
+    preview->resize(1280, 800);
+    preview->show();
+    QWidget &viewport = *preview->PageView()->viewport();
+    while (!hasInk(viewport.grab().toImage())) {
+        if (clock.elapsed() > 600000)
+            return 1;
+        QTest::qWait(5);
+    }
+    const qint64 firstPage = clock.elapsed();
+    // The clerk reads on: a page at a time over the first fifty pages.
+    QScrollBar &scroll = *preview->PageView()->verticalScrollBar();
+    for (int step = 0; step < 50; ++step) {
+        scroll.setValue(scroll.value() + viewport.height());
+        QTest::qWait(20);
+    }
+    std::printf("%lld %.1f\n", static_cast<long long>(firstPage), peakMegabytes());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc > 1)
+        return openOnce(QString::fromLocal8Bit(argv[1]));
+    QTemporaryDir dir;
+    double peakFew = -1;
+    double peakMany = -1;
+    for (const int pages : kPageCounts) {
+        const QString file = dir.filePath(u"pages-%1.pdf"_s.arg(pages));
+        writeBenchPdf(file, pages);
+        QProcess run;
+        run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        run.start(QCoreApplication::applicationFilePath(), {file});
+        if (!run.waitForFinished(900000) || run.exitCode() != 0) {
+            std::printf("pages %d: the viewer did not open the file\n", pages);
+            return 1;
+        }
+        const QList<QByteArray> figures = run.readAllStandardOutput().simplified().split(' ');
+        const double peak = figures.value(1).toDouble();
+        std::printf("pages %d: first page %s ms, peak %.1f MB\n", pages,
+                    figures.value(0).constData(), peak);
+        if (pages == kPageCounts[0])
+            peakFew = peak;
+        peakMany = peak;
+    }
+    const double bound = 1.2 * peakFew + 100;
+    const double ratio = peakMany / bound;
+    std::printf("peak at 100,000 pages: %.1f MB, bound 1.2 x %.1f MB + 100 MB: %.1f MB, "
+                "ratio %.2f (limit %.2f)\n",
+                peakMany, peakFew, bound, ratio, 1.0);
+    return ratio <= 1.0 ? 0 : 1;
+}
