@@ -46,7 +46,7 @@ TLockListForm::TLockListForm(QWidget *parent)
     connect(m_btnRemoveLock, &QPushButton::clicked, this, &TLockListForm::btnRemoveLockClick);
     ui->grdLocks->SetDataSet(m_locks.get());
     ui->pnFilter->SetGrid(ui->grdLocks);
-    resize(900, 420);
+    resize(1040, 420);
     FormCreate();
 }
 
