@@ -264,9 +264,11 @@ QList<TFieldDef> TSqlDataSet::fieldDefsOf(const QSqlRecord &record, bool withCat
 
 QSqlDatabase TSqlDataSet::openDatabase()
 {
-    // A connection the server dropped is opened again here, at the next statement.
-    ReopenIfLost(m_connectionName);
     const QSqlDatabase db = Database();
+    // A server connection the server dropped is opened again here, at the next statement (the
+    // handle shares the connection, reopened or not).
+    if (db.driver() && db.driver()->dbmsType() == QSqlDriver::PostgreSQL)
+        ReopenIfLost(m_connectionName);
     if (!db.isOpen())
         fail(u"Нет соединения с базой данных"_s, m_connectionName, true);
     return db;
