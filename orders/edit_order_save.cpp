@@ -46,7 +46,12 @@ bool TfrmEditOrder::Save(bool silent)
             return false;
         }
     }
-    return saveChecked();
+    try {
+        return saveChecked();
+    } catch (...) {
+        // The typed data stays in the editor, and saving again writes it.
+        RethrowSayingLostConnection(u"Изменения не сохранены: сохраните документ еще раз."_s);
+    }
 }
 
 bool TfrmEditOrder::saveChecked()

@@ -1,9 +1,11 @@
 #include "exception_handler.h"
 
 #include <documents/lookups/db_facts.h>
+#include <foundation/db/connection_state.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/system_messages.h>
 #include <foundation/dm/system_settings.h>
+#include <foundation/dm/transaction.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
 #include <foundation/system/file_version.h>
@@ -65,8 +67,26 @@ QString AppendVersionInfo(const QString &text)
         .join(u'\r');
 }
 
+// A connection the server dropped is no fault of the program: the clerk reads it in words, once
+// for the action that met it, and the next action connects again. Nothing goes to the system
+// messages, which live in the database.
+static bool reportLostConnection(const Exception &error)
+{
+    const auto *database = dynamic_cast<const EDatabaseError *>(&error);
+    if (!(database && database->ConnectionLost()) && !ThreadConnectionLost())
+        return false;
+    const QString text = IsConnectionLostText(error.Message())
+                             ? error.Message()
+                             : ConnectionLostText(u"Действие не выполнено."_s);
+    WriteLog(u"Потеряно соединение с сервером базы данных: "_s + error.Message());
+    LogWarningMsg(text);
+    return true;
+}
+
 static void reportException(const Exception &error)
 {
+    if (reportLostConnection(error))
+        return;
     QString text = DecorateExceptionMessage(error);
     // The user's mistake (a wrong password, a folder that cannot be written, a setting that
     // names nothing) is the warning it is; the internal-error box is for faults of the program.

@@ -26,6 +26,7 @@ public:
     }
     void SendOrderStateRequest() override { SendRequest(int(TRequestKind::OrderState)); }
     void ToggleOnlineMode() override { tarn::ToggleOnlineMode(); }
+    bool OnlineModeRunning() const override { return GetOnlineMonitor().Running(); }
     void ShowSecurityRemains() override { ShowRemainsSecurity(); }
 };
 

@@ -26,6 +26,8 @@ public:
     virtual void SendOrderStateRequest() = 0;
     // "Запустить/остановить фоновый режим обмена".
     virtual void ToggleOnlineMode() = 0;
+    // Whether the background mode runs: its user may then always stop it.
+    virtual bool OnlineModeRunning() const = 0;
     // "Просмотр остатков": the securities remains window of the web exchange.
     virtual void ShowSecurityRemains() = 0;
 };

@@ -22,6 +22,7 @@
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/system_settings.h>
+#include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
 #include <foundation/services/shell_services.h>
 #include <foundation/settings/param_store.h>
@@ -401,7 +402,12 @@ void TfrmMain::ShowSavedSettings()
 
 void TfrmMain::closeEvent(QCloseEvent *event)
 {
-    StopBackgroundWork();
+    // The window always closes: what needs the database (a server that went away) is logged.
+    try {
+        StopBackgroundWork();
+    } catch (const std::exception &e) {
+        WriteLog(u"Фоновая работа при закрытии не остановлена: "_s + QString::fromUtf8(e.what()));
+    }
     event->accept();
 }
 

@@ -152,7 +152,8 @@ void TfrmMain::connectExchangeActions()
     connectAction(
         ui->acStartStopOnlineMode,
         [this] {
-            if (!mayExchange(TOperMode::ONLINE))
+            // A running mode is stopped whatever became of the right or the exchange mode.
+            if (!m_exchange->OnlineModeRunning() && !mayExchange(TOperMode::ONLINE))
                 return;
             m_exchange->ToggleOnlineMode();
         },

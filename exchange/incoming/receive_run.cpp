@@ -158,7 +158,9 @@ void TReceiveRun::Run(const TWorkControl *control)
         }
         // Files an importer or the bad-package path moved belong to a run that did not happen.
         m_context->UndoMovesSince(0);
-        throw;
+        RethrowSayingLostConnection(
+            u"Документы не получены: сообщения остались на месте и будут получены при следующем "
+            "приеме."_s);
     }
     if (receiveRunCommittedHook())
         receiveRunCommittedHook()();
@@ -436,6 +438,8 @@ static QString errorsLine()
 
 void TReceiveRun::Report()
 {
+    // The run is over: a box left open must not hold every other workstation's exchange.
+    m_lock.reset();
     const bool gui = IsGuiThread();
     if (!gui || !m_receiver.ShowResults || GetOperMode() != TOperMode::USER) {
         if (gui)

@@ -63,8 +63,8 @@ QString ReceiveClosingText(const TReceiveResult &result, const QString &badDocum
 // the messages in one transaction, each package under a savepoint of its own (see
 // TPackageProcessor); then the commit, the marks made final at the source (a stop between the
 // two leaves a committed run whose messages are still there, and the import journal lets the
-// next run skip them), the queued documents sent. Report, on Prepare's thread: on the GUI thread
-// in the user's mode its warnings and then the closing box. Made and freed on Prepare's thread.
+// next run skip them), the queued documents sent. Report, on Prepare's thread: frees the lock,
+// then on the GUI thread in the user's mode its warnings and the closing box. Made and freed on Prepare's thread.
 class TReceiveRun final
 {
 public:

@@ -8,6 +8,7 @@
 #include <exchange/incoming/receive_run.h>
 #include <exchange/outgoing/order_sender.h>
 #include <exchange/webservice/ws_errors.h>
+#include <foundation/dm/transaction.h>
 #include <platform/core/exceptions.h>
 
 #include <QList>
@@ -26,9 +27,14 @@ int ExchangeErrorCode(const std::exception_ptr &error)
             std::rethrow_exception(error);
     } catch (const WSException &e) {
         return e.ErrorCode();
+    } catch (const ELockException &) {
+        return kExchangeLockRefused;
+    } catch (const EDatabaseError &e) {
+        if (e.ConnectionLost())
+            return kExchangeConnectionLost;
     } catch (...) {
     }
-    return 0;
+    return error && ThreadConnectionLost() ? kExchangeConnectionLost : 0;
 }
 
 // ---- TExchangerEvents

@@ -106,6 +106,7 @@ void TOnlineMonitor::Start()
     if (Clock)
         m_thread->SetClock(Clock);
     m_thread->SetRequest(Request);
+    m_thread->SetTurnCheck(TurnCheck);
     // Cloned when there is no connection data module (tools and tests): read on this thread.
     m_thread->SetConnectionSource(DU() ? DU()->Connection() : QString());
     failed.dismiss();
@@ -149,9 +150,27 @@ void TOnlineMonitor::threadStopped(quint64 generation)
 
 void TOnlineMonitor::ExchangerError(const QString &exchanger, const QString &text, int errorCode)
 {
-    Q_UNUSED(exchanger);
     if (!m_thread || m_thread->Terminated() || !m_running)
         return;
+    if (errorCode == kExchangeConnectionLost) {
+        // The thread's connection is opened again at its next statement.
+        AddSystemMessage(u"Режим \"%1\": обмен отложен до следующего интервала. %2"_s.arg(
+                             modeName(), text),
+                         SystemMessageKind::Warning);
+        return;
+    }
+    if (errorCode == kExchangeLockRefused) {
+        // The thread's own lock: another workstation runs a background mode, which is no fault.
+        if (exchanger == u"TOnlineThread"_s) {
+            Stop();
+            LogInfoMsg(text);
+            return;
+        }
+        AddSystemMessage(u"Режим \"%1\": обмен отложен до следующего интервала. %2"_s.arg(
+                             modeName(), text),
+                         SystemMessageKind::Warning);
+        return;
+    }
     // The service's own codes decide, never a number somewhere in a text.
     const bool tolerated = errorCode == 405 || errorCode == 13 ||
                            (errorCode == -404 && m_404.Check(now().toMSecsSinceEpoch()));
@@ -163,18 +182,33 @@ void TOnlineMonitor::ExchangerError(const QString &exchanger, const QString &tex
     throw EOnlineException(u"Режим \"%1\" остановлен:\n%2"_s.arg(modeName(), text));
 }
 
+static const char16_t kNoSendReceiveRights[] =
+    u"У пользователя %1 нет прав на получение/отправку документов.";
+
+QString OnlineModeStopReason()
+{
+    const QString stopped = u" Режим \"%1\" остановлен."_s.arg(OperModeName(TOperMode::ONLINE));
+    const TOperMode mode = GetOperMode();
+    if (mode != TOperMode::ONLINE)
+        return u"Режим обмена изменен на \"%1\"."_s.arg(OperModeName(mode)) + stopped;
+    if (!UserHasPermission(u"SENDRECIEVEDOCS"_s))
+        return QString::fromUtf16(kNoSendReceiveRights)
+                   .arg(SettingsStore()->GetStr(u"UserName"_s)) +
+               stopped;
+    return {};
+}
+
 TOnlineMonitor &GetOnlineMonitor()
 {
     static QPointer<TOnlineMonitor> monitor;
-    if (!monitor)
+    if (!monitor) {
         monitor = new TOnlineMonitor(TOperMode::ONLINE, QCoreApplication::instance());
+        monitor->TurnCheck = OnlineModeStopReason;
+    }
     return *monitor;
 }
 
 // ---- starting and stopping
-
-static const char16_t kNoSendReceiveRights[] =
-    u"У пользователя %1 нет прав на получение/отправку документов.";
 
 bool StartOnlineMode()
 {

@@ -55,9 +55,10 @@ public:
 
     // The error policy, bound to the waiter's errors (GUI thread): with no thread, or one told
     // to stop, nothing. Codes 405 and 13 of the web service, and -404 as its series rule
-    // allows, are only written as system messages of kind W; anything else stops the mode and
-    // throws EOnlineException "Режим \"<name>\" остановлен:\n<text>" to the application's
-    // handler.
+    // allows, are only written as system messages of kind W, and so is a turn's step refused by
+    // another workstation's lock (the next turn tries again); the thread's own lock refused
+    // stops the mode and shows the refusal; anything else stops the mode and throws
+    // EOnlineException "Режим \"<name>\" остановлен:\n<text>" to the application's handler.
     void ExchangerError(const QString &exchanger, const QString &text, int errorCode);
 
     TExchangerEventsWaiter &Waiter() { return *m_waiter; }
@@ -77,6 +78,8 @@ public:
     TOnlineThread::TClock Clock;
     // The thread's order-state request (default: none).
     TOnlineThread::TRequest Request;
+    // Asked by the thread before each turn; a reason stops the mode (default: none).
+    TOnlineThread::TTurnCheck TurnCheck;
 
 protected:
     // Activates the receiver as ReceiverEnabled and the sender as SenderEnabled says.
@@ -96,8 +99,12 @@ private:
     bool m_running = false;
 };
 
+// Why a running online mode stops before its next turn: the exchange mode is no longer
+// "ONLINE", or the user of the settings lost the right SENDRECIEVEDOCS; empty otherwise. On the
+// thread's own data module.
+QString OnlineModeStopReason();
 // The program's monitor of the online mode, made on first use (GUI thread) as a child of the
-// application object.
+// application object; its turns ask OnlineModeStopReason.
 TOnlineMonitor &GetOnlineMonitor();
 
 // Starts the online mode: refused without the right SENDRECIEVEDOCS; asks first when it is to

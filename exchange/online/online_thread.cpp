@@ -5,8 +5,10 @@
 #include <foundation/connection/worker_data_module.h>
 #include <foundation/dm/locks.h>
 #include <foundation/dm/system_messages.h>
+#include <foundation/dm/transaction.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/settings/param_store.h>
+#include <platform/core/exceptions.h>
 
 namespace tarn {
 
@@ -74,11 +76,33 @@ void TOnlineThread::run()
         // The same kind in both background modes: one workstation runs one of them at a time.
         std::unique_ptr<TLock> lock;
         AcquireLock(lock, TLockType::ONLINE);
-        while (!Terminated())
+        while (!Terminated()) {
+            if (const QString reason = turnStopReason(); !reason.isEmpty()) {
+                WriteLog(u"online: "_s + reason);
+                AddSystemMessage(reason, SystemMessageKind::Warning);
+                break;
+            }
             turn();
+        }
     } catch (const std::exception &e) {
         m_events.DoError(u"TOnlineThread"_s, QString::fromUtf8(e.what()),
                          ExchangeErrorCode(std::current_exception()));
+    }
+}
+
+QString TOnlineThread::turnStopReason()
+{
+    if (!m_turnCheck)
+        return {};
+    try {
+        return m_turnCheck();
+    } catch (const EDatabaseError &e) {
+        // The server dropped the thread's connection: the turn's first statement opens it
+        // again, and the next turn asks again.
+        if (!e.ConnectionLost() && !ThreadConnectionLost())
+            throw;
+        WriteLog(u"online: "_s + e.Message());
+        return {};
     }
 }
 

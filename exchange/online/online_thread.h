@@ -41,6 +41,8 @@ class TOnlineThread final : public QThread
 public:
     using TClock = std::function<QDateTime()>;
     using TRequest = std::function<void()>;
+    // Why the mode may not go on (empty: it goes on); asked on the thread before each turn.
+    using TTurnCheck = std::function<QString()>;
 
     // window: the GUI thread's waiter for the thread's own events (null: none).
     TOnlineThread(std::chrono::milliseconds interval, TExchangerEventsWaiter *window,
@@ -55,6 +57,8 @@ public:
     void SetClock(TClock clock) { m_clock = std::move(clock); }
     void SetRequest(TRequest request) { m_request = std::move(request); }
     void SetConnectionSource(const QString &source) { m_source = source; }
+    // A reason given before a turn ends the thread: written as a system message of kind W.
+    void SetTurnCheck(TTurnCheck check) { m_turnCheck = std::move(check); }
 
     // Tells the thread to stop: a wait under way ends at once, a turn ends after the step under
     // way. Any thread.
@@ -67,6 +71,8 @@ protected:
     void run() override;
 
 private:
+    // The turn check's reason; a check that met a connection the server dropped gives none.
+    QString turnStopReason();
     void turn();
     void requestStep();
     // Waits the interval on a monotonic clock, or less when told to stop.
@@ -79,6 +85,7 @@ private:
     TRequestSchedule m_schedule;
     TClock m_clock;
     TRequest m_request;
+    TTurnCheck m_turnCheck;
     QString m_source;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;

@@ -503,6 +503,15 @@ void TSendRun::Run(const TWorkControl *control)
                          "максимальный размер почтового ящика и т.д.\r\n\r\n"_s +
                          e.Message());
     } catch (const EDatabaseError &e) {
+        // The server dropped the connection: the run was rolled back, the advice below is for
+        // another fault.
+        if (e.ConnectionLost() || ThreadConnectionLost()) {
+            RethrowSayingLostConnection(
+                m_sender->PackagesSent()
+                    ? u"Отправлены только пакеты, перечисленные в протоколе, остальные документы "
+                      "не отправлены и ожидают отправки."_s
+                    : u"Документы не отправлены и ожидают отправки."_s);
+        }
         throw EDatabaseError(u"Ошибка базы данных. Выполните команду\r\n\"Администрирование/"
                              "Сжать базу данных\"\r\nи попробуйте отправить еще раз.\r\n\r\n"_s +
                              e.Message());
@@ -516,6 +525,8 @@ void TSendRun::Run(const TWorkControl *control)
 
 void TSendRun::Report()
 {
+    // The run is over: a box left open must not hold every other workstation's exchange.
+    m_lock.reset();
     if (!IsGuiThread())
         return;
     CloseLogViewer();

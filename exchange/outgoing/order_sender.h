@@ -203,9 +203,9 @@ struct TSendResult
 // a worker. Prepare, on the thread that made the run: the lock RECEIVE_SEND, the sender's
 // settings and its key check, which opens the crypto session (the personal store's password is
 // asked there). Run, on any thread with a data module of its own: the documents of docs, or with
-// filesOnly the ready files as they are, in one transaction. Report, on Prepare's thread: the
-// system message and, on the GUI thread in the user's mode, the result box. Made and freed on
-// Prepare's thread (the lock is released there).
+// filesOnly the ready files as they are, in one transaction. Report, on Prepare's thread: frees
+// the lock, then on the GUI thread in the user's mode the result box. Made and freed on
+// Prepare's thread (the lock is released there at the latest).
 class TSendRun final
 {
 public:

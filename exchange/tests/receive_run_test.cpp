@@ -7,7 +7,9 @@
 
 #include <crypto/tests/crypto_test_env.h>
 #include <crypto/vcert_errors.h>
+#include <foundation/db/connection_state.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/dm/locks.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
 #include <tests/support/child_database.h>
@@ -87,6 +89,44 @@ TEST_P(ReceiveRunTest, KitPackageIsJournaledCheckedAndImportedOnce)
     EXPECT_EQ(m_importer->Seen.size(), 1u);
     EXPECT_TRUE(Log().contains(u"уже был ранее обработан"_s)) << Log().toStdString();
     EXPECT_EQ(Folder(u"in"_s), QStringList());
+}
+
+// The server ends the workstation's session while a package imports (a restart): the clerk
+// reads that the connection was lost and nothing was received, the run leaves nothing (the
+// message stays at its source, the run's lock is gone); the next receive connects again and
+// imports the package once.
+TEST_P(ReceiveRunTest, AReceiveCutByTheServerLeavesNothingAndTheNextImportsThePackageOnce)
+{
+    if (!m_db->isPostgres())
+        GTEST_SKIP() << "the file database has no server to lose";
+    const QString package = m_kit->Package(u"good_cut.cry"_s, u"good_cut.xml"_s, "<doc>cut</doc>");
+    const QString source = Deliver(package);
+    bool cut = false;
+    m_importer->OnImport = [&cut](TFileList &) {
+        if (std::exchange(cut, true))
+            return;
+        ASSERT_EQ(EndServerSession(DU()->Connection()), QString());
+    };
+    try {
+        Receive();
+        ADD_FAILURE() << "the run went on without its session";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.ConnectionLost());
+        EXPECT_EQ(e.Message(),
+                  ConnectionLostText(u"Документы не получены: сообщения остались на месте и "
+                                     "будут получены при следующем приеме."_s));
+    }
+    EXPECT_TRUE(QFile::exists(source));
+    EXPECT_FALSE(IsLockTypeUsed(TLockType::RECEIVE_SEND));
+    EXPECT_EQ(Count(u"files where file_type = 'IMP_PKG' and file_name = 'good_cut.cry'"_s), 0);
+
+    Receive();
+    EXPECT_EQ(m_importer->Seen.size(), 2u) << "seen by the cut run and imported by the next";
+    EXPECT_EQ(m_last.ImportedPackages, 1) << Log().toStdString();
+    EXPECT_FALSE(QFile::exists(source));
+    EXPECT_EQ(Count(u"files where file_type = 'IMP_PKG' and file_name = 'good_cut.cry'"_s), 1);
+    Receive();
+    EXPECT_EQ(m_importer->Seen.size(), 2u);
 }
 
 // A zip whose entries say one size and hold more.

@@ -9,6 +9,7 @@
 #include <documents/store/doc_rows.h>
 #include <documents/tests/other_session.h>
 
+#include <foundation/db/connection_state.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/locks.h>
@@ -82,6 +83,64 @@ TEST_P(SendRunTest, OrdersTravelSignedAndEncryptedAndMoveOn)
     EXPECT_EQ(Count(u"select count(*) from system_messages where sm_type = 'M'"_s), 1);
     EXPECT_EQ(sender.SendLog().last(), u"Документы успешно отправлены"_s);
     EXPECT_EQ(LeftOvers(), QStringList());
+}
+
+// The closing box may wait for the clerk as long as he likes: by then the run no longer holds
+// the other workstations' sends and receives.
+TEST_P(SendRunTest, TheRunFreesItsLockBeforeItsClosingBox)
+{
+    AddOrder(u"a.xml"_s, 7);
+    TFolderTestSender sender(TTransportType::CommFolders, File(u"out"_s));
+    sender.SetCryptoManager(&m_env->Manager());
+    TDocumentCollection docs;
+    GetDocumentsToSend(docs);
+    TSendRun run(&sender, docs, {}, false);
+    ASSERT_TRUE(run.Prepare());
+    run.Run();
+    EXPECT_TRUE(IsLockTypeUsed(TLockType::RECEIVE_SEND));
+    run.Report();
+    EXPECT_FALSE(IsLockTypeUsed(TLockType::RECEIVE_SEND));
+}
+
+// The server ends the workstation's session while the send runs (a restart): the clerk reads
+// that the connection was lost and nothing was sent, no package left, and the run's lock is
+// gone; the next send connects again and sends each order once.
+TEST_P(SendRunTest, ASendCutByTheServerSendsNothingAndTheNextSendsEachOrderOnce)
+{
+    if (!m_db->isPostgres())
+        GTEST_SKIP() << "the file database has no server to lose";
+    const int a = AddOrder(u"a.xml"_s, 7);
+    const int b = AddOrder(u"b.xml"_s, 7);
+    TFolderTestSender sender(TTransportType::CommFolders, File(u"out"_s));
+    sender.SetCryptoManager(&m_env->Manager());
+    {
+        TDocumentCollection docs;
+        GetDocumentsToSend(docs);
+        TSendRun run(&sender, docs, {}, false);
+        ASSERT_TRUE(run.Prepare());
+        ASSERT_EQ(EndServerSession(DU()->Connection()), QString());
+        try {
+            run.Run();
+            ADD_FAILURE() << "the run went on without its session";
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(e.ConnectionLost());
+            EXPECT_EQ(e.Message(),
+                      ConnectionLostText(u"Документы не отправлены и ожидают отправки."_s));
+        }
+    }
+    EXPECT_TRUE(sender.Sent().isEmpty());
+    EXPECT_FALSE(IsLockTypeUsed(TLockType::RECEIVE_SEND));
+    EXPECT_EQ(Status(a), u"SEND"_s);
+    EXPECT_EQ(Status(b), u"SEND"_s);
+
+    TDocumentCollection docs;
+    GetDocumentsToSend(docs);
+    ASSERT_EQ(docs.Count(), 2);
+    SendDocuments(&sender, docs, {}, false);
+    ASSERT_EQ(sender.Sent().size(), 1);
+    EXPECT_EQ(OpenPackage(sender.Path(sender.Sent().constFirst()), {a, b}).size(), 2);
+    EXPECT_EQ(Status(a), u"WCONF"_s);
+    EXPECT_EQ(Status(b), u"WCONF"_s);
 }
 
 TEST_P(SendRunTest, WebTransportDeliversEveryDocument)

@@ -422,7 +422,12 @@ bool TDm::TakeSessionLock()
     if (RefuseRunningCopy())
         return false;
     ReleaseAllLocks();
-    return AcquireLock(m_sessionLock, TLockType::CONNECT);
+    if (!AcquireLock(m_sessionLock, TLockType::CONNECT))
+        return false;
+    // From now on the server knows this workstation's sessions, this one's and those cloned
+    // from it: its lock rows are known as a running program's.
+    MarkServerSession(PriorConnectionName());
+    return true;
 }
 
 // ---- user properties ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "sql_resolver.h"
 #include "sql_write_scope.h"
 
+#include <foundation/db/connection_state.h>
 #include <foundation/db/statement.h>
 #include <platform/core/exceptions.h>
 #include <foundation/text/bcd.h>
@@ -131,6 +132,8 @@ struct TSqlDataSet::TKeptWrites
     bool WhereChanged;
     TSqlResolver Resolver;
     TPreparedStatements Statements;
+    // Prepared on a session that a reopened connection no longer has, when it differs.
+    quint64 Reopens = ConnectionReopenCount();
 };
 
 TSqlDataSet::TSqlDataSet(QObject *parent)
@@ -262,6 +265,10 @@ QList<TFieldDef> TSqlDataSet::fieldDefsOf(const QSqlRecord &record, bool withCat
 QSqlDatabase TSqlDataSet::openDatabase()
 {
     const QSqlDatabase db = Database();
+    // A server connection the server dropped is opened again here, at the next statement (the
+    // handle shares the connection, reopened or not).
+    if (db.driver() && db.driver()->dbmsType() == QSqlDriver::PostgreSQL)
+        ReopenIfLost(m_connectionName);
     if (!db.isOpen())
         fail(u"Нет соединения с базой данных"_s, m_connectionName, true);
     return db;
@@ -280,7 +287,8 @@ QSqlQuery &TSqlDataSet::runQuery(const QSqlDatabase &db, const TStatement &state
         runStatement(*own, statement);
         return *own;
     }
-    if (m_keptRun && (m_keptRun->Connection != m_connectionName || m_keptRun->Sql != statement.Sql))
+    if (m_keptRun && (m_keptRun->Connection != m_connectionName || m_keptRun->Sql != statement.Sql ||
+                      m_keptRun->Reopens != ConnectionReopenCount()))
         m_keptRun.reset();
     if (!m_keptRun) {
         auto kept = std::make_unique<TKeptRun>(TKeptRun{m_connectionName, statement.Sql,
@@ -376,7 +384,8 @@ QList<TFieldDef> TSqlDataSet::InternalOpen()
             }
         }
         if (query.lastError().isValid())
-            fail(u"Ошибка при чтении результата запроса"_s, query.lastError().text());
+            fail(u"Ошибка при чтении результата запроса"_s, query.lastError().text(),
+                 StatementFailedOnLostConnection(query.driver()));
     }
     query.finish();
     if (normalized)
@@ -509,7 +518,8 @@ std::vector<const TField *> TSqlDataSet::fieldList() const
 
 TSqlDataSet::TKeptWrites &TSqlDataSet::keptWrites(bool whereChanged)
 {
-    if (!m_keptWrites || m_keptWrites->Connection != m_connectionName ||
+    if (!m_keptWrites || m_keptWrites->Reopens != ConnectionReopenCount() ||
+        m_keptWrites->Connection != m_connectionName ||
         m_keptWrites->Table != m_updateTable || m_keptWrites->WhereChanged != whereChanged) {
         m_keptWrites.reset();
         m_keptWrites.reset(new TKeptWrites{m_connectionName, m_updateTable, whereChanged,

@@ -5,6 +5,7 @@
 // users.
 
 #include <foundation/data/sql_dataset.h>
+#include <foundation/db/connection_state.h>
 
 #include <QByteArray>
 #include <QSqlQuery>
@@ -47,6 +48,8 @@ struct TSqlDataSet::TKeptRun
     // Defs were made for as SQLite describes them. Empty Columns: not known, run through Qt.
     std::vector<QString> SqliteParams;
     std::vector<TKeptSqliteColumn> SqliteColumns;
+    // Prepared on a session that a reopened connection no longer has, when it differs.
+    quint64 Reopens = ConnectionReopenCount();
 };
 
 } // namespace tarn

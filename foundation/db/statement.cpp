@@ -1,5 +1,7 @@
 #include "statement.h"
 
+#include "connection_state.h"
+
 #include <platform/core/exceptions.h>
 
 #include <QSqlError>
@@ -58,21 +60,22 @@ static QString stDriverText(const QSqlError &error, const QVariantMap &binds)
 }
 
 [[noreturn]] static void stFail(const QSqlError &error, const QString &sql,
-                                const QVariantMap &binds)
+                                const QVariantMap &binds, const QSqlDriver *driver = nullptr)
 {
     QString text = u"Ошибка базы данных: "_s + stDriverText(error, binds) + u"\nЗапрос: "_s + sql;
     if (!binds.isEmpty())
         text += u"\nПараметры: :"_s + binds.keys().join(u", :"_s);
     EDatabaseError failure(text, sql);
     failure.SetNativeCode(error.nativeErrorCode());
-    failure.SetConnectionLost(error.type() == QSqlError::ConnectionError);
+    failure.SetConnectionLost(error.type() == QSqlError::ConnectionError ||
+                              StatementFailedOnLostConnection(driver));
     throw failure;
 }
 
 [[noreturn]] static void stFail(const QSqlQuery &query, const QString &sql,
                                 const QVariantMap &binds)
 {
-    stFail(query.lastError(), sql, binds);
+    stFail(query.lastError(), sql, binds, query.driver());
 }
 
 void RunStatement(QSqlQuery &query, const QString &sql, const QVariantMap &binds)

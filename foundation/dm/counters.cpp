@@ -1,5 +1,7 @@
 #include "counters.h"
 
+#include <foundation/db/connection_state.h>
+
 #include "connection_registry.h"
 #include "data_module.h"
 #include "sql_dialect.h"
@@ -364,6 +366,8 @@ static void counterGiveBackOnServer(const QSqlDatabase &db, const QString &name,
 QString TCounterList::Draw(const QString &name, int step, const QString &returned, bool take,
                            const QDate &date, bool mayPause)
 {
+    // The list's own connection, dropped by the server, is opened again for the next draw.
+    ReopenIfLost(m_connection);
     const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     if (db.driverName() == u"QPSQL"_s) {
         if (!take) {

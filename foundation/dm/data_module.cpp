@@ -4,6 +4,7 @@
 #include <foundation/data/db_kind.h>
 #include <foundation/data/sql_dataset.h>
 #include <foundation/data/sql_resolver.h>
+#include <foundation/db/connection_state.h>
 #include <foundation/db/statement.h>
 #include <foundation/services/message_service.h>
 
@@ -11,7 +12,11 @@
 #include <QMutex>
 #include <QSqlQuery>
 
+#include "locks.h"
+#include "transaction.h"
+
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 namespace tarn {
@@ -183,8 +188,28 @@ TDU *DU()
     return threadDataState().du.get();
 }
 
+// A connection the server dropped is opened again at its next statement, unless its transaction
+// is open (the work since its start is gone, and the caller's rollback must say so first); the
+// new session then starts without what the old one cached or left undone.
+static void installReopenHooks()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        SetReopenHooks({[](const QString &connectionName) {
+                            const TDU *du = DU();
+                            return !du || du->Connection() != connectionName ||
+                                   GetTarnTransaction().Depth() == 0;
+                        },
+                        [](const QString &connectionName) {
+                            ForgetCachedSQLValues(connectionName);
+                            ReleaseLocksLeftByLostConnections(connectionName);
+                        }});
+    });
+}
+
 TDU &InitThreadDU(const QString &connectionName)
 {
+    installReopenHooks();
     TThreadDataState &state = threadDataState();
     if (state.du)
         throw Exception(u"Модуль данных этого потока уже создан"_s);

@@ -11,7 +11,12 @@
 #include <foundation/system/system_info.h>
 #include <platform/core/exceptions.h>
 
+#include <foundation/db/statement.h>
+
 #include <QCoreApplication>
+#include <QMutex>
+#include <QSqlQuery>
+#include <QCryptographicHash>
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QThread>
@@ -84,10 +89,56 @@ static void lkLogQuietly(const QString &text) noexcept
     }
 }
 
+// The rows whose delete failed on a lost connection, to be deleted once the server is back.
+static QMutex &lkLeftBehindLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+static QStringList &lkLeftBehind()
+{
+    static QStringList lockIds;
+    return lockIds;
+}
+
+void ReleaseLocksLeftByLostConnections(const QString &connectionName)
+{
+    QStringList lockIds;
+    {
+        const QMutexLocker lock(&lkLeftBehindLock());
+        lockIds = std::exchange(lkLeftBehind(), {});
+    }
+    QStringList failed;
+    for (const QString &lockId : lockIds) {
+        // A query of its own: this runs in the middle of another statement's start.
+        QSqlQuery query(QSqlDatabase::database(connectionName, false));
+        try {
+            RunStatement(query, u"delete from locks where lock_id = :lock_id"_s,
+                         {{u"lock_id"_s, lockId}});
+            lkLogQuietly(u"Снята блокировка, оставшаяся от потерянного соединения: "_s + lockId);
+        } catch (const Exception &e) {
+            lkLogQuietly(u"Блокировка %1 не снята: %2"_s.arg(lockId, e.Message()));
+            failed << lockId;
+        }
+    }
+    if (!failed.isEmpty()) {
+        const QMutexLocker lock(&lkLeftBehindLock());
+        lkLeftBehind() << failed;
+    }
+}
+
 TLock::~TLock()
 {
     try {
         Delete();
+    } catch (const EDatabaseError &e) {
+        if (e.ConnectionLost()) {
+            const QMutexLocker lock(&lkLeftBehindLock());
+            lkLeftBehind() << m_lockId;
+        }
+        lkLogQuietly(
+            u"Не удалось снять блокировку %1: %2"_s.arg(LockTypeName(m_kind), e.Message()));
     } catch (const Exception &e) {
         lkLogQuietly(
             u"Не удалось снять блокировку %1: %2"_s.arg(LockTypeName(m_kind), e.Message()));
@@ -216,9 +267,19 @@ static QString lkRefusalText(const TLock &lock)
     // ReleaseAllLocks of the same workstation) the refusal still reads as one.
     const QString blockName =
         conflicts.isEmpty() ? QString() : GetLockBlockName(conflicts.first().Kind);
-    return u"Нельзя %1 пока %2 у пользовател%3 %4"_s.arg(GetLockAttemptName(lock.Kind()), blockName,
-                                                         conflicts.size() >= 2 ? u"ей:"_s : u"я"_s,
-                                                         lock.ConflictUsers());
+    QString text = u"Нельзя %1 пока %2 у пользовател%3 %4"_s.arg(
+        GetLockAttemptName(lock.Kind()), blockName, conflicts.size() >= 2 ? u"ей:"_s : u"я"_s,
+        lock.ConflictUsers());
+    // A holder that is gone will never release: the clerk learns who can.
+    for (const TLockRec &conflict : conflicts) {
+        if (IsLockHolderGone(conflict)) {
+            text += u"\rПрограмма пользователя \"%1\" на компьютере \"%2\" больше не работает с "
+                    "базой данных (ее сеанс завершен). Блокировку может снять администратор "
+                    "командой \"Снятие блокировок\"."_s.arg(GetLockUserName(conflict.UserId),
+                                                            conflict.ComputerName);
+        }
+    }
+    return text;
 }
 
 QString LockRefusalText(const TLock &lock)
@@ -312,6 +373,55 @@ void ReleaseAllLocks(const TLockIdentity &identity)
 {
     ExecSQLFmt(u"delete from locks where user_id = :user_id and pc_name = :pc_name"_s,
                {{u"user_id"_s, identity.UserId}, {u"pc_name"_s, identity.ComputerName}});
+}
+
+QString ServerSessionMark(const TLockIdentity &identity)
+{
+    const QByteArray digest =
+        QCryptographicHash::hash(identity.ComputerName.toUtf8(), QCryptographicHash::Md5).toHex();
+    return u"tarn_%1_%2"_s.arg(identity.UserId).arg(QString::fromLatin1(digest.left(16)));
+}
+
+void MarkServerSession(const QString &sourceConnection)
+{
+    if (CurrentDBKind() != TDBKind::PostgreSQL)
+        return;
+    const QString mark = ServerSessionMark(CurrentLockIdentity());
+    GetSQLValueFmt(u"select set_config('application_name', :mark, false)"_s,
+                   {{u"mark"_s, mark}});
+    if (!QSqlDatabase::contains(sourceConnection))
+        return;
+    QSqlDatabase source = QSqlDatabase::database(sourceConnection, false);
+    QStringList options;
+    for (const QString &option : source.connectOptions().split(u';', Qt::SkipEmptyParts)) {
+        if (!option.trimmed().startsWith(u"application_name"_s))
+            options << option;
+    }
+    // The mark has letters, digits and "_" only: no quoting in the driver's option text.
+    options << u"application_name="_s + mark;
+    source.setConnectOptions(options.join(u';'));
+}
+
+QString LockHolderGoneCondition(const QString &alias)
+{
+    if (CurrentDBKind() != TDBKind::PostgreSQL)
+        return u"1 = 0"_s;
+    // The same mark as ServerSessionMark: the server's md5 of a text is that of its UTF-8 bytes.
+    return u"(exists (select 1 from locks session_row where session_row.lock_type = 'CONNECT' "
+           "and session_row.user_id = %1.user_id and session_row.pc_name = %1.pc_name) "
+           "and not exists (select 1 from pg_stat_activity activity "
+           "where activity.datname = current_database() and activity.application_name = "
+           "'tarn_' || %1.user_id || '_' || substr(md5(%1.pc_name), 1, 16)))"_s.arg(alias);
+}
+
+bool IsLockHolderGone(const TLockRec &lock)
+{
+    if (CurrentDBKind() != TDBKind::PostgreSQL)
+        return false;
+    return GetSQLValueFmt(u"select count(*) from locks l where l.lock_id = :lock_id and "_s +
+                              LockHolderGoneCondition(u"l"_s),
+                          {{u"lock_id"_s, lock.LockId}})
+               .toInt() > 0;
 }
 
 bool IsLockTypeUsed(TLockType kind)

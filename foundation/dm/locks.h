@@ -143,10 +143,35 @@ private:
     std::optional<TLockIdentity> m_identity;
 };
 
+// The rows of locks freed while the server was away (their delete failed on a lost connection)
+// are deleted on connectionName, a connection opened again, outside any transaction; those
+// that fail again wait for the next time. Any thread that owns the connection.
+void ReleaseLocksLeftByLostConnections(const QString &connectionName);
+
 // Deletes every lock row of this workstation's identity (CurrentLockIdentity), the rows a run
 // that ended abnormally left behind; at login and at exit.
 void ReleaseAllLocks();
 void ReleaseAllLocks(const TLockIdentity &identity);
+
+// Whether a lock's holder still runs, as the server database knows it. Each session of a
+// workstation on the server carries the workstation's mark as its application name
+// (MarkServerSession); a holder whose CONNECT row stands while the server has no session with
+// its mark ended without releasing its rows (killed, or cut off by the server). The file
+// database knows no sessions: nobody is gone there. A holder without a CONNECT row is taken as
+// running.
+//
+// The mark of an identity on the server: "tarn_<user id>_<16 hex digits of the computer name's
+// MD5>", within the server's 63 characters of an application name.
+QString ServerSessionMark(const TLockIdentity &identity);
+// Marks the calling thread's connection with this workstation's mark (CurrentLockIdentity), and
+// the named connection's options with it, so that connections cloned from it or opened again
+// carry it too. Nothing on the file database. Throws the database error.
+void MarkServerSession(const QString &sourceConnection);
+// An SQL condition on a locks row of alias (its user_id and pc_name): true when its holder is
+// gone; "1 = 0" on the file database.
+QString LockHolderGoneCondition(const QString &alias);
+// Whether the holder of the lock is gone.
+bool IsLockHolderGone(const TLockRec &lock);
 
 // True when anyone holds a lock of kind.
 bool IsLockTypeUsed(TLockType kind);

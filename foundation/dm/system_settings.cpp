@@ -93,28 +93,40 @@ static void ssPostControlRow(TQVTTable &table)
     }
 }
 
+// Creates the row unless it stands; another workstation may make the same row at the same
+// moment, and its row then stands in place of ours. True when this call made it.
+static bool ssInsertControlRowIfMissing(const QString &systemId, const QString &varName,
+                                        const QString &value, const QString &description)
+{
+    return ExecSQLFmt(u"insert into control (systemid, varname, varvalue, description) "
+                      "values (:systemid, :varname, :value, :description) on conflict do nothing"_s,
+                      {{u"systemid"_s, systemId},
+                       {u"varname"_s, varName},
+                       {u"value"_s, value},
+                       {u"description"_s,
+                        description.isEmpty() ? QVariant() : QVariant(description)}}) > 0;
+}
+
 static void ssSetControlVar(TDU &du, const QString &systemId, const QString &varName,
                             const QString &value, const QString &description)
 {
     TQVTTable &table = du.ControlTable();
-    if (ssLocateControlRow(table, systemId, varName)) {
-        TField &storedValue = table.FieldByName(u"varvalue"_s);
-        TField &storedDescription = table.FieldByName(u"description"_s);
-        if (storedValue.AsString() == value &&
-            (description.isEmpty() || storedDescription.AsString() == description))
+    if (!ssLocateControlRow(table, systemId, varName)) {
+        if (ssInsertControlRowIfMissing(systemId, varName, value, description))
             return;
-        table.Edit();
-        storedValue.SetValue(value);
-        // An empty description clears the stored one to null, as a row inserted without one.
-        storedDescription.SetValue(description.isEmpty() ? QVariant() : QVariant(description));
-    } else {
-        table.Append();
-        table.SetValue(u"systemid"_s, systemId);
-        table.SetValue(u"varname"_s, varName);
-        table.SetValue(u"varvalue"_s, value);
-        if (!description.isEmpty())
-            table.SetValue(u"description"_s, description);
+        // Made by another workstation just now: written over as a found row.
+        if (!ssLocateControlRow(table, systemId, varName))
+            throw Exception(u"Параметр %1/%2 не найден"_s.arg(systemId, varName));
     }
+    TField &storedValue = table.FieldByName(u"varvalue"_s);
+    TField &storedDescription = table.FieldByName(u"description"_s);
+    if (storedValue.AsString() == value &&
+        (description.isEmpty() || storedDescription.AsString() == description))
+        return;
+    table.Edit();
+    storedValue.SetValue(value);
+    // An empty description clears the stored one to null, as a row inserted without one.
+    storedDescription.SetValue(description.isEmpty() ? QVariant() : QVariant(description));
     ssPostControlRow(table);
 }
 
@@ -135,11 +147,13 @@ QString GetControlVar(const QString &systemId, const QString &varName, const QSt
     const auto [id, name] = ssControlKey(du, systemId, varName);
     QString value;
     TRecordSnapshot record;
-    if (GetSQLRecordFmt(QString::fromUtf16(sql), {{u"systemid"_s, id}, {u"varname"_s, name}},
-                        record))
+    const QVariantMap key{{u"systemid"_s, id}, {u"varname"_s, name}};
+    // A row made by another workstation between the read and the insert is read back: its
+    // value is the one every workstation then sees.
+    if (GetSQLRecordFmt(QString::fromUtf16(sql), key, record) ||
+        (!ssInsertControlRowIfMissing(id, name, defaultValue, description) &&
+         GetSQLRecordFmt(QString::fromUtf16(sql), key, record)))
         value = GetVarFieldText(record, u"varvalue"_s);
-    else
-        ssSetControlVar(du, id, name, defaultValue, description);
     if (useDefault && value.isEmpty())
         value = defaultValue;
     return value;
@@ -167,8 +181,9 @@ void SaveControlBlobToFile(const QString &systemId, const QString &varName,
         // Reading a body must not rewrite the parameter's stored value: only a missing row is
         // made, with the placeholder value.
         if (!ssLocateControlRow(table, id, name)) {
-            ssSetControlVar(du, id, name, u"BLANK"_s, description);
-            table.Locate(u"systemid;varname"_s, QVariantList{id, name});
+            ssInsertControlRowIfMissing(id, name, u"BLANK"_s, description);
+            if (!ssLocateControlRow(table, id, name))
+                throw Exception(u"Параметр не найден"_s);
         }
         const TField &body = table.FieldByName(u"vardata"_s);
         if (mustExist && body.IsNull())

@@ -4,6 +4,7 @@
 
 #include "data_module.h"
 
+#include <foundation/db/connection_state.h>
 #include <foundation/db/statement.h>
 #include <foundation/log/tarn_log.h>
 #include <platform/core/exceptions.h>
@@ -126,6 +127,8 @@ void TTarnTransaction::StartTransaction()
         ++depth;
         return;
     }
+    // A connection the server dropped is opened again before its new transaction begins.
+    ReopenIfLost(db.connectionName());
     if (!db.isOpen() || !db.transaction())
         throw txnDriverError(db, u"BEGIN"_s);
     depth = 1;
@@ -259,6 +262,29 @@ void TSavepointScope::Release()
         return;
     runSavepointStatement(m_connection, kSavepointRelease);
     m_connection.clear();
+}
+
+bool ThreadConnectionLost()
+{
+    const QSqlDatabase db = txnConnectionOrNone();
+    return db.isValid() && ServerConnectionLost(db.driver());
+}
+
+void RethrowSayingLostConnection(const QString &notDone)
+{
+    const std::exception_ptr error = std::current_exception();
+    bool lost = ThreadConnectionLost();
+    try {
+        std::rethrow_exception(error);
+    } catch (const EDatabaseError &e) {
+        lost = lost || e.ConnectionLost();
+    } catch (...) {
+    }
+    if (!lost)
+        std::rethrow_exception(error);
+    EDatabaseError said(ConnectionLostText(notDone));
+    said.SetConnectionLost(true);
+    throw said;
 }
 
 void ForgetTransactionDepth(const QString &connectionName)

@@ -80,6 +80,13 @@ private:
     bool m_open = true;
 };
 
+// True when the server dropped the calling thread's connection (ServerConnectionLost).
+bool ThreadConnectionLost();
+// For a catch block: the exception in flight thrown on as the words of a lost connection
+// (ConnectionLostText with notDone, ConnectionLost() set) when the server dropped the calling
+// thread's connection or the exception says it did; otherwise thrown on as it is.
+[[noreturn]] void RethrowSayingLostConnection(const QString &notDone);
+
 // A step whose failure the enclosing transaction tolerates, on the calling thread's connection:
 // inside a transaction of GetTarnTransaction the block runs under a savepoint, so a failed
 // statement is undone alone and the transaction stays usable (the server otherwise refuses

@@ -22,6 +22,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -305,6 +306,31 @@ TEST_P(Counters, AnUnknownNameMakesItsRowAndStartsAtOne)
     EXPECT_EQ(column(u"NEW_NUM"_s, u"period"_s).toString(), u"0"_s);
     EXPECT_EQ(valueOf(u"NEW_NUM"_s), 2);
     EXPECT_EQ(dateOf(u"NEW_NUM"_s), today);
+}
+
+// The server ends the sessions of the workstation (a restart): the draw that meets the ended
+// session fails as a lost connection, and the next one connects again and goes on where the
+// counter stands, no number given twice.
+TEST_P(Counters, ADrawAfterTheServerEndedTheListsSessionConnectsAgain)
+{
+    if (!m_db->isPostgres())
+        GTEST_SKIP() << "the file database has no server to lose";
+    const QDate today(2024, 4, 15);
+    const auto list = makeList(&today);
+    EXPECT_EQ(list->NextValue(u"CUT_NUM"_s), u"1"_s);
+    ASSERT_EQ(test::ExecSql(db(), u"select pg_terminate_backend(pid) from pg_stat_activity "
+                                  "where datname = current_database() and pid <> "
+                                  "pg_backend_pid()"_s),
+              QString());
+    QThread::msleep(200);
+    try {
+        list->NextValue(u"CUT_NUM"_s);
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.ConnectionLost()) << e.Message().toStdString();
+    }
+    const QString next = list->NextValue(u"CUT_NUM"_s);
+    EXPECT_TRUE(next == u"2"_s || next == u"3"_s) << next.toStdString();
+    EXPECT_EQ(valueOf(u"CUT_NUM"_s), next.toInt());
 }
 
 TEST_P(Counters, IdsComeFromReservedBlocksOfFifty)

@@ -3,6 +3,7 @@
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/sql_dialect.h>
 #include <foundation/dm/transaction.h>
+#include <foundation/db/connection_state.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
 
@@ -13,7 +14,9 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QScopeGuard>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -435,6 +438,120 @@ TEST_P(Locks, TwoWorkstationsContendForTheSameLock)
         EXPECT_EQ(olderUser, winner.UserId) << "the older row wins";
     }
     EXPECT_EQ(lockRows(), 0);
+}
+
+// A holder whose program the server no longer knows (killed, or cut off by the server) keeps
+// his rows, but a refusal by them says that he is gone and where they are removed; while his
+// session runs, the refusal is the usual one. The file database knows no sessions.
+TEST_P(Locks, ARefusalByAHolderWhoseSessionTheServerEndedSaysHeIsGone)
+{
+    const test::ScopedScriptedMessages messages;
+    const QString petrovsConnection = u"locks-petrov"_s;
+    {
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(m_db->connectionName(), petrovsConnection);
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+    }
+    const auto forget = qScopeGuard([&] { QSqlDatabase::removeDatabase(petrovsConnection); });
+    QVariant petrovsBackend;
+    if (m_db->isPostgres()) {
+        QSqlQuery mark(QSqlDatabase::database(petrovsConnection, false));
+        ASSERT_TRUE(mark.exec(u"select set_config('application_name', '"_s +
+                              ServerSessionMark(locksPetrov()) + u"', false), pg_backend_pid()"_s));
+        ASSERT_TRUE(mark.next());
+        petrovsBackend = mark.value(1);
+    }
+    const TLock session(TLockType::CONNECT, {}, locksPetrov());
+    const TLock send(TLockType::RECEIVE_SEND, {}, locksPetrov());
+    const QString usual = locksRefusalNaming(locksPetrov(), u"Петров"_s);
+    std::unique_ptr<TLock> mine;
+    EXPECT_FALSE(AcquireLock(mine, TLockType::RECEIVE_SEND));
+    ASSERT_EQ(messages->Shown().size(), 1);
+    EXPECT_EQ(messages->Shown().last(), usual);
+
+    if (m_db->isPostgres()) {
+        exec(u"select pg_terminate_backend("_s + petrovsBackend.toString() + u')');
+        for (int i = 0; i < 500 && value(u"select count(*) from pg_stat_activity where pid = "_s +
+                                         petrovsBackend.toString())
+                                           .toInt() > 0;
+             ++i)
+            QThread::msleep(10);
+    }
+    QSqlDatabase::database(petrovsConnection, false).close();
+    EXPECT_FALSE(AcquireLock(mine, TLockType::RECEIVE_SEND));
+    ASSERT_EQ(messages->Shown().size(), 2);
+    EXPECT_EQ(messages->Shown().last(),
+              m_db->isPostgres()
+                  ? usual + u"\rПрограмма пользователя \"Петров\" на компьютере \"PC-2\" больше "
+                            "не работает с базой данных (ее сеанс завершен). Блокировку может "
+                            "снять администратор командой \"Снятие блокировок\"."_s
+                  : usual);
+    EXPECT_EQ(lockRows(), 2) << "the rows stay until the holder's next login or the administrator";
+    // A row's holder without a session row is taken as running: nothing says otherwise.
+    const TLock sidorovs(TLockType::DOC_EDIT, u"7"_s, TLockIdentity{3, u"PC-3"_s});
+    EXPECT_FALSE(IsLockHolderGone({sidorovs.LockId(), TLockType::DOC_EDIT, 3, u"PC-3"_s}));
+    EXPECT_EQ(IsLockHolderGone({send.LockId(), TLockType::RECEIVE_SEND, 2, u"PC-2"_s}),
+              m_db->isPostgres());
+}
+
+// The server ends this workstation's session (a restart, an administrator's
+// pg_terminate_backend): the statement that meets it fails as a lost connection, and the next
+// one opens the connection again, under the lock rows it held. A lock freed while the server
+// could not be reached is released once it can.
+TEST_P(Locks, ALostConnectionIsOpenedAgainAndWhatItFailedToReleaseIsReleasedOnceTheServerIsBack)
+{
+    if (!m_db->isPostgres())
+        GTEST_SKIP() << "the file database has no server to lose";
+    const auto endOurSession = [] {
+        ASSERT_EQ(test::EndServerSession(DU()->Connection()), QString());
+    };
+    const QString administrator = u"locks-administrator"_s;
+    {
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(m_db->connectionName(), administrator);
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+    }
+    const auto forget = qScopeGuard([&] { QSqlDatabase::removeDatabase(administrator); });
+    const auto rowsSeenByTheAdministrator = [&] {
+        return test::QueryValue(QSqlDatabase::database(administrator, false),
+                                u"select count(*) from locks"_s)
+            .toInt();
+    };
+
+    auto held = std::make_unique<TLock>(TLockType::RECEIVE_SEND, QString());
+    endOurSession();
+    try {
+        ExecSQL(u"update locks set param = null where 1 = 0"_s);
+        ADD_FAILURE() << "a statement on an ended session ran";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.ConnectionLost()) << e.Message().toStdString();
+    }
+    EXPECT_TRUE(ThreadConnectionLost());
+    // The next statement, and a transaction, run on the connection opened again.
+    EXPECT_EQ(lockRows(), 1) << "the lock row stays the holder's";
+    EXPECT_FALSE(ThreadConnectionLost());
+    {
+        TTransactionScope transaction;
+        ExecSQL(u"update locks set param = null where 1 = 0"_s);
+        transaction.Commit();
+    }
+
+    // The server away: the session ended and nobody listening where the connection goes.
+    QSqlDatabase db = QSqlDatabase::database(DU()->Connection(), false);
+    const int port = db.port();
+    endOurSession();
+    db.setPort(1);
+    EXPECT_THROW(ExecSQL(u"update locks set param = null where 1 = 0"_s), EDatabaseError);
+    try {
+        lockRows();
+        ADD_FAILURE() << "a statement ran with the server away";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.ConnectionLost());
+        EXPECT_TRUE(IsConnectionLostText(e.Message())) << e.Message().toStdString();
+    }
+    held.reset(); // its delete fails: kept to be released
+    EXPECT_EQ(rowsSeenByTheAdministrator(), 1);
+    db.setPort(port);
+    EXPECT_EQ(lockRows(), 0) << "released as the connection was opened again";
+    EXPECT_EQ(rowsSeenByTheAdministrator(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDatabases, Locks,

@@ -1,5 +1,6 @@
 #include <foundation/dm/system_settings.h>
 
+#include <foundation/connection/worker_data_module.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/services/oper_mode.h>
 #include <platform/core/exceptions.h>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <barrier>
 #include <functional>
 #include <thread>
 
@@ -180,6 +182,54 @@ TEST_P(SystemSettings, BackgroundThreadWritesThroughItsOwnDataModule)
     worker.join();
     EXPECT_EQ(error, QString());
     EXPECT_EQ(GetControlVar(u"SYS"_s, u"FROM_THREAD"_s, QString()), settingsTrickyText());
+}
+
+// Two workstations reading a parameter that no one has made yet, at the same moment, again and
+// again: both make it or find the other's, and both read its default; neither is refused by
+// the other's row. A set of a missing parameter meeting the other's new row writes over it.
+TEST_P(SystemSettings, TwoWorkstationsReadingAMissingParameterAtOnceBothGetItsDefault)
+{
+    if (!m_db->isPostgres()) {
+        QSqlDatabase source = m_db->db();
+        source.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
+        exec(u"pragma journal_mode=wal"_s);
+    }
+    constexpr int kRounds = 150;
+    const QString source = m_db->connectionName();
+    std::barrier together(2);
+    QStringList errors[2];
+    const auto work = [&](int workstation) {
+        try {
+            TWorkerDataModule module(source);
+            for (int round = 0; round < kRounds; ++round) {
+                const QString name = u"RACE_%1"_s.arg(round);
+                together.arrive_and_wait();
+                const QString read =
+                    GetControlVar(u"SYS"_s, name, u"Гонка"_s, u"300"_s, true);
+                if (read != u"300"_s)
+                    errors[workstation] << u"%1: %2"_s.arg(name, read);
+                together.arrive_and_wait();
+                SetControlVar(u"SYS"_s, name + u"_SET"_s, QString::number(workstation));
+            }
+        } catch (const Exception &e) {
+            errors[workstation] << e.Message();
+            together.arrive_and_drop();
+        }
+    };
+    {
+        std::jthread a(work, 0);
+        std::jthread b(work, 1);
+    }
+    EXPECT_EQ(errors[0], QStringList());
+    EXPECT_EQ(errors[1], QStringList());
+    EXPECT_EQ(value(u"select count(*) from control where varname like 'RACE_%' and "
+                    "varvalue = '300' and description = 'Гонка'"_s)
+                  .toInt(),
+              kRounds);
+    EXPECT_EQ(value(u"select count(*) from control where varname like 'RACE_%_SET' and "
+                    "varvalue in ('0', '1')"_s)
+                  .toInt(),
+              kRounds);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, SystemSettings,

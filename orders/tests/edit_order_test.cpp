@@ -10,12 +10,15 @@
 #include <documents/manager/doc_lock.h>
 #include <documents/services/order_services.h>
 #include <documents/tests/other_session.h>
+#include <foundation/db/connection_state.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/dm/locks.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
 #include <shell/main_window.h>
 #include <tests/support/menu_items.h>
+#include <tests/support/test_databases.h>
 #include <tests/support/widget_shot.h>
 #include <ui/tests/modal_dialog.h>
 
@@ -69,6 +72,43 @@ TEST_P(EditOrderTest, ASaveWhoseSecondPageFailsKeepsNothingAndTheChangesForTheNe
     EXPECT_EQ(ChangeRows(docId), 1);
     EXPECT_FALSE(editor.IsModified());
     EXPECT_TRUE(editor.Saved());
+}
+
+// The server ends the session while the clerk edits (a restart): the save says in words that
+// the connection was lost and nothing was saved, the typed changes stay, and saving again
+// connects again and stores them under the document's own lock, which stood meanwhile.
+TEST_P(EditOrderTest, ASaveCutByTheServerIsSaidAndTheNextSaveStoresTheChanges)
+{
+    if (!m_db->isPostgres())
+        GTEST_SKIP() << "the file database has no server to lose";
+    const int docId = AddOrder(u"01"_s, TDocStatus::dsEdit, {u"T_head"_s, u"T_body"_s});
+    const TLock own(TLockType::DOC_EDIT, QString::number(docId));
+    TfrmEditOrder editor(m_factory);
+    editor.OpenDocument(docId);
+    PageOf<TTestHeadPage>(*editor.Views(), 0).SetField(u"contr_d_id"_s, u"N-NEW"_s);
+    PageOf<TTestBodyPage>(*editor.Views(), 1).SetContract(u"D-7"_s);
+    ASSERT_EQ(test::EndServerSession(DU()->Connection()), QString());
+
+    try {
+        editor.Save(true);
+        ADD_FAILURE() << "saved without a session";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.ConnectionLost());
+        EXPECT_EQ(e.Message(),
+                  ConnectionLostText(u"Изменения не сохранены: сохраните документ еще раз."_s));
+    }
+    EXPECT_TRUE(editor.IsModified());
+    EXPECT_FALSE(editor.Saved());
+
+    EXPECT_TRUE(editor.Save(true));
+    EXPECT_EQ(OrderNumber(docId), QVariant(u"N-NEW"_s));
+    EXPECT_EQ(Value(u"select contr_num from order01 where doc_id = :d"_s, {{u"d"_s, docId}}),
+              QVariant(u"D-7"_s));
+    EXPECT_EQ(ChangeRows(docId), 1);
+    EXPECT_EQ(Value(u"select count(*) from locks where lock_id = :id"_s, {{u"id"_s, own.LockId()}})
+                  .toInt(),
+              1);
+    EXPECT_FALSE(editor.IsModified());
 }
 
 TEST_P(EditOrderTest, AFailingSummaryFillerDoesNotUndoTheSave)
@@ -198,6 +238,7 @@ TEST_P(EditOrderTest, DirectoryMenuIsTheMainMenuWithoutTheUpdate)
         void ShowApplyUpdateForm(std::function<void()>) override { ++m_shown; }
         void SendOrderStateRequest() override {}
         void ToggleOnlineMode() override {}
+        bool OnlineModeRunning() const override { return false; }
         void ShowSecurityRemains() override {}
 
     private:

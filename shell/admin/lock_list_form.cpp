@@ -6,6 +6,7 @@
 
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/dm/locks.h>
 #include <foundation/services/message_service.h>
 
 #include <QPushButton>
@@ -16,12 +17,13 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-static constexpr std::array<TGridListColumn, 5> kLockColumns{{
+static constexpr std::array<TGridListColumn, 6> kLockColumns{{
     {u"user_name", u"Имя пользователя", 160},
     {u"pc_name", u"Имя компьютера", 130},
     {u"create_date", u"Дата/Время наложения блокировки", 250},
     {u"lock_name", u"Тип блокировки", 200},
     {u"param", u"Параметр", 100},
+    {u"holder_state", u"Сеанс владельца", 150},
 }};
 
 TLockListForm::TLockListForm(QWidget *parent)
@@ -44,7 +46,7 @@ TLockListForm::TLockListForm(QWidget *parent)
     connect(m_btnRemoveLock, &QPushButton::clicked, this, &TLockListForm::btnRemoveLockClick);
     ui->grdLocks->SetDataSet(m_locks.get());
     ui->pnFilter->SetGrid(ui->grdLocks);
-    resize(900, 420);
+    resize(1040, 420);
     FormCreate();
 }
 
@@ -56,7 +58,10 @@ void TLockListForm::InitData()
     TQVTQuery &locks = *m_locks;
     locks.Close();
     locks.SetConnectionName(DU()->Connection());
-    locks.SetSQL(u"select l.*, u.user_name, lt.name as lock_name "
+    // A row whose holder is gone is marked: only its removal lets the others in.
+    locks.SetSQL(u"select l.*, u.user_name, lt.name as lock_name, case when "_s +
+                 LockHolderGoneCondition(u"l"_s) +
+                 u" then 'завершен' else '' end as holder_state "
                  u"from locks l, s_users u, lock_types lt "
                  u"where l.user_id = u.user_id and l.lock_type = lt.lock_type "
                  u"order by l.lock_type, l.create_date"_s);

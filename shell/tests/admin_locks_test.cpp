@@ -58,8 +58,11 @@ TEST_P(AdminLocks, ListedLockOfAnotherWorkstationIsRemovedAndTheKindItBlockedTak
         ASSERT_TRUE(insert.exec());
     }
     ConnectionRegistry().Remove(other);
+    MarkServerSession(m_db->connectionName());
     std::unique_ptr<TLock> own;
     EXPECT_FALSE(AcquireLock(own, TLockType::TARN_UPDATE));
+    EXPECT_EQ((*m_messages)->Shown().last().contains(u"\"Снятие блокировок\""_s),
+              m_db->isPostgres());
     const auto session = std::make_unique<TLock>(TLockType::CONNECT, QString());
 
     TLockListForm window;
@@ -69,6 +72,11 @@ TEST_P(AdminLocks, ListedLockOfAnotherWorkstationIsRemovedAndTheKindItBlockedTak
     EXPECT_EQ(locks.GetStr(u"user_name"_s), u"Петров"_s);
     EXPECT_EQ(locks.GetStr(u"lock_name"_s), u"Работа с базой данных"_s);
     EXPECT_EQ(locks.GetStr(u"pc_name"_s), u"PC-2"_s);
+    // The server knows no session of that workstation: its program is gone. This one's runs.
+    EXPECT_EQ(locks.GetStr(u"holder_state"_s), m_db->isPostgres() ? u"завершен"_s : QString());
+    ASSERT_TRUE(locks.Locate(u"lock_id"_s, session->LockId()));
+    EXPECT_EQ(locks.GetStr(u"holder_state"_s), QString());
+    ASSERT_TRUE(locks.Locate(u"lock_id"_s, u"other-session"_s));
     const test::TShotFolder shots;
     EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(window, u"lock_list"_s)));
 

@@ -3,9 +3,12 @@
 #include <shell/exception_handler.h>
 
 #include <documents/lookups/db_facts.h>
+#include <foundation/db/connection_state.h>
+#include <foundation/dm/data_module.h>
 #include <platform/core/exceptions.h>
 
 #include <tests/support/scripted_messages.h>
+#include <tests/support/test_databases.h>
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -121,6 +124,40 @@ TEST_P(UnhandledErrors, AreShownLoggedAndJournaledThenTheWindowRefreshes)
         EXPECT_TRUE(logText().contains(c.box.section(u'\r', 0, 0))) << logText().toStdString();
         EXPECT_EQ(refreshes, (QList<std::pair<bool, bool>>{{true, true}}));
     }
+}
+
+// A connection the server dropped is said in words, without the version block or a journal
+// row (the journal is in the database), and the next action runs on the connection opened
+// again. A run that says what it did not do is shown in its own words.
+TEST_P(UnhandledErrors, ALostConnectionIsSaidInWordsAndTheNextActionConnectsAgain)
+{
+    if (!m_db->isPostgres())
+        GTEST_SKIP() << "the file database has no server to lose";
+    exec(u"delete from system_messages"_s);
+    const test::ScopedScriptedMessages messages;
+    int refreshes = 0;
+    RefreshAfterActionHook() = [&refreshes](bool, bool) { ++refreshes; };
+    ASSERT_EQ(test::EndServerSession(DU()->Connection()), QString());
+
+    TFailingReceiver action([] {
+        ExecSQL(u"update system_messages set description = description where 1 = 0"_s);
+    });
+    QEvent event(TFailingReceiver::FailType());
+    EXPECT_FALSE(QCoreApplication::sendEvent(&action, &event));
+    EXPECT_EQ(messages->Shown(), QStringList{ConnectionLostText(u"Действие не выполнено."_s)});
+    EXPECT_EQ(messages->ShownFlags(), QList<unsigned>{MB_ICONWARNING});
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(GetSQLValue(u"select count(*) from system_messages"_s).toInt(), 0);
+
+    const QString notSent = ConnectionLostText(u"Документы не отправлены и ожидают отправки."_s);
+    TFailingReceiver send([&notSent] {
+        EDatabaseError error(notSent);
+        error.SetConnectionLost(true);
+        throw error;
+    });
+    EXPECT_FALSE(QCoreApplication::sendEvent(&send, &event));
+    EXPECT_EQ(messages->Shown().constLast(), notSent);
+    EXPECT_EQ(GetSQLValue(u"select count(*) from system_messages"_s).toInt(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, UnhandledErrors,

@@ -103,9 +103,15 @@ public:
         Applied = std::move(onApplied);
     }
     void SendOrderStateRequest() override { ++m_calls[QStringLiteral("request")]; }
-    void ToggleOnlineMode() override { ++m_calls[QStringLiteral("online")]; }
+    void ToggleOnlineMode() override
+    {
+        ++m_calls[QStringLiteral("online")];
+        OnlineRunning = !OnlineRunning;
+    }
+    bool OnlineModeRunning() const override { return OnlineRunning; }
     void ShowSecurityRemains() override { ++m_calls[QStringLiteral("remains")]; }
 
+    bool OnlineRunning = false;
     std::function<void()> OnReceive;
     // What the run's results (its closing box) see.
     std::function<void()> OnResults;
@@ -651,6 +657,28 @@ TEST_P(MainWindowActions, RightsAndExchangeModeAreCheckedBeforeAnythingRuns)
         if (c.permission)
             exec(u"delete from s_perm_items where object_id = 2"_s);
     }
+}
+
+// A running background mode is its user's to stop, also once the right was taken away or the
+// exchange mode switched to another: only the start asks for them.
+TEST_P(MainWindowActions, ARunningBackgroundModeStopsWithoutTheRightOrItsExchangeMode)
+{
+    std::map<QString, int> calls;
+    auto exchange = std::make_unique<TCountingExchange>(calls);
+    TCountingExchange &commands = *exchange;
+    TfrmMain window(nullptr, std::move(exchange));
+    commands.OnlineRunning = true;
+    SetOperMode(TOperMode::USER);
+    const qsizetype shown = m_messages->Shown().size();
+    action(window, u"acStartStopOnlineMode"_s)->trigger();
+    EXPECT_EQ(shownSince(shown), QStringList());
+    EXPECT_EQ(calls[u"online"_s], 1);
+    EXPECT_FALSE(commands.OnlineRunning);
+
+    // Stopped, the start is refused as before.
+    action(window, u"acStartStopOnlineMode"_s)->trigger();
+    EXPECT_EQ(shownSince(shown), QStringList{QString::fromUtf16(kNoRights)});
+    EXPECT_EQ(calls[u"online"_s], 1);
 }
 
 // What a receive run took in is listed before the run's closing box shows.

@@ -7,6 +7,7 @@
 #include <shell/system_messages/tarn_status_bar.h>
 
 #include <documents/actions/availability_actions_manager.h>
+#include <foundation/dm/data_module.h>
 #include <foundation/dm/system_settings.h>
 #include <foundation/services/shell_services.h>
 #include <foundation/settings/window_position_store.h>
@@ -24,6 +25,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScopeGuard>
+#include <QSqlDatabase>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -304,6 +307,27 @@ TEST_P(MainWindow, ToolbarsAndPlaceComeBackAtTheNextStart)
     EXPECT_EQ(window.geometry().size(), place.size());
     EXPECT_LT(window.findChild<QToolBar *>(u"tbDocument"_s)->x(),
               window.findChild<QToolBar *>(u"tbSystem"_s)->x());
+}
+
+// With the server gone (the session ended, nobody listening where the connection goes),
+// "Выход" still ends the program; the next start finds the server back.
+TEST_P(MainWindow, ExitClosesTheWindowWhileTheServerIsAway)
+{
+    if (!m_db->isPostgres())
+        GTEST_SKIP() << "the file database has no server to lose";
+    TfrmMain window;
+    window.show();
+    QCoreApplication::processEvents();
+    QSqlDatabase db = QSqlDatabase::database(DU()->Connection(), false);
+    const int port = db.port();
+    const auto serverBack = qScopeGuard([&db, port] { db.setPort(port); });
+    ASSERT_EQ(test::EndServerSession(DU()->Connection()), QString());
+    db.setPort(1);
+    window.findChild<QAction *>(u"acExit"_s)->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.isVisible());
+    for (const QString &shown : m_messages->Shown())
+        EXPECT_FALSE(shown.startsWith(u"Внутренняя ошибка"_s)) << shown.toStdString();
 }
 
 TEST_P(MainWindow, WithoutListTheViewIsMissingAndAutomationRefreshDoesNothing)

@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <QUuid>
 
 #include <stdexcept>
@@ -34,6 +35,40 @@ QString ExecSql(const QSqlDatabase &db, const QString &sql)
 {
     QSqlQuery query(db);
     return query.exec(sql) ? QString() : query.lastError().text();
+}
+
+QString EndServerSession(const QString &connectionName)
+{
+    QString backend;
+    {
+        QSqlQuery pid(QSqlDatabase::database(connectionName, false));
+        if (!pid.exec(u"select pg_backend_pid()"_s) || !pid.next())
+            return u"no session: "_s + pid.lastError().text();
+        backend = pid.value(0).toString();
+    }
+    const QString administrator = u"end-session-"_s + QUuid::createUuid().toString(QUuid::Id128);
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(connectionName, administrator);
+        if (!db.open()) {
+            error = db.lastError().text();
+        } else {
+            error = ExecSql(db, u"select pg_terminate_backend("_s + backend + u')');
+            bool ended = false;
+            for (int i = 0; error.isEmpty() && !ended && i < 1000; ++i) {
+                ended = QueryValue(db, u"select count(*) from pg_stat_activity where pid = "_s +
+                                           backend)
+                            .toInt() == 0;
+                if (!ended)
+                    QThread::msleep(10);
+            }
+            if (error.isEmpty() && !ended)
+                error = u"the session %1 did not end"_s.arg(backend);
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(administrator);
+    return error;
 }
 
 QString RunSchemaScript(const QSqlDatabase &db, const QString &fileName)

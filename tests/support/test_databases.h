@@ -51,6 +51,12 @@ private:
 // for the connection's kind; the first statement's error text, empty on success.
 QString RunSchemaScript(const QSqlDatabase &db, const QString &fileName);
 
+// Ends the server session of the named connection (PostgreSQL) as an administrator would, or a
+// server restart: pg_terminate_backend from a session of its own, cloned from the connection
+// (the test role may end any session), then waits until the server has ended it. The
+// connection itself learns of it at its next statement. The error text, empty on success.
+QString EndServerSession(const QString &connectionName);
+
 // Runs a statement straight on the connection; the driver's error text, empty on success.
 // For a test's setup: ASSERT_EQ(ExecSql(db, "..."), QString()).
 QString ExecSql(const QSqlDatabase &db, const QString &sql);

@@ -16,6 +16,7 @@
 #include <foundation/dm/sql_dialect.h>
 #include <foundation/dm/system_settings.h>
 #include <foundation/log/log_viewer.h>
+#include <foundation/services/oper_mode.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
 #include <tests/support/scripted_messages.h>
@@ -29,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace tarn::test {
@@ -286,26 +289,102 @@ TEST_P(OnlineMonitorTest, ErrorPolicyActsOnTheServiceCodes)
     EXPECT_NO_THROW(m_monitor->ExchangerError(u"receiver"_s, u"late"_s, 7));
 }
 
-// The lock ONLINE held by another workstation ends the thread: its error reaches the policy,
-// which stops the mode and tells why.
-TEST_P(OnlineMonitorTest, ARefusedLockEndsTheMode)
+// The lock ONLINE held by another workstation ends the thread: the mode stops and the clerk
+// reads the refusal, which names the holder, as the refusal it is.
+TEST_P(OnlineMonitorTest, ARefusedLockEndsTheModeAndIsShownAsTheRefusal)
 {
     TLock other(TLockType::ONLINE, {}, TLockIdentity{1, u"WS2"_s});
-    QString error;
-    m_monitor->Waiter().OnError = [this, &error](const QString &, const QString &text, int code) {
-        error = text;
-        try {
-            m_monitor->ExchangerError(u"thread"_s, text, code);
-        } catch (const EOnlineException &e) {
-            error = e.Message();
-        }
-    };
     m_monitor->Start();
     ASSERT_TRUE(SpinUntil([this] { return !m_monitor->Running(); }));
-    EXPECT_TRUE(error.startsWith(u"Режим \"Фоновый\" остановлен:\nНельзя"_s)) << error.toStdString();
+    ASSERT_EQ(m_messages->Shown().size(), 1);
+    EXPECT_TRUE(m_messages->Shown().constFirst().startsWith(u"Нельзя"_s))
+        << m_messages->Shown().constFirst().toStdString();
+    EXPECT_TRUE(m_messages->Shown().constFirst().contains(u"\"WS2\""_s));
     EXPECT_EQ(m_receives, 0);
     EXPECT_EQ(Messages(u"M"_s, u"Режим \"Фоновый\" остановлен"_s), 1);
     EXPECT_FALSE(LogViewerSilent());
+}
+
+// A sender that runs under RECEIVE_SEND as the send run does: refused while another
+// workstation holds it.
+class TLockedSender final : public TCustomExchanger
+{
+public:
+    TLockedSender(TExchangerEventsWaiter *window, std::atomic<int> &runs)
+        : TCustomExchanger(window)
+        , m_runs(runs)
+    {}
+    QString Name() const override { return u"sender"_s; }
+
+protected:
+    void ExecuteEx() override
+    {
+        std::unique_ptr<TLock> lock;
+        AcquireLock(lock, TLockType::RECEIVE_SEND);
+        ++m_runs;
+    }
+    void Activate() override {}
+
+private:
+    std::atomic<int> &m_runs;
+};
+
+// A turn that meets another workstation's send is put off to the next interval with a word
+// naming the holder; the mode runs on, and the next turn sends.
+TEST_P(OnlineMonitorTest, ATurnRefusedByAnotherWorkstationsLockWaitsForTheNextInterval)
+{
+    m_monitor->MakeSender = [this](TExchangerEventsWaiter *window) {
+        return std::make_unique<TLockedSender>(window, m_sends);
+    };
+    m_monitor->Interval = std::chrono::milliseconds(300);
+    auto other = std::make_unique<TLock>(TLockType::RECEIVE_SEND, QString(),
+                                         TLockIdentity{1, u"WS2"_s});
+    const auto putOff = [this] {
+        return Count(u"system_messages where sm_type = 'W' and description like "
+                     "'Режим \"Фоновый\": обмен отложен до следующего интервала. Нельзя%WS2%'"_s);
+    };
+    m_monitor->Start();
+    ASSERT_TRUE(SpinUntil([&] { return putOff() >= 2; }));
+    EXPECT_TRUE(m_monitor->Running());
+    EXPECT_EQ(m_sends, 0);
+    other.reset();
+    ASSERT_TRUE(SpinUntil([this] { return m_sends >= 1; }));
+    EXPECT_TRUE(m_monitor->Running());
+    m_monitor->Stop();
+    EXPECT_TRUE(m_messages->Shown().isEmpty()) << m_messages->Shown().join(u'\n').toStdString();
+}
+
+// Each turn asks first whether the mode may go on: switched to another exchange mode, or its
+// user without the right to send and receive, it stops by itself and says why.
+TEST_P(OnlineMonitorTest, ATurnStopsTheModeWithoutItsExchangeModeOrItsUsersRight)
+{
+    m_monitor->TurnCheck = OnlineModeStopReason;
+    m_monitor->Interval = std::chrono::milliseconds(200);
+    struct TCase
+    {
+        const char *What;
+        std::function<void()> Take;
+        QString Said;
+    };
+    const QList<TCase> cases = {
+        {"the exchange mode switched back", [] { SetOperMode(TOperMode::USER); },
+         u"Режим обмена изменен на \"Пользовательский\". Режим \"Фоновый\" остановлен."_s},
+        {"the right taken away",
+         [] { ExecSQL(u"delete from s_perm_items where permission_id = 'SENDRECIEVEDOCS'"_s); },
+         u"У пользователя admin нет прав на получение/отправку документов. "
+         "Режим \"Фоновый\" остановлен."_s},
+    };
+    for (const TCase &c : cases) {
+        SetOperMode(TOperMode::ONLINE);
+        m_monitor->Start();
+        const int turns = m_turnsSeen;
+        ASSERT_TRUE(SpinUntil([&] { return m_turnsSeen > turns; })) << c.What;
+        c.Take();
+        ASSERT_TRUE(SpinUntil([this] { return !m_monitor->Running(); })) << c.What;
+        EXPECT_EQ(Messages(u"W"_s, c.Said), 1) << c.What;
+        EXPECT_EQ(OnlineLocks(), 0) << c.What;
+    }
+    EXPECT_TRUE(m_messages->Shown().isEmpty()) << m_messages->Shown().join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, OnlineMonitorTest,

@@ -87,6 +87,7 @@ public:
     void ShowApplyUpdateForm(std::function<void()>) override {}
     void SendOrderStateRequest() override {}
     void ToggleOnlineMode() override {}
+    bool OnlineModeRunning() const override { return false; }
     void ShowSecurityRemains() override {}
 
 private:

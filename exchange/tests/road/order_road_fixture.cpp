@@ -130,6 +130,7 @@ std::unique_ptr<IExchangeCommands> OrderRoadTest::RoadExchange()
         }
         void SendOrderStateRequest() override { SendRequest(int(TRequestKind::OrderState)); }
         void ToggleOnlineMode() override { tarn::ToggleOnlineMode(); }
+        bool OnlineModeRunning() const override { return GetOnlineMonitor().Running(); }
         void ShowSecurityRemains() override { ShowRemainsSecurity(); }
 
     private:

@@ -497,6 +497,7 @@ protected:
         // Not on this road.
         void SendOrderStateRequest() override {}
         void ToggleOnlineMode() override {}
+        bool OnlineModeRunning() const override { return false; }
         void ShowSecurityRemains() override {}
 
     private:
