@@ -82,7 +82,10 @@ TEST_P(EditOrderTest, ASaveCutByTheServerIsSaidAndTheNextSaveStoresTheChanges)
     if (!m_db->isPostgres())
         GTEST_SKIP() << "the file database has no server to lose";
     const int docId = AddOrder(u"01"_s, TDocStatus::dsEdit, {u"T_head"_s, u"T_body"_s});
-    const TLock own(TLockType::DOC_EDIT, QString::number(docId));
+    // Held as the document manager holds it for an editor.
+    const TDocLockScope own(docId, true);
+    const QString ownLockId = HeldDocLockId(docId);
+    ASSERT_FALSE(ownLockId.isEmpty());
     TfrmEditOrder editor(m_factory);
     editor.OpenDocument(docId);
     PageOf<TTestHeadPage>(*editor.Views(), 0).SetField(u"contr_d_id"_s, u"N-NEW"_s);
@@ -105,7 +108,7 @@ TEST_P(EditOrderTest, ASaveCutByTheServerIsSaidAndTheNextSaveStoresTheChanges)
     EXPECT_EQ(Value(u"select contr_num from order01 where doc_id = :d"_s, {{u"d"_s, docId}}),
               QVariant(u"D-7"_s));
     EXPECT_EQ(ChangeRows(docId), 1);
-    EXPECT_EQ(Value(u"select count(*) from locks where lock_id = :id"_s, {{u"id"_s, own.LockId()}})
+    EXPECT_EQ(Value(u"select count(*) from locks where lock_id = :id"_s, {{u"id"_s, ownLockId}})
                   .toInt(),
               1);
     EXPECT_FALSE(editor.IsModified());
