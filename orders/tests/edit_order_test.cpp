@@ -108,9 +108,9 @@ TEST_P(EditOrderTest, ASaveCutByTheServerIsSaidAndTheNextSaveStoresTheChanges)
     EXPECT_EQ(Value(u"select contr_num from order01 where doc_id = :d"_s, {{u"d"_s, docId}}),
               QVariant(u"D-7"_s));
     EXPECT_EQ(ChangeRows(docId), 1);
-    EXPECT_EQ(Value(u"select count(*) from locks where lock_id = :id"_s, {{u"id"_s, ownLockId}})
-                  .toInt(),
-              1);
+    EXPECT_EQ(
+        Value(u"select count(*) from locks where lock_id = :id"_s, {{u"id"_s, ownLockId}}).toInt(),
+        1);
     EXPECT_FALSE(editor.IsModified());
 }
 
