@@ -14,6 +14,7 @@
 #include <foundation/dm/dbf_export.h>
 #include <foundation/text/rus_dates.h>
 #include <platform/core/exceptions.h>
+#include <xml/xml_file_head.h>
 
 #include <QFileInfo>
 
@@ -62,7 +63,9 @@ bool TReceiptReader::Open(const QString &fileName)
         }
         Close();
     }
-    if (LoadXmlQuietly(m_xml, fileName) &&
+    // Streamed first: any received file is asked, and only a notice is loaded whole.
+    if (XmlFileHasElementPath(fileName, {u"Document"_s, u"reg_no"_s}) &&
+        LoadXmlQuietly(m_xml, fileName) &&
         m_xml.NodeExists(m_xml.GetDocumentElement(), u"Document/reg_no"_s)) {
         m_xmlMode = true;
         return true;
