@@ -91,14 +91,15 @@ protected:
         int index = 0;
         for (const TColumnInfo &column : TableColumns(m_db->db(), type.BodyTable)) {
             const QString bind = u"c%1"_s.arg(index);
-            names << column.Name;
+            names << QuoteDictIdentifier(column.Name);
             binds << u':' + bind;
             values.insert(bind, column.Name.compare(u"doc_id"_s, Qt::CaseInsensitive) == 0
                                     ? QVariant(docId)
                                     : ColumnValue(column, index));
             ++index;
         }
-        Exec(u"insert into %1 (%2) values (%3)"_s.arg(type.BodyTable, names.join(u", "_s),
+        Exec(u"insert into %1 (%2) values (%3)"_s.arg(QuoteDictIdentifier(type.BodyTable),
+                                                      names.join(u", "_s),
                                                       binds.join(u", "_s)),
              values);
         return docId;

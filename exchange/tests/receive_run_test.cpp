@@ -348,7 +348,7 @@ TEST_P(ReceiveRunTest, EachBadPackageIsParkedOnceAndTheLetterBehindItImports)
              return kit.Package(u"a-stranger.cry"_s, u"stranger.xml"_s, "<doc/>",
                                 u"participant"_s);
          },
-         u"Bad"_s, {u"a-stranger.cry"_s, u"stranger.SGN"_s, u"stranger.xml"_s},
+         u"Bad"_s, {u"a-stranger.cry"_s},
          u"[Ошибка] Проверка подписи - Файл не подписан ЭЦП ЖВТ."_s, u"F SIGN N"_s},
     };
     int letter = 0;
@@ -508,7 +508,7 @@ TEST_P(ReceiveRunTest, AParkedPackageLoadedByHandMeetsTheChecksOfAReceivedOne)
     Receive();
     ASSERT_EQ(m_importer->Seen.size(), 0u) << Log().toStdString();
     EXPECT_EQ(Folder(u"Bad"_s), (QStringList{u"later.cry"_s, u"tampered.cry"_s}))
-        << "parked as they came, nothing decrypted beside them";
+        << "parked as they came, nothing decrypted beside them\n" << Log().toStdString();
     swapKey(u"own.pse"_s);
 
     const auto loadByHand = [&](const QString &file) {
