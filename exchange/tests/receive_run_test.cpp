@@ -484,32 +484,29 @@ TEST_P(ReceiveRunTest, FileChangedDuringTheRunStaysInTheFolder)
 
 // The way back after a refusal: a package parked in BadDocumentsDir is loaded again by hand,
 // as it came, through the same decryption and signature checks as a received one. A tampered
-// letter is refused again (and an unsigned package picked by hand as well); a package the
-// workstation could not decrypt while its key was missing is imported once the key is back,
+// letter is refused again (and an unsigned package picked by hand as well); a good package
+// parked for a cause since mended (a size limit set too low) is decrypted, checked and imported,
 // and only once. The package stays where the user has it.
 TEST_P(ReceiveRunTest, AParkedPackageLoadedByHandMeetsTheChecksOfAReceivedOne)
 {
     const TPackageKit &kit = *m_kit;
+    // Parked for a cause the clerk can mend: a limit on a package's size set too low.
+    Deliver(kit.Package(u"later.cry"_s, u"good-later.xml"_s, "<doc>later</doc>"));
+    SettingsStore()->SetStr(u"RECEIVE_MAX_PACKAGE_BYTES"_s,
+                            QString::number(QFileInfo(kit.Path(u"later.cry"_s)).size() - 1));
+    Receive();
+    SettingsStore()->SetStr(u"RECEIVE_MAX_PACKAGE_BYTES"_s, QString());
     {
-        const QString file = kit.Write(u"tampered/tampered.xml"_s, "<doc>signed</doc>");
+        const QString file = kit.Write(u"tampered/good-tampered.xml"_s, "<doc>signed</doc>");
         const QString sign = kit.Sign(file, u"depo"_s);
-        kit.Write(u"tampered/tampered.xml"_s, "<doc>changed</doc>");
+        kit.Write(u"tampered/good-tampered.xml"_s, "<doc>changed</doc>");
         Deliver(kit.Encrypt(kit.Zip(u"tampered.zip"_s, {file, sign}), u"tampered.cry"_s));
     }
-    Deliver(kit.Package(u"later.cry"_s, u"later.xml"_s, "<doc>later</doc>"));
-    // The workstation's own key is missing: its profile holds another participant's.
-    const QString pse = m_env->File(u"profile/local.pse"_s);
-    const auto swapKey = [&](const QString &store) {
-        m_env->Manager().Uninitialize();
-        QFile::remove(pse);
-        ASSERT_TRUE(QFile::copy(m_env->Pki().File(store), pse));
-    };
-    swapKey(u"participant.pse"_s);
     Receive();
     ASSERT_EQ(m_importer->Seen.size(), 0u) << Log().toStdString();
+    EXPECT_EQ(m_last.BadMessages, 1);
     EXPECT_EQ(Folder(u"Bad"_s), (QStringList{u"later.cry"_s, u"tampered.cry"_s}))
         << "parked as they came, nothing decrypted beside them\n" << Log().toStdString();
-    swapKey(u"own.pse"_s);
 
     const auto loadByHand = [&](const QString &file) {
         TFileReceiver receiver(file);
@@ -526,14 +523,14 @@ TEST_P(ReceiveRunTest, AParkedPackageLoadedByHandMeetsTheChecksOfAReceivedOne)
     EXPECT_EQ(m_importer->Seen.size(), 0u);
 
     const QString unsignedZip =
-        kit.Zip(u"plain.zip"_s, {kit.Write(u"plain/plain.xml"_s, "<doc>plain</doc>")});
+        kit.Zip(u"plain.zip"_s, {kit.Write(u"plain/good-plain.xml"_s, "<doc>plain</doc>")});
     EXPECT_EQ(loadByHand(unsignedZip).ImportedPackages, 0);
     EXPECT_EQ(m_importer->Seen.size(), 0u) << "no signature, no import";
 
     const TReceiveResult mended = loadByHand(File(u"Bad/later.cry"_s));
     EXPECT_EQ(mended.ImportedPackages, 1) << mended.LogLines.join(u'\n').toStdString();
     ASSERT_EQ(m_importer->Seen.size(), 1u);
-    EXPECT_EQ(m_importer->Seen[0].Name, u"later.xml"_s);
+    EXPECT_EQ(m_importer->Seen[0].Name, u"good-later.xml"_s);
     SettingsStore()->SetStr(u"PROCCES_FILES_ONLY_ONCE"_s, u"yes"_s);
     EXPECT_EQ(loadByHand(File(u"Bad/later.cry"_s)).ImportedPackages, 0);
     EXPECT_EQ(m_importer->Seen.size(), 1u) << "imported once";
