@@ -47,9 +47,9 @@ void CreatePostgresSchema(QSqlDatabase &db);
 void CreateSqliteDatabaseFile(const QString &path);
 
 // Runs again, on the calling thread's data module, the seed families a database made by an
-// earlier program may lack rows of (order copy statements, the unknown file's kind); each statement adds
-// only what is missing, so a current database is left as it is. One transaction; throws
-// EDatabaseError naming the failing statement.
+// earlier program may lack rows of (order copy statements, the unknown file's kind); each
+// statement adds only what is missing, so a current database is left as it is. One
+// transaction; throws EDatabaseError naming the failing statement.
 void UpdateShippedCatalog();
 
 } // namespace tarn

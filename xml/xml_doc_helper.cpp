@@ -134,9 +134,10 @@ static TXmlHelperParsed xmlHelperParse(const QString &url, bool validate, int ex
     if (loaded && validate && parsed.Doc->intSubset != nullptr)
         loaded = xmlHelperValidatesAgainstOwnDtd(parsed.Doc);
     if (!loaded) {
-        parsed.Error = capture.HasError()
-                           ? capture.Error()
-                           : TXMLParseError{XML_ERR_DOCUMENT_EMPTY, u"Document is empty"_s, {}, 1, 1};
+        parsed.Error =
+            capture.HasError()
+                ? capture.Error()
+                : TXMLParseError{XML_ERR_DOCUMENT_EMPTY, u"Document is empty"_s, {}, 1, 1};
         parsed.Error.Url = url;
         if (parsed.Doc != nullptr)
             xmlFreeDoc(parsed.Doc);

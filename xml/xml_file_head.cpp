@@ -20,9 +20,9 @@ using TTextReader = std::unique_ptr<xmlTextReader, TTextReaderFree>;
 
 TTextReader xmlHeadReader(const QString &path)
 {
-    return TTextReader(xmlReaderForFile(QFile::encodeName(path).constData(), nullptr,
-                                        SafeXmlParseOptions() | XML_PARSE_NOERROR |
-                                            XML_PARSE_NOWARNING));
+    return TTextReader(
+        xmlReaderForFile(QFile::encodeName(path).constData(), nullptr,
+                         SafeXmlParseOptions() | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
 }
 
 // Reads to the next element's start; false at the end, on an error or with no reader.

@@ -99,8 +99,7 @@ protected:
             ++index;
         }
         Exec(u"insert into %1 (%2) values (%3)"_s.arg(QuoteDictIdentifier(type.BodyTable),
-                                                      names.join(u", "_s),
-                                                      binds.join(u", "_s)),
+                                                      names.join(u", "_s), binds.join(u", "_s)),
              values);
         return docId;
     }
@@ -141,12 +140,11 @@ protected:
 
             ASSERT_NE(m_copy, 0);
             EXPECT_EQ(BodyRow(type, m_copy), sourceRow);
-            EXPECT_EQ(Value(u"select contr_d_id from orders where doc_id = :d"_s,
-                            {{u"d"_s, m_copy}})
-                          .toString(),
-                      Value(u"select doc_num from documents where doc_id = :d"_s,
-                            {{u"d"_s, m_copy}})
-                          .toString())
+            EXPECT_EQ(
+                Value(u"select contr_d_id from orders where doc_id = :d"_s, {{u"d"_s, m_copy}})
+                    .toString(),
+                Value(u"select doc_num from documents where doc_id = :d"_s, {{u"d"_s, m_copy}})
+                    .toString())
                 << "a number of its own";
             EXPECT_EQ(DateTimeOf(u"select createdate from orders where doc_id = :id"_s, m_copy),
                       QDateTime(QDate::currentDate(), QTime(0, 0)));

@@ -45,9 +45,9 @@ inline constexpr int kRequiredSchemaVersion = 86;
 // The start-up check after the user was accepted: brings a database older than
 // kRequiredSchemaVersion up to date through the outside update library (asking first), then
 // runs the start-up jobs of the command line (dictionary update file, SQL script), the shipped
-// catalog's missing rows, the dated order-format switch-overs and the data fix. False ends the login (the user was told why);
-// exceptions of the dictionary update pass on after a warning. GUI thread, on the calling
-// thread's data module.
+// catalog's missing rows, the dated order-format switch-overs and the data fix. False ends the
+// login (the user was told why); exceptions of the dictionary update pass on after a warning.
+// GUI thread, on the calling thread's data module.
 bool CheckSchemaVersion();
 
 // The check's state for one run, made by CheckSchemaVersion. Reads the command line and the
