@@ -198,7 +198,11 @@ int ReceiveOnce(int argc, char **argv, const QString &package, bool real)
         if (!QFile::copy(package, env.File(u"in/package.cry"_s)))
             return 2;
         try {
-            code = tarn::ReceiveDocuments(*s.receiver).ImportedPackages == 1 ? 0 : 1;
+            const tarn::TReceiveResult result = tarn::ReceiveDocuments(*s.receiver);
+            code = result.ImportedPackages == 1 ? 0 : 1;
+            // What the run said, for the line that reports the process as failed.
+            if (code != 0)
+                std::fprintf(stderr, "%s\n", qPrintable(result.LogLines.join(u'\n')));
         } catch (const tarn::Exception &e) {
             std::fprintf(stderr, "%s\n", qPrintable(e.Message()));
         }
