@@ -3,7 +3,10 @@
 #include "schema_renderer.h"
 #include "sql_script.h"
 
+#include <foundation/data/db_kind.h>
 #include <foundation/db/statement.h>
+#include <foundation/dm/data_module.h>
+#include <foundation/dm/transaction.h>
 #include <foundation/dm/sql_dialect.h>
 #include <platform/core/exceptions.h>
 
@@ -125,6 +128,19 @@ void CreateSqliteDatabaseFile(const QString &path)
         db.close();
     }
     QSqlDatabase::removeDatabase(connection);
+}
+
+void UpdateShippedCatalog()
+{
+    // The families written to be run again: every statement guards its own rows.
+    static const QStringList families = {u"525_shipped_catalog_additions.sql"_s};
+    const TSchemaRenderer renderer(DbKindOf(QSqlDatabase::database(DU()->Connection(), false)));
+    TTransactionScope transaction;
+    for (const QString &family : families) {
+        for (const QString &statement : SplitSqlScript(SchemaScript(renderer, family).sql))
+            ExecSQL(statement);
+    }
+    transaction.Commit();
 }
 
 } // namespace tarn

@@ -4,6 +4,7 @@
 #include <documents/lookups/order_fillers.h>
 #include <documents/services/flasher_services.h>
 #include <exchange/incoming/dir_order_receiver.h>
+#include <exchange/incoming/package_processor.h>
 #include <exchange/incoming/receive_run.h>
 #include <foundation/core/work_control.h>
 #include <foundation/dm/transaction.h>
@@ -29,7 +30,7 @@ static QString importFailureText(const QString &fileName, const QString &reason)
 
 bool IsPackageFile(const QString &fileName)
 {
-    return QFileInfo(fileName).suffix().compare(u"zip"_s, Qt::CaseInsensitive) == 0;
+    return IsIncomingPackageName(QFileInfo(fileName).fileName());
 }
 
 TDocFileImport::TDocFileImport(QStringList files)
@@ -82,7 +83,8 @@ QList<int> TDocFileImport::importOne(const QString &fileName)
     const QString suffix = QFileInfo(fileName).suffix().toLower();
     if (suffix != u"xml"_s && suffix != u"dbf"_s)
         throw EInfoException(
-            u"Файлы такого типа не загружаются: выберите документы XML или DBF либо пакеты ZIP."_s);
+            u"Файлы такого типа не загружаются: выберите документы XML или DBF либо пакеты ZIP "
+                "или CRY."_s);
     return ImportDocumentsOfFile(fileName, true);
 }
 

@@ -57,7 +57,8 @@ int ImportDocumentFile(const QString &fileName, bool checkDuplicates);
 // Whether the file is taken as orders in a DBF layout (".dbf" in any case).
 bool IsOrderDbfFile(const QString &fileName);
 
-// Whether the file is taken as a received package (".zip" in any case).
+// Whether the file is taken as a received package (".zip" or ".cry" in any case): a package
+// parked in the bad-files folder is loaded again as it came.
 bool IsPackageFile(const QString &fileName);
 
 // The user's "Загрузить" of the chosen files: the documents on a worker behind the progress

@@ -245,7 +245,7 @@ void TfrmMain::acLoadFromFileExecute()
     QFileDialog dialog(this);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setNameFilters({u"Документы (Поручения) (*.xml *.dbf)"_s,
-                           u"Уведомления/Отчеты (*.zip)"_s, u"Все файлы (*)"_s});
+                           u"Уведомления/Отчеты (*.zip *.cry)"_s, u"Все файлы (*)"_s});
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const auto refresh = qScopeGuard([this] { Refresh(); });

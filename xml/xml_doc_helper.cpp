@@ -107,53 +107,87 @@ QByteArray XmlDeclaredEncoding(const QString &text)
     return match.hasMatch() ? match.captured(1).toLatin1() : QByteArray();
 }
 
-void TXMLDocHelper::loadBytes(const QByteArray &bytes, const QString &url, bool fromText)
+// A parsed document, or an empty one and the error when it was not well formed (or not valid
+// against its own DTD when validate).
+struct TXmlHelperParsed
+{
+    xmlDocPtr Doc = nullptr;
+    TXMLParseError Error;
+};
+
+// Parses through read (a libxml2 reading function given a fresh context and the options).
+// Short texts are kept inside their nodes, one allocation less for each: a written order's
+// tree holds a text node for every value, and its allocations were most of the time of loading
+// it. libxml2's own functions that change or free a text node know this form.
+template <class Read>
+static TXmlHelperParsed xmlHelperParse(const QString &url, bool validate, int extraOptions,
+                                       Read read)
 {
     TXmlErrorCapture capture;
-    // Short texts are kept inside their nodes, one allocation less for each: a written order's
-    // tree holds a text node for every value, and its allocations were most of the time of
-    // loading it. libxml2's own functions that change or free a text node know this form.
-    int options = SafeXmlParseOptions() | XML_PARSE_COMPACT;
-    // A text is already decoded: its declaration must not make the parser decode it again.
-    if (fromText)
-        options |= XML_PARSE_IGNORE_ENC;
-    const QByteArray urlBytes = QFile::encodeName(url);
+    const int options = SafeXmlParseOptions() | XML_PARSE_COMPACT | extraOptions;
     xmlParserCtxtPtr parser = xmlNewParserCtxt();
-    xmlDocPtr doc =
-        parser == nullptr
-            ? nullptr
-            : xmlCtxtReadMemory(parser, bytes.constData(), int(bytes.size()),
-                                url.isEmpty() ? nullptr : urlBytes.constData(), nullptr, options);
-    bool loaded = doc != nullptr && parser->wellFormed != 0;
+    TXmlHelperParsed parsed;
+    parsed.Doc = parser == nullptr ? nullptr : read(parser, options);
+    bool loaded = parsed.Doc != nullptr && parser->wellFormed != 0;
     if (parser != nullptr)
         xmlFreeParserCtxt(parser);
-    if (loaded && m_impl->validateOnParse && doc->intSubset != nullptr)
-        loaded = xmlHelperValidatesAgainstOwnDtd(doc);
-
-    TXMLParseError error;
+    if (loaded && validate && parsed.Doc->intSubset != nullptr)
+        loaded = xmlHelperValidatesAgainstOwnDtd(parsed.Doc);
     if (!loaded) {
-        error = capture.HasError()
-                    ? capture.Error()
-                    : TXMLParseError{XML_ERR_DOCUMENT_EMPTY, u"Document is empty"_s, {}, 1, 1};
-        error.Url = url;
-        if (doc != nullptr)
-            xmlFreeDoc(doc);
-        doc = xmlHelperEmptyDoc();
-    } else if (fromText) {
-        const QByteArray declared = XmlDeclaredEncoding(QString::fromUtf8(bytes.left(400)));
-        if (doc->encoding != nullptr)
-            xmlFree(const_cast<xmlChar *>(doc->encoding));
-        doc->encoding = declared.isEmpty() ? nullptr : xmlStrdup(BAD_CAST declared.constData());
+        parsed.Error =
+            capture.HasError()
+                ? capture.Error()
+                : TXMLParseError{XML_ERR_DOCUMENT_EMPTY, u"Document is empty"_s, {}, 1, 1};
+        parsed.Error.Url = url;
+        if (parsed.Doc != nullptr)
+            xmlFreeDoc(parsed.Doc);
+        parsed.Doc = xmlHelperEmptyDoc();
     }
-    m_impl->setDoc(doc);
-    m_impl->error = error;
+    return parsed;
+}
+
+void TXMLDocHelper::loadBytes(const QByteArray &bytes, const QString &url, bool fromText)
+{
+    const QByteArray urlBytes = QFile::encodeName(url);
+    // A text is already decoded: its declaration must not make the parser decode it again.
+    TXmlHelperParsed parsed = xmlHelperParse(
+        url, m_impl->validateOnParse, fromText ? XML_PARSE_IGNORE_ENC : 0,
+        [&](xmlParserCtxtPtr parser, int options) {
+            return xmlCtxtReadMemory(parser, bytes.constData(), int(bytes.size()),
+                                     url.isEmpty() ? nullptr : urlBytes.constData(), nullptr,
+                                     options);
+        });
+    if (parsed.Error.ErrorCode == 0 && fromText) {
+        const QByteArray declared = XmlDeclaredEncoding(QString::fromUtf8(bytes.left(400)));
+        if (parsed.Doc->encoding != nullptr)
+            xmlFree(const_cast<xmlChar *>(parsed.Doc->encoding));
+        parsed.Doc->encoding =
+            declared.isEmpty() ? nullptr : xmlStrdup(BAD_CAST declared.constData());
+    }
+    m_impl->setDoc(parsed.Doc);
+    m_impl->error = parsed.Error;
+}
+
+void TXMLDocHelper::loadFile(const QString &fileName)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    const TXmlHelperParsed parsed =
+        xmlHelperParse(fileName, m_impl->validateOnParse, 0,
+                       [&path](xmlParserCtxtPtr parser, int options) {
+                           return xmlCtxtReadFile(parser, path.constData(), nullptr, options);
+                       });
+    m_impl->setDoc(parsed.Doc);
+    m_impl->error = parsed.Error;
 }
 
 bool TXMLDocHelper::LoadFromFile(const QString &fileName, bool raiseOnError)
 {
+    // Opened first for the error a clerk can read; then libxml2 reads it in buffers, so the
+    // file is never held a second time beside its tree.
     QFile file(fileName);
     if (file.open(QIODevice::ReadOnly)) {
-        loadBytes(file.readAll(), fileName, false);
+        file.close();
+        loadFile(fileName);
     } else {
         m_impl->setDoc(xmlHelperEmptyDoc());
         m_impl->error = TXMLParseError{XML_IO_LOAD_ERROR, file.errorString(), fileName, 0, 0};

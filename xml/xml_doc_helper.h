@@ -174,6 +174,8 @@ private:
     // libxml2's document, for the helper's own files.
     TXMLDocHandle *docHandle() const;
     void loadBytes(const QByteArray &bytes, const QString &url, bool fromText);
+    // The file as libxml2 reads it, one buffer at a time.
+    void loadFile(const QString &fileName);
     std::unique_ptr<Impl> m_impl;
 };
 

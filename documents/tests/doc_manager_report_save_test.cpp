@@ -302,9 +302,22 @@ TEST_P(DocManagerReportSave, AReportWithoutItsLayoutShowsItsFormsNameAndColumnCa
         QStringList captions; // column headings the form's windows give
         QStringList names;    // fields no window captions, headed by their names
     };
-    const QStringList header{u"Форма"_s, u"Рег. номер"_s, u"Дата регистрации"_s,
-                             u"Код операции"_s, u"Наименование операции"_s};
-    const QStringList headerNames{u"instruct_t"_s, u"maker_code"_s, u"reciv_code"_s};
+    // Every field of the header, in words.
+    const QStringList header{u"Форма"_s,
+                             u"Рег. номер"_s,
+                             u"Дата регистрации"_s,
+                             u"Код операции"_s,
+                             u"Наименование операции"_s,
+                             u"Тип поручения"_s,
+                             u"Идентификатор отчета"_s,
+                             u"Время регистрации"_s,
+                             u"Код депозитария, составившего отчет"_s,
+                             u"Код получателя отчета"_s,
+                             u"Код инициатора поручения"_s,
+                             u"Рег. номер поручения в депозитарии"_s,
+                             u"Дата регистрации поручения в депозитарии"_s,
+                             u"Номер поручения депонента"_s,
+                             u"Дата поручения депонента"_s};
     QJsonObject holding = security;
     holding.insert(u"SEQ_AMO"_s, u"1 234.5"_s);
     QJsonObject operation = security;
@@ -325,14 +338,22 @@ TEST_P(DocManagerReportSave, AReportWithoutItsLayoutShowsItsFormsNameAndColumnCa
            {QJsonObject{{u"DOC_NUM"_s, u"10-1"_s}, {u"DOC_DATE"_s, u"2026-12-15"_s}}}},
           {u"table2.dbf"_s, u"FILE_NAME C(40)"_s, {QJsonObject{{u"FILE_NAME"_s, u"O1.XML"_s}}}},
           {u"table3.dbf"_s, u"STATE C(10)"_s, {QJsonObject{{u"STATE"_s, u"ACCEPT"_s}}}}},
-         u"Опись электронных документов"_s, header,
-         headerNames + QStringList{u"periodstr"_s, u"doc_num"_s, u"file_name"_s}},
+         u"Опись электронных документов"_s,
+         header + QStringList{u"Период"_s, u"Номер документа"_s, u"Дата документа"_s},
+         {u"file_name"_s, u"state"_s}},
         {u"GS001"_s,
          {reportHeader(u"GS001"_s),
           {u"messages.dbf"_s, u"MESSAGE C(200)"_s,
            {QJsonObject{{u"MESSAGE"_s, u"Недостаточно ценных бумаг"_s}}}}},
-         u"Отчет об исполнении/неисполнении поручения депо"_s, header,
-         headerNames + QStringList{u"message"_s}},
+         u"Отчет об исполнении/неисполнении поручения депо"_s,
+         header + QStringList{u"Сообщение"_s}, {}},
+        {u"GS036"_s,
+         {reportHeader(u"GS036"_s),
+          {u"messages.dbf"_s, u"MESSAGE C(200)"_s,
+           {QJsonObject{{u"MESSAGE"_s, u"Поручение принято к исполнению"_s}},
+            QJsonObject{{u"MESSAGE"_s, u"Ожидается встречное поручение"_s}}}}},
+         u"Отчет об исполнении/неисполнении поручения депо"_s,
+         header + QStringList{u"Сообщение"_s}, {}},
         {u"IS401"_s,
          {reportHeader(u"IS401"_s), {u"hdsttds.dbf"_s, headerSpec, holdingsHeader},
           {u"sttds.dbf"_s,
@@ -425,13 +446,24 @@ TEST_P(DocManagerReportSave, AReportWithoutItsLayoutShowsItsFormsNameAndColumnCa
                 << caption.toStdString();
         for (const QString &name : c.names)
             EXPECT_TRUE(m_shownHtml.contains(u">"_s + name + u"</th>"_s)) << name.toStdString();
-        for (const QString &captioned : {u"out_form"_s, u"reg_no"_s, u"section_co"_s,
-                                         u"seq_amo"_s, u"error_text"_s})
+        for (const QString &captioned :
+             {u"out_form"_s, u"reg_no"_s, u"section_co"_s, u"seq_amo"_s, u"error_text"_s,
+              u"instruct_t"_s, u"report_id"_s, u"treg_date"_s, u"maker_code"_s,
+              u"reciv_code"_s, u"person_cod"_s, u"in_reg_no"_s, u"in_reg_dat"_s,
+              u"repl_to_no"_s, u"repl_to_da"_s, u"periodstr"_s, u"message"_s, u"doc_num"_s,
+              u"doc_date"_s})
             EXPECT_FALSE(m_shownHtml.contains(u">"_s + captioned + u"</th>"_s))
                 << captioned.toStdString();
+        // Every table is headed by what it holds, never by its file's name.
+        for (const TPackageTable &table : c.tables)
+            EXPECT_FALSE(m_shownHtml.contains(u"<h3>"_s + QFileInfo(table.file).baseName() +
+                                              u"</h3>"_s,
+                                              Qt::CaseInsensitive))
+                << table.file.toStdString();
         // The package's header comes first; a table of rows too wide for a portrait page is
         // shown across a landscape one.
-        EXPECT_EQ(m_shownHtml.indexOf(u"<h3>"_s), m_shownHtml.indexOf(u"<h3>reporth</h3>"_s));
+        EXPECT_EQ(m_shownHtml.indexOf(u"<h3>"_s),
+                  m_shownHtml.indexOf(u"<h3>Заголовок отчета</h3>"_s));
         EXPECT_EQ(PdfIsLandscape(shownFile), c.form == u"IS411");
         // Every word of the pages stays whole: the depository's code is on one line.
         const QString text = PdfText(shownFile).simplified();

@@ -6,8 +6,10 @@
 // run may take at most twice as long.
 // Memory: the 50 MB and the 400 MB package, each received once by a fresh process of this
 // program, whose peak resident memory (its own VmHWM) may be at most twice the package plus
-// 100 MB. Printed as the peak against the package's size, the limit as the same ratio; the
-// 400 MB line last.
+// 100 MB; then, with the program's own importers asking each file whether it is theirs, a
+// package of one 300 MB RTF letter and one of a 300 MB file no importer knows, within the same
+// limit. Printed as the peak against the package's size, the limit as the same ratio; the
+// 300 MB unknown file's line last.
 
 #include <exchange/importers/doc_importers.h>
 #include <exchange/incoming/dir_order_receiver.h>
@@ -32,6 +34,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <tuple>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -40,6 +43,7 @@ namespace {
 constexpr qint64 kMiB = 1024 * 1024;
 constexpr char kChildSwitch[] = "--receive-child";
 constexpr char kPeakLine[] = "peak resident bytes:";
+constexpr char kRealImporters[] = "--real-importers";
 
 class TBenchImporter final : public tarn::TDocImporter
 {
@@ -84,32 +88,61 @@ bool ToolsRound()
             insert.addBindValue(compressed), insert.exec());
 }
 
-// A file of size random bytes, signed by the depository, zipped and encrypted for the own
-// certificate as the package "<name>.cry" in its own folder of the kit; its path, empty when a
-// tool failed.
-QString MakePackage(tarn::test::TCryptoTestEnv &env, const QString &name, qint64 size)
+// What the file of a package holds: random bytes, or the text of an RTF letter (its words as
+// the escaped Windows-1251 characters a word processor writes, compressing as a letter does).
+enum class TPackageContent { Random, RtfLetter };
+
+// One MiB block of the content; an RTF letter's first block opens the document.
+QByteArray PackageBlock(TPackageContent content, bool first)
+{
+    QByteArray block(kMiB, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(block.data()),
+                                          block.size() / 4);
+    if (content == TPackageContent::Random)
+        return block;
+    QByteArray text = first ? QByteArray("{\\rtf1\\ansi\\ansicpg1251 ") : QByteArray();
+    text.reserve(kMiB);
+    // Each escape "\'xx" stands for one letter of the upper half of the code page.
+    for (qsizetype i = 0; text.size() + 5 <= kMiB; ++i) {
+        text += "\\'";
+        text += QByteArray::number(0xC0 + (uchar(block[i]) & 0x3F), 16);
+        if (uchar(block[i]) % 7 == 0)
+            text += ' ';
+    }
+    return text;
+}
+
+// A file fileName of size bytes of content, signed by the depository, zipped and encrypted for
+// the own certificate as the package "<name>.cry" in its own folder of the kit; its path, empty
+// when a tool failed.
+QString MakePackage(tarn::test::TCryptoTestEnv &env, const QString &name, qint64 size,
+                    const QString &fileName = u"big.dat"_s,
+                    TPackageContent content = TPackageContent::Random)
 {
     const QString dir = env.File(u"kit/"_s + name);
     QDir().mkpath(dir);
-    QFile file(dir + u"/big.dat"_s);
+    QFile file(dir + u'/' + fileName);
     if (!file.open(QIODevice::WriteOnly))
         return {};
-    QByteArray block(kMiB, Qt::Uninitialized);
-    for (qint64 written = 0; written < size; written += block.size()) {
-        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(block.data()),
-                                              block.size() / 4);
-        file.write(block.constData(), qMin<qint64>(block.size(), size - written));
+    for (qint64 written = 0; written < size;) {
+        const QByteArray block = PackageBlock(content, written == 0);
+        const qint64 part = qMin<qint64>(block.size(), size - written);
+        file.write(block.constData(), part);
+        written += part;
     }
+    if (content == TPackageContent::RtfLetter)
+        file.write("}");
     file.close();
     const tarn::test::TestPki &pki = env.Pki();
     const QString package = dir + u'/' + name + u".cry"_s;
+    const QString sign = dir + u'/' + QFileInfo(fileName).completeBaseName() + u".SGN"_s;
     const bool made =
         pki.Openssl({u"cms"_s, u"-sign"_s, u"-binary"_s, u"-in"_s, file.fileName(), u"-signer"_s,
                      pki.File(u"depo.pem"_s), u"-inkey"_s, pki.File(u"depo.key"_s),
-                     u"-outform"_s, u"DER"_s, u"-out"_s, dir + u"/big.SGN"_s})
+                     u"-outform"_s, u"DER"_s, u"-out"_s, sign})
             == 0
         && QProcess::execute(u"zip"_s, {u"-q"_s, u"-j"_s, dir + u"/package.zip"_s,
-                                        file.fileName(), dir + u"/big.SGN"_s})
+                                        file.fileName(), sign})
                == 0
         && pki.Openssl({u"cms"_s, u"-encrypt"_s, u"-binary"_s, u"-gost89"_s, u"-in"_s,
                         dir + u"/package.zip"_s, u"-outform"_s, u"DER"_s, u"-out"_s, package,
@@ -117,6 +150,7 @@ QString MakePackage(tarn::test::TCryptoTestEnv &env, const QString &name, qint64
                == 0;
     // Only the package is needed from here on: the kit's copies would fill the disk.
     QFile::remove(file.fileName());
+    QFile::remove(sign);
     QFile::remove(dir + u"/package.zip"_s);
     return made ? package : QString();
 }
@@ -137,8 +171,9 @@ qint64 OwnPeakResident()
 }
 
 // The measured process: receives the one package, prints its peak resident memory and ends;
-// 0 when the package was imported.
-int ReceiveOnce(int argc, char **argv, const QString &package)
+// 0 when the package was imported. With the program's importers (real) every one of them asks
+// the package's file whether it is theirs, the letter's and the catch-all's files it.
+int ReceiveOnce(int argc, char **argv, const QString &package, bool real)
 {
     int code = 2;
     {
@@ -149,12 +184,25 @@ int ReceiveOnce(int argc, char **argv, const QString &package)
         tarn::bench::TReceiveBenchState &s = tarn::bench::ReceiveState();
         s.env = &env;
         tarn::bench::SetReceiveFolders(env);
-        s.importers.AddImporter(std::make_unique<TBenchImporter>());
+        if (real) {
+            tarn::RegisterDocImporters(s.importers);
+            // The catch-all files an unknown file as a document of this type.
+            tarn::ExecSQL(u"insert into order_descriptors (order_desc_id, order_type_id, "
+                          "isactive) values (300, 'EXT_FILE', 'Y')"_s);
+            QDir().mkpath(env.File(u"letters"_s));
+            tarn::SettingsStore()->SetStr(u"InfoLettersDir"_s, env.File(u"letters"_s));
+        } else {
+            s.importers.AddImporter(std::make_unique<TBenchImporter>());
+        }
         tarn::bench::MakeReceiver(s);
         if (!QFile::copy(package, env.File(u"in/package.cry"_s)))
             return 2;
         try {
-            code = tarn::ReceiveDocuments(*s.receiver).ImportedPackages == 1 ? 0 : 1;
+            const tarn::TReceiveResult result = tarn::ReceiveDocuments(*s.receiver);
+            code = result.ImportedPackages == 1 ? 0 : 1;
+            // What the run said, for the line that reports the process as failed.
+            if (code != 0)
+                std::fprintf(stderr, "%s\n", qPrintable(result.LogLines.join(u'\n')));
         } catch (const tarn::Exception &e) {
             std::fprintf(stderr, "%s\n", qPrintable(e.Message()));
         }
@@ -166,12 +214,14 @@ int ReceiveOnce(int argc, char **argv, const QString &package)
 
 // Receives the package in a fresh process of this program; its peak resident memory in bytes,
 // or -1 when the process failed.
-qint64 PeakOfReceivingProcess(const QString &package)
+qint64 PeakOfReceivingProcess(const QString &package, bool real)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QString::fromLatin1(kChildSwitch), package});
+    QStringList arguments{QString::fromLatin1(kChildSwitch), package};
+    if (real)
+        arguments << QString::fromLatin1(kRealImporters);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
     if (!child.waitForFinished(3600000) || child.exitStatus() != QProcess::NormalExit
         || child.exitCode() != 0)
         return -1;
@@ -183,10 +233,10 @@ qint64 PeakOfReceivingProcess(const QString &package)
 }
 
 // One memory line: the peak against the package's size, within twice the package plus 100 MB.
-int MemoryLine(const QString &label, const QString &package)
+int MemoryLine(const QString &label, const QString &package, bool real = false)
 {
     const qint64 size = QFileInfo(package).size();
-    const qint64 peak = PeakOfReceivingProcess(package);
+    const qint64 peak = PeakOfReceivingProcess(package, real);
     if (peak <= 0) {
         std::printf("%s package: the receiving process failed\n", qPrintable(label));
         return 1;
@@ -204,8 +254,9 @@ int MemoryLine(const QString &label, const QString &package)
 
 int main(int argc, char **argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], kChildSwitch) == 0)
-        return ReceiveOnce(argc, argv, QFile::decodeName(argv[2]));
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], kChildSwitch) == 0)
+        return ReceiveOnce(argc, argv, QFile::decodeName(argv[2]),
+                           argc == 4 && std::strcmp(argv[3], kRealImporters) == 0);
     tarn::bench::TExchangeBenchWorld world(argc, argv);
     if (!world.Ready())
         return 2;
@@ -237,6 +288,20 @@ int main(int argc, char **argv)
         qputenv(tarn::test::kTestPkiDirVariable, QFile::encodeName(env.Pki().Dir()));
         code |= MemoryLine(u"50 MB"_s, small);
         code |= MemoryLine(u"400 MB"_s, large);
+        // Made one at a time: the kit's folder holds one package of this size at once.
+        for (const auto &[label, name, fileName, content] :
+             {std::tuple{u"300 MB RTF letter"_s, u"letter"_s, u"i0001.rtf"_s,
+                         TPackageContent::RtfLetter},
+              std::tuple{u"300 MB unknown file"_s, u"unknown"_s, u"data.bin"_s,
+                         TPackageContent::Random}}) {
+            const QString package = MakePackage(env, name, 300 * kMiB, fileName, content);
+            if (package.isEmpty()) {
+                std::fprintf(stderr, "cannot make the package %s\n", qPrintable(name));
+                return 2;
+            }
+            code |= MemoryLine(label, package, true);
+            QFile::remove(package);
+        }
     }
     return code;
 }

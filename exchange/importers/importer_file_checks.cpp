@@ -2,6 +2,7 @@
 
 #include <platform/core/exceptions.h>
 #include <xml/xml_doc_helper.h>
+#include <xml/xml_file_head.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -41,6 +42,13 @@ bool BeginsAsRtf(const QString &path)
 bool LoadXmlQuietly(TXMLDocHelper &doc, const QString &path)
 {
     doc.SetValidateOnParse(false);
+    // A letter or an unknown file of hundreds of megabytes is asked too: only a file that
+    // reaches its document element as XML is loaded whole. The helper is left as after a
+    // failed load.
+    if (XmlFileRootName(path).isEmpty()) {
+        doc.LoadFromString({});
+        return false;
+    }
     return doc.LoadFromFile(path, false) && doc.IsLoaded();
 }
 

@@ -18,7 +18,8 @@ bool HasFileExtension(const QString &path, const QString &extension);
 // EFileError when the file cannot be opened.
 bool BeginsAsRtf(const QString &path);
 // Loads the file without validation and without raising on a parse error; true when it
-// loaded with a document element (a file that is no XML is simply not taken).
+// loaded with a document element (a file that is no XML is simply not taken, after reading
+// its first bytes).
 bool LoadXmlQuietly(TXMLDocHelper &doc, const QString &path);
 
 } // namespace tarn

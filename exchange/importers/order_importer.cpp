@@ -14,8 +14,13 @@
 #include <foundation/dm/dbf_export.h>
 #include <foundation/text/rus_dates.h>
 #include <platform/core/exceptions.h>
+#include <platform/dbf/dbf_reader.h>
+#include <xml/xml_file_head.h>
 
 #include <QFileInfo>
+
+#include <algorithm>
+#include <iterator>
 
 namespace tarn {
 
@@ -45,24 +50,37 @@ static QDateTime orderImpDate(const QString &element, const QString &text)
 TReceiptReader::TReceiptReader() = default;
 TReceiptReader::~TReceiptReader() = default;
 
+// The fields of a notice table, all of which its header names.
+static bool receiptDbfHeaderIsNotice(const QString &fileName)
+{
+    static const char16_t *const kNoticeFields[] = {
+        u"order_t_id", u"contr_d_id", u"deposit_c", u"createdate",
+        u"reg_n",      u"reg_dt",     u"rejected"};
+    try {
+        // The header alone: any received file is asked, of any size.
+        const TDbfReader header(fileName, TDbfCodePage::Windows1251);
+        return std::all_of(std::begin(kNoticeFields), std::end(kNoticeFields),
+                           [&header](const char16_t *field) {
+                               return header.FieldIndex(QString::fromUtf16(field)) >= 0;
+                           });
+    } catch (const Exception &) {
+        return false;
+    }
+}
+
 bool TReceiptReader::Open(const QString &fileName)
 {
     Close();
-    if (CanOpenDBFFile(fileName)) {
+    if (receiptDbfHeaderIsNotice(fileName)) {
         m_dbf = OpenDBFFile(fileName, TDbfCodePage::Windows1251);
-        static const char16_t *const kNoticeFields[] = {
-            u"order_t_id", u"contr_d_id", u"deposit_c", u"createdate",
-            u"reg_n",      u"reg_dt",     u"rejected"};
-        bool complete = m_dbf != nullptr;
-        for (const char16_t *field : kNoticeFields)
-            complete = complete && m_dbf->FindField(QString::fromUtf16(field)) != nullptr;
-        if (complete) {
+        if (m_dbf) {
             m_dbf->First();
             return true;
         }
-        Close();
     }
-    if (LoadXmlQuietly(m_xml, fileName) &&
+    // Streamed first: any received file is asked, and only a notice is loaded whole.
+    if (XmlFileHasElementPath(fileName, {u"Document"_s, u"reg_no"_s}) &&
+        LoadXmlQuietly(m_xml, fileName) &&
         m_xml.NodeExists(m_xml.GetDocumentElement(), u"Document/reg_no"_s)) {
         m_xmlMode = true;
         return true;

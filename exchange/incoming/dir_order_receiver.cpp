@@ -143,14 +143,13 @@ void TDirOrderReceiver::RollbackMarks()
 
 TFileReceiver::TFileReceiver(const QString &fileName)
     : m_fileName(fileName)
-{
-    CheckSigns = false;
-}
+{}
 
+// The crypto session a received package needs: a package loaded by hand meets the same
+// decryption and signature checks, so a refused one is refused again.
 bool TFileReceiver::Initialize()
 {
-    TOrderReceiver::LoadParams();
-    return true;
+    return TOrderReceiver::Initialize();
 }
 
 QString TFileReceiver::ParkAttachment(int index, int attachment, const QString &target)

@@ -48,8 +48,9 @@ protected:
     std::vector<TListedFile> m_files;
 };
 
-// One file the user picked by hand: no signature check, nothing deleted at its source.
-// Made for one run by the caller.
+// One package the user picked by hand (one parked in the bad-files folder, say): decrypted and
+// its files' signatures checked as a received package's, nothing deleted at its source. Made
+// for one run by the caller.
 class TFileReceiver final : public TDirOrderReceiver
 {
 public:

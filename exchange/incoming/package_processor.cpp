@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QScopeGuard>
 
 namespace tarn {
@@ -75,6 +76,20 @@ static QString packageErrorText(const std::exception &error)
 {
     const auto *ours = dynamic_cast<const Exception *>(&error);
     return ours ? ours->Message() : QString::fromLocal8Bit(error.what());
+}
+
+// The run's folder is gone when the clerk reads the protocol: an error naming the package's
+// saved copy names the package as it was received, and a file unpacked from it by its name.
+static QString packageErrorWithoutRunPaths(QString error, const QString &runDir,
+                                           const QString &saved, const QString &receivedName)
+{
+    if (!saved.isEmpty())
+        error.replace(saved, receivedName);
+    if (runDir.isEmpty())
+        return error;
+    const QRegularExpression underRun(QRegularExpression::escape(runDir) +
+                                      u"(?:[^/\\s«»\"]+/)*"_s);
+    return error.replace(underRun, QString());
 }
 
 TPackageProcessor::TPackageProcessor(TReceiveContext &context, TOrderReceiver &receiver)
@@ -136,7 +151,8 @@ void TPackageProcessor::ParkPackage(const QString &saved, const QString &receive
                                     const QString &error)
 {
     const QString name = receivedName.isEmpty() ? u"package"_s : receivedName;
-    m_context.LogError(u"Пакет «%1» не загружен: %2"_s.arg(name, error));
+    m_context.LogError(u"Пакет «%1» не загружен: %2"_s.arg(
+        name, packageErrorWithoutRunPaths(error, m_context.TempDir(), saved, name)));
     TSavepointScope savepoint;
     const qint64 packageId = InsertImportPackage(m_context.ImportId());
     try {
@@ -304,10 +320,8 @@ bool TPackageProcessor::CheckFiles(TFileList &entries)
             continue;
         }
         m_context.LogError(u"Проверка подписи - %1"_s.arg(errorText));
-        m_context.LogLine(u"Файл «%1» помещен в папку «%2»"_s.arg(QFileInfo(file).fileName(),
-                                                                  m_context.BadDocumentsDir()));
+        m_context.LogLine(u"Файл «%1» не принят"_s.arg(QFileInfo(file).fileName()));
         m_context.AddImportAction(impFileId, false, u"Неверная ЭЦП"_s, false, u"SIGN"_s);
-        RefuseFile(file);
         refused = true;
         signedByOwn = own;
         if (!own)
@@ -315,9 +329,10 @@ bool TPackageProcessor::CheckFiles(TFileList &entries)
         break;
     }
     if (refused) {
-        // The package itself is parked beside its refused file, once: its message is marked
-        // handled, so it neither stays at its source nor comes back with every receive, and
-        // it can be received again once the certificates are in order.
+        // The package is parked as it came, once, and nothing decrypted of it: its message is
+        // marked handled, so it neither stays at its source nor comes back with every receive,
+        // and "Загрузить" takes it through these same checks once the certificates are in
+        // order. Its decrypted files go with the run's folder.
         MoveToBad(m_saved, m_receivedName);
         m_context.LogLine(
             u"Пакет «%1» помещен в папку «%2»"_s.arg(m_receivedName, m_context.BadDocumentsDir()));
@@ -334,14 +349,6 @@ bool TPackageProcessor::CheckFiles(TFileList &entries)
             entries.Delete(i);
     }
     return !refused;
-}
-
-void TPackageProcessor::RefuseFile(const QString &file)
-{
-    const QString sign = SignFileOf(file);
-    MoveToBad(file, QFileInfo(file).fileName());
-    if (QFileInfo::exists(sign))
-        MoveToBad(sign, QFileInfo(sign).fileName());
 }
 
 void TPackageProcessor::Import(TFileList &entries)

@@ -50,9 +50,8 @@ private:
     // Unpacks into folder; the reason on failure, empty on success.
     QString Unpack(const QString &zipName, const QString &folder, TFileList &entries);
     // The unpacked files in the receive order: stored, journaled and checked; false when the
-    // package is refused (its file and the package moved to BadDocumentsDir).
+    // package is refused (the package moved to BadDocumentsDir as it came).
     bool CheckFiles(TFileList &entries);
-    void RefuseFile(const QString &file);
     void Import(TFileList &entries);
     void MoveToBad(const QString &file, const QString &targetName);
     // Moves the file into folder under targetName (made unique), recorded to be put back.

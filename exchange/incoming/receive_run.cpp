@@ -469,7 +469,9 @@ void TReceiveRun::Report()
             u"    сертификатов открытых криптографических ключей ЭЦП ЖВТ в папке "_s,
             u"    \"Сертификаты\" ПО \"Справочник сертификатов\"."_s,
             u"2.  Проверить настройки параметров криптозащиты в %1."_s.arg(u"ПО \"Тивер\""_s),
-            u"3.  Повторить прием входящих сообщений."_s,
+            // The messages are marked handled: receiving again would not bring them back.
+            u"3.  Загрузить пакеты из этой папки снова кнопкой \"Загрузить\": они пройдут те же "
+            "проверки."_s,
             u"4.  При повторении ошибки позвонить в службу технической поддержки ЖВТ."_s,
         };
         LogWarningMsg(lines.join(u"\r\n"_s));
@@ -498,7 +500,8 @@ QString ReceiveClosingText(const TReceiveResult &result, const QString &badDocum
             result.RefusedPackages);
     if (result.FailedPackages > 0)
         text += u"\rНе загружено пакетов: %1, они помещены в папку «%2»"_s.arg(
-            QString::number(result.FailedPackages), badDocumentsDir);
+                    QString::number(result.FailedPackages), badDocumentsDir) +
+                u"\rКогда причина устранена, их можно загрузить оттуда кнопкой «Загрузить»"_s;
     if (result.UnknownFiles > 0)
         text += u"\rНе являются пакетами документов: %1, они помещены в папку «%2»"_s.arg(
             QString::number(result.UnknownFiles), unknownFilesDir);

@@ -164,7 +164,7 @@ TEST_P(ReceiveRunTest, BadPackagesAreRefusedWhileTheGoodOneImports)
         QString action;
         QString logText;
         QString badFile;
-        bool packageParked; // the package itself beside its refused file
+        bool packageParked; // refused for a file's signature: parked, nothing decrypted
         QString folder = u"Bad"_s;
     };
     const QList<Case> cases = {
@@ -188,14 +188,14 @@ TEST_P(ReceiveRunTest, BadPackagesAreRefusedWhileTheGoodOneImports)
          false},
         {u"lied.cry"_s, u"P UNPACK N"_s, u"Не удалось распаковать"_s, u"lied.cry"_s, false},
         {u"many.cry"_s, u"P UNPACK N"_s, u"Не удалось распаковать"_s, u"many.cry"_s, false},
-        {u"nosgn.cry"_s, u"F SIGN N"_s, u"Файл не подписан ЭЦП ЖВТ."_s, u"nosgn.xml"_s, true},
+        {u"nosgn.cry"_s, u"F SIGN N"_s, u"Файл не подписан ЭЦП ЖВТ."_s, u"nosgn.cry"_s, true},
         {u"participant.cry"_s, u"F SIGN N"_s, u"Файл не подписан ЭЦП ЖВТ."_s,
-         u"participant.xml"_s, true},
+         u"participant.cry"_s, true},
         {u"noeku.cry"_s, u"F SIGN N"_s, u"не имеет расширенной области применения"_s,
-         u"noeku.xml"_s, true},
-        {u"stranger.cry"_s, u"F SIGN N"_s, u"ЭЦП ЖВТ не верна."_s, u"stranger.xml"_s, true},
-        {u"tampered.cry"_s, u"F SIGN N"_s, u"ЭЦП ЖВТ не верна."_s, u"tampered.xml"_s, true},
-        {u"ownonly.cry"_s, u"F SIGN N"_s, u"подписанный Вашей Организацией"_s, u"ownonly.xml"_s,
+         u"noeku.cry"_s, true},
+        {u"stranger.cry"_s, u"F SIGN N"_s, u"ЭЦП ЖВТ не верна."_s, u"stranger.cry"_s, true},
+        {u"tampered.cry"_s, u"F SIGN N"_s, u"ЭЦП ЖВТ не верна."_s, u"tampered.cry"_s, true},
+        {u"ownonly.cry"_s, u"F SIGN N"_s, u"подписанный Вашей Организацией"_s, u"ownonly.cry"_s,
          true},
     };
 
@@ -270,12 +270,16 @@ TEST_P(ReceiveRunTest, BadPackagesAreRefusedWhileTheGoodOneImports)
     }
     EXPECT_EQ(bad.filter(u".zip"_s, Qt::CaseInsensitive), QStringList())
         << "nothing decrypted is parked";
+    EXPECT_EQ(bad.filter(u".xml"_s, Qt::CaseInsensitive), QStringList())
+        << "no decrypted file of a package refused for its signature";
+    EXPECT_EQ(bad.filter(u".sgn"_s, Qt::CaseInsensitive), QStringList());
     EXPECT_EQ(m_last.BadMessages, 5);
     EXPECT_EQ(m_last.UnknownFiles, 1);
     EXPECT_EQ(m_last.FailedPackages, int(cases.size()) - 1);
     EXPECT_EQ(ReceiveClosingText(m_last, u"Bad"_s, u"Unknown"_s),
               u"Обработка входящих документов завершена\rЗагружено пакетов: 1\rНе загружено "
-              "пакетов: %1, они помещены в папку «Bad»\rНе являются пакетами документов: 1, они "
+              "пакетов: %1, они помещены в папку «Bad»\rКогда причина устранена, их можно "
+              "загрузить оттуда кнопкой «Загрузить»\rНе являются пакетами документов: 1, они "
               "помещены в папку «Unknown»"_s.arg(cases.size() - 1));
     EXPECT_EQ(m_last.ImportedPackages, 1);
     // The journal keeps the crypto library's own text for the code of a failed decryption.
@@ -384,7 +388,7 @@ TEST_P(ReceiveRunTest, EachBadPackageIsParkedOnceAndTheLetterBehindItImports)
              return kit.Package(u"a-stranger.cry"_s, u"stranger.xml"_s, "<doc/>",
                                 u"participant"_s);
          },
-         u"Bad"_s, {u"a-stranger.cry"_s, u"stranger.SGN"_s, u"stranger.xml"_s},
+         u"Bad"_s, {u"a-stranger.cry"_s},
          u"[Ошибка] Проверка подписи - Файл не подписан ЭЦП ЖВТ."_s, u"F SIGN N"_s},
     };
     int letter = 0;
@@ -518,18 +522,59 @@ TEST_P(ReceiveRunTest, FileChangedDuringTheRunStaysInTheFolder)
     EXPECT_EQ(Folder(u"in"_s), QStringList{u"good2.cry"_s});
 }
 
-// A file loaded by hand: no signature is asked for, and the file stays where the user has it.
-TEST_P(ReceiveRunTest, FileByHandIsImportedWithoutSignatureCheck)
+// The way back after a refusal: a package parked in BadDocumentsDir is loaded again by hand,
+// as it came, through the same decryption and signature checks as a received one. A tampered
+// letter is refused again (and an unsigned package picked by hand as well); a good package
+// parked for a cause since mended (a size limit set too low) is decrypted, checked and imported,
+// and only once. The package stays where the user has it.
+TEST_P(ReceiveRunTest, AParkedPackageLoadedByHandMeetsTheChecksOfAReceivedOne)
 {
-    const QString file = m_kit->Write(u"h/good-h.xml"_s, "<doc/>");
-    const QString zip = m_kit->Zip(u"good-h.zip"_s, {file});
-    TFileReceiver receiver(zip);
-    Prepare(receiver);
-    const TReceiveResult result = ReceiveDocuments(receiver);
-    ASSERT_EQ(m_importer->Seen.size(), 1u) << result.LogLines.join(u'\n').toStdString();
-    EXPECT_EQ(Count(u"imp_files_signs"_s), 0);
-    EXPECT_TRUE(QFile::exists(zip));
-    EXPECT_TRUE(result.LogLines.contains(u"[Предупреждение] Подпись (ЭЦП ЖВТ) не проверяется"_s));
+    const TPackageKit &kit = *m_kit;
+    // Parked for a cause the clerk can mend: a limit on a package's size set too low.
+    Deliver(kit.Package(u"later.cry"_s, u"good-later.xml"_s, "<doc>later</doc>"));
+    SettingsStore()->SetStr(u"RECEIVE_MAX_PACKAGE_BYTES"_s,
+                            QString::number(QFileInfo(kit.Path(u"later.cry"_s)).size() - 1));
+    Receive();
+    SettingsStore()->SetStr(u"RECEIVE_MAX_PACKAGE_BYTES"_s, QString());
+    {
+        const QString file = kit.Write(u"tampered/good-tampered.xml"_s, "<doc>signed</doc>");
+        const QString sign = kit.Sign(file, u"depo"_s);
+        kit.Write(u"tampered/good-tampered.xml"_s, "<doc>changed</doc>");
+        Deliver(kit.Encrypt(kit.Zip(u"tampered.zip"_s, {file, sign}), u"tampered.cry"_s));
+    }
+    Receive();
+    ASSERT_EQ(m_importer->Seen.size(), 0u) << Log().toStdString();
+    EXPECT_EQ(m_last.BadMessages, 1);
+    EXPECT_EQ(Folder(u"Bad"_s), (QStringList{u"later.cry"_s, u"tampered.cry"_s}))
+        << "parked as they came, nothing decrypted beside them\n" << Log().toStdString();
+
+    const auto loadByHand = [&](const QString &file) {
+        TFileReceiver receiver(file);
+        Prepare(receiver);
+        const TReceiveResult result = ReceiveDocuments(receiver);
+        EXPECT_TRUE(QFile::exists(file));
+        return result;
+    };
+    const TReceiveResult tampered = loadByHand(File(u"Bad/tampered.cry"_s));
+    EXPECT_EQ(tampered.ImportedPackages, 0);
+    EXPECT_EQ(tampered.BadMessages, 1);
+    EXPECT_TRUE(tampered.LogLines.join(u'\n').contains(u"ЭЦП ЖВТ не верна."_s))
+        << tampered.LogLines.join(u'\n').toStdString();
+    EXPECT_EQ(m_importer->Seen.size(), 0u);
+
+    const QString unsignedZip =
+        kit.Zip(u"plain.zip"_s, {kit.Write(u"plain/good-plain.xml"_s, "<doc>plain</doc>")});
+    EXPECT_EQ(loadByHand(unsignedZip).ImportedPackages, 0);
+    EXPECT_EQ(m_importer->Seen.size(), 0u) << "no signature, no import";
+
+    const TReceiveResult mended = loadByHand(File(u"Bad/later.cry"_s));
+    EXPECT_EQ(mended.ImportedPackages, 1) << mended.LogLines.join(u'\n').toStdString();
+    ASSERT_EQ(m_importer->Seen.size(), 1u);
+    EXPECT_EQ(m_importer->Seen[0].Name, u"good-later.xml"_s);
+    SettingsStore()->SetStr(u"PROCCES_FILES_ONLY_ONCE"_s, u"yes"_s);
+    EXPECT_EQ(loadByHand(File(u"Bad/later.cry"_s)).ImportedPackages, 0);
+    EXPECT_EQ(m_importer->Seen.size(), 1u) << "imported once";
+    EXPECT_EQ(Folder(u"Bad"_s).filter(u".xml"_s, Qt::CaseInsensitive), QStringList());
 }
 
 // The active receiver is the one whose transport name is ExchangeMethod, case ignored.

@@ -1,4 +1,5 @@
-// The dated switch-overs of order formats and the data fix of the start-up check.
+// The shipped catalog's missing rows, the dated switch-overs of order formats and the data fix
+// of the start-up check.
 
 #include "schema_version_check.h"
 
@@ -6,6 +7,7 @@
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/sql_dialect.h>
 #include <foundation/services/message_service.h>
+#include <platform/core/exceptions.h>
 
 #include <QDate>
 #include <QSqlDatabase>
@@ -136,6 +138,21 @@ static constexpr TFormatSwitch kLaterSwitches[] = {
      u"35, 35/1, 36, 37, 38, 38/1", nullptr},
     {u"14.07.2010", u"60", u"156", u"40", nullptr},
 };
+void TBaseSchemaUpdater::UpdateShippedCatalog()
+{
+    const TSchemaCheckHooks &hooks = SchemaCheckHooks();
+    if (!hooks.UpdateCatalog || !switchHasTable(u"order_descriptors"_s) ||
+        !switchHasTable(u"sql_descriptors"_s))
+        return;
+    // The program works without the missing rows (a copy then lacks part of its body): a
+    // failure is told and the login goes on.
+    try {
+        hooks.UpdateCatalog();
+    } catch (const Exception &e) {
+        LogWarningMsg(u"Не удалось дополнить каталог поручений базы данных:\r"_s + e.Message());
+    }
+}
+
 void TBaseSchemaUpdater::SwitchOrderFormats()
 {
     if (!switchHasTable(u"order_descriptors"_s))

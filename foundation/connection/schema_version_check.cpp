@@ -87,6 +87,7 @@ bool TBaseSchemaUpdater::CheckAndUpdate()
         UpdateDictionariesFromFile();
     if (!m_scriptFile.isEmpty())
         RunScriptFile();
+    UpdateShippedCatalog();
     SwitchOrderFormats();
     FixDataAfterUpdate();
     return true;

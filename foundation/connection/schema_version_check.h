@@ -21,13 +21,17 @@ struct TSchemaCheckHooks
     std::function<bool()> IsOwnCodeDepository;
     // The depository's own participant code (originator of the transit documents to retype).
     std::function<QString()> DepositoryCode;
+    // Adds to the database's order catalog the shipped rows it lacks (UpdateShippedCatalog of
+    // the schema); throws on failure.
+    std::function<void()> UpdateCatalog;
 
     static constexpr auto Hooks()
     {
         using S = TSchemaCheckHooks;
         return std::tuple{THookMember{"UpdateDictionaries", &S::UpdateDictionaries},
                           THookMember{"IsOwnCodeDepository", &S::IsOwnCodeDepository},
-                          THookMember{"DepositoryCode", &S::DepositoryCode}};
+                          THookMember{"DepositoryCode", &S::DepositoryCode},
+                          THookMember{"UpdateCatalog", &S::UpdateCatalog}};
     }
 };
 static_assert(ListsEveryHook<TSchemaCheckHooks>());
@@ -40,10 +44,10 @@ inline constexpr int kRequiredSchemaVersion = 86;
 
 // The start-up check after the user was accepted: brings a database older than
 // kRequiredSchemaVersion up to date through the outside update library (asking first), then
-// runs the start-up jobs of the command line (dictionary update file, SQL script), the dated
-// order-format switch-overs and the data fix. False ends the login (the user was told why);
-// exceptions of the dictionary update pass on after a warning. GUI thread, on the calling
-// thread's data module.
+// runs the start-up jobs of the command line (dictionary update file, SQL script), the shipped
+// catalog's missing rows, the dated order-format switch-overs and the data fix. False ends the
+// login (the user was told why); exceptions of the dictionary update pass on after a warning.
+// GUI thread, on the calling thread's data module.
 bool CheckSchemaVersion();
 
 // The check's state for one run, made by CheckSchemaVersion. Reads the command line and the
@@ -67,6 +71,7 @@ public:
     bool RunDepositoryUpdateLibrary();
     void UpdateDictionariesFromFile();
     void RunScriptFile();
+    void UpdateShippedCatalog();
     void SwitchOrderFormats();
     void FixDataAfterUpdate();
 

@@ -234,7 +234,9 @@ QString RenderReportTablesHtml(const TReportTables &tables, const QString &title
         shown.insert(table.name == QStringView(kReportHeaderTable) ? 0 : shown.size(), &table);
     for (const TReportTable *each : shown) {
         const TReportTable &table = *each;
-        html += u"<h3>%1</h3>"_s.arg(table.name.toHtmlEscaped()) + tableStart;
+        const QString caption = ReportTableCaption(table.name);
+        html += u"<h3>%1</h3>"_s.arg((caption.isEmpty() ? table.name : caption).toHtmlEscaped()) +
+                tableStart;
         if (reportShownAsList(table)) {
             const QStringList &row = table.rows.first();
             for (int i = 0; i < table.fields.size(); ++i)

@@ -210,8 +210,8 @@ TEST_P(ImportWithProgress, AFileOfAnotherKindIsReportedNotSkipped)
     ASSERT_EQ(m_messages->Shown().size(), 1);
     EXPECT_EQ(m_messages->Shown().constFirst(),
               u"Не удалось загрузить документ [%1] \rФайлы такого типа не загружаются: выберите "
-              "документы XML или DBF либо пакеты ZIP.\rПродолжить загрузку остальных документов?"_s
-                  .arg(other.fileName()));
+              "документы XML или DBF либо пакеты ZIP или CRY.\rПродолжить загрузку остальных "
+              "документов?"_s.arg(other.fileName()));
 }
 
 // Orders in a DBF file of a registered layout, written by python's dbf module: one row per

@@ -14,6 +14,7 @@
 #include <foundation/dm/transaction.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
+#include <schema/schema.h>
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -153,6 +154,7 @@ void RegisterSchemaCheckHooks()
     hooks.UpdateDictionaries = &hookUpdateDictionaries;
     hooks.IsOwnCodeDepository = [] { return IsDepositoryCode(GetOwnCode()); };
     hooks.DepositoryCode = [] { return QString::fromUtf16(kDepositoryParticipantCode); };
+    hooks.UpdateCatalog = &UpdateShippedCatalog;
     SetSchemaCheckHooks(std::move(hooks));
 }
 

@@ -110,7 +110,9 @@ TEST_P(ReceiveClosingBox, CountsEveryKindApartAndShowsEveryLine)
                        "Загружено пакетов: 1\r"
                        "Получено квитанций: 1\r"
                        "Загружено отказов: 2, причины указаны в протоколе\r"
-                       "Не загружено пакетов: 1, они помещены в папку «%1»"_s.arg(badFolder));
+                       "Не загружено пакетов: 1, они помещены в папку «%1»\r"
+                       "Когда причина устранена, их можно загрузить оттуда кнопкой "
+                       "«Загрузить»"_s.arg(badFolder));
     EXPECT_TRUE(boxDetails.contains(u"\tФайл помещен в папку «%1»"_s.arg(badFolder)))
         << boxDetails.toStdString();
 }
