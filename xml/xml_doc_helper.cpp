@@ -4,6 +4,7 @@
 #include "xml_saved_form.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -184,10 +185,16 @@ bool TXMLDocHelper::LoadFromFile(const QString &fileName, bool raiseOnError)
 {
     // Opened first for the error a clerk can read; then libxml2 reads it in buffers, so the
     // file is never held a second time beside its tree.
+    // A resource of the program (":/...") is no file libxml2 can open: it is small and read
+    // through Qt.
     QFile file(fileName);
     if (file.open(QIODevice::ReadOnly)) {
-        file.close();
-        loadFile(fileName);
+        if (QFileInfo(fileName).isNativePath()) {
+            file.close();
+            loadFile(fileName);
+        } else {
+            loadBytes(file.readAll(), fileName, false);
+        }
     } else {
         m_impl->setDoc(xmlHelperEmptyDoc());
         m_impl->error = TXMLParseError{XML_IO_LOAD_ERROR, file.errorString(), fileName, 0, 0};

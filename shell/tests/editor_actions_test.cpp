@@ -51,8 +51,9 @@ struct TSeededType
 class EditorActions : public test::ComposedWorkstation
 {
 protected:
-    // Every order type of the catalog with its active descriptor, or its newest one when none
-    // is active.
+    // Every order type of the catalog that makes documents (the unknown file's code names a
+    // kind of received file, no document type) with its active descriptor, or its newest one
+    // when none is active.
     QList<TSeededType> seededTypes() const
     {
         QSqlQuery query(m_db->db());
@@ -60,8 +61,8 @@ protected:
             query.exec(u"select c.order_type_id, c.doc_type, "
                        "coalesce(max(case when d.isactive = 'Y' then d.order_desc_id end), "
                        "max(d.order_desc_id)) from order_codes c join order_descriptors d on "
-                       "d.order_type_id = c.order_type_id group by c.order_type_id, c.doc_type "
-                       "order by c.order_type_id"_s));
+                       "d.order_type_id = c.order_type_id where c.doc_type is not null "
+                       "group by c.order_type_id, c.doc_type order by c.order_type_id"_s));
         QList<TSeededType> types;
         while (query.next())
             types.append(

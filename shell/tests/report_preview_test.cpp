@@ -235,7 +235,7 @@ TEST_F(ReportPreviewTest, PrintingGoesToTheDefaultPrinterAndOnlyThePreviewButton
     try {
         ShellDocPresenter().PrintReport(report, u"Отчет альбомный"_s);
         ADD_FAILURE() << "printed without a printer";
-    } catch (const EInfoException &error) {
+    } catch (const ERefusal &error) {
         EXPECT_EQ(error.Message(), u"Отчет «Отчет альбомный» не напечатан: в системе не назначен "
                                    u"принтер по умолчанию."_s);
     }

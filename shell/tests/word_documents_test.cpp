@@ -286,7 +286,7 @@ TEST(OfficeSuite, PrintsOnTheDefaultPrinterOrRefusesWithoutOne)
     try {
         TOfficeSuite::Print(doc);
         ADD_FAILURE() << "printed without a printer";
-    } catch (const EInfoException &error) {
+    } catch (const ERefusal &error) {
         EXPECT_EQ(error.Message(),
                   u"Документ letter.rtf не напечатан: в системе не назначен принтер по умолчанию.\r"
                   u"Откройте его в окне просмотра («Предварительный просмотр»): там его можно "

@@ -408,8 +408,8 @@ void PrintReportAndFree(std::unique_ptr<TfrmCRPEPreview> report)
 {
     const std::unique_ptr<QPrinter> printer = DefaultReportPrinter();
     if (!printer)
-        throw EInfoException(u"Отчет «%1» не напечатан: в системе не назначен принтер по "
-                             u"умолчанию."_s.arg(report->windowTitle()));
+        throw ERefusal(u"Отчет «%1» не напечатан: в системе не назначен принтер по "
+                       u"умолчанию."_s.arg(report->windowTitle()));
     report->PrintReportOn(*printer);
 }
 

@@ -109,10 +109,10 @@ QString TOfficeSuite::PrinterFor(const QString &fileName, const QString &printer
     // still reports success.
     const QString chosen = printer.isEmpty() ? DefaultPrinter() : printer;
     if (chosen.isEmpty())
-        throw EInfoException(u"Документ %1 не напечатан: в системе не назначен принтер по "
-                             u"умолчанию.\rОткройте его в окне просмотра («Предварительный "
-                             u"просмотр»): там его можно напечатать на выбранном принтере или "
-                             u"сохранить в PDF («Экспорт»)."_s.arg(QFileInfo(fileName).fileName()));
+        throw ERefusal(u"Документ %1 не напечатан: в системе не назначен принтер по "
+                       u"умолчанию.\rОткройте его в окне просмотра («Предварительный "
+                       u"просмотр»): там его можно напечатать на выбранном принтере или "
+                       u"сохранить в PDF («Экспорт»)."_s.arg(QFileInfo(fileName).fileName()));
     return chosen;
 }
 
@@ -121,7 +121,7 @@ static void officePrintPdf(const QString &pdfFile, const QString &printerName)
 {
     const QPrinterInfo info = QPrinterInfo::printerInfo(printerName);
     if (info.isNull())
-        throw EInfoException(u"Принтер «%1» не найден в системе."_s.arg(printerName));
+        throw ERefusal(u"Принтер «%1» не найден в системе."_s.arg(printerName));
     QPrinter printer(info, QPrinter::HighResolution);
     const TPdfPages pages(pdfFile, QFileInfo(pdfFile).fileName(), {});
     printer.setPageOrientation(pages.Orientation());

@@ -123,9 +123,9 @@ TEST_P(OrderRoadTest, OrderOutsideTheSchemaIsRefused)
 }
 
 // Answers that must not move the order: nothing of them is imported and the order waits for
-// its confirmation still. A notice whose signature fails goes to the bad documents with its
-// signature and its package, which leaves the exchange folder once; a package that cannot be
-// decrypted goes there whole; a notice about an order the workstation never made is filed
+// its confirmation still. A package whose notice's signature fails goes to the bad documents as
+// it came, nothing decrypted beside it, and leaves the exchange folder once; a package that
+// cannot be decrypted goes there whole too; a notice about an order the workstation never made is filed
 // with the notices, signature and all. A depository that does not answer leaves the order as it is.
 TEST_P(OrderRoadTest, BadAnswersImportNothingAndTheOrderWaits)
 {
@@ -140,9 +140,9 @@ TEST_P(OrderRoadTest, BadAnswersImportNothingAndTheOrderWaits)
         int filed;      // files among the notices (a notice with its signature)
     } cases[] = {
         {"changed after signing", TFault::Tamper,
-         u"[Ошибка] Проверка подписи - ЭЦП ЖВТ не верна."_s, 0, 3, 0},
+         u"[Ошибка] Проверка подписи - ЭЦП ЖВТ не верна."_s, 0, 1, 0},
         {"signed outside the trust anchors", TFault::Stranger,
-         u"[Ошибка] Проверка подписи - ЭЦП ЖВТ не верна."_s, 0, 3, 0},
+         u"[Ошибка] Проверка подписи - ЭЦП ЖВТ не верна."_s, 0, 1, 0},
         {"encrypted for another participant", TFault::OtherParticipant,
          u"[Ошибка] Не удалось расшифровать пакет."_s, 0, 1, 0},
         {"about another participant's order", TFault::ForeignOrder,
