@@ -144,11 +144,11 @@ void TReceiveRun::Run(const TWorkControl *control)
         m_context->LogLine(u"Необработанных сообщений нет"_s);
         return;
     }
-    // The counter list reads the file database through a connection of its own when it is
-    // made: inside the run's transaction, once a large package has spilled its pages under the
-    // exclusive lock, it would wait for this very run until the lock timed out.
-    DocCounters();
     try {
+        // The counter list reads the file database through a connection of its own when it is
+        // made: inside the run's transaction, once a large package has spilled its pages under
+        // the exclusive lock, it would wait for this very run until the lock timed out.
+        DocCounters();
         TTransactionScope transaction;
         m_context->SetImportId(InsertImport(true));
         processMessages(count, control);
