@@ -11,12 +11,16 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
+// The META tags stand in the document's head; a received file of any size is asked for them,
+// so it costs no more than this.
+static constexpr qint64 kHtmlMetaHeadBytes = qint64(1) << 20;
+
 static QString htmlMetaReadUpper(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EFileError(u"Не удалось открыть файл «%1»\r%2"_s.arg(fileName, file.errorString()));
-    QString text = FromWin1251(file.readAll());
+    QString text = FromWin1251(file.read(kHtmlMetaHeadBytes));
     // Cyrillic letters keep their case: the names and codes compared are Latin.
     for (QChar &c : text) {
         if (c >= u'a' && c <= u'z')

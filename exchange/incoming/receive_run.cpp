@@ -8,6 +8,7 @@
 #include <exchange/outgoing/order_sender.h>
 
 #include <documents/filestore/file_store.h>
+#include <documents/manager/doc_numbers.h>
 #include <foundation/core/program_temp_dir.h>
 #include <foundation/core/work_control.h>
 #include <foundation/log/log_viewer.h>
@@ -144,6 +145,10 @@ void TReceiveRun::Run(const TWorkControl *control)
         return;
     }
     try {
+        // The counter list reads the file database through a connection of its own when it is
+        // made: inside the run's transaction, once a large package has spilled its pages under
+        // the exclusive lock, it would wait for this very run until the lock timed out.
+        DocCounters();
         TTransactionScope transaction;
         m_context->SetImportId(InsertImport(true));
         processMessages(count, control);

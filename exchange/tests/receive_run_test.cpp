@@ -10,6 +10,7 @@
 #include <foundation/db/connection_state.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/locks.h>
+#include <foundation/dm/sql_dialect.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
 #include <tests/support/child_database.h>
@@ -317,6 +318,28 @@ TEST_P(ReceiveRunTest, UnknownPackageBecomesAFilesDocument)
               1);
     EXPECT_EQ(Count(u"documents"_s), 1);
     EXPECT_EQ(m_last.ImportedDocIds.size(), 1);
+}
+
+// A package larger than what the file database keeps of a transaction in memory: its pages
+// spill under the file's exclusive lock, held to the run's commit. The catch-all still numbers
+// its document: the program's counter list, made by the run, does not wait for that lock.
+TEST_P(ReceiveRunTest, UnknownFileOutgrowingTheTransactionsMemoryBecomesADocument)
+{
+    if (CurrentDBKind() == TDBKind::SQLite) {
+        // The run's connection spills after some pages instead of 256 MB.
+        ExecSQL(u"pragma main.cache_size = 16"_s);
+        ExecSQL(u"pragma main.cache_spill = 16"_s);
+    }
+    QByteArray content(1 << 20, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(content.data()),
+                                          content.size() / 4);
+    Deliver(m_kit->Package(u"big.cry"_s, u"data.bin"_s, content));
+
+    Receive();
+
+    EXPECT_EQ(m_last.ImportedPackages, 1) << Log().toStdString();
+    EXPECT_EQ(Folder(u"Unknown"_s), (QStringList{u"data.SGN"_s, u"data.bin"_s}));
+    EXPECT_EQ(Count(u"documents where doc_type = 'FILES' and doc_status = 'RCVD'"_s), 1);
 }
 
 // An importer that raises: its package alone is undone (its rows, its file moves) and parked

@@ -79,6 +79,19 @@ TEST_F(HtmlMeta, OneLinePerTagAndTheTwoNamedReaders)
     EXPECT_EQ(GetHTMLOrientation(file), u"PORTRAIT"_s);
 }
 
+// A letter of any size is asked for its kind: only its head is read, so a tag behind a
+// megabyte of text is not met.
+TEST_F(HtmlMeta, OnlyTheHeadOfALargeFileIsRead)
+{
+    const QString file = write(u"<META NAME=\"QVT_DOCTYPE\" CONTENT=\"NPTI\">"_s +
+                               u"<p>text</p>\n"_s.repeated(100000) +
+                               u"<META NAME=\"ORIENTATION\" CONTENT=\"Portrait\">"_s);
+    QStringList lines;
+    ReadHTMLMetaValues(file, lines);
+    EXPECT_EQ(lines, QStringList{u"QVT_DOCTYPE=NPTI"_s});
+    EXPECT_EQ(GetHTMLDocType(file), u"NPTI"_s);
+}
+
 TEST_F(HtmlMeta, MarginsWithEitherSeparatorAndMissingOnes)
 {
     const THTMLMargins some = GetHTMLMargins(write(
