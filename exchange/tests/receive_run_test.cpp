@@ -600,6 +600,65 @@ TEST_P(ReceiveRunTest, AParkedPackageLoadedByHandMeetsTheChecksOfAReceivedOne)
     EXPECT_EQ(Folder(u"Bad"_s).filter(u".xml"_s, Qt::CaseInsensitive), QStringList());
 }
 
+// A good package the workstation cannot decrypt, its profile's personal store lacking the key
+// the package was encrypted for, is refused for its decryption and parked as it came, nothing
+// decrypted beside it and nothing imported. Once the key is back in the profile and the session
+// reopened, the parked package loaded by hand is decrypted, checked and imported, and only once.
+TEST_P(ReceiveRunTest, APackageParkedForAMissingKeyImportsOnceTheKeyIsBack)
+{
+    const TPackageKit &kit = *m_kit;
+    const QString personalStore = File(u"profile/local.pse"_s);
+    const auto usePersonalStore = [&](const QString &store) {
+        ASSERT_TRUE(QFile::remove(personalStore));
+        ASSERT_TRUE(QFile::copy(m_env->Pki().File(store), personalStore));
+        m_env->Manager().Wrapper().Uninitialize(-1);
+        m_env->Initialize();
+        ASSERT_TRUE(m_env->Manager().IsInitialized());
+    };
+    // The workstation opens its session with another participant's key: the own key, the one
+    // the package is encrypted for, is missing.
+    usePersonalStore(u"peer.pse"_s);
+    Deliver(kit.Package(u"keyless.cry"_s, u"good-keyless.xml"_s, "<doc>keyless</doc>"));
+
+    Receive();
+    const QString log = Log();
+    EXPECT_EQ(m_importer->Seen.size(), 0u) << log.toStdString();
+    EXPECT_EQ(m_last.ImportedPackages, 0);
+    EXPECT_EQ(m_last.FailedPackages, 1);
+    EXPECT_TRUE(ActionsOf(u"keyless.cry"_s).contains(u"P DECRYPT N"_s))
+        << ActionsOf(u"keyless.cry"_s).join(u", "_s).toStdString();
+    EXPECT_EQ(PackageActionText(u"keyless.cry"_s, u"DECRYPT"_s),
+              VcertErrorText(VCERT_E_NO_RECIPIENT));
+    EXPECT_TRUE(log.contains(u"Не удалось расшифровать пакет"_s)) << log.toStdString();
+    EXPECT_EQ(Folder(u"Bad"_s), QStringList{u"keyless.cry"_s})
+        << "parked alone, nothing decrypted beside it";
+    EXPECT_EQ(TCryptoTestEnv::ReadFile(File(u"Bad/keyless.cry"_s)),
+              TCryptoTestEnv::ReadFile(kit.Path(u"keyless.cry"_s)))
+        << "kept as it came";
+    EXPECT_EQ(Folder(u"in"_s), QStringList());
+    EXPECT_EQ(Folder(u"Unknown"_s), QStringList());
+
+    // The key mended: the profile holds the own key again and the session is reopened.
+    usePersonalStore(u"own.pse"_s);
+    const auto loadByHand = [&](const QString &file) {
+        TFileReceiver receiver(file);
+        Prepare(receiver);
+        const TReceiveResult result = ReceiveDocuments(receiver);
+        EXPECT_TRUE(QFile::exists(file));
+        return result;
+    };
+    const TReceiveResult mended = loadByHand(File(u"Bad/keyless.cry"_s));
+    EXPECT_EQ(mended.ImportedPackages, 1) << mended.LogLines.join(u'\n').toStdString();
+    EXPECT_EQ(mended.BadMessages, 0);
+    ASSERT_EQ(m_importer->Seen.size(), 1u);
+    EXPECT_EQ(m_importer->Seen[0].Name, u"good-keyless.xml"_s);
+    SettingsStore()->SetStr(u"PROCCES_FILES_ONLY_ONCE"_s, u"yes"_s);
+    EXPECT_EQ(loadByHand(File(u"Bad/keyless.cry"_s)).ImportedPackages, 0);
+    EXPECT_EQ(m_importer->Seen.size(), 1u) << "imported once";
+    EXPECT_EQ(Folder(u"Bad"_s), QStringList{u"keyless.cry"_s})
+        << "nothing decrypted is left beside the parked package";
+}
+
 // The active receiver is the one whose transport name is ExchangeMethod, case ignored.
 TEST_P(ReceiveRunTest, ActiveReceiverFollowsTheExchangeMethod)
 {
