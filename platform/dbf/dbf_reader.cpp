@@ -17,6 +17,7 @@ using namespace Qt::Literals::StringLiterals;
 static constexpr int kDbfHeaderSize = 32;
 static constexpr int kDbfFieldDefSize = 32;
 static constexpr char kDbfFieldDefsEnd = '\x0D';
+static constexpr int kDbfCopyAlignment = 64;
 
 static quint32 dbfReadU32(const char *p)
 {
@@ -189,7 +190,7 @@ bool TDbfReader::nextRecord()
         readWindow(following);
     }
     if (m_next == m_checkedEnd) {
-        const qint64 recNo = m_windowFirst + (m_next - windowStart()) / m_recordLength;
+        const qint64 recNo = m_windowFirst + (m_next - m_windowStart) / m_recordLength;
         const char flag = *m_next;
         m_next += m_recordLength;
         m_checkedEnd = checkedFrom(m_next);
@@ -224,8 +225,10 @@ const char *TDbfReader::checkedFrom(const char *record) const
 void TDbfReader::readWindow(qint64 first)
 {
     const qint64 perWindow = qMax<qint64>(1, kDbfReadWindow / m_recordLength);
-    if (m_buffer.empty())
-        m_buffer.resize(size_t(kDbfNumberMargin + qMin(perWindow, m_recordCount) * m_recordLength));
+    if (m_buffer.empty()) {
+        m_buffer.resize(size_t(kDbfNumberMargin + kDbfCopyAlignment - 1 +
+                               qMin(perWindow, m_recordCount) * m_recordLength));
+    }
     const qint64 count = qMin(perWindow, m_recordCount - first);
     const qint64 bytes = count * m_recordLength;
     // A window that cannot be read is passed over by its first record, as a bad one would be.
@@ -235,7 +238,12 @@ void TDbfReader::readWindow(qint64 first)
     const qint64 position = m_headerLength + first * qint64(m_recordLength);
     if (m_file->pos() != position && !m_file->seek(position))
         throw EDbfError(u"Ошибка чтения файла «%1»: %2"_s.arg(m_fileName, m_file->errorString()));
-    char *const start = m_buffer.data() + kDbfNumberMargin;
+    // The window starts where its bytes lie in a cache line of the file: the kernel then
+    // copies whole aligned words, not every word split across two.
+    char *const earliest = m_buffer.data() + kDbfNumberMargin;
+    char *const start =
+        earliest + ((quintptr(position) - quintptr(earliest)) & (kDbfCopyAlignment - 1));
+    m_windowStart = start;
     qint64 done = 0;
     while (done < bytes) {
         const qint64 got = m_file->read(start + done, bytes - done);
@@ -249,11 +257,6 @@ void TDbfReader::readWindow(qint64 first)
     m_checkedEnd = checkedFrom(start);
 }
 
-const char *TDbfReader::windowStart() const
-{
-    return m_buffer.data() + kDbfNumberMargin;
-}
-
 void TDbfReader::Rewind()
 {
     m_record = nullptr;
@@ -264,7 +267,7 @@ void TDbfReader::Rewind()
 
 qint64 TDbfReader::RecNo() const
 {
-    return m_record ? m_windowFirst + (m_record - windowStart()) / m_recordLength : -1;
+    return m_record ? m_windowFirst + (m_record - m_windowStart) / m_recordLength : -1;
 }
 
 bool TDbfReader::IsDeleted() const

@@ -137,7 +137,6 @@ private:
     void decodeFieldNames();
     void readWindow(qint64 first);
     const char *checkedFrom(const char *record) const;
-    const char *windowStart() const;
     const char *fieldData(int field) const;
     [[noreturn]] void throwNoValue(int field) const;
     [[noreturn]] void throwBadValue(int field, const QByteArray &bytes) const;
@@ -171,8 +170,10 @@ private:
     std::vector<TDbfFieldSpan> m_spans;
 
     // The window of records read: m_windowCount records from record m_windowFirst, stored
-    // after kDbfNumberMargin bytes, which the number parser may read before a field.
+    // from m_windowStart in m_buffer after at least kDbfNumberMargin bytes, which the number
+    // parser may read before a field.
     std::vector<char> m_buffer;
+    const char *m_windowStart = nullptr;
     qint64 m_windowFirst = 0;
     qint64 m_windowCount = 0;
     // Inside the window, or all null before the first read: the record Next moves to, the end
