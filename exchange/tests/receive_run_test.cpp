@@ -571,14 +571,7 @@ TEST_P(ReceiveRunTest, AParkedPackageLoadedByHandMeetsTheChecksOfAReceivedOne)
     EXPECT_EQ(Folder(u"Bad"_s), (QStringList{u"later.cry"_s, u"tampered.cry"_s}))
         << "parked as they came, nothing decrypted beside them\n" << Log().toStdString();
 
-    const auto loadByHand = [&](const QString &file) {
-        TFileReceiver receiver(file);
-        Prepare(receiver);
-        const TReceiveResult result = ReceiveDocuments(receiver);
-        EXPECT_TRUE(QFile::exists(file));
-        return result;
-    };
-    const TReceiveResult tampered = loadByHand(File(u"Bad/tampered.cry"_s));
+    const TReceiveResult tampered = LoadByHand(File(u"Bad/tampered.cry"_s));
     EXPECT_EQ(tampered.ImportedPackages, 0);
     EXPECT_EQ(tampered.BadMessages, 1);
     EXPECT_TRUE(tampered.LogLines.join(u'\n').contains(u"ЭЦП ЖВТ не верна."_s))
@@ -587,15 +580,15 @@ TEST_P(ReceiveRunTest, AParkedPackageLoadedByHandMeetsTheChecksOfAReceivedOne)
 
     const QString unsignedZip =
         kit.Zip(u"plain.zip"_s, {kit.Write(u"plain/good-plain.xml"_s, "<doc>plain</doc>")});
-    EXPECT_EQ(loadByHand(unsignedZip).ImportedPackages, 0);
+    EXPECT_EQ(LoadByHand(unsignedZip).ImportedPackages, 0);
     EXPECT_EQ(m_importer->Seen.size(), 0u) << "no signature, no import";
 
-    const TReceiveResult mended = loadByHand(File(u"Bad/later.cry"_s));
+    const TReceiveResult mended = LoadByHand(File(u"Bad/later.cry"_s));
     EXPECT_EQ(mended.ImportedPackages, 1) << mended.LogLines.join(u'\n').toStdString();
     ASSERT_EQ(m_importer->Seen.size(), 1u);
     EXPECT_EQ(m_importer->Seen[0].Name, u"good-later.xml"_s);
     SettingsStore()->SetStr(u"PROCCES_FILES_ONLY_ONCE"_s, u"yes"_s);
-    EXPECT_EQ(loadByHand(File(u"Bad/later.cry"_s)).ImportedPackages, 0);
+    EXPECT_EQ(LoadByHand(File(u"Bad/later.cry"_s)).ImportedPackages, 0);
     EXPECT_EQ(m_importer->Seen.size(), 1u) << "imported once";
     EXPECT_EQ(Folder(u"Bad"_s).filter(u".xml"_s, Qt::CaseInsensitive), QStringList());
 }
@@ -640,20 +633,13 @@ TEST_P(ReceiveRunTest, APackageParkedForAMissingKeyImportsOnceTheKeyIsBack)
 
     // The key mended: the profile holds the own key again and the session is reopened.
     usePersonalStore(u"own.pse"_s);
-    const auto loadByHand = [&](const QString &file) {
-        TFileReceiver receiver(file);
-        Prepare(receiver);
-        const TReceiveResult result = ReceiveDocuments(receiver);
-        EXPECT_TRUE(QFile::exists(file));
-        return result;
-    };
-    const TReceiveResult mended = loadByHand(File(u"Bad/keyless.cry"_s));
+    const TReceiveResult mended = LoadByHand(File(u"Bad/keyless.cry"_s));
     EXPECT_EQ(mended.ImportedPackages, 1) << mended.LogLines.join(u'\n').toStdString();
     EXPECT_EQ(mended.BadMessages, 0);
     ASSERT_EQ(m_importer->Seen.size(), 1u);
     EXPECT_EQ(m_importer->Seen[0].Name, u"good-keyless.xml"_s);
     SettingsStore()->SetStr(u"PROCCES_FILES_ONLY_ONCE"_s, u"yes"_s);
-    EXPECT_EQ(loadByHand(File(u"Bad/keyless.cry"_s)).ImportedPackages, 0);
+    EXPECT_EQ(LoadByHand(File(u"Bad/keyless.cry"_s)).ImportedPackages, 0);
     EXPECT_EQ(m_importer->Seen.size(), 1u) << "imported once";
     EXPECT_EQ(Folder(u"Bad"_s), QStringList{u"keyless.cry"_s})
         << "nothing decrypted is left beside the parked package";

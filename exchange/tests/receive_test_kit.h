@@ -209,6 +209,15 @@ protected:
         return m_last;
     }
     QString Log() const { return m_last.LogLines.join(u'\n'); }
+    // The package file loaded by hand, as a clerk loads one from a folder: the file stays.
+    TReceiveResult LoadByHand(const QString &file)
+    {
+        TFileReceiver receiver(file);
+        Prepare(receiver);
+        const TReceiveResult result = ReceiveDocuments(receiver);
+        EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+        return result;
+    }
     // Actions of the package stored under its received name: "P DECRYPT Y", "F SIGN N" ...
     QStringList ActionsOf(const QString &packageName) const
     {

@@ -118,6 +118,14 @@ EmptyPgDatabase::~EmptyPgDatabase()
     }
     ExecOnPgServer(u"drop database if exists %1 with (force)"_s.arg(m_name));
     ExecOnPgServer(u"drop role if exists %1_owner"_s.arg(m_name));
+    ExecOnPgServer(u"drop role if exists %1_owner_2"_s.arg(m_name));
+}
+
+QString PlantLeftoverOwnerRole(const EmptyPgDatabase &db, const QString &member)
+{
+    const QString role = db.name() + u"_owner"_s;
+    const QString error = ExecOnPgServer(u"create role %1 nologin"_s.arg(role));
+    return error.isEmpty() ? ExecOnPgServer(u"grant %1 to %2"_s.arg(role, member)) : error;
 }
 
 TPgConnectionParams EmptyPgDatabase::params() const

@@ -18,7 +18,8 @@ namespace tarn::test {
 void FillEveryTable(const QSqlDatabase &db);
 
 // An empty PostgreSQL database of its own on the server of TARN_TEST_PG, dropped with the
-// object (with the owner role a run made for it).
+// object (with the owner role a run made for it, "<name>_owner", or the one it named next,
+// "<name>_owner_2", when that name was taken).
 class EmptyPgDatabase
 {
 public:
@@ -38,6 +39,10 @@ private:
     QString m_name;
     QString m_connection;
 };
+
+// Leaves a role of db's owner role's name ("<name>_owner") on the server, as a dropped database
+// of another customer leaves it, granted to member. The error text, empty on success.
+QString PlantLeftoverOwnerRole(const EmptyPgDatabase &db, const QString &member);
 
 // Per-table row counts, as the command-line tools sqlite3 and psql give them (not the code under
 // test), by table name.

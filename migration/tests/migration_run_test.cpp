@@ -818,12 +818,7 @@ TEST_F(MigrationRunTest, ALeftoverOwnerRoleIsNotTheRuns)
     test::TestLogin other{QString()};
     const QString leftover = m_target->name() + u"_owner"_s;
     const QString fresh = leftover + u"_2"_s;
-    const auto dropRoles = qScopeGuard([&] {
-        m_target.reset();
-        test::ExecOnPgServer(u"drop role if exists "_s + fresh);
-    });
-    ASSERT_EQ(test::ExecOnPgServer(u"create role %1 nologin"_s.arg(leftover)), QString());
-    ASSERT_EQ(test::ExecOnPgServer(u"grant %1 to %2"_s.arg(leftover, other.name())), QString());
+    ASSERT_EQ(test::PlantLeftoverOwnerRole(*m_target, other.name()), QString());
     // What the other login reads in the database: a value, or the server's refusal.
     const auto readAsOther = [&](const QString &sql) -> QString {
         const QString connection = u"sorvel-other-login"_s;

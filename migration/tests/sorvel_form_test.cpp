@@ -743,14 +743,8 @@ TEST_F(SorvelFormTest, CancelKeepsACreatedDatabaseAnotherWizardFilled)
 TEST_F(SorvelFormTest, ALeftoverOwnerRoleIsRefusedOrReplaced)
 {
     test::TestLogin other{QString()};
-    const QString leftover = m_target->name() + u"_owner"_s;
-    const QString fresh = leftover + u"_2"_s;
-    const auto dropRoles = qScopeGuard([&] {
-        m_target.reset();
-        test::ExecOnPgServer(u"drop role if exists "_s + fresh);
-    });
-    ASSERT_EQ(test::ExecOnPgServer(u"create role %1"_s.arg(leftover)), QString());
-    ASSERT_EQ(test::ExecOnPgServer(u"grant %1 to %2"_s.arg(leftover, other.name())), QString());
+    const QString fresh = m_target->name() + u"_owner_2"_s;
+    ASSERT_EQ(test::PlantLeftoverOwnerRole(*m_target, other.name()), QString());
     auto form = makeForm();
     form->btNextClick();
     form->btNextClick();
