@@ -110,18 +110,13 @@ std::optional<QString> TfrmEditOrder::writeDocument()
         for (TfrmBaseOrderView *page : *m_views)
             page->Save();
     }
-    {
-        // The summary columns are a convenience of the document list: their failure must not
-        // undo the save, nor abort the server's transaction.
-        TSavepointScope savepoint;
-        try {
-            GetFillFieldsForOrderList().FillFields(m_docId);
-            savepoint.Release();
-        } catch (const Exception &e) {
-            WriteLog(u"Не удалось заполнить сводные поля документа %1: %2"_s.arg(m_docId).arg(
-                e.Message()));
-        }
-    }
+    // The summary columns are a convenience of the document list: their failure must not
+    // undo the save, nor abort the server's transaction.
+    RunTolerated([&] { GetFillFieldsForOrderList().FillFields(m_docId); },
+                 [&](const Exception &e) {
+                     WriteLog(u"Не удалось заполнить сводные поля документа %1: %2"_s.arg(m_docId)
+                                  .arg(e.Message()));
+                 });
     AddChangeLog(m_docId, DocManagerUserId(), u"CHANGE"_s, {}, {}, {}, {}, {});
     transaction.Commit();
     return std::nullopt;

@@ -1,7 +1,7 @@
 #include "exception_handler.h"
 
 #include <documents/lookups/db_facts.h>
-#include <foundation/db/connection_state.h>
+#include <foundation/db/db_connection.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/system_messages.h>
 #include <foundation/dm/system_settings.h>
@@ -72,13 +72,16 @@ QString AppendVersionInfo(const QString &text)
 // messages, which live in the database.
 static bool reportLostConnection(const Exception &error)
 {
-    const auto *database = dynamic_cast<const EDatabaseError *>(&error);
-    if (!(database && database->ConnectionLost()) && !ThreadConnectionLost())
+    if (!IsLostConnection(error))
         return false;
     const QString text = IsConnectionLostText(error.Message())
                              ? error.Message()
                              : ConnectionLostText(u"Действие не выполнено."_s);
-    WriteLog(u"Потеряно соединение с сервером базы данных: "_s + error.Message());
+    // The driver's words are for support: the log keeps them, the clerk reads what happened.
+    const auto *database = dynamic_cast<const EDatabaseError *>(&error);
+    const QString detail = database && !database->Detail().isEmpty() ? database->Detail()
+                                                                      : error.Message();
+    WriteLog(u"Потеряно соединение с сервером базы данных: "_s + detail);
     LogWarningMsg(text);
     return true;
 }

@@ -90,12 +90,16 @@ static QString fsBodySource(const QString &fileName, bool mustZip, const QTempor
     return zipName;
 }
 
-// Keeps the class of the common failures, so callers can still tell them apart.
+// Keeps the class of the common failures, so callers can still tell them apart, and what a
+// database failure says of itself (a lost connection, the driver's code).
 [[noreturn]] static void fsRethrowWith(const Exception &e, const QString &suffix)
 {
     const QString message = e.Message() + suffix;
-    if (const auto *db = dynamic_cast<const EDatabaseError *>(&e))
-        throw EDatabaseError(message, db->Statement());
+    if (const auto *db = dynamic_cast<const EDatabaseError *>(&e)) {
+        EDatabaseError same(*db);
+        same.ReplaceMessage(message);
+        throw same;
+    }
     if (dynamic_cast<const EZipError *>(&e))
         throw EZipError(message);
     if (dynamic_cast<const EFileError *>(&e))

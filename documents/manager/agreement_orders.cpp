@@ -90,17 +90,18 @@ int CreateOrderFromAgreement(const TAgrFields &f, const QString &orderTypeId)
                 {u"rec_bic"_s, f.rec_bic}});
     // The order stands without its securities line when that fails: the line runs under a
     // savepoint, since a failed statement would abort the whole transaction on the server.
-    try {
-        TSavepointScope line;
-        ExecSQLFmt(u"insert into order_sec (doc_id, sec_code, sec_dir, quantity) values "
-                   "(:doc_id, :sec_code, 'N', :quantity)"_s,
-                   {{u"doc_id"_s, docId},
-                    {u"sec_code"_s, f.sec_code},
-                    {u"quantity"_s, QString::number(f.quantity)}});
-        line.Release();
-    } catch (const Exception &e) {
-        WriteLog(u"Поручение %1: строка ценных бумаг не записана: %2"_s.arg(number, e.Message()));
-    }
+    RunTolerated(
+        [&] {
+            ExecSQLFmt(u"insert into order_sec (doc_id, sec_code, sec_dir, quantity) values "
+                       "(:doc_id, :sec_code, 'N', :quantity)"_s,
+                       {{u"doc_id"_s, docId},
+                        {u"sec_code"_s, f.sec_code},
+                        {u"quantity"_s, QString::number(f.quantity)}});
+        },
+        [&](const Exception &e) {
+            WriteLog(
+                u"Поручение %1: строка ценных бумаг не записана: %2"_s.arg(number, e.Message()));
+        });
     AddChangeLog(docId, DocManagerUserId(), u"CREATEDOC"_s, {}, {}, {}, {}, {});
     transaction.Commit();
     return docId;

@@ -74,15 +74,14 @@ void DeleteRowsFromTables(const QStringList &tables, const QString &keyColumn, i
 {
     const QString column = docBodyRowsChecked(keyColumn);
     for (const QString &table : tables) {
-        try {
-            TSavepointScope savepoint;
-            ExecSQLFmt(u"delete from "_s + docBodyRowsChecked(table) + u" where "_s + column +
-                           u" = :key"_s,
-                       {{u"key"_s, key}});
-            savepoint.Release();
-        } catch (const Exception &) {
-            // A body table of a kind this installation does not have: nothing of it to remove.
-        }
+        // A body table of a kind this installation does not have: nothing of it to remove.
+        RunTolerated(
+            [&] {
+                ExecSQLFmt(u"delete from "_s + docBodyRowsChecked(table) + u" where "_s +
+                               column + u" = :key"_s,
+                           {{u"key"_s, key}});
+            },
+            [](const Exception &) {});
     }
 }
 

@@ -1,8 +1,10 @@
 #include <documents/dbf/dbf_order_loader.h>
+#include <documents/dbf/dbf_table_writer.h>
 
 #include "dbf_test_files.h"
 #include "doc_test_database.h"
 
+#include <foundation/data/memory_dataset.h>
 #include <foundation/dm/system_settings.h>
 #include <platform/core/exceptions.h>
 
@@ -586,6 +588,38 @@ TEST_P(DbfOrderLoad, FilesThatAreNoOrderFilesAreRefused)
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, DbfOrderLoad,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+
+// The writer keeps its insert prepared for a whole file: a session the server ended between two
+// rows (a restart) has the insert prepared again on the session opened again.
+class DbfTableWriterSession : public test::DocStoreTest
+{
+};
+
+TEST_P(DbfTableWriterSession, TheKeptInsertRunsOnTheSessionOpenedAgain)
+{
+    if (!m_db->isPostgres())
+        GTEST_SKIP() << "the file database has no server to lose";
+    TMemoryDataSet dbf;
+    dbf.AddField(u"SEC_CODE"_s, TFieldType::String, 12);
+    dbf.Open();
+    TDbfTableWriter writer(u"order_sec"_s, dbf);
+    const auto writeRow = [&](int docId) {
+        writer.StartRow();
+        writer.Set(u"doc_id"_s, docId);
+        writer.Set(u"sec_code"_s, u"RU000%1"_s.arg(docId));
+        writer.Set(u"sec_dir"_s, u"N"_s);
+        writer.WriteRow();
+    };
+    writeRow(7001);
+    ASSERT_EQ(test::EndServerSession(DU()->Connection()), QString());
+    writeRow(7002);
+    EXPECT_EQ(GetSQLValue(u"select count(*) from order_sec where doc_id in (7001, 7002)"_s).toInt(),
+              2);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDatabases, DbfTableWriterSession,
                          ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
                          test::TestDbKindName);
 

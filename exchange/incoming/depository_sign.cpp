@@ -44,24 +44,24 @@ void RecordFileSigns(TCryptoManager &crypto, const TSignCheckArray &checks, qint
                     {u"key_id"_s, checks[i].OwnerId.left(255)},
                     {u"result"_s, checks[i].Status}});
     }
-    try {
-        TSavepointScope savepoint;
-        for (qsizetype i = 0; i < checks.size(); ++i) {
-            if (i == depositoryIndex) {
-                ExecSQLFmt(u"update imp_files_signs set person_code = :code "
-                           "where file_id = :file_id and sign_no = :sign_no"_s,
-                           {{u"code"_s, depositoryPersonCode()},
-                            {u"file_id"_s, fileId},
-                            {u"sign_no"_s, int(i)}});
-            } else {
-                depositorySignNames(crypto, checks[i], fileId);
+    RunTolerated(
+        [&] {
+            for (qsizetype i = 0; i < checks.size(); ++i) {
+                if (i == depositoryIndex) {
+                    ExecSQLFmt(u"update imp_files_signs set person_code = :code "
+                               "where file_id = :file_id and sign_no = :sign_no"_s,
+                               {{u"code"_s, depositoryPersonCode()},
+                                {u"file_id"_s, fileId},
+                                {u"sign_no"_s, int(i)}});
+                } else {
+                    depositorySignNames(crypto, checks[i], fileId);
+                }
             }
-        }
-        savepoint.Release();
-    } catch (const Exception &e) {
-        WriteLog(u"Не удалось записать владельцев подписей файла %1: %2"_s.arg(fileId).arg(
-            e.Message()));
-    }
+        },
+        [&](const Exception &e) {
+            WriteLog(u"Не удалось записать владельцев подписей файла %1: %2"_s.arg(fileId).arg(
+                e.Message()));
+        });
 }
 
 bool CheckDepositorySign(TCryptoManager &crypto, const QString &fileName, qint64 fileId,

@@ -137,6 +137,10 @@ void TPackageProcessor::runPackage(const QString &saved, const QString &received
         savepoint.Release();
         return;
     } catch (const std::exception &error_) {
+        // A lost connection is no fault of the package: the run ends whole, and its packages
+        // stay where they were for the next run.
+        if (IsLostConnection(error_))
+            throw;
         error = packageErrorText(error_);
     }
     // The savepoint has undone the package's rows; its files go back to where they were.
@@ -155,14 +159,11 @@ void TPackageProcessor::ParkPackage(const QString &saved, const QString &receive
         name, packageErrorWithoutRunPaths(error, m_context.TempDir(), saved, name)));
     TSavepointScope savepoint;
     const qint64 packageId = InsertImportPackage(m_context.ImportId());
-    try {
-        // What failed may have been the storing itself; the journal row is kept without it.
-        TSavepointScope stored;
-        SetImportPackageFile(packageId, StorePackageFile(saved, name, m_hash));
-        stored.Release();
-    } catch (const Exception &e) {
-        WriteLog(u"Пакет «%1» не сохранен в базе данных: %2"_s.arg(name, e.Message()));
-    }
+    // What failed may have been the storing itself; the journal row is kept without it.
+    RunTolerated([&] { SetImportPackageFile(packageId, StorePackageFile(saved, name, m_hash)); },
+                 [&](const Exception &e) {
+                     WriteLog(u"Пакет «%1» не сохранен в базе данных: %2"_s.arg(name, e.Message()));
+                 });
     InsertImportAction(m_context.ImportId(), packageId, true, error, false, u"IMPORT"_s);
     savepoint.Release();
     if (QFileInfo::exists(saved))

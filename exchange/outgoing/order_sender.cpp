@@ -278,9 +278,12 @@ void TOrderSender::SendDocs(TDocumentCollection &docs)
         CompleteTransmission(committed);
         throw;
     }
+    const bool anyPackage = !m_packages.empty();
     Finish(SettlePackages(false));
     transaction->Commit();
     CompleteTransmission(true);
+    // Only now have the packages left: a run cut before this point published none of them.
+    m_packagesSent = anyPackage;
 }
 
 void TOrderSender::StoreAndTransmit(const TExportContext &context)
@@ -291,7 +294,6 @@ void TOrderSender::StoreAndTransmit(const TExportContext &context)
         files << package.Path;
     WriteLog(u"Отправка пакетов %1"_s.arg(files.size()));
     TransmitFiles(files);
-    m_packagesSent = !files.isEmpty();
 }
 
 QSet<int> TOrderSender::SettlePackages(bool failed)

@@ -7,7 +7,7 @@
 
 #include <crypto/tests/crypto_test_env.h>
 #include <crypto/vcert_errors.h>
-#include <foundation/db/connection_state.h>
+#include <foundation/db/db_connection.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/locks.h>
 #include <foundation/dm/sql_dialect.h>

@@ -9,7 +9,7 @@
 #include <documents/store/doc_rows.h>
 #include <documents/tests/other_session.h>
 
-#include <foundation/db/connection_state.h>
+#include <foundation/db/db_connection.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/locks.h>
@@ -102,9 +102,10 @@ TEST_P(SendRunTest, TheRunFreesItsLockBeforeItsClosingBox)
     EXPECT_FALSE(IsLockTypeUsed(TLockType::RECEIVE_SEND));
 }
 
-// The server ends the workstation's session while the send runs (a restart): the clerk reads
-// that the connection was lost and nothing was sent, no package left, and the run's lock is
-// gone; the next send connects again and sends each order once.
+// The server ends the workstation's session while the send runs (a restart, here as the run
+// stores its package, before it is handed over): the clerk reads that the connection was lost and nothing was
+// sent, no package left, and the run's lock is gone; the next send connects again and sends each
+// order once. A session ended before the send began costs it nothing.
 TEST_P(SendRunTest, ASendCutByTheServerSendsNothingAndTheNextSendsEachOrderOnce)
 {
     if (!m_db->isPostgres())
@@ -118,7 +119,7 @@ TEST_P(SendRunTest, ASendCutByTheServerSendsNothingAndTheNextSendsEachOrderOnce)
         GetDocumentsToSend(docs);
         TSendRun run(&sender, docs, {}, false);
         ASSERT_TRUE(run.Prepare());
-        ASSERT_EQ(EndServerSession(DU()->Connection()), QString());
+        ASSERT_EQ(CutSessionAt(DU()->Connection(), u"insert on files"_s), QString());
         try {
             run.Run();
             ADD_FAILURE() << "the run went on without its session";
@@ -136,6 +137,7 @@ TEST_P(SendRunTest, ASendCutByTheServerSendsNothingAndTheNextSendsEachOrderOnce)
     TDocumentCollection docs;
     GetDocumentsToSend(docs);
     ASSERT_EQ(docs.Count(), 2);
+    ASSERT_EQ(EndServerSession(DU()->Connection()), QString());
     SendDocuments(&sender, docs, {}, false);
     ASSERT_EQ(sender.Sent().size(), 1);
     EXPECT_EQ(OpenPackage(sender.Path(sender.Sent().constFirst()), {a, b}).size(), 2);

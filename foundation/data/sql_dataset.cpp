@@ -5,7 +5,7 @@
 #include "sql_resolver.h"
 #include "sql_write_scope.h"
 
-#include <foundation/db/connection_state.h>
+#include <foundation/db/db_connection.h>
 #include <foundation/db/statement.h>
 #include <platform/core/exceptions.h>
 #include <foundation/text/bcd.h>
@@ -132,8 +132,6 @@ struct TSqlDataSet::TKeptWrites
     bool WhereChanged;
     TSqlResolver Resolver;
     TPreparedStatements Statements;
-    // Prepared on a session that a reopened connection no longer has, when it differs.
-    quint64 Reopens = ConnectionReopenCount();
 };
 
 TSqlDataSet::TSqlDataSet(QObject *parent)
@@ -262,13 +260,28 @@ QList<TFieldDef> TSqlDataSet::fieldDefsOf(const QSqlRecord &record, bool withCat
     return defs;
 }
 
+// The object of a server connection; null for the file database, whose connections are never
+// lost.
+static std::shared_ptr<TDbConnection> sqlServerConnection(const QSqlDatabase &db)
+{
+    if (!db.driver() || db.driver()->dbmsType() != QSqlDriver::PostgreSQL)
+        return {};
+    return TDbConnection::ForConnection(db.connectionName());
+}
+
+static quint64 sqlSessionOf(const QSqlDatabase &db)
+{
+    const std::shared_ptr<TDbConnection> connection = sqlServerConnection(db);
+    return connection ? connection->Session() : 0;
+}
+
 QSqlDatabase TSqlDataSet::openDatabase()
 {
     const QSqlDatabase db = Database();
-    // A server connection the server dropped is opened again here, at the next statement (the
-    // handle shares the connection, reopened or not).
-    if (db.driver() && db.driver()->dbmsType() == QSqlDriver::PostgreSQL)
-        ReopenIfLost(m_connectionName);
+    // Before the statement: a server connection found dropped (or, idle, not answering) is
+    // opened again here, outside a transaction; inside one its loss throws.
+    if (const std::shared_ptr<TDbConnection> connection = sqlServerConnection(db))
+        connection->BeforeWork();
     if (!db.isOpen())
         fail(u"Нет соединения с базой данных"_s, m_connectionName, true);
     return db;
@@ -288,7 +301,7 @@ QSqlQuery &TSqlDataSet::runQuery(const QSqlDatabase &db, const TStatement &state
         return *own;
     }
     if (m_keptRun && (m_keptRun->Connection != m_connectionName || m_keptRun->Sql != statement.Sql ||
-                      m_keptRun->Reopens != ConnectionReopenCount()))
+                      m_keptRun->Session != sqlSessionOf(db)))
         m_keptRun.reset();
     if (!m_keptRun) {
         auto kept = std::make_unique<TKeptRun>(TKeptRun{m_connectionName, statement.Sql,
@@ -301,9 +314,12 @@ QSqlQuery &TSqlDataSet::runQuery(const QSqlDatabase &db, const TStatement &state
             LogError(e);
             throw;
         }
+        kept->Session = sqlSessionOf(db);
         m_keptRun = std::move(kept);
     }
     runPrepared(m_keptRun->Query, statement);
+    // A run that met a lost connection ran again on the statement prepared on the new session.
+    m_keptRun->Session = sqlSessionOf(db);
     return m_keptRun->Query;
 }
 
@@ -383,9 +399,11 @@ QList<TFieldDef> TSqlDataSet::InternalOpen()
                 }
             }
         }
-        if (query.lastError().isValid())
+        if (query.lastError().isValid()) {
+            const std::shared_ptr<TDbConnection> connection = sqlServerConnection(db);
             fail(u"Ошибка при чтении результата запроса"_s, query.lastError().text(),
-                 StatementFailedOnLostConnection(query.driver()));
+                 connection && connection->Failed(query.lastError()));
+        }
     }
     query.finish();
     if (normalized)
@@ -518,8 +536,7 @@ std::vector<const TField *> TSqlDataSet::fieldList() const
 
 TSqlDataSet::TKeptWrites &TSqlDataSet::keptWrites(bool whereChanged)
 {
-    if (!m_keptWrites || m_keptWrites->Reopens != ConnectionReopenCount() ||
-        m_keptWrites->Connection != m_connectionName ||
+    if (!m_keptWrites || m_keptWrites->Connection != m_connectionName ||
         m_keptWrites->Table != m_updateTable || m_keptWrites->WhereChanged != whereChanged) {
         m_keptWrites.reset();
         m_keptWrites.reset(new TKeptWrites{m_connectionName, m_updateTable, whereChanged,

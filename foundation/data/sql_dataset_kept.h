@@ -5,7 +5,6 @@
 // users.
 
 #include <foundation/data/sql_dataset.h>
-#include <foundation/db/connection_state.h>
 
 #include <QByteArray>
 #include <QSqlQuery>
@@ -48,8 +47,9 @@ struct TSqlDataSet::TKeptRun
     // Defs were made for as SQLite describes them. Empty Columns: not known, run through Qt.
     std::vector<QString> SqliteParams;
     std::vector<TKeptSqliteColumn> SqliteColumns;
-    // Prepared on a session that a reopened connection no longer has, when it differs.
-    quint64 Reopens = ConnectionReopenCount();
+    // The server session the statement was prepared on (TDbConnection::Session); 0 on the
+    // file database. A statement of a session that has ended is prepared again.
+    quint64 Session = 0;
 };
 
 } // namespace tarn

@@ -4,6 +4,7 @@
 #include "sql_dataset.h"
 #include "sql_dataset_kept.h"
 
+#include <foundation/db/db_connection.h>
 #include <foundation/db/statement.h>
 #include <platform/core/exceptions.h>
 
@@ -128,11 +129,30 @@ static QString resolverBind(QVariantMap &binds, const QString &prefix, const QSt
 TKeptStatement::TKeptStatement(QSqlQuery query, const QString &sql)
     : m_query(std::move(query))
 {
+    if (const QSqlDriver *driver = m_query.driver();
+        driver && driver->dbmsType() == QSqlDriver::PostgreSQL)
+        m_connection = TDbConnection::OfDriver(driver);
     PrepareStatement(m_query, sql);
+    if (m_connection)
+        m_session = m_connection->Session();
 }
 
-QSqlQuery &TKeptStatement::Prepared()
+void TKeptStatement::renewIfStale(const QString &sql)
 {
+    if (!m_connection)
+        return;
+    m_connection->BeforeWork();
+    if (m_connection->Session() == m_session)
+        return;
+    m_bound.clear();
+    m_straight.Disarm();
+    PrepareStatement(m_query, sql);
+    m_session = m_connection->Session();
+}
+
+QSqlQuery &TKeptStatement::Prepared(const QString &sql)
+{
+    renewIfStale(sql);
     m_bound.clear();
     m_straight.Disarm();
     return m_query;
@@ -141,12 +161,16 @@ QSqlQuery &TKeptStatement::Prepared()
 void TKeptStatement::runThroughQt(const QString &sql, const QStringList &placeholders,
                                   TBindValues &values)
 {
+    renewIfStale(sql);
     BindChangedValues(m_bound, values, [&](qsizetype i, const QVariant &value) {
         m_query.bindValue(placeholders.at(i), value);
         return true;
     });
     // m_bound now holds every value of the run (one the same as it held is the same value).
     RunBoundStatement(m_query, sql, placeholders, m_bound);
+    // A run that met a lost connection ran again on a statement prepared on the new session.
+    if (m_connection)
+        m_session = m_connection->Session();
 }
 
 QSqlQuery &TKeptStatement::Run(const QString &sql, const QStringList &placeholders,
@@ -181,7 +205,7 @@ TKeptStatement &TPreparedStatements::statement(const QSqlDatabase &db, const QSt
 
 QSqlQuery &TPreparedStatements::Prepared(const QSqlDatabase &db, const QString &sql)
 {
-    return statement(db, sql).Prepared();
+    return statement(db, sql).Prepared(sql);
 }
 
 QSqlQuery &TPreparedStatements::Run(const QSqlDatabase &db, const QString &sql,

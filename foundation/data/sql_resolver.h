@@ -10,19 +10,22 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace tarn {
 
+class TDbConnection;
 class TField;
 
 // One statement kept prepared and run again with new values. The driver keeps bound values from
 // one run to the next: a value the same as the one its placeholder held in the statement's last
 // run is not bound again. On the file database a statement that returns no rows runs straight on
 // SQLite once Qt has run it (TSqliteStraight): the query returned then only stands for it, with
-// nothing to read.
+// nothing to read. On the server a statement prepared on a session that has ended (the
+// connection was lost and opened again) is prepared again before it runs.
 class TKeptStatement final
 {
 public:
@@ -36,13 +39,21 @@ public:
     // gives them; the run is done with (finished) when it answers. On the file database read
     // straight from SQLite once Qt has run it.
     QVariantList Column(const QString &sql, const QStringList &placeholders, TBindValues &values);
-    // The query, for a caller that binds as it likes: what is bound is no longer known.
-    QSqlQuery &Prepared();
+    // The query of sql (the text it was prepared with), for a caller that binds as it likes:
+    // what is bound is no longer known.
+    QSqlQuery &Prepared(const QString &sql);
 
 private:
     void runThroughQt(const QString &sql, const QStringList &placeholders, TBindValues &values);
+    // Before a run: the connection made sure of, and the statement prepared again when its
+    // session is gone.
+    void renewIfStale(const QString &sql);
 
     QSqlQuery m_query;
+    // The server connection and the session the statement is prepared on; null on the file
+    // database.
+    std::shared_ptr<TDbConnection> m_connection;
+    quint64 m_session = 0;
     // What the query holds bound from the last Run through Qt, in placeholder order; empty when
     // the values are unknown.
     QVariantList m_bound;

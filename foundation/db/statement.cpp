@@ -1,9 +1,12 @@
 #include "statement.h"
 
-#include "connection_state.h"
+#include "db_connection.h"
+
+#include <foundation/log/tarn_log.h>
 
 #include <platform/core/exceptions.h>
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -60,72 +63,154 @@ static QString stDriverText(const QSqlError &error, const QVariantMap &binds)
 }
 
 [[noreturn]] static void stFail(const QSqlError &error, const QString &sql,
-                                const QVariantMap &binds, const QSqlDriver *driver = nullptr)
+                                const QVariantMap &binds, bool connectionLost)
 {
     QString text = u"Ошибка базы данных: "_s + stDriverText(error, binds) + u"\nЗапрос: "_s + sql;
     if (!binds.isEmpty())
         text += u"\nПараметры: :"_s + binds.keys().join(u", :"_s);
     EDatabaseError failure(text, sql);
     failure.SetNativeCode(error.nativeErrorCode());
-    failure.SetConnectionLost(error.type() == QSqlError::ConnectionError ||
-                              StatementFailedOnLostConnection(driver));
+    failure.SetConnectionLost(connectionLost);
     throw failure;
 }
 
-[[noreturn]] static void stFail(const QSqlQuery &query, const QString &sql,
-                                const QVariantMap &binds)
+// The object of the server connection the query runs on, when the program made one for it;
+// null for the file database, whose connections are never lost, and for connections of its
+// own that a tool keeps apart (the migration wizard's).
+static std::shared_ptr<TDbConnection> stServerConnection(const QSqlQuery &query)
 {
-    stFail(query.lastError(), sql, binds, query.driver());
+    const QSqlDriver *driver = query.driver();
+    if (!driver || driver->dbmsType() != QSqlDriver::PostgreSQL)
+        return {};
+    return TDbConnection::OfDriver(driver);
+}
+
+// Runs a statement on query: attempt(prepareAgain) runs it once and answers whether it
+// succeeded; prepareAgain asks it to prepare a statement prepared before anew, because the
+// session it was prepared on is gone. Before the statement its connection is made sure of; a
+// statement outside any transaction that failed on a lost connection did not run, and runs once
+// more on the connection opened again. Failures throw EDatabaseError through fail(error, lost).
+template <typename Attempt, typename Fail>
+static void stRun(QSqlQuery &query, Attempt &&attempt, Fail &&fail)
+{
+    const std::shared_ptr<TDbConnection> connection = stServerConnection(query);
+    if (!connection) {
+        if (!attempt(false)) {
+            const QSqlError error = query.lastError();
+            fail(error, StatementFailedOnLostConnection(query.driver(), error));
+        }
+        return;
+    }
+    const quint64 session = connection->Session();
+    connection->BeforeWork();
+    if (attempt(connection->Session() != session)) {
+        connection->Answered();
+        return;
+    }
+    QSqlError error = query.lastError();
+    bool lost = connection->Failed(error);
+    if (lost && connection->ReopenForRetry()) {
+        WriteLog(u"Запрос выполняется повторно на восстановленном соединении «%1»"_s.arg(
+            connection->Name()));
+        if (attempt(true)) {
+            connection->Answered();
+            return;
+        }
+        error = query.lastError();
+        lost = connection->Failed(error);
+    }
+    fail(error, lost);
+}
+
+static void stBind(QSqlQuery &query, const QVariantMap &binds)
+{
+    for (auto it = binds.cbegin(); it != binds.cend(); ++it)
+        query.bindValue(u':' + it.key(), it.value());
+}
+
+static void stBind(QSqlQuery &query, const QStringList &placeholders, const QVariantList &values)
+{
+    // By name: binding by position makes Qt format a name for every value.
+    for (qsizetype i = 0; i < values.size(); ++i)
+        query.bindValue(placeholders.at(i), values.at(i));
+}
+
+static QVariantMap stBindMap(const QStringList &placeholders, const QVariantList &values)
+{
+    QVariantMap binds;
+    for (qsizetype i = 0; i < values.size(); ++i)
+        binds.insert(placeholders.at(i).mid(1), values.at(i));
+    return binds;
 }
 
 void RunStatement(QSqlQuery &query, const QString &sql, const QVariantMap &binds)
 {
+    const auto fail = [&](const QSqlError &error, bool lost) { stFail(error, sql, binds, lost); };
     if (binds.isEmpty()) {
-        if (!query.exec(sql))
-            stFail(query, sql, binds);
+        stRun(query, [&](bool) { return query.exec(sql); }, fail);
         return;
     }
-    PrepareStatement(query, sql);
-    RunPrepared(query, sql, binds);
+    stRun(
+        query,
+        [&](bool) {
+            if (!query.prepare(sql))
+                return false;
+            stBind(query, binds);
+            return query.exec();
+        },
+        fail);
 }
 
 void PrepareStatement(QSqlQuery &query, const QString &sql)
 {
-    if (!query.prepare(sql))
-        stFail(query, sql, {});
+    stRun(
+        query, [&](bool) { return query.prepare(sql); },
+        [&](const QSqlError &error, bool lost) { stFail(error, sql, {}, lost); });
 }
 
 void RunPrepared(QSqlQuery &query, const QString &sql, const QVariantMap &binds)
 {
-    for (auto it = binds.cbegin(); it != binds.cend(); ++it)
-        query.bindValue(u':' + it.key(), it.value());
-    if (!query.exec())
-        stFail(query, sql, binds);
+    stRun(
+        query,
+        [&](bool prepareAgain) {
+            if (prepareAgain && !query.prepare(sql))
+                return false;
+            stBind(query, binds);
+            return query.exec();
+        },
+        [&](const QSqlError &error, bool lost) { stFail(error, sql, binds, lost); });
 }
 
 void RunPreparedWith(QSqlQuery &query, const QString &sql, const QStringList &placeholders,
                      const QVariantList &values)
 {
-    // By name: binding by position makes Qt format a name for every value.
-    for (qsizetype i = 0; i < values.size(); ++i)
-        query.bindValue(placeholders.at(i), values.at(i));
+    stBind(query, placeholders, values);
     RunBoundStatement(query, sql, placeholders, values);
 }
 
 void RunBoundStatement(QSqlQuery &query, const QString &sql, const QStringList &placeholders,
                        const QVariantList &values)
 {
-    if (!query.exec())
-        FailStatement(query.lastError(), sql, placeholders, values);
+    stRun(
+        query,
+        [&](bool prepareAgain) {
+            if (prepareAgain) {
+                if (!query.prepare(sql))
+                    return false;
+                stBind(query, placeholders, values);
+            }
+            return query.exec();
+        },
+        [&](const QSqlError &error, bool lost) {
+            stFail(error, sql, stBindMap(placeholders, values), lost);
+        });
 }
 
 void FailStatement(const QSqlError &error, const QString &sql, const QStringList &placeholders,
                    const QVariantList &values)
 {
-    QVariantMap binds;
-    for (qsizetype i = 0; i < values.size(); ++i)
-        binds.insert(placeholders.at(i).mid(1), values.at(i));
-    stFail(error, sql, binds);
+    // Run straight on the file database, whose connections are never lost.
+    stFail(error, sql, stBindMap(placeholders, values), false);
 }
 
 } // namespace tarn

@@ -1,8 +1,8 @@
 #include "connection_registry.h"
 
 #include "data_module.h"
+#include "locks.h"
 #include "sql_dialect.h"
-#include "transaction.h"
 
 #include <foundation/data/column_info.h>
 #include <foundation/data/db_kind.h>
@@ -34,29 +34,82 @@ const TConnectionRegistry::TEntry *TConnectionRegistry::find(const QString &conn
     return const_cast<TConnectionRegistry *>(this)->find(connectionName);
 }
 
+void TConnectionRegistry::installHooks(TDbConnection &connection) const
+{
+    connection.SetHooks(m_hooks);
+}
+
+void TConnectionRegistry::publishHooks() const
+{
+    for (const TEntry &entry : m_entries)
+        installHooks(*entry.Connection);
+    if (m_installed)
+        TDbConnection::SetDefaultHooks(m_hooks);
+}
+
+void TConnectionRegistry::SetInstalled(bool installed)
+{
+    const QMutexLocker lock(&m_lock);
+    m_installed = installed;
+    publishHooks();
+}
+
+TConnectionRegistry::TEntry &TConnectionRegistry::entryOf(const QString &connectionName,
+                                                          TConnectionPurpose purpose)
+{
+    TEntry *entry = find(connectionName);
+    // A connection removed behind the registry's back and made again is another connection.
+    if (entry && entry->Connection->Dropped()) {
+        std::erase_if(m_entries, [&](const TEntry &each) { return each.Name == connectionName; });
+        entry = nullptr;
+    }
+    if (!entry) {
+        std::shared_ptr<TDbConnection> connection = TDbConnection::ForConnection(connectionName);
+        installHooks(*connection);
+        m_entries.push_back(TEntry{connectionName, std::move(connection), purpose,
+                                   QThread::currentThread()});
+        entry = &m_entries.back();
+        entry->Open = QSqlDatabase::database(connectionName, false).isOpen();
+    }
+    return *entry;
+}
+
 void TConnectionRegistry::Opened(const QString &connectionName, TConnectionPurpose purpose,
                                  TRelease release)
 {
-    const QMutexLocker lock(&m_lock);
-    TEntry *entry = find(connectionName);
-    if (!entry) {
-        m_entries.push_back(TEntry{connectionName, purpose});
-        entry = &m_entries.back();
+    std::shared_ptr<TDbConnection> connection;
+    {
+        const QMutexLocker lock(&m_lock);
+        TEntry &entry = entryOf(connectionName, purpose);
+        entry.Purpose = purpose;
+        entry.Owner = QThread::currentThread();
+        entry.Open = true;
+        if (release)
+            entry.Release = std::move(release);
+        connection = entry.Connection;
     }
-    entry->Purpose = purpose;
-    entry->Owner = QThread::currentThread();
-    entry->Open = true;
-    if (release)
-        entry->Release = std::move(release);
+    connection->Opened();
 }
 
 void TConnectionRegistry::Reopened(const QString &connectionName)
 {
-    const QMutexLocker lock(&m_lock);
-    if (TEntry *entry = find(connectionName)) {
+    std::shared_ptr<TDbConnection> connection;
+    {
+        const QMutexLocker lock(&m_lock);
+        TEntry *entry = find(connectionName);
+        if (!entry)
+            return;
         entry->Owner = QThread::currentThread();
         entry->Open = true;
+        connection = entry->Connection;
     }
+    connection->Opened();
+}
+
+std::shared_ptr<TDbConnection> TConnectionRegistry::Of(const QString &connectionName)
+{
+    const QMutexLocker lock(&m_lock);
+    return entryOf(connectionName, TConnectionPurpose::Additional).Connection;
 }
 
 void TConnectionRegistry::OpenClone(const QString &source, const QString &connectionName,
@@ -84,20 +137,10 @@ void TConnectionRegistry::OpenClone(const QString &source, const QString &connec
     Opened(connectionName, purpose, std::move(release));
 }
 
-void TConnectionRegistry::runCloseHooks(const QString &connectionName) const
-{
-    std::vector<TCloseHook> hooks;
-    {
-        const QMutexLocker lock(&m_lock);
-        hooks = m_closeHooks;
-    }
-    for (const TCloseHook &hook : hooks)
-        hook(connectionName);
-}
-
 void TConnectionRegistry::Close(const QString &connectionName)
 {
     bool ownedHere = true;
+    std::shared_ptr<TDbConnection> connection;
     {
         const QMutexLocker lock(&m_lock);
         if (TEntry *entry = find(connectionName)) {
@@ -105,11 +148,23 @@ void TConnectionRegistry::Close(const QString &connectionName)
             // it to no other thread.
             ownedHere = entry->Owner == QThread::currentThread();
             entry->Open = false;
+            connection = entry->Connection;
         }
     }
     if (ownedHere && QSqlDatabase::contains(connectionName))
         QSqlDatabase::database(connectionName, false).close();
-    runCloseHooks(connectionName);
+    if (connection) {
+        connection->Closed();
+        return;
+    }
+    // A connection the registry never knew still has caches to forget.
+    std::shared_ptr<const TDbConnection::THooks> hooks;
+    {
+        const QMutexLocker lock(&m_lock);
+        hooks = m_hooks;
+    }
+    for (const auto &hook : hooks->Closed)
+        hook(connectionName);
 }
 
 void TConnectionRegistry::Remove(const QString &connectionName)
@@ -117,7 +172,12 @@ void TConnectionRegistry::Remove(const QString &connectionName)
     Close(connectionName);
     {
         const QMutexLocker lock(&m_lock);
-        std::erase_if(m_entries, [&](const TEntry &entry) { return entry.Name == connectionName; });
+        std::erase_if(m_entries, [&](const TEntry &entry) {
+            if (entry.Name != connectionName)
+                return false;
+            entry.Connection->Drop();
+            return true;
+        });
     }
     QSqlDatabase::removeDatabase(connectionName);
 }
@@ -188,7 +248,19 @@ bool TConnectionRegistry::IsOpen(const QString &connectionName) const
 void TConnectionRegistry::AddCloseHook(TCloseHook hook)
 {
     const QMutexLocker lock(&m_lock);
-    m_closeHooks.push_back(std::move(hook));
+    auto hooks = std::make_shared<TDbConnection::THooks>(*m_hooks);
+    hooks->Closed.push_back(std::move(hook));
+    m_hooks = std::move(hooks);
+    publishHooks();
+}
+
+void TConnectionRegistry::AddReopenHook(TCloseHook hook)
+{
+    const QMutexLocker lock(&m_lock);
+    auto hooks = std::make_shared<TDbConnection::THooks>(*m_hooks);
+    hooks->Reopened.push_back(std::move(hook));
+    m_hooks = std::move(hooks);
+    publishHooks();
 }
 
 std::unique_ptr<TConnectionRegistry> MakeConnectionRegistry()
@@ -196,14 +268,19 @@ std::unique_ptr<TConnectionRegistry> MakeConnectionRegistry()
     auto registry = std::make_unique<TConnectionRegistry>();
     registry->AddCloseHook(&ForgetColumnInfo);
     registry->AddCloseHook(&ForgetCachedSQLValues);
-    registry->AddCloseHook(&ForgetTransactionDepth);
+    // The new session starts without what the old one left undone.
+    registry->AddReopenHook(&ReleaseLocksLeftByLostConnections);
     return registry;
 }
 
 static std::unique_ptr<TConnectionRegistry> &installedConnectionRegistry()
 {
     // Never destroyed at exit: connections may still be closed by late destructors.
-    static auto *registry = new std::unique_ptr<TConnectionRegistry>(MakeConnectionRegistry());
+    static auto *registry = [] {
+        auto *made = new std::unique_ptr<TConnectionRegistry>(MakeConnectionRegistry());
+        (*made)->SetInstalled(true);
+        return made;
+    }();
     return *registry;
 }
 
@@ -215,7 +292,11 @@ TConnectionRegistry &ConnectionRegistry()
 std::unique_ptr<TConnectionRegistry>
 SetConnectionRegistry(std::unique_ptr<TConnectionRegistry> registry)
 {
-    return std::exchange(installedConnectionRegistry(), std::move(registry));
+    registry->SetInstalled(true);
+    std::unique_ptr<TConnectionRegistry> previous =
+        std::exchange(installedConnectionRegistry(), std::move(registry));
+    previous->SetInstalled(false);
+    return previous;
 }
 
 } // namespace tarn

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <foundation/db/db_connection.h>
+
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -17,14 +19,15 @@ namespace tarn {
 // What a connection is for; the refusal of an exclusive use names it.
 enum class TConnectionPurpose { Main, Additional, Counters, Test };
 
-// Every QtSql connection of the process that talks to the program's database, with the thread
-// that opened it (a connection belongs to that thread) and its purpose. It opens clones of the
-// main connection on the calling thread, closes connections and tells the caches that hold
-// per-connection state (close hooks), and closes every connection of the process before an
-// exclusive use of the file database: a connection that lives on a worker thread of its own
-// (the counter list's) is handed back by its owner's release function and opened again by
-// its owner on next use; any other connection still open on another thread refuses the
-// exclusive use.
+// Every QtSql connection of the process that talks to the program's database: its connection
+// object (TDbConnection: the connection's life, transaction and session), the thread that opened
+// it (a connection belongs to that thread) and its purpose. It opens clones of the main
+// connection on the calling thread, closes connections and tells the caches that hold
+// per-connection state (close hooks; reopen hooks once a lost connection was opened again), and
+// closes every connection of the process before an exclusive use of the file database: a
+// connection that lives on a worker thread of its own (the counter list's) is handed back by its
+// owner's release function and opened again by its owner on next use; any other connection
+// still open on another thread refuses the exclusive use.
 //
 // Owned by its accessor (ConnectionRegistry); any thread, every member serialises on the
 // registry's lock. Close hooks and release functions run without it held.
@@ -44,6 +47,9 @@ public:
     void Opened(const QString &connectionName, TConnectionPurpose purpose, TRelease release = {});
     // Opened for a known name (after a reopen): nothing for an unknown one.
     void Reopened(const QString &connectionName);
+    // The object of the named QtSql connection (which must exist; EDatabaseError otherwise),
+    // recorded as the calling thread's on first use.
+    std::shared_ptr<TDbConnection> Of(const QString &connectionName);
     // Opens a clone of source (a connection of any thread: only its settings are read) under
     // name on the calling thread, with the file database's own functions, and records it.
     // Throws EDatabaseError with the driver's text; the failed clone is removed again.
@@ -65,11 +71,17 @@ public:
     bool IsOpen(const QString &connectionName) const;
 
     void AddCloseHook(TCloseHook hook);
+    // Called with the name of a connection the server had dropped, once it was opened again,
+    // on the owning thread, before the statement that needed it.
+    void AddReopenHook(TCloseHook hook);
+    // Whether this is the process's registry (ConnectionRegistry, SetConnectionRegistry set it).
+    void SetInstalled(bool installed);
 
 private:
     struct TEntry
     {
         QString Name;
+        std::shared_ptr<TDbConnection> Connection;
         TConnectionPurpose Purpose = TConnectionPurpose::Main;
         QThread *Owner = nullptr; // not owned
         bool Open = false;
@@ -79,15 +91,24 @@ private:
     TEntry *find(const QString &connectionName);
     const TEntry *find(const QString &connectionName) const;
     QStringList heldElsewhere() const;
-    void runCloseHooks(const QString &connectionName) const;
+    // The entry of the connection, made for the calling thread when missing; under m_lock.
+    TEntry &entryOf(const QString &connectionName, TConnectionPurpose purpose);
+    void installHooks(TDbConnection &connection) const;
+    // Hands the hooks to every connection of the registry, and as the default to connections
+    // made before a registry knew them when this is the installed one; under m_lock.
+    void publishHooks() const;
 
     mutable QMutex m_lock;
     std::vector<TEntry> m_entries;
-    std::vector<TCloseHook> m_closeHooks;
+    bool m_installed = false;
+    // Shared with every connection object; replaced whole when a hook is added.
+    std::shared_ptr<const TDbConnection::THooks> m_hooks =
+        std::make_shared<const TDbConnection::THooks>();
 };
 
 // The process's registry, made on first use with the foundation's caches as close hooks
-// (column descriptions, cached values, transaction depths).
+// (column descriptions, cached values) and the reopen hooks of a lost connection (the lock rows
+// it could not delete).
 TConnectionRegistry &ConnectionRegistry();
 // Puts registry in place of the current one (tests) and returns that one.
 std::unique_ptr<TConnectionRegistry>

@@ -1,6 +1,6 @@
 #include "counters.h"
 
-#include <foundation/db/connection_state.h>
+#include <foundation/db/db_connection.h>
 
 #include "connection_registry.h"
 #include "data_module.h"
@@ -366,8 +366,9 @@ static void counterGiveBackOnServer(const QSqlDatabase &db, const QString &name,
 QString TCounterList::Draw(const QString &name, int step, const QString &returned, bool take,
                            const QDate &date, bool mayPause)
 {
-    // The list's own connection, dropped by the server, is opened again for the next draw.
-    ReopenIfLost(m_connection);
+    // The list's own connection, dropped by the server (or idle and not answering), is opened
+    // again before the draw.
+    DU()->Db().BeforeWork();
     const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     if (db.driverName() == u"QPSQL"_s) {
         if (!take) {

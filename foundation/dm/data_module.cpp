@@ -4,7 +4,7 @@
 #include <foundation/data/db_kind.h>
 #include <foundation/data/sql_dataset.h>
 #include <foundation/data/sql_resolver.h>
-#include <foundation/db/connection_state.h>
+#include <foundation/db/db_connection.h>
 #include <foundation/db/statement.h>
 #include <foundation/services/message_service.h>
 
@@ -12,11 +12,10 @@
 #include <QMutex>
 #include <QSqlQuery>
 
-#include "locks.h"
+#include "connection_registry.h"
 #include "transaction.h"
 
 #include <algorithm>
-#include <mutex>
 #include <utility>
 
 namespace tarn {
@@ -38,6 +37,20 @@ TDU::TDU(QObject *parent)
 {}
 
 TDU::~TDU() = default;
+
+void TDU::SetConnection(const QString &connectionName)
+{
+    m_connection = connectionName;
+    m_db.reset();
+}
+
+TDbConnection &TDU::Db()
+{
+    // A connection removed and made again under the same name is another object.
+    if (!m_db || m_db->Dropped() || m_db->Name() != m_connection)
+        m_db = ConnectionRegistry().Of(m_connection);
+    return *m_db;
+}
 
 void TDU::Init()
 {
@@ -188,28 +201,8 @@ TDU *DU()
     return threadDataState().du.get();
 }
 
-// A connection the server dropped is opened again at its next statement, unless its transaction
-// is open (the work since its start is gone, and the caller's rollback must say so first); the
-// new session then starts without what the old one cached or left undone.
-static void installReopenHooks()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        SetReopenHooks({[](const QString &connectionName) {
-                            const TDU *du = DU();
-                            return !du || du->Connection() != connectionName ||
-                                   GetTarnTransaction().Depth() == 0;
-                        },
-                        [](const QString &connectionName) {
-                            ForgetCachedSQLValues(connectionName);
-                            ReleaseLocksLeftByLostConnections(connectionName);
-                        }});
-    });
-}
-
 TDU &InitThreadDU(const QString &connectionName)
 {
-    installReopenHooks();
     TThreadDataState &state = threadDataState();
     if (state.du)
         throw Exception(u"Модуль данных этого потока уже создан"_s);

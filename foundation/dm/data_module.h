@@ -18,6 +18,8 @@ class QSqlQuery;
 
 namespace tarn {
 
+class TDbConnection;
+
 // Several rows where one was expected.
 class EMoreThanOneRecord : public Exception
 {
@@ -45,7 +47,10 @@ public:
 
     // The thread's connection; empty until the connection is made.
     const QString &Connection() const { return m_connection; }
-    void SetConnection(const QString &connectionName) { m_connection = connectionName; }
+    void SetConnection(const QString &connectionName);
+    // The object of the thread's connection (its life and transaction), found once and kept;
+    // throws EDatabaseError when the connection does not exist.
+    TDbConnection &Db();
     // Points the module's own datasets (the control table) at the current connection.
     void RebindDatasets();
 
@@ -72,6 +77,7 @@ public:
 
 private:
     QString m_connection;
+    std::shared_ptr<TDbConnection> m_db;
     std::unique_ptr<TQVTTable> m_controlTable;
     std::vector<std::unique_ptr<TQVTQuery>> m_sqls;
     std::vector<std::unique_ptr<TQVTTable>> m_tbls;

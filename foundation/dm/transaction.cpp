@@ -4,13 +4,11 @@
 
 #include "data_module.h"
 
-#include <foundation/db/connection_state.h>
+#include <foundation/db/db_connection.h>
 #include <foundation/db/statement.h>
 #include <foundation/log/tarn_log.h>
 #include <platform/core/exceptions.h>
 
-#include <QHash>
-#include <QPointer>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -24,81 +22,22 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-// The depth of one connection. A connection belongs to the thread that opened it, so a
-// thread's own table needs no lock, and another thread's commit can never land on it. The
-// driver is remembered because a connection name can be removed and added again: a new
-// driver under the old name starts at depth 0, not with a transaction the old one lost.
-struct TConnectionTxnDepth
+static TDbConnection &txnConnection()
 {
-    QPointer<QSqlDriver> driver;
-    int depth = 0;
-    // What waits for the outermost level to end (AfterTransactionEnds).
-    std::vector<std::function<void(bool)>> atEnd;
-};
-
-static QSqlDatabase txnConnectionOrNone()
-{
-    const TDU *du = DU();
-    return du ? QSqlDatabase::database(du->Connection(), false) : QSqlDatabase();
-}
-
-static QSqlDatabase txnConnection()
-{
-    const TDU *du = DU();
+    TDU *du = DU();
     if (!du)
         throw Exception(u"Модуль данных потока не создан"_s);
-    QSqlDatabase db = QSqlDatabase::database(du->Connection(), false);
-    if (!db.isValid())
-        throw EDatabaseError(
-            u"Ошибка базы данных: соединение «%1» не найдено"_s.arg(du->Connection()));
-    return db;
-}
-
-static QHash<QString, TConnectionTxnDepth> &txnDepths()
-{
-    thread_local QHash<QString, TConnectionTxnDepth> depths;
-    return depths;
-}
-
-static void txnRunAtEnd(std::vector<std::function<void(bool)>> actions, bool committed);
-
-static TConnectionTxnDepth &txnEntryOf(const QSqlDatabase &db)
-{
-    TConnectionTxnDepth &entry = txnDepths()[db.connectionName()];
-    if (entry.driver.data() != db.driver()) {
-        entry.driver = db.driver();
-        entry.depth = 0;
-        // The old connection's transaction is gone with it: nothing it wrote was kept.
-        txnRunAtEnd(std::exchange(entry.atEnd, {}), false);
-    }
-    return entry;
-}
-
-static int &txnDepthOf(const QSqlDatabase &db)
-{
-    return txnEntryOf(db).depth;
-}
-
-static void txnRunAtEnd(std::vector<std::function<void(bool)>> actions, bool committed)
-{
-    for (const auto &action : actions) {
-        try {
-            action(committed);
-        } catch (const std::exception &e) {
-            WriteLog(u"Действие по завершении транзакции не выполнено: "_s +
-                     QString::fromUtf8(e.what()));
-        }
-    }
+    return du->Db();
 }
 
 void AfterTransactionEnds(std::function<void(bool committed)> action)
 {
-    const QSqlDatabase db = txnConnectionOrNone();
-    if (!db.isValid() || txnDepthOf(db) == 0) {
-        txnRunAtEnd({std::move(action)}, true);
+    TDU *du = DU();
+    if (!du || !QSqlDatabase::contains(du->Connection())) {
+        action(true);
         return;
     }
-    txnEntryOf(db).atEnd.push_back(std::move(action));
+    du->Db().AfterTransactionEnds(std::move(action));
 }
 
 static EDatabaseError txnDriverError(const QSqlDatabase &db, const QString &statement)
@@ -111,83 +50,112 @@ static EDatabaseError txnDriverError(const QSqlDatabase &db, const QString &stat
 // A Commit or Rollback without its Start: a caller's fault that must not cost the user the
 // work, so it is written down and nothing else happens (a negative depth would make the next
 // Start count instead of begin, and that work would then be lost with the connection).
-static void txnLogUnbalanced(const char *operation, const QSqlDatabase &db,
+static void txnLogUnbalanced(const char *operation, const TDbConnection &connection,
                              std::source_location where = std::source_location::current())
 {
     WriteLog(u"%1 без StartTransaction на соединении «%2» (%3:%4)"_s.arg(
-        QString::fromLatin1(operation), db.connectionName(), QString::fromUtf8(where.file_name()),
+        QString::fromLatin1(operation), connection.Name(), QString::fromUtf8(where.file_name()),
         QString::number(where.line())));
 }
 
 void TTarnTransaction::StartTransaction()
 {
-    QSqlDatabase db = txnConnection();
-    int &depth = txnDepthOf(db);
-    if (depth > 0) {
-        ++depth;
+    TDbConnection &connection = txnConnection();
+    if (connection.Depth() > 0) {
+        // A transaction that lost its connection takes no more work, not even a nested part.
+        connection.BeforeWork();
+        connection.Nest();
         return;
     }
-    // A connection the server dropped is opened again before its new transaction begins.
-    ReopenIfLost(db.connectionName());
-    if (!db.isOpen() || !db.transaction())
-        throw txnDriverError(db, u"BEGIN"_s);
-    depth = 1;
+    // A connection the server dropped is opened again before its new transaction begins, and
+    // one idle for a while is asked first whether it still stands.
+    connection.BeforeWork();
+    QSqlDatabase db = connection.Database();
+    bool begun = db.isOpen() && db.transaction();
+    bool lost = !begun && connection.Failed(db.lastError());
+    // A session that ended just before: nothing had begun, and the begin runs once more on the
+    // connection opened again.
+    if (lost && connection.ReopenForRetry()) {
+        begun = db.transaction();
+        lost = !begun && connection.Failed(db.lastError());
+    }
+    if (!begun) {
+        const EDatabaseError error = txnDriverError(db, u"BEGIN"_s);
+        if (lost) {
+            EDatabaseError said(ConnectionLostText(u"Действие не выполнено."_s), u"BEGIN"_s);
+            said.SetConnectionLost(true);
+            said.SetDetail(error.Message());
+            throw said;
+        }
+        throw error;
+    }
+    connection.Answered();
+    connection.TransactionBegun();
     TraceTransaction(db.connectionName(), TTraceTransaction::Begin);
 }
 
 void TTarnTransaction::Commit()
 {
-    QSqlDatabase db = txnConnection();
-    int &depth = txnDepthOf(db);
-    if (depth == 0) {
-        txnLogUnbalanced("Commit", db);
+    TDbConnection &connection = txnConnection();
+    if (connection.Depth() == 0) {
+        txnLogUnbalanced("Commit", connection);
         return;
     }
-    if (depth > 1) {
-        --depth;
+    // A transaction whose connection was lost commits nothing: its first part is gone with the
+    // session, and a later part must not be stored alone. Only its rollback ends it.
+    connection.BeforeWork();
+    if (connection.Depth() > 1) {
+        connection.Unnest();
         return;
     }
     // The depth stays 1 on failure: SQLite keeps the transaction open after a refused COMMIT
     // (a deferred constraint, a busy database), and only the caller's Rollback ends it.
-    if (!db.commit())
-        throw txnDriverError(db, u"COMMIT"_s);
-    depth = 0;
+    QSqlDatabase db = connection.Database();
+    if (!db.commit()) {
+        const EDatabaseError error = txnDriverError(db, u"COMMIT"_s);
+        if (connection.Failed(db.lastError())) {
+            EDatabaseError lost(ConnectionLostText(u"Действие не выполнено."_s), u"COMMIT"_s);
+            lost.SetConnectionLost(true);
+            lost.SetDetail(error.Message());
+            throw lost;
+        }
+        throw error;
+    }
+    connection.Answered();
     TraceTransaction(db.connectionName(), TTraceTransaction::Commit);
-    txnRunAtEnd(std::exchange(txnEntryOf(db).atEnd, {}), true);
+    connection.TransactionEnded(true);
 }
 
 void TTarnTransaction::Rollback()
 {
-    QSqlDatabase db = txnConnection();
-    int &depth = txnDepthOf(db);
-    if (depth == 0) {
-        txnLogUnbalanced("Rollback", db);
+    TDbConnection &connection = txnConnection();
+    if (connection.Depth() == 0) {
+        txnLogUnbalanced("Rollback", connection);
         return;
     }
-    if (depth > 1) {
-        --depth;
+    if (connection.Depth() > 1) {
+        connection.Unnest();
         return;
     }
-    depth = 0;
-    const bool rolledBack = db.rollback();
+    QSqlDatabase db = connection.Database();
+    // A lost connection's transaction ended with its session: there is nothing to roll back.
+    const bool rolledBack = connection.Lost() || db.rollback();
     TraceTransaction(db.connectionName(), TTraceTransaction::Rollback);
-    txnRunAtEnd(std::exchange(txnEntryOf(db).atEnd, {}), false);
-    if (!rolledBack)
-        throw txnDriverError(db, u"ROLLBACK"_s);
+    connection.TransactionEnded(false);
+    if (!rolledBack) {
+        const EDatabaseError error = txnDriverError(db, u"ROLLBACK"_s);
+        if (!connection.Failed(db.lastError()))
+            throw error;
+    }
 }
 
 int TTarnTransaction::Depth() const
 {
-    // Asked once per id drawn: a connection never begun here is known without looking the
-    // connection up (a lock and a copy of its handle).
-    const TDU *du = DU();
-    if (!du)
+    // Asked once per id drawn: the thread's object is kept by its data module.
+    TDU *du = DU();
+    if (!du || du->Connection().isEmpty() || !QSqlDatabase::contains(du->Connection()))
         return 0;
-    const auto entry = txnDepths().constFind(du->Connection());
-    if (entry == txnDepths().cend() || entry->depth == 0)
-        return 0;
-    const QSqlDatabase db = txnConnectionOrNone();
-    return db.isValid() ? txnDepthOf(db) : 0;
+    return du->Db().Depth();
 }
 
 TTarnTransaction &GetTarnTransaction()
@@ -236,7 +204,7 @@ TSavepointScope::TSavepointScope()
 {
     if (GetTarnTransaction().Depth() == 0)
         return;
-    const QString connection = txnConnection().connectionName();
+    const QString connection = txnConnection().Name();
     runSavepointStatement(connection, kSavepoint);
     m_connection = connection;
 }
@@ -266,36 +234,37 @@ void TSavepointScope::Release()
 
 bool ThreadConnectionLost()
 {
-    const QSqlDatabase db = txnConnectionOrNone();
-    return db.isValid() && ServerConnectionLost(db.driver());
+    TDU *du = DU();
+    if (!du || du->Connection().isEmpty() || !QSqlDatabase::contains(du->Connection()))
+        return false;
+    return du->Db().Lost();
+}
+
+bool IsLostConnection(const std::exception &error)
+{
+    const auto *database = dynamic_cast<const EDatabaseError *>(&error);
+    return (database && database->ConnectionLost()) || ThreadConnectionLost();
 }
 
 void RethrowSayingLostConnection(const QString &notDone)
 {
     const std::exception_ptr error = std::current_exception();
     bool lost = ThreadConnectionLost();
+    QString detail;
     try {
         std::rethrow_exception(error);
     } catch (const EDatabaseError &e) {
         lost = lost || e.ConnectionLost();
+        detail = e.Detail().isEmpty() && !IsConnectionLostText(e.Message()) ? e.Message()
+                                                                            : e.Detail();
     } catch (...) {
     }
     if (!lost)
         std::rethrow_exception(error);
     EDatabaseError said(ConnectionLostText(notDone));
     said.SetConnectionLost(true);
+    said.SetDetail(detail);
     throw said;
-}
-
-void ForgetTransactionDepth(const QString &connectionName)
-{
-    // A closed connection's transaction is gone with it, and nothing it wrote was kept.
-    const auto it = txnDepths().find(connectionName);
-    if (it == txnDepths().end())
-        return;
-    std::vector<std::function<void(bool)>> actions = std::exchange(it->atEnd, {});
-    txnDepths().erase(it);
-    txnRunAtEnd(std::move(actions), false);
 }
 
 } // namespace tarn

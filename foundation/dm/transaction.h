@@ -1,8 +1,11 @@
 #pragma once
 
+#include <platform/core/exceptions.h>
+
 #include <QString>
 #include <QtGlobal>
 
+#include <exception>
 #include <functional>
 
 namespace tarn {
@@ -56,8 +59,6 @@ void AfterTransactionEnds(std::function<void(bool committed)> action);
 
 // The program's transaction object, made on first use and kept until exit. Thread-safe.
 TTarnTransaction &GetTarnTransaction();
-// Forgets the depth of a connection that was closed; on the thread that owned it.
-void ForgetTransactionDepth(const QString &connectionName);
 
 // The enclosing block as one (nested) transaction of GetTarnTransaction on the calling thread's
 // connection: made at the start of the block, Commit() as the block's last statement. Leaving
@@ -80,8 +81,11 @@ private:
     bool m_open = true;
 };
 
-// True when the server dropped the calling thread's connection (ServerConnectionLost).
+// True when the server dropped the calling thread's connection and it was not opened again yet.
 bool ThreadConnectionLost();
+// Whether error is a lost connection: said so by itself, or the calling thread's connection is
+// lost. Such a failure is never tolerated: it ends the whole transaction.
+bool IsLostConnection(const std::exception &error);
 // For a catch block: the exception in flight thrown on as the words of a lost connection
 // (ConnectionLostText with notDone, ConnectionLost() set) when the server dropped the calling
 // thread's connection or the exception says it did; otherwise thrown on as it is.
@@ -111,5 +115,22 @@ public:
 private:
     QString m_connection; // empty: no transaction was open, nothing to undo
 };
+
+// Runs step as a step whose failure the enclosing transaction tolerates (under a
+// TSavepointScope); a failure of step (an Exception) is handed to tolerated, and step's work is
+// undone alone. A lost connection is never tolerated: it is thrown on, and ends the transaction.
+template <typename Step, typename Tolerated>
+void RunTolerated(Step &&step, Tolerated &&tolerated)
+{
+    try {
+        TSavepointScope savepoint;
+        step();
+        savepoint.Release();
+    } catch (const Exception &e) {
+        if (IsLostConnection(e))
+            throw;
+        tolerated(e);
+    }
+}
 
 } // namespace tarn

@@ -200,6 +200,30 @@ TEST_P(DataModule, PlainKeptStatementsRunWithEachRunsValues)
         << "a parameter the values lack is bound as null";
 }
 
+// Statements kept prepared belong to the session that prepared them: after the server ended it
+// (a restart between two runs of a load), every kind of kept statement runs again on the session
+// opened again, with the values of its run.
+TEST_P(DataModule, KeptStatementsRunOnTheSessionOpenedAgain)
+{
+    if (!m_db->isPostgres())
+        GTEST_SKIP() << "the file database has no server to lose";
+    const QString insert = u"insert into person (id, name, code) values (:id, :name, 'K')"_s;
+    const QString byCode = u"select id from person where code = :code order by id"_s;
+    TKeptStatementsScope kept;
+    const auto runEveryKind = [&](int id) {
+        ExecSQLFmt(insert, {{u"id"_s, id}, {u"name"_s, u"query"_s}});
+        kept.Exec(insert, {{u"id"_s, id + 1}, {u"name"_s, u"plain"_s}});
+        kept.ExecInOrder(insert, {id + 2, u"in order"_s});
+        return kept.Column(byCode, {{u"code"_s, u"K"_s}});
+    };
+    EXPECT_EQ(runEveryKind(10), (QVariantList{10, 11, 12}));
+    ASSERT_EQ(test::EndServerSession(DU()->Connection()), QString());
+    EXPECT_EQ(runEveryKind(20), (QVariantList{10, 11, 12, 20, 21, 22}));
+    ASSERT_EQ(test::EndServerSession(DU()->Connection()), QString());
+    EXPECT_EQ(GetSQLValueFmt(u"select name from person where id = :id"_s, {{u"id"_s, 21}}),
+              QVariant(u"plain"_s));
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, DataModule,
                          ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
                          test::TestDbKindName);

@@ -3,7 +3,7 @@
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/sql_dialect.h>
 #include <foundation/dm/transaction.h>
-#include <foundation/db/connection_state.h>
+#include <foundation/db/db_connection.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
 
@@ -494,9 +494,9 @@ TEST_P(Locks, ARefusalByAHolderWhoseSessionTheServerEndedSaysHeIsGone)
 }
 
 // The server ends this workstation's session (a restart, an administrator's
-// pg_terminate_backend): the statement that meets it fails as a lost connection, and the next
-// one opens the connection again, under the lock rows it held. A lock freed while the server
-// could not be reached is released once it can.
+// pg_terminate_backend): the next statement finds the connection dropped before it runs and
+// runs on the connection opened again, under the lock rows it held. A lock freed while the
+// server could not be reached is released once it can.
 TEST_P(Locks, ALostConnectionIsOpenedAgainAndWhatItFailedToReleaseIsReleasedOnceTheServerIsBack)
 {
     if (!m_db->isPostgres())
@@ -518,16 +518,10 @@ TEST_P(Locks, ALostConnectionIsOpenedAgainAndWhatItFailedToReleaseIsReleasedOnce
 
     auto held = std::make_unique<TLock>(TLockType::RECEIVE_SEND, QString());
     endOurSession();
-    try {
-        ExecSQL(u"update locks set param = null where 1 = 0"_s);
-        ADD_FAILURE() << "a statement on an ended session ran";
-    } catch (const EDatabaseError &e) {
-        EXPECT_TRUE(e.ConnectionLost()) << e.Message().toStdString();
-    }
-    EXPECT_TRUE(ThreadConnectionLost());
-    // The next statement, and a transaction, run on the connection opened again.
-    EXPECT_EQ(lockRows(), 1) << "the lock row stays the holder's";
+    EXPECT_EQ(ExecSQL(u"update locks set param = null where param = 'none'"_s), 0);
     EXPECT_FALSE(ThreadConnectionLost());
+    EXPECT_EQ(lockRows(), 1) << "the lock row stays the holder's";
+    endOurSession();
     {
         TTransactionScope transaction;
         ExecSQL(u"update locks set param = null where 1 = 0"_s);

@@ -193,6 +193,96 @@ TEST_P(Transactions, FailedCommitThrowsTheDriversTextAndTheScopeStillRollsBack)
     EXPECT_EQ(committedRows(), 1);
 }
 
+// The server ends the session inside a transaction, after its first write (a restart, or the
+// session cut by a statement of its own), and a step whose failures the caller tolerates meets
+// the loss first. The transaction is gone as a whole: no later statement of it runs, its commits
+// throw the lost-connection error, nothing of it is stored, not even the part after the loss,
+// and the next transaction runs on the connection opened again. A tolerating step that is
+// written as RunTolerated throws the loss on at once.
+TEST_P(Transactions, ACutTransactionStoresNoneOfItsWorkAndTheNextOneStores)
+{
+    if (!m_db->isPostgres())
+        GTEST_SKIP() << "the file database has no server to lose";
+    const auto lost = [](const std::function<void()> &work) {
+        try {
+            work();
+        } catch (const EDatabaseError &e) {
+            return e.ConnectionLost() ? QString() : e.Message();
+        }
+        return u"ran"_s;
+    };
+    struct Case
+    {
+        const char *name;
+        bool cutFromOutside; // else the tolerated step's own statement ends the session
+    };
+    int id = 0;
+    for (const Case c : {Case{"ended by the server between statements", true},
+                         Case{"ended in the middle of the tolerated step", false}}) {
+        SCOPED_TRACE(c.name);
+        ExecSQL(u"delete from txn_probe"_s);
+        {
+            TTransactionScope outer;
+            insertRow(++id);
+            {
+                TTransactionScope inner;
+                insertRow(++id);
+                inner.Commit();
+            }
+            if (c.cutFromOutside)
+                ASSERT_EQ(test::EndServerSession(DU()->Connection()), QString());
+            else
+                ASSERT_EQ(test::CutSessionAt(DU()->Connection(), u"update on txn_probe"_s),
+                          QString());
+            // As a caller that tolerates any failure of a step writes it.
+            try {
+                TSavepointScope savepoint;
+                ExecSQL(u"update txn_probe set name = 'x' where id = 1"_s);
+                savepoint.Release();
+            } catch (const Exception &) {
+            }
+            EXPECT_EQ(lost([] { insertRow(100); }), QString());
+            EXPECT_EQ(lost([] {
+                          TTransactionScope nested;
+                          nested.Commit();
+                      }),
+                      QString());
+            EXPECT_EQ(lost([] { RunTolerated([] { insertRow(101); }, [](const Exception &) {}); }),
+                      QString());
+            EXPECT_EQ(lost([&] { outer.Commit(); }), QString());
+            EXPECT_EQ(GetTarnTransaction().Depth(), 1) << "only the rollback ends it";
+        }
+        EXPECT_EQ(GetTarnTransaction().Depth(), 0);
+        EXPECT_EQ(committedRows(), 0);
+
+        TTransactionScope next;
+        insertRow(++id);
+        next.Commit();
+        EXPECT_EQ(committedRows(), 1);
+    }
+}
+
+// A step whose failure is tolerated is undone alone and the transaction goes on; outside a
+// transaction it simply fails.
+TEST_P(Transactions, ATolerantStepIsUndoneAloneAndTheTransactionGoesOn)
+{
+    QStringList tolerated;
+    {
+        TTransactionScope transaction;
+        insertRow(1);
+        RunTolerated(
+            [] {
+                insertRow(2);
+                insertRow(1);
+            },
+            [&](const Exception &e) { tolerated << e.Message(); });
+        insertRow(3);
+        transaction.Commit();
+    }
+    EXPECT_EQ(tolerated.size(), 1);
+    EXPECT_EQ(committedRows(), 2) << "rows 1 and 3";
+}
+
 TEST_P(Transactions, FailedBeginThrowsAndLeavesTheDepthAtZero)
 {
     m_db->db().close();

@@ -7,10 +7,11 @@
 #include <orders/edit_order_caption.h>
 #include <orders/edit_order_ruler.h>
 
+#include <documents/lookups/order_fillers.h>
 #include <documents/manager/doc_lock.h>
 #include <documents/services/order_services.h>
 #include <documents/tests/other_session.h>
-#include <foundation/db/connection_state.h>
+#include <foundation/db/db_connection.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/locks.h>
 #include <foundation/services/message_service.h>
@@ -23,6 +24,7 @@
 #include <ui/tests/modal_dialog.h>
 
 #include <QAction>
+#include <QScopeGuard>
 #include <QMenu>
 #include <QTabWidget>
 
@@ -74,14 +76,22 @@ TEST_P(EditOrderTest, ASaveWhoseSecondPageFailsKeepsNothingAndTheChangesForTheNe
     EXPECT_TRUE(editor.Saved());
 }
 
-// The server ends the session while the clerk edits (a restart): the save says in words that
-// the connection was lost and nothing was saved, the typed changes stay, and saving again
-// connects again and stores them under the document's own lock, which stood meanwhile.
+// The server ends the session in the middle of the save, inside the summary fillers' step
+// whose other failures the save tolerates (a restart): the save stores nothing of it, not even
+// its later half, and says in words that nothing was saved; the typed changes stay, and saving
+// again stores them under the document's own lock, which stood meanwhile. A session ended while
+// the clerk typed is found before the save and costs it nothing.
 TEST_P(EditOrderTest, ASaveCutByTheServerIsSaidAndTheNextSaveStoresTheChanges)
 {
     if (!m_db->isPostgres())
         GTEST_SKIP() << "the file database has no server to lose";
     const int docId = AddOrder(u"01"_s, TDocStatus::dsEdit, {u"T_head"_s, u"T_body"_s});
+    // The summary columns of order 01, as the program fills them after a save.
+    auto fillers = std::make_unique<TFillFieldsForOrderList>();
+    fillers->Register(u"01"_s, OrderFieldFiller(TOrderFillerKind::Order01));
+    std::unique_ptr<TFillFieldsForOrderList> previous =
+        SetFillFieldsForOrderList(std::move(fillers));
+    const auto restore = qScopeGuard([&] { SetFillFieldsForOrderList(std::move(previous)); });
     // Held as the document manager holds it for an editor.
     const TDocLockScope own(docId, true);
     const QString ownLockId = HeldDocLockId(docId);
@@ -90,7 +100,8 @@ TEST_P(EditOrderTest, ASaveCutByTheServerIsSaidAndTheNextSaveStoresTheChanges)
     editor.OpenDocument(docId);
     PageOf<TTestHeadPage>(*editor.Views(), 0).SetField(u"contr_d_id"_s, u"N-NEW"_s);
     PageOf<TTestBodyPage>(*editor.Views(), 1).SetContract(u"D-7"_s);
-    ASSERT_EQ(test::EndServerSession(DU()->Connection()), QString());
+    ASSERT_EQ(test::CutSessionAt(DU()->Connection(), u"update of depo_acc_code on orders"_s),
+              QString());
 
     try {
         editor.Save(true);
@@ -102,6 +113,8 @@ TEST_P(EditOrderTest, ASaveCutByTheServerIsSaidAndTheNextSaveStoresTheChanges)
     }
     EXPECT_TRUE(editor.IsModified());
     EXPECT_FALSE(editor.Saved());
+    EXPECT_NE(OrderNumber(docId), QVariant(u"N-NEW"_s));
+    EXPECT_EQ(ChangeRows(docId), 0);
 
     EXPECT_TRUE(editor.Save(true));
     EXPECT_EQ(OrderNumber(docId), QVariant(u"N-NEW"_s));
@@ -112,6 +125,13 @@ TEST_P(EditOrderTest, ASaveCutByTheServerIsSaidAndTheNextSaveStoresTheChanges)
         Value(u"select count(*) from locks where lock_id = :id"_s, {{u"id"_s, ownLockId}}).toInt(),
         1);
     EXPECT_FALSE(editor.IsModified());
+
+    PageOf<TTestBodyPage>(*editor.Views(), 1).SetContract(u"D-8"_s);
+    ASSERT_EQ(test::EndServerSession(DU()->Connection()), QString());
+    EXPECT_TRUE(editor.Save(true));
+    EXPECT_EQ(Value(u"select contr_num from order01 where doc_id = :d"_s, {{u"d"_s, docId}}),
+              QVariant(u"D-8"_s));
+    EXPECT_EQ(ChangeRows(docId), 2);
 }
 
 TEST_P(EditOrderTest, AFailingSummaryFillerDoesNotUndoTheSave)

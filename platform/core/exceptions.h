@@ -99,11 +99,16 @@ public:
     // opposed to a statement it refused.
     bool ConnectionLost() const { return m_connectionLost; }
     void SetConnectionLost(bool lost) { m_connectionLost = lost; }
+    // What the driver said, for a message in words that leaves it out (shown under the box's
+    // details); empty when the message itself holds it.
+    const QString &Detail() const { return m_detail; }
+    void SetDetail(QString detail) { m_detail = std::move(detail); }
     QString ClassName() const override;
 
 private:
     QString m_statement;
     QString m_nativeCode;
+    QString m_detail;
     bool m_connectionLost = false;
 };
 

@@ -16,7 +16,9 @@
 #include <foundation/connection/dm.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/log/tarn_log.h>
 #include <foundation/settings/param_store.h>
+#include <platform/core/exceptions.h>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -493,7 +495,14 @@ void TfrmMainView::ResumeTimers()
 
 void TfrmMainView::tmRefreshListTimer()
 {
-    RefreshDocList();
+    // The periodic reload is nobody's action and raises no box: the list stays as it stood,
+    // and a lost connection is said at the clerk's next action.
+    try {
+        RefreshDocList();
+    } catch (const Exception &e) {
+        WriteLog(u"Список документов не обновлен по таймеру: "_s + e.Message());
+        return;
+    }
     if (m_host)
         StartUpdateDocReadThread();
 }

@@ -4,8 +4,11 @@
 
 #include <foundation/dm/locks.h>
 #include <foundation/dm/system_messages.h>
+#include <foundation/dm/transaction.h>
+#include <foundation/log/tarn_log.h>
 #include <foundation/services/oper_mode.h>
 #include <foundation/settings/param_store.h>
+#include <platform/core/exceptions.h>
 
 #include <QEvent>
 #include <QLabel>
@@ -48,7 +51,7 @@ TTarnStatusBar::TTarnStatusBar(QStatusBar *statusBar, QObject *parent)
     Relayout();
     m_timer = new QTimer(this);
     m_timer->setInterval(kModeUpdateMs);
-    connect(m_timer, &QTimer::timeout, this, &TTarnStatusBar::UpdateModePanel);
+    connect(m_timer, &QTimer::timeout, this, &TTarnStatusBar::Tick);
     UpdateModePanel();
     m_timer->start();
 }
@@ -105,6 +108,30 @@ void TTarnStatusBar::UpdateModePanel()
             SetPanelText(kNoticePanel, NewSystemMessagesText());
     }
     SetPanelText(kModePanel, u"Режим обмена: %1 %2"_s.arg(OperModeName(mode), state));
+}
+
+QString TTarnStatusBar::NoServerText()
+{
+    return u"Нет соединения с сервером базы данных"_s;
+}
+
+void TTarnStatusBar::Tick()
+{
+    QString failure;
+    try {
+        UpdateModePanel();
+    } catch (const Exception &e) {
+        if (IsLostConnection(e))
+            SetPanelText(kModePanel, NoServerText());
+        failure = e.Message();
+    }
+    if (failure == m_lastFailure)
+        return;
+    if (failure.isEmpty())
+        WriteLog(u"Строка состояния обновляется снова"_s);
+    else
+        WriteLog(u"Строка состояния не обновлена: "_s + failure);
+    m_lastFailure = failure;
 }
 
 QString TTarnStatusBar::NewSystemMessagesText()

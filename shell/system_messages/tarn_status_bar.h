@@ -15,9 +15,11 @@ namespace tarn {
 // The main window's status bar manager: four panels on the bar, the hint (0), the exchange
 // mode with its state (1), the notice of new error messages (2, a click opens the message
 // list) and the document list's count (3). The mode panel is updated at creation and every
-// 5 seconds; errors of an update (an unknown exchange mode, a failed lock query) reach the
-// application's handler. Made by the main window, which owns it (parent); the bar is not owned.
-// GUI thread, main connection.
+// 5 seconds. The tick is nobody's action: it never raises a box. A lost connection to the
+// server is said in the mode panel ("Нет соединения с сервером базы данных") and the tick's
+// statement opens the connection again, quietly, once the server is back; any other failure of
+// a tick goes to the program log. Made by the main window, which owns it (parent); the bar is
+// not owned. GUI thread, main connection.
 class TTarnStatusBar final : public QObject
 {
     Q_OBJECT
@@ -39,6 +41,9 @@ public:
     // Lays the panels out for the bar's width; also on every resize of the bar.
     void Relayout();
 
+    // The mode panel's text while the server cannot be reached.
+    static QString NoServerText();
+
     // Shows text in panel index at once.
     void SetPanelText(int index, const QString &text);
     QString PanelText(int index) const;
@@ -57,10 +62,14 @@ public:
     // What a click on panel 2 opens; ShowSystemMessages unless replaced.
     std::function<void()> OnSystemMessagesClick;
 
+    // The timer's update every 5 seconds (see the class comment); never throws.
+    void Tick();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QString m_lastFailure; // the tick's last failure logged, so that a lasting one is logged once
     QPointer<QStatusBar> m_statusBar;            // not owned
     std::array<QLabel *, PanelCount> m_panels{}; // owned by the bar
     QTimer *m_timer = nullptr;                   // owned by this object

@@ -3,8 +3,9 @@
 #include <shell/exception_handler.h>
 
 #include <documents/lookups/db_facts.h>
-#include <foundation/db/connection_state.h>
+#include <foundation/db/db_connection.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/dm/transaction.h>
 #include <platform/core/exceptions.h>
 
 #include <tests/support/scripted_messages.h>
@@ -126,9 +127,10 @@ TEST_P(UnhandledErrors, AreShownLoggedAndJournaledThenTheWindowRefreshes)
     }
 }
 
-// A connection the server dropped is said in words, without the version block or a journal
-// row (the journal is in the database), and the next action runs on the connection opened
-// again. A run that says what it did not do is shown in its own words.
+// A connection the server dropped in the middle of an action is said in words, without the
+// driver's text, the version block or a journal row (the journal is in the database), and the
+// next action runs on the connection opened again. A run that says what it did not do is shown
+// in its own words.
 TEST_P(UnhandledErrors, ALostConnectionIsSaidInWordsAndTheNextActionConnectsAgain)
 {
     if (!m_db->isPostgres())
@@ -137,10 +139,14 @@ TEST_P(UnhandledErrors, ALostConnectionIsSaidInWordsAndTheNextActionConnectsAgai
     const test::ScopedScriptedMessages messages;
     int refreshes = 0;
     RefreshAfterActionHook() = [&refreshes](bool, bool) { ++refreshes; };
-    ASSERT_EQ(test::EndServerSession(DU()->Connection()), QString());
 
     TFailingReceiver action([] {
+        TTransactionScope transaction;
         ExecSQL(u"update system_messages set description = description where 1 = 0"_s);
+        if (const QString error = test::EndServerSession(DU()->Connection()); !error.isEmpty())
+            throw Exception(error);
+        ExecSQL(u"update system_messages set description = description where 1 = 0"_s);
+        transaction.Commit();
     });
     QEvent event(TFailingReceiver::FailType());
     EXPECT_FALSE(QCoreApplication::sendEvent(&action, &event));

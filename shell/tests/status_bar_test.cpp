@@ -122,6 +122,33 @@ TEST_P(StatusBarMode, UserModeLeavesTheNoticeAloneAndAnUnknownModeFails)
     }
 }
 
+// The tick is nobody's action: with the server away it says so in the mode panel and raises no
+// box, and once the server is back it connects again by itself.
+TEST_P(StatusBarMode, TicksWithTheServerAwayRaiseNoBoxAndConnectAgainOnceItIsBack)
+{
+    if (!m_db->isPostgres())
+        GTEST_SKIP() << "the file database has no server to lose";
+    TTarnStatusBar status(&m_bar);
+    const QString userMode = status.PanelText(1);
+    const test::ScopedScriptedMessages messages;
+    QSqlDatabase db = m_db->db();
+    const int port = db.port();
+    // The session ended and nobody listening where the connection goes: the server is away.
+    ASSERT_EQ(test::EndServerSession(m_db->connectionName()), QString());
+    db.setPort(1);
+    for (int i = 0; i < 3; ++i) {
+        status.Tick();
+        EXPECT_EQ(status.PanelText(1), TTarnStatusBar::NoServerText());
+    }
+    EXPECT_EQ(messages->Shown(), QStringList());
+
+    db.setPort(port);
+    status.Tick();
+    EXPECT_EQ(status.PanelText(1), userMode);
+    EXPECT_EQ(messages->Shown(), QStringList());
+    EXPECT_EQ(GetSQLValue(u"select count(*) from s_users where user_id = 2"_s).toInt(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, StatusBarMode,
                          ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
                          test::TestDbKindName);

@@ -71,6 +71,29 @@ QString EndServerSession(const QString &connectionName)
     return error;
 }
 
+QString CutSessionAt(const QString &connectionName, const QString &event)
+{
+    static const QRegularExpression kEvent(u"^(insert|update|delete)( of [a-z_]+)? on ([a-z_0-9]+)$"_s);
+    const QRegularExpressionMatch match = kEvent.match(event);
+    if (!match.hasMatch())
+        return u"not an event: "_s + event;
+    const QString table = match.captured(3);
+    const QString trigger = u"tarn_test_cut_"_s + table;
+    const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    for (const QString &statement : QStringList{
+             u"create or replace function tarn_test_cut_session() returns trigger language plpgsql "
+          "as $$ begin if current_setting('tarn.test_cut', true) = 'on' then "
+          "perform pg_terminate_backend(pg_backend_pid()); end if; return null; end $$"_s,
+             u"drop trigger if exists "_s + trigger + u" on "_s + table,
+             u"create trigger "_s + trigger + u" before "_s + event +
+                 u" for each statement execute function tarn_test_cut_session()"_s,
+             u"select set_config('tarn.test_cut', 'on', false)"_s}) {
+        if (const QString error = ExecSql(db, statement); !error.isEmpty())
+            return error;
+    }
+    return {};
+}
+
 QString RunSchemaScript(const QSqlDatabase &db, const QString &fileName)
 {
     TSchemaScript script;

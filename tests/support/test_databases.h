@@ -57,6 +57,13 @@ QString RunSchemaScript(const QSqlDatabase &db, const QString &fileName);
 // connection itself learns of it at its next statement. The error text, empty on success.
 QString EndServerSession(const QString &connectionName);
 
+// Arms one cut of the named connection's server session (PostgreSQL) in the middle of a piece of
+// work, where a restart would meet it: the next statement that fires event ("insert on
+// order_sec", "update of depo_acc_code on orders") ends its own session from a trigger of the
+// test. The session that is cut carries the arming; a session opened again does not, so the
+// work after it runs normally. The error text, empty on success.
+QString CutSessionAt(const QString &connectionName, const QString &event);
+
 // Runs a statement straight on the connection; the driver's error text, empty on success.
 // For a test's setup: ASSERT_EQ(ExecSql(db, "..."), QString()).
 QString ExecSql(const QSqlDatabase &db, const QString &sql);

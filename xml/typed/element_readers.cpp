@@ -64,16 +64,13 @@ QString WriteColumnText(const QString &text, const TBodyRow &row, const QString 
     const QString sql = readerUpdateSql(row, column);
     QString stored = cut;
     stored.replace(u'\n', u' ').replace(u'\r', u' ');
-    try {
-        // A text the column refuses (too long for the server's column) is left out on purpose;
-        // the savepoint keeps the caller's transaction usable on the server.
-        TSavepointScope savepoint;
-        ExecSQLFmt(sql, {{u"value"_s, stored}, {u"key"_s, row.Key}});
-        savepoint.Release();
-    } catch (const Exception &error) {
-        WriteLog(
-            u"Значение элемента не записано в %1.%2: %3"_s.arg(row.Table, column, error.Message()));
-    }
+    // A text the column refuses (too long for the server's column) is left out on purpose;
+    // the savepoint keeps the caller's transaction usable on the server.
+    RunTolerated([&] { ExecSQLFmt(sql, {{u"value"_s, stored}, {u"key"_s, row.Key}}); },
+                 [&](const Exception &error) {
+                     WriteLog(u"Значение элемента не записано в %1.%2: %3"_s.arg(
+                         row.Table, column, error.Message()));
+                 });
     return cut;
 }
 

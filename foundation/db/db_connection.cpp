@@ -1,0 +1,391 @@
+#include "db_connection.h"
+
+#include <foundation/log/tarn_log.h>
+#include <platform/core/exceptions.h>
+
+#include <QHash>
+#include <QMutex>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QVariant>
+
+#include <utility>
+
+#include <libpq-fe.h>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+static constexpr char16_t kLostPrefix[] = u"Соединение с сервером базы данных потеряно.";
+
+// ---- the objects by driver -------------------------------------------------------------------
+
+namespace {
+struct TConnectionIndex
+{
+    QMutex lock;
+    // Owns the objects of connections no registry holds yet; an entry goes once its driver
+    // went with its connection or the registry dropped it.
+    QHash<const QSqlDriver *, std::shared_ptr<TDbConnection>> byDriver;
+};
+} // namespace
+
+static TConnectionIndex &connectionIndex()
+{
+    // Never destroyed: connections may be closed by late destructors at exit.
+    static auto *index = new TConnectionIndex;
+    return *index;
+}
+
+// Sessions are numbered for the whole process, so that no two sessions ever share a number.
+static quint64 nextSession()
+{
+    static std::atomic<quint64> sessions = 0;
+    return ++sessions;
+}
+
+static std::atomic<qint64> &idleCheckAfterMs()
+{
+    static std::atomic<qint64> ms = 5000;
+    return ms;
+}
+
+std::chrono::milliseconds TDbConnection::IdleCheckAfter()
+{
+    return std::chrono::milliseconds(idleCheckAfterMs().load());
+}
+
+void TDbConnection::SetIdleCheckAfter(std::chrono::milliseconds idle)
+{
+    idleCheckAfterMs().store(idle.count());
+}
+
+static bool isServerDriver(const QSqlDriver *driver)
+{
+    return driver && driver->dbmsType() == QSqlDriver::PostgreSQL;
+}
+
+TDbConnection::TDbConnection(QString name, QSqlDriver *driver)
+    : m_name(std::move(name))
+    , m_driver(driver)
+    , m_server(isServerDriver(driver))
+    , m_session(nextSession())
+    , m_closed(!driver || !driver->isOpen())
+    , m_lastAnswer(std::chrono::steady_clock::now())
+{}
+
+TDbConnection::~TDbConnection() = default;
+
+std::shared_ptr<TDbConnection> TDbConnection::ForConnection(const QString &connectionName)
+{
+    const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    if (!db.isValid())
+        throw EDatabaseError(
+            u"Ошибка базы данных: соединение «%1» не найдено"_s.arg(connectionName));
+    TConnectionIndex &index = connectionIndex();
+    const QMutexLocker lock(&index.lock);
+    std::shared_ptr<TDbConnection> &entry = index.byDriver[db.driver()];
+    // A driver freed with a removed connection may come back at the same address for another.
+    if (!entry || entry->Dropped() || entry->m_name != connectionName)
+        entry.reset(new TDbConnection(connectionName, db.driver()));
+    return entry;
+}
+
+std::shared_ptr<TDbConnection> TDbConnection::OfDriver(const QSqlDriver *driver)
+{
+    TConnectionIndex &index = connectionIndex();
+    const QMutexLocker lock(&index.lock);
+    const auto it = index.byDriver.find(driver);
+    if (it == index.byDriver.end())
+        return {};
+    if ((*it)->Dropped()) {
+        index.byDriver.erase(it);
+        return {};
+    }
+    return *it;
+}
+
+QSqlDatabase TDbConnection::Database() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+bool TDbConnection::Dropped() const
+{
+    return m_dropped.load() || m_driver.isNull();
+}
+
+void TDbConnection::Drop()
+{
+    m_dropped.store(true);
+    TConnectionIndex &index = connectionIndex();
+    const QMutexLocker lock(&index.lock);
+    for (auto it = index.byDriver.begin(); it != index.byDriver.end();) {
+        if (it->get() == this || (*it)->Dropped())
+            it = index.byDriver.erase(it);
+        else
+            ++it;
+    }
+}
+
+void TDbConnection::SetHooks(std::shared_ptr<const THooks> hooks)
+{
+    m_hooks.store(std::move(hooks));
+}
+
+static std::atomic<std::shared_ptr<const TDbConnection::THooks>> &defaultHooks()
+{
+    static auto *hooks = new std::atomic<std::shared_ptr<const TDbConnection::THooks>>();
+    return *hooks;
+}
+
+void TDbConnection::SetDefaultHooks(std::shared_ptr<const THooks> hooks)
+{
+    defaultHooks().store(std::move(hooks));
+}
+
+// ---- life ------------------------------------------------------------------------------------
+
+void TDbConnection::throwLost(const QString &detail) const
+{
+    EDatabaseError error(ConnectionLostText(u"Действие не выполнено."_s));
+    error.SetConnectionLost(true);
+    error.SetDetail(detail);
+    throw error;
+}
+
+static PGconn *serverHandle(const QSqlDriver *driver)
+{
+    // Qt names the server's handle after libpq's struct ("pg_conn*"), older versions after its
+    // typedef ("PGconn*").
+    const QVariant handle = driver ? driver->handle() : QVariant();
+    if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 &&
+                              qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.constData());
+}
+
+// Whether the open connection is broken, as far as the server has said so, never waiting for
+// it. A session the server ended sends its last word and closes: the client library marks the
+// connection broken only when a read meets the close, and the first read takes the last word
+// alone. So the reads go on until one brings nothing.
+bool TDbConnection::brokenNow() const
+{
+    PGconn *connection = serverHandle(m_driver.data());
+    if (!connection)
+        return false;
+    for (int read = 0; read < 2 && PQstatus(connection) != CONNECTION_BAD; ++read) {
+        if (!PQconsumeInput(connection))
+            break;
+    }
+    return PQstatus(connection) == CONNECTION_BAD;
+}
+
+// A server that went away without a word (its machine stopped, the network cut) is found only
+// by asking: an empty statement is the cheapest round trip. Not while a statement's result is
+// still being read: its rows would be taken from under it.
+bool TDbConnection::answersRoundTrip() const
+{
+    PGconn *connection = serverHandle(m_driver.data());
+    if (!connection || PQtransactionStatus(connection) == PQTRANS_ACTIVE)
+        return true;
+    PGresult *result = PQexec(connection, "");
+    const bool answered = PQresultStatus(result) == PGRES_EMPTY_QUERY;
+    PQclear(result);
+    return answered || PQstatus(connection) != CONNECTION_BAD;
+}
+
+void TDbConnection::BeforeWork()
+{
+    if (!m_server)
+        return;
+    if (m_depth > 0) {
+        // The transaction's work before the loss is gone with the session: nothing more of it
+        // may run, nor be committed, until its rollback.
+        if (m_lost)
+            throwLost(u"Транзакция прервана: соединение потеряно во время ее выполнения"_s);
+        return;
+    }
+    if (!m_lost) {
+        // A connection closed on purpose stays closed until its owner opens it.
+        if (m_closed || !m_driver || !m_driver->isOpen())
+            return;
+        if (brokenNow()) {
+            m_lost = true;
+        } else if (std::chrono::steady_clock::now() - m_lastAnswer > IdleCheckAfter()) {
+            m_lost = !answersRoundTrip();
+            if (!m_lost)
+                m_lastAnswer = std::chrono::steady_clock::now();
+        }
+        if (!m_lost)
+            return;
+        WriteLog(u"Соединение «%1» с сервером потеряно"_s.arg(m_name));
+    }
+    reopen();
+}
+
+void TDbConnection::reopen()
+{
+    Q_ASSERT(m_depth == 0);
+    QSqlDatabase db = Database();
+    db.close();
+    m_session.store(nextSession(), std::memory_order_release);
+    if (!db.open()) {
+        const QString detail = db.lastError().text().trimmed();
+        WriteLog(u"Соединение «%1» с сервером не восстановлено: %2"_s.arg(m_name, detail));
+        throwLost(detail);
+    }
+    m_lost = false;
+    m_lastAnswer = std::chrono::steady_clock::now();
+    WriteLog(u"Соединение «%1» с сервером восстановлено"_s.arg(m_name));
+    runHooks(true);
+}
+
+void TDbConnection::Answered()
+{
+    if (m_server)
+        m_lastAnswer = std::chrono::steady_clock::now();
+}
+
+// The server's codes of a session that ends: its connection failed (class 08), or an
+// administrator, a crash or a shutdown ended it (57P01 to 57P03). The statement's answer may
+// carry the code before the client library has seen the connection close.
+static bool endsTheSession(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    return code.startsWith(u"08"_s) || code == u"57P01"_s || code == u"57P02"_s ||
+           code == u"57P03"_s;
+}
+
+bool TDbConnection::Failed(const QSqlError &error)
+{
+    // A connection closed on purpose fails as not open without anything lost.
+    if (!m_server || m_closed)
+        return false;
+    // Qt's driver closes itself once it found the connection broken.
+    const bool lost = error.type() == QSqlError::ConnectionError || endsTheSession(error) ||
+                      !m_driver || !m_driver->isOpen() || brokenNow();
+    if (lost && !m_lost) {
+        m_lost = true;
+        WriteLog(u"Соединение «%1» с сервером потеряно: %2"_s.arg(m_name,
+                                                                  error.text().trimmed()));
+    }
+    return lost;
+}
+
+bool TDbConnection::ReopenForRetry()
+{
+    if (!m_server || !m_lost || m_depth > 0)
+        return false;
+    reopen();
+    return true;
+}
+
+void TDbConnection::Opened()
+{
+    m_session.store(nextSession(), std::memory_order_release);
+    m_closed = false;
+    m_lost = false;
+    m_lastAnswer = std::chrono::steady_clock::now();
+}
+
+void TDbConnection::Closed()
+{
+    m_session.store(nextSession(), std::memory_order_release);
+    m_closed = true;
+    m_lost = false;
+    // A closed connection's transaction is gone with it, and nothing it wrote was kept.
+    if (m_depth > 0)
+        endTransaction(false);
+    runHooks(false);
+}
+
+void TDbConnection::runHooks(bool reopened)
+{
+    std::shared_ptr<const THooks> hooks = m_hooks.load();
+    if (!hooks)
+        hooks = defaultHooks().load();
+    if (!hooks)
+        return;
+    for (const auto &hook : hooks->Closed)
+        hook(m_name);
+    if (!reopened)
+        return;
+    for (const auto &hook : hooks->Reopened)
+        hook(m_name);
+}
+
+// ---- the transaction --------------------------------------------------------------------------
+
+void TDbConnection::TransactionBegun()
+{
+    m_depth = 1;
+}
+
+void TDbConnection::Unnest()
+{
+    Q_ASSERT(m_depth > 1);
+    --m_depth;
+}
+
+void TDbConnection::TransactionEnded(bool committed)
+{
+    endTransaction(committed);
+}
+
+void TDbConnection::endTransaction(bool committed)
+{
+    m_depth = 0;
+    for (const auto &action : std::exchange(m_atEnd, {})) {
+        try {
+            action(committed);
+        } catch (const std::exception &e) {
+            WriteLog(u"Действие по завершении транзакции не выполнено: "_s +
+                     QString::fromUtf8(e.what()));
+        }
+    }
+}
+
+void TDbConnection::AfterTransactionEnds(std::function<void(bool committed)> action)
+{
+    if (m_depth == 0) {
+        try {
+            action(true);
+        } catch (const std::exception &e) {
+            WriteLog(u"Действие по завершении транзакции не выполнено: "_s +
+                     QString::fromUtf8(e.what()));
+        }
+        return;
+    }
+    m_atEnd.push_back(std::move(action));
+}
+
+// ---- words -----------------------------------------------------------------------------------
+
+QString ConnectionLostText(const QString &notDone)
+{
+    return QString::fromUtf16(kLostPrefix) + u' ' + notDone +
+           u"\rСоединение будет восстановлено при следующем действии."_s;
+}
+
+bool IsConnectionLostText(const QString &message)
+{
+    return message.startsWith(QStringView(kLostPrefix));
+}
+
+bool StatementFailedOnLostConnection(const QSqlDriver *driver, const QSqlError &error)
+{
+    if (!isServerDriver(driver))
+        return false;
+    if (!driver->isOpen() || error.type() == QSqlError::ConnectionError || endsTheSession(error))
+        return true;
+    PGconn *connection = serverHandle(driver);
+    if (!connection)
+        return false;
+    PQconsumeInput(connection);
+    PQconsumeInput(connection);
+    return PQstatus(connection) == CONNECTION_BAD;
+}
+
+} // namespace tarn
