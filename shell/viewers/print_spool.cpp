@@ -8,7 +8,6 @@
 #include <QMutex>
 #include <QPdfWriter>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 
 #include <cups/cups.h>
 
@@ -129,12 +128,10 @@ TPrintSpool::TPrintSpool(const QString &printer, const QString &title)
     , m_title(title)
 {
     m_system->RequirePrinter(printer);
-    QDir().mkpath(ProgramTempDir());
-    m_folder = std::make_unique<QTemporaryDir>(ProgramTempDir() + u"/spool-XXXXXX"_s);
-    if (!m_folder->isValid())
-        throw EFileError(
-            u"Не удалось создать временную папку: %1"_s.arg(m_folder->errorString()));
-    m_fileName = m_folder->filePath(u"job.pdf"_s);
+    // Named after the process, as the session's folders are: the next start knows it for a
+    // killed session's even where it lies in the folder of setting TempDir itself.
+    m_folder = CreatePrivateTempDir(u"spool"_s);
+    m_fileName = m_folder + u"/job.pdf"_s;
     m_writer = std::make_unique<QPdfWriter>(m_fileName);
     m_writer->setResolution(kPrintSpoolDpi);
     m_writer->setTitle(title);
@@ -142,8 +139,9 @@ TPrintSpool::TPrintSpool(const QString &printer, const QString &title)
 
 TPrintSpool::~TPrintSpool()
 {
-    // The writer holds the file open; the folder takes the file along.
+    // The writer holds the file open.
     m_writer.reset();
+    QDir(m_folder).removeRecursively();
 }
 
 QPagedPaintDevice &TPrintSpool::Device() const

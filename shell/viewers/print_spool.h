@@ -8,7 +8,6 @@
 
 class QPagedPaintDevice;
 class QPdfWriter;
-class QTemporaryDir;
 
 namespace tarn {
 
@@ -41,9 +40,10 @@ std::shared_ptr<IPrintSystem> SetPrintSystem(std::shared_ptr<IPrintSystem> syste
 std::shared_ptr<IPrintSystem> PrintSystem();
 
 // A print job on its way to a printer. Its pages are drawn (Device()) into a PDF file in a
-// folder of its own inside the session's temporary folder (ProgramTempDir(), which the next
-// start sweeps when the program was killed), then handed to the printing system (Submit); the
-// file and its folder go with the spool, whatever the job's end: printed, cancelled, failed.
+// folder of its own inside the session's temporary folder ("spool-<pid>-XXXXXX", which the
+// next start sweeps when the program was killed), then handed to the printing system (Submit);
+// the file and its folder go with the spool, whatever the job's end: printed, cancelled,
+// failed.
 // The thread that makes it.
 class TPrintSpool final
 {
@@ -62,7 +62,7 @@ public:
 
 private:
     std::shared_ptr<IPrintSystem> m_system;
-    std::unique_ptr<QTemporaryDir> m_folder;
+    QString m_folder;
     QString m_fileName;
     QString m_printer;
     QString m_title;
