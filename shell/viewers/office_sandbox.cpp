@@ -1,6 +1,7 @@
 #include "office_sandbox.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -248,17 +249,21 @@ static void sandboxEnd(QProcess &process)
     }
 }
 
-// The processes below pid, its own included.
+// The processes below pid, its own included: the children of each of their threads (a
+// program may start its own from a thread of its own).
 static QList<qint64> sandboxProcessTree(qint64 pid)
 {
     QList<qint64> tree{pid};
     for (qsizetype i = 0; i < tree.size() && tree.size() < 256; ++i) {
-        QFile children(u"/proc/%1/task/%1/children"_s.arg(tree[i]));
-        if (!children.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &child : children.readAll().simplified().split(' '))
-            if (const qint64 id = child.toLongLong(); id > 0)
-                tree.append(id);
+        const QString tasks = u"/proc/%1/task"_s.arg(tree[i]);
+        for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile children(tasks + u'/' + task + u"/children"_s);
+            if (!children.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray &child : children.readAll().simplified().split(' '))
+                if (const qint64 id = child.toLongLong(); id > 0)
+                    tree.append(id);
+        }
     }
     return tree;
 }
