@@ -100,26 +100,33 @@ private:
 
 } // namespace
 
-static QMutex g_printSystemLock;
-
-static std::shared_ptr<IPrintSystem> &printSystemSlot()
+// The installed printing system; empty: CUPS. Any thread asks for it.
+struct TPrintSystemSlot
 {
-    static std::shared_ptr<IPrintSystem> system;
-    return system;
+    QMutex lock;
+    std::shared_ptr<IPrintSystem> system;
+};
+
+static TPrintSystemSlot &printSystemSlot()
+{
+    static TPrintSystemSlot slot;
+    return slot;
 }
 
 std::shared_ptr<IPrintSystem> SetPrintSystem(std::shared_ptr<IPrintSystem> system)
 {
-    const QMutexLocker lock(&g_printSystemLock);
-    return std::exchange(printSystemSlot(), std::move(system));
+    TPrintSystemSlot &slot = printSystemSlot();
+    const QMutexLocker lock(&slot.lock);
+    return std::exchange(slot.system, std::move(system));
 }
 
 std::shared_ptr<IPrintSystem> PrintSystem()
 {
-    const QMutexLocker lock(&g_printSystemLock);
-    if (!printSystemSlot())
+    TPrintSystemSlot &slot = printSystemSlot();
+    const QMutexLocker lock(&slot.lock);
+    if (!slot.system)
         return std::make_shared<TCupsPrintSystem>();
-    return printSystemSlot();
+    return slot.system;
 }
 
 TPrintSpool::TPrintSpool(const QString &printer, const QString &title)
