@@ -1,6 +1,7 @@
 // A print job's road: its pages drawn into a spool in the session's folder, handed to the
 // printing system, and nothing of it left behind, printed, cancelled or killed.
 
+#include <shell/viewers/file_viewer.h>
 #include <shell/viewers/pdf_pages.h>
 #include <shell/viewers/print_spool.h>
 #include <shell/viewers/word_documents.h>
@@ -10,6 +11,8 @@
 #include <platform/core/exceptions.h>
 #include <tests/support/pdf_tools.h>
 #include <tests/support/temp_program_dir.h>
+#include <ui/progress/gauge_form.h>
+#include <ui/progress/progress.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -20,13 +23,13 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QPushButton>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <csignal>
-#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -220,40 +223,32 @@ static QByteArray printSpoolLongLetter(int pages)
     return rtf + "}";
 }
 
-// "Отмена" while the pages of a long letter are drawn for the printer: the print ends within
-// two seconds, nothing reaches the printer and no spool is left.
+// "Отмена" in the progress window while the pages of a long letter are drawn for the printer
+// ("Печать" in the list): the print ends within two seconds, nothing reaches the printer and no
+// spool is left.
 TEST_F(PrintSpoolOfficeRun, ACancelWhileALongLetterIsDrawnEndsItWithinTwoSecondsLeavingNoSpool)
 {
     const QString letter = m_dir.writeFile(u"in/letter.rtf"_s, printSpoolLongLetter(300));
-    std::atomic<bool> cancel = false;
-    std::atomic<bool> aborted = false;
-    std::thread print([&] {
-        try {
-            TOfficeSuite::Print(letter, {}, [&cancel] { return cancel.load(); });
-        } catch (const EAbort &) {
-            aborted = true;
-        } catch (const Exception &error) {
-            ADD_FAILURE() << error.Message().toStdString();
-        }
-    });
-    // The drawing has begun once the spool has pages in it.
     QString spool;
-    QDeadlineTimer deadline(120000);
-    while (!deadline.hasExpired()) {
+    QElapsedTimer cancelled;
+    // The drawing has begun once the spool has pages in it; then the clerk clicks "Отмена".
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
         for (const QString &file : printSpoolFilesUnder(m_temp))
             if (file.endsWith(u"/job.pdf"_s) && QFileInfo(file).size() > 100000)
                 spool = file;
-        if (!spool.isEmpty())
-            break;
-        QThread::msleep(20);
-    }
-    QElapsedTimer clock;
-    clock.start();
-    cancel = true;
-    print.join();
-    const qint64 ended = clock.elapsed();
+        TfrmGauge *window = ProgressWindow();
+        if (spool.isEmpty() || !window)
+            return;
+        watch.stop();
+        cancelled.start();
+        window->findChild<QPushButton *>(u"btCancel"_s)->click();
+    });
+    watch.start(20);
+    PrintFileInProgram(letter);
+    const qint64 ended = cancelled.isValid() ? cancelled.elapsed() : -1;
     ASSERT_FALSE(spool.isEmpty()) << "the pages were never drawn";
-    EXPECT_TRUE(aborted);
+    EXPECT_GE(ended, 0);
     EXPECT_LT(ended, 2000);
     EXPECT_TRUE(m_system->Received().empty()) << "the printer got the cancelled job";
     EXPECT_EQ(printSpoolFilesUnder(m_temp), QStringList());
