@@ -3,11 +3,12 @@
 // resident memory and the time to the first page drawn, for PDFs of 10, 1,000 and 100,000
 // pages, each opened in a process of its own (a peak is a process's). The pages of the long
 // ones share one content stream, as a small hostile package's do. Then hostile pages of a few
-// hundred bytes each: one page of 40 by 14,400 points at the page's width, one of 14,400 by
-// 14,400 points at 100 % and at 400 %, the time to the first paint of their top (every tile in
-// view drawn) and the peak. Not a comparison with a raw library: the limit is that memory grows
-// neither with the pages nor with a page's size, every peak at most 1.2 times the peak at 10
-// pages plus 100 MB; the ratio printed is the largest peak over that bound (limit 1).
+// hundred bytes each: one page of 40 by 14,400 points at the page's width, at 100 % and at
+// 400 %, one of 14,400 by 14,400 points at 100 % and at 400 %, the time to the first paint of
+// their top (every tile in view drawn) and the peak. Not a comparison with a raw library: the
+// limit is that memory grows neither with the pages nor with a page's size, every peak at most
+// 1.2 times the peak at 10 pages plus 100 MB; the ratio printed is the largest peak over that
+// bound (limit 1).
 
 #include <shell/viewers/file_viewer.h>
 #include <shell/viewers/pdf_page_view.h>
@@ -45,6 +46,8 @@ struct THostilePage
 };
 constexpr THostilePage kHostilePages[] = {
     {"40 x 14400 pt at the page's width", QSizeF(40, 14400), ""},
+    {"40 x 14400 pt at 100 %", QSizeF(40, 14400), "100%"},
+    {"40 x 14400 pt at 400 %", QSizeF(40, 14400), "400%"},
     {"14400 x 14400 pt at 100 %", QSizeF(14400, 14400), "100%"},
     {"14400 x 14400 pt at 400 %", QSizeF(14400, 14400), "400%"},
 };
