@@ -176,8 +176,8 @@ int main(int argc, char **argv)
             std::printf("pages %d: the viewer did not open the file\n", pages);
             return 1;
         }
-        std::printf("pages %d: first page %s ms, peak %.1f MB\n", pages,
-                    figures->first.constData(), figures->second);
+        std::printf("pages %d: first page %s ms, peak %.1f MB\n", pages, figures->first.constData(),
+                    figures->second);
         if (pages == kPageCounts[0])
             peakFew = figures->second;
         peakMost = std::max(peakMost, figures->second);

@@ -549,8 +549,8 @@ TEST_P(FileViewerFailedConversionRun, EndsInTheBoxUnderTheFilesOwnNameSayingWhat
     test::WhenModalOfTypeShown<TfrmNoViewer>([&](TfrmNoViewer *box) {
         text = box->findChild<QLabel *>(u"lbMessage"_s)->text();
         box->resize(box->sizeHint().expandedTo(box->size()));
-        EXPECT_TRUE(test::TShotFolder::HasContent(m_shots.SaveWithTitleBar(
-            *box, u"conversion_failed_%1"_s.arg(GetParam()))));
+        EXPECT_TRUE(test::TShotFolder::HasContent(
+            m_shots.SaveWithTitleBar(*box, u"conversion_failed_%1"_s.arg(GetParam()))));
         box->findChild<QPushButton *>(u"btnOpen"_s)->click();
         box->reject();
     });

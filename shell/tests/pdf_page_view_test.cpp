@@ -74,10 +74,8 @@ TEST(PdfPagePart, ATileIsThatPartOfTheWholePage)
     const QSize scaled(1190, 1684);
     const QImage whole = document.render(0, scaled);
     ASSERT_FALSE(whole.isNull());
-    const QRect parts[] = {{0, 0, 512, 512},
-                           {600, 700, 512, 512},
-                           {1024, 1536, 166, 148},
-                           {0, 1000, 1190, 300}};
+    const QRect parts[] = {
+        {0, 0, 512, 512}, {600, 700, 512, 512}, {1024, 1536, 166, 148}, {0, 1000, 1190, 300}};
     double ink = 0;
     for (const QRect &part : parts) {
         SCOPED_TRACE(QStringLiteral("%1,%2 %3x%4")
@@ -92,17 +90,14 @@ TEST(PdfPagePart, ATileIsThatPartOfTheWholePage)
         qint64 differing = 0;
         for (int y = 0; y < tile.height(); ++y)
             for (int x = 0; x < tile.width(); ++x)
-                differing += std::abs(qAlpha(tile.pixel(x, y)) - qAlpha(expected.pixel(x, y))) >
-                                     64
-                                 ? 1
-                                 : 0;
+                differing +=
+                    std::abs(qAlpha(tile.pixel(x, y)) - qAlpha(expected.pixel(x, y))) > 64 ? 1 : 0;
         EXPECT_LT(differing, tile.width() * tile.height() / 200)
             << "the tile is not the page's part";
         ink += pdfViewInk(tile);
     }
     EXPECT_GT(ink, 0.05) << "empty tiles show nothing";
-    EXPECT_TRUE(RenderPdfPagePart(document, 0, QSize(4000, 4000), QRect(0, 0, 2000, 2000))
-                    .isNull())
+    EXPECT_TRUE(RenderPdfPagePart(document, 0, QSize(4000, 4000), QRect(0, 0, 2000, 2000)).isNull())
         << "a part beyond the bound was drawn";
 }
 

@@ -114,10 +114,11 @@ TEST_F(PictureViewTest, APictureTooBigToShowIsSaidOnceWithItsSize)
         box->reject();
     });
     ShowGraphicDocument(big);
-    EXPECT_EQ(text, u"Программа не может показать файл «scan.dat».\nИзображение слишком велико "
-                    u"для просмотра: 30000 × 30000 точек, в памяти 3433 МБ при допустимых %1 МБ."
-                    u"\nФайл можно сохранить на диске или открыть в приложении рабочего стола."_s
-                        .arg(QImageReader::allocationLimit()));
+    EXPECT_EQ(text,
+              u"Программа не может показать файл «scan.dat».\nИзображение слишком велико "
+              u"для просмотра: 30000 × 30000 точек, в памяти 3433 МБ при допустимых %1 МБ."
+              u"\nФайл можно сохранить на диске или открыть в приложении рабочего стола."_s.arg(
+                  QImageReader::allocationLimit()));
     EXPECT_TRUE(messages->Shown().isEmpty()) << messages->Shown().join(u" | "_s).toStdString();
 }
 

@@ -173,8 +173,7 @@ TEST_F(PrintSpoolTest, AKilledSessionsSpoolGoesAtTheNextStart)
     environment.insert(u"TARN_SPOOL_TEST_TEMP"_s, m_temp);
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QCoreApplication::applicationFilePath(),
-                  {u"--gtest_filter=PrintSpoolChild.*"_s});
+    program.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=PrintSpoolChild.*"_s});
     ASSERT_TRUE(program.waitForStarted());
     const QString session = u"tarn-%1-"_s.arg(program.processId());
     QString spool;

@@ -70,8 +70,8 @@ QString OfficeFailureReason(TOfficeLimit limit, qint64 fileBytes)
     case TOfficeLimit::Time:
         return u"Офисный пакет не подготовил документ за отведенное ему время (%1 с работы "
                u"процессора, %2 с всего): документ слишком велик или сложен."_s
-            .arg(limits.cpuSeconds)
-            .arg(limits.wallSeconds);
+                   .arg(limits.cpuSeconds)
+                   .arg(limits.wallSeconds);
     case TOfficeLimit::Memory:
         return u"Офисному пакету не хватило отведенной ему памяти (%1 МБ): документ слишком "
                u"велик или сложен."_s.arg(limits.addressSpaceBytes / megabyte);
@@ -93,8 +93,7 @@ EOfficeConversionError::EOfficeConversionError(const QString &documentName, TOff
                 where)
     , m_limit(limit)
     , m_reason(OfficeFailureReason(limit, fileBytes))
-{
-}
+{}
 
 QString EOfficeConversionError::ClassName() const
 {
@@ -278,8 +277,8 @@ static qint64 sandboxLargestAddressSpace(qint64 bubblewrap)
             continue;
         for (const QByteArray &line : status.readAll().split('\n'))
             if (line.startsWith("VmSize:"))
-                largest = std::max(largest,
-                                   line.mid(7).trimmed().split(' ').first().toLongLong() * 1024);
+                largest =
+                    std::max(largest, line.mid(7).trimmed().split(' ').first().toLongLong() * 1024);
     }
     return largest;
 }
@@ -400,8 +399,7 @@ TOfficeSandbox::TResult TOfficeSandbox::Run(const QString &program, const QStrin
     }
     result.output = QString::fromLocal8Bit(process.readAll()).trimmed();
     result.exitedWithZero = result.limit == TOfficeLimit::None &&
-                            process.exitStatus() == QProcess::NormalExit &&
-                            process.exitCode() == 0;
+                            process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     if (result.limit == TOfficeLimit::None && process.exitStatus() == QProcess::NormalExit &&
         (process.exitCode() == kSandboxKilledStatus || process.exitCode() == kSandboxCpuStatus))
         result.limit = TOfficeLimit::Time;

@@ -40,23 +40,18 @@ TPdfPageView::TPdfPageView(QPdfDocument &document, QWidget *parent)
         m_pagePoints.insert(0, m_slotPoints);
     verticalScrollBar()->setSingleStep(20);
     horizontalScrollBar()->setSingleStep(20);
-    // From here on the document is read on the renderer's thread only.
-    m_renderer = std::make_unique<TPdfTileRenderer>(
-        m_document,
-        TPdfTileRenderer::TCallbacks{
-            .pageSized =
-                [this](int page, QSizeF points) {
-                    QMetaObject::invokeMethod(
-                        this, [this, page, points] { pageSizeArrived(page, points); },
-                        Qt::QueuedConnection);
-                },
-            .tileDrawn =
-                [this](const TPdfTileKey &key, const QImage &picture) {
-                    QMetaObject::invokeMethod(
-                        this, [this, key, picture] { tileArrived(key, picture); },
-                        Qt::QueuedConnection);
-                },
-        });
+    // From here on the document is read on the renderer's thread only; what it reads comes on
+    // that thread, and the view takes it on its own.
+    TPdfTileRenderer::TCallbacks callbacks;
+    callbacks.pageSized = [this](int page, QSizeF points) {
+        QMetaObject::invokeMethod(
+            this, [this, page, points] { pageSizeArrived(page, points); }, Qt::QueuedConnection);
+    };
+    callbacks.tileDrawn = [this](const TPdfTileKey &key, const QImage &picture) {
+        QMetaObject::invokeMethod(
+            this, [this, key, picture] { tileArrived(key, picture); }, Qt::QueuedConnection);
+    };
+    m_renderer = std::make_unique<TPdfTileRenderer>(m_document, std::move(callbacks));
     relayout();
 }
 
@@ -74,10 +69,9 @@ double TPdfPageView::scale() const
     case TZoomMode::FitToWidth:
         return std::max(0.05, (view.width() - 2.0 * kPdfViewMargin) / m_slotPoints.width());
     case TZoomMode::FitInView:
-        return std::max(0.05, std::min((view.width() - 2.0 * kPdfViewMargin) /
-                                           m_slotPoints.width(),
-                                       (view.height() - 2.0 * kPdfViewMargin) /
-                                           m_slotPoints.height()));
+        return std::max(0.05,
+                        std::min((view.width() - 2.0 * kPdfViewMargin) / m_slotPoints.width(),
+                                 (view.height() - 2.0 * kPdfViewMargin) / m_slotPoints.height()));
     case TZoomMode::Custom:
         break;
     }
@@ -109,14 +103,13 @@ void TPdfPageView::relayout()
     verticalScrollBar()->setRange(
         0, int(std::clamp<qint64>(height - view.height(), 0, std::numeric_limits<int>::max())));
     verticalScrollBar()->setPageStep(view.height());
-    horizontalScrollBar()->setRange(0, std::max(0, slot.width() + 2 * kPdfViewMargin -
-                                                       view.width()));
+    horizontalScrollBar()->setRange(0,
+                                    std::max(0, slot.width() + 2 * kPdfViewMargin - view.width()));
     horizontalScrollBar()->setPageStep(view.width());
     const double ratio = devicePixelRatioF();
     m_tiles.Clear();
-    m_tiles.SetMaxBytes(std::max(kPdfViewMinKeptBytes,
-                                 qint64(kPdfViewKeptScreens * view.width() * view.height() * 4 *
-                                        ratio * ratio)));
+    m_tiles.SetMaxBytes(std::max(kPdfViewMinKeptBytes, qint64(kPdfViewKeptScreens * view.width() *
+                                                              view.height() * 4 * ratio * ratio)));
     GoToPage(current);
     viewport()->update();
 }
@@ -171,8 +164,8 @@ QRect TPdfPageView::pageRect(int page, const QRect &slot) const
     return QRect(slot.topLeft() + QPoint((slot.width() - shown.width()) / 2, 0), shown);
 }
 
-void TPdfPageView::paintPage(QPainter &painter, int page, const QRect &target,
-                             const QRect &visible, QList<TPdfTileKey> &missing)
+void TPdfPageView::paintPage(QPainter &painter, int page, const QRect &target, const QRect &visible,
+                             QList<TPdfTileKey> &missing)
 {
     const double ratio = devicePixelRatioF();
     const QSize scaled = (QSizeF(target.size()) * ratio).toSize();
@@ -188,8 +181,7 @@ void TPdfPageView::paintPage(QPainter &painter, int page, const QRect &target,
     for (int row = part.top() / kPdfTileSide; row <= part.bottom() / kPdfTileSide; ++row) {
         for (int column = part.left() / kPdfTileSide; column <= part.right() / kPdfTileSide;
              ++column) {
-            const TPdfTileKey key{page, scaled,
-                                  QPoint(column * kPdfTileSide, row * kPdfTileSide)};
+            const TPdfTileKey key{page, scaled, QPoint(column * kPdfTileSide, row * kPdfTileSide)};
             if (const QImage *tile = m_tiles.Find(key))
                 painter.drawImage(QPointF(target.topLeft()) + QPointF(key.origin) / ratio, *tile);
             else
@@ -252,8 +244,8 @@ void TPdfPageView::tileArrived(const TPdfTileKey &key, const QImage &picture)
     }
     // A tile of a zoom no longer shown would only take the place of one that is.
     const double ratio = devicePixelRatioF();
-    if (key.scaled != (QSizeF(pageRect(key.page, QRect(QPoint(), slotSize())).size()) * ratio)
-                          .toSize())
+    if (key.scaled !=
+        (QSizeF(pageRect(key.page, QRect(QPoint(), slotSize())).size()) * ratio).toSize())
         return;
     QImage tile = picture;
     tile.setDevicePixelRatio(ratio);

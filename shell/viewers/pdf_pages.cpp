@@ -93,8 +93,7 @@ static QSize pdfPagesPicture(QSizeF points, double deviceDpi, QSizeF place)
                  std::max(1, int(std::lround(pixels.height()))));
 }
 
-void TPdfPages::PaintPages(QPagedPaintDevice &device,
-                           const std::function<bool()> &cancelled) const
+void TPdfPages::PaintPages(QPagedPaintDevice &device, const std::function<bool()> &cancelled) const
 {
     if (pdfPagesPrintsWholeFile(device)) {
         ExportPdf(static_cast<const QPrinter &>(device).outputFileName());
@@ -135,8 +134,8 @@ void TPdfPages::PaintPages(QPagedPaintDevice &device,
             const QRect part(0, top, picture.width(), std::min(band, picture.height() - top));
             const QImage image = RenderPdfPagePart(*m_document, page, picture, part);
             if (image.isNull())
-                throw Exception(u"Страницу %1 документа %2 не удалось показать."_s.arg(page + 1)
-                                    .arg(m_title));
+                throw Exception(
+                    u"Страницу %1 документа %2 не удалось показать."_s.arg(page + 1).arg(m_title));
             const double unit = target.height() / picture.height();
             painter.drawImage(QRectF(target.left(), target.top() + part.top() * unit,
                                      target.width(), part.height() * unit),

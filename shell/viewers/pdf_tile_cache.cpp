@@ -10,8 +10,7 @@ size_t qHash(const TPdfTileKey &key, size_t seed) noexcept
 
 TPdfTileCache::TPdfTileCache(qint64 maxBytes)
     : m_maxBytes(maxBytes)
-{
-}
+{}
 
 const QImage *TPdfTileCache::Find(const TPdfTileKey &key)
 {

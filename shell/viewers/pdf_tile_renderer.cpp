@@ -11,8 +11,7 @@ namespace tarn {
 
 QRect PdfTilePart(const TPdfTileKey &key)
 {
-    return QRect(key.origin, QSize(kPdfTileSide, kPdfTileSide)) &
-           QRect(QPoint(0, 0), key.scaled);
+    return QRect(key.origin, QSize(kPdfTileSide, kPdfTileSide)) & QRect(QPoint(0, 0), key.scaled);
 }
 
 TPdfTileRenderer::TPdfTileRenderer(QPdfDocument &document, TCallbacks callbacks)

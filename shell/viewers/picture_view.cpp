@@ -32,9 +32,9 @@ static QString pictureTooLargeReason(QSize size, qint64 bytes)
 {
     return u"Изображение слишком велико для просмотра: %1 × %2 точек, в памяти %3 МБ при "
            u"допустимых %4 МБ."_s.arg(size.width())
-        .arg(size.height())
-        .arg(bytes / (1024 * 1024))
-        .arg(QImageReader::allocationLimit());
+               .arg(size.height())
+               .arg(bytes / (1024 * 1024))
+               .arg(QImageReader::allocationLimit());
 }
 
 EPictureTooLarge::EPictureTooLarge(const QString &fileName, QSize size, qint64 bytes,
@@ -47,8 +47,7 @@ EPictureTooLarge::EPictureTooLarge(const QString &fileName, QSize size, qint64 b
                     .arg(QImageReader::allocationLimit()),
                 where)
     , m_reason(pictureTooLargeReason(size, bytes))
-{
-}
+{}
 
 QString EPictureTooLarge::ClassName() const
 {

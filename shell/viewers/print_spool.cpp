@@ -56,8 +56,8 @@ public:
         if (!spool.open(QIODevice::ReadOnly))
             throw EFileError(u"Не удалось прочитать файл задания печати %1\r%2"_s.arg(
                 job.spoolFile, spool.errorString()));
-        http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC,
-                                    cupsEncryption(), 1, 30000, nullptr);
+        http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(),
+                                    1, 30000, nullptr);
         if (!http)
             throw Exception(u"Служба печати недоступна: %1"_s.arg(
                 QString::fromLocal8Bit(cupsLastErrorString())));

@@ -32,8 +32,8 @@ inline QByteArray HandPdf(const QList<QByteArray> &objects)
 
 inline QByteArray HandPdfStream(const QByteArray &data, const QByteArray &dictionary = {})
 {
-    return "<< " + dictionary + " /Length " + QByteArray::number(data.size()) +
-           " >>\nstream\n" + data + "\nendstream";
+    return "<< " + dictionary + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" +
+           data + "\nendstream";
 }
 
 // One page of mediaBox points whose content draws, at the top of the page, a line of text
@@ -49,14 +49,12 @@ inline QByteArray HeavyPagePdf(QSizeF mediaBox, int depth = 0, int fanOut = 8)
     // Objects: 1 catalog, 2 pages, 3 font, 4 page, 5 content, 6.. the forms.
     QByteArray forms;
     for (int level = 0; level < depth; ++level)
-        forms += " /X" + QByteArray::number(level) + " " + QByteArray::number(6 + level) +
-                 " 0 R";
-    QByteArray content = "0 0 0 rg BT /F1 " + QByteArray::number(unit) + " Tf " +
-                         QByteArray::number(unit / 5) + " " +
-                         QByteArray::number(mediaBox.height() - unit * 1.2) +
-                         " Td (Registry of holders) Tj ET 0 " +
-                         QByteArray::number(mediaBox.height() - unit * 3.5) + " " + width + " " +
-                         QByteArray::number(unit * 2) + " re f";
+        forms += " /X" + QByteArray::number(level) + " " + QByteArray::number(6 + level) + " 0 R";
+    QByteArray content =
+        "0 0 0 rg BT /F1 " + QByteArray::number(unit) + " Tf " + QByteArray::number(unit / 5) +
+        " " + QByteArray::number(mediaBox.height() - unit * 1.2) +
+        " Td (Registry of holders) Tj ET 0 " + QByteArray::number(mediaBox.height() - unit * 3.5) +
+        " " + width + " " + QByteArray::number(unit * 2) + " re f";
     if (depth > 0)
         content += " q " + width + " 0 0 " + height + " 0 0 cm /X0 Do Q";
     QList<QByteArray> objects{
@@ -94,8 +92,8 @@ inline QByteArray BrokenSecondPagePdf()
 {
     return HandPdf({"<< /Type /Catalog /Pages 2 0 R >>",
                     "<< /Type /Pages /Count 2 /Kids [3 0 R 4 0 R] >>",
-                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 5 0 R >>",
-                    "42", HandPdfStream("0 0 0 rg 72 700 450 40 re f")});
+                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 5 0 R >>", "42",
+                    HandPdfStream("0 0 0 rg 72 700 450 40 re f")});
 }
 
 inline bool WriteHandPdf(const QString &fileName, const QByteArray &pdf)
