@@ -47,6 +47,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 
@@ -467,6 +468,101 @@ TEST_P(FileViewerLetterRun, OpensWithItsWordsAtTheTopOfThePageAndIsSavedAsPdf)
 }
 
 INSTANTIATE_TEST_SUITE_P(Letters, FileViewerLetterRun, ::testing::Values(0, 1, 2));
+
+// A received document the office suite does not convert, each as it comes: the zip bomb (3 KB
+// expanding to 108 MB) meets the memory, a long text the time, a file over the size the suite is
+// given its size, a Word 2007 package whose text is no XML is read by nothing. Each ends in the
+// box under the received file's own name (not the program's copy), saying what happened in
+// words, offering the file for saving and to the desktop: no internal error, no version block.
+struct FileViewerFailedConversion
+{
+    const char *what;
+    QString name;
+    std::function<QByteArray(const QString &folder)> bytes;
+    TOfficeLimits limits;
+    QString reason;
+};
+
+static std::vector<FileViewerFailedConversion> fileViewerFailedConversions()
+{
+    TOfficeLimits memory;
+    memory.addressSpaceBytes = qint64(1024) * 1024 * 1024;
+    memory.wallSeconds = 90;
+    TOfficeLimits time;
+    time.wallSeconds = 3;
+    TOfficeLimits size;
+    size.inputBytes = 1024 * 1024;
+    return {
+        {"a zip bomb", u"bomb.docx"_s,
+         [](const QString &folder) {
+             const QString file = folder + u"/bomb.zip"_s;
+             test::WriteWordBomb(file);
+             QFile bomb(file);
+             return bomb.open(QIODevice::ReadOnly) ? bomb.readAll() : QByteArray();
+         },
+         memory,
+         u"Офисному пакету не хватило отведенной ему памяти (1024 МБ): документ слишком велик "
+         u"или сложен."_s},
+        {"a text past the time", u"long.txt"_s,
+         [](const QString &) {
+             QByteArray text;
+             for (int line = 0; text.size() < 3 * 1024 * 1024; ++line)
+                 text += "Строка " + QByteArray::number(line) +
+                         " информационного письма о порядке приема поручений.\r\n";
+             return text;
+         },
+         time,
+         u"Офисный пакет не подготовил документ за отведенное ему время (120 с работы "
+         u"процессора, 3 с всего): документ слишком велик или сложен."_s},
+        {"an RTF letter over the size", u"letter.rtf"_s,
+         [](const QString &) -> QByteArray {
+             return QByteArray("{\\rtf1\\ansi ") + QByteArray(2 * 1024 * 1024 - 13, 'a') + "}";
+         },
+         size, u"Файл занимает 2 МБ, а офисному пакету передаются файлы не больше 1 МБ."_s},
+        {"a damaged Word 2007 document", u"macro.docx"_s,
+         [](const QString &folder) {
+             return test::WordOpenXml(folder + u"/damaged.zip"_s, "<w:document><w:body>\x01<<");
+         },
+         TOfficeLimits(),
+         u"Офисный пакет не смог прочитать документ: файл поврежден или записан в формате, "
+         u"который пакет не читает."_s},
+    };
+}
+
+class FileViewerFailedConversionRun : public FileViewerOfficeRun,
+                                      public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(FileViewerFailedConversionRun, EndsInTheBoxUnderTheFilesOwnNameSayingWhatHappened)
+{
+    const FileViewerFailedConversion c = fileViewerFailedConversions().at(size_t(GetParam()));
+    SCOPED_TRACE(c.what);
+    if (!TOfficeSandbox::Available())
+        GTEST_SKIP() << "no sandbox here: " << TOfficeSandbox::UnavailableReason().toStdString();
+    const QString file = m_dir.writeFile(u"in/"_s + c.name, c.bytes(m_dir.path()));
+    const TOfficeLimits previous = SetOfficeLimits(c.limits);
+    const auto restore = qScopeGuard([&previous] { SetOfficeLimits(previous); });
+    test::ScopedScriptedMessages messages;
+    test::DesktopRecorder desktop;
+    QString text;
+    test::WhenModalOfTypeShown<TfrmNoViewer>([&](TfrmNoViewer *box) {
+        text = box->findChild<QLabel *>(u"lbMessage"_s)->text();
+        box->resize(box->sizeHint().expandedTo(box->size()));
+        EXPECT_TRUE(test::TShotFolder::HasContent(
+            m_shots.SaveWithTitleBar(*box, u"conversion_failed_%1"_s.arg(GetParam()))));
+        box->findChild<QPushButton *>(u"btnOpen"_s)->click();
+        box->reject();
+    });
+    ShowFileInProgram(file);
+    EXPECT_EQ(text, u"Программа не может показать файл «%1».\n%2\nФайл можно сохранить на диске "
+                    u"или открыть в приложении рабочего стола."_s.arg(c.name, c.reason));
+    EXPECT_TRUE(messages->Shown().isEmpty()) << messages->Shown().join(u" | "_s).toStdString();
+    ASSERT_EQ(desktop.opened().size(), 1u);
+    EXPECT_EQ(QFileInfo(desktop.opened()[0]).fileName(), c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, FileViewerFailedConversionRun, ::testing::Values(0, 1, 2, 3));
 
 // A received HTML document that links a picture on a server: converted for the preview, it
 // fetches nothing. The control: the same document converted by the suite with a profile of

@@ -4,11 +4,13 @@
 // limit, not after "Отмена", not after the program is killed. Each case converts a little;
 // the sandbox's processes are looked up by its process namespace, never by a name.
 
+#include <shell/exception_handler.h>
 #include <shell/viewers/office_sandbox.h>
 #include <shell/viewers/word_documents.h>
 
 #include <platform/core/exceptions.h>
 #include <tests/support/counting_web_peer.h>
+#include <tests/support/office_fixtures.h>
 #include <tests/support/pdf_tools.h>
 #include <tests/support/peer_tools.h>
 #include <tests/support/temp_program_dir.h>
@@ -112,34 +114,6 @@ static bool sandboxTestEmptiesWithin(const QString &ns, int ms)
     return true;
 }
 
-// A Word 2007 document as a 3 KB package whose text part expands to about 108 MB.
-static void sandboxTestWriteBomb(const QString &fileName)
-{
-    test::RunPeer(u"/usr/bin/python3"_s,
-                  {u"-c"_s,
-                   u"import sys, zipfile\n"
-                   "w = 'http://schemas.openxmlformats.org/wordprocessingml/2006/main'\n"
-                   "ct = ('<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org"
-                   "/package/2006/content-types\"><Default Extension=\"rels\" ContentType=\""
-                   "application/vnd.openxmlformats-package.relationships+xml\"/><Override "
-                   "PartName=\"/word/document.xml\" ContentType=\"application/vnd."
-                   "openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
-                   "</Types>')\n"
-                   "rels = ('<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas."
-                   "openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
-                   "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-                   "officeDocument\" Target=\"word/document.xml\"/></Relationships>')\n"
-                   "para = '<w:p><w:r><w:t>' + 'A' * 46 + '</w:t></w:r></w:p>'\n"
-                   "body = ('<?xml version=\"1.0\"?><w:document xmlns:w=\"' + w + '\"><w:body>' "
-                   "+ para * (108 * 1024 * 1024 // len(para)) + '</w:body></w:document>')\n"
-                   "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED, "
-                   "compresslevel=9) as z:\n"
-                   "    z.writestr('[Content_Types].xml', ct)\n"
-                   "    z.writestr('_rels/.rels', rels)\n"
-                   "    z.writestr('word/document.xml', body)\n"_s,
-                   fileName});
-}
-
 // Cases that run the suite in its sandbox: both are among the packages scripts/setup
 // installs; a machine set up otherwise skips them, saying what is missing.
 class OfficeSandboxRun : public ::testing::Test
@@ -172,9 +146,12 @@ TEST_F(OfficeSandboxRun, ADocumentBeyondItsLimitsEndsWithAClearMessageAndNoProce
 {
     const QString bomb = m_dir.filePath(u"in/agreement.docx"_s);
     QDir().mkpath(m_dir.filePath(u"in"_s));
-    sandboxTestWriteBomb(bomb);
+    test::WriteWordBomb(bomb);
     ASSERT_LT(QFileInfo(bomb).size(), 1024 * 1024);
-    const TOfficeLimits previous = SetOfficeLimits({qint64(1024) * 1024 * 1024, 8, 25});
+    TOfficeLimits limits;
+    limits.addressSpaceBytes = qint64(1024) * 1024 * 1024;
+    limits.wallSeconds = 60;
+    const TOfficeLimits previous = SetOfficeLimits(limits);
     const auto restore = qScopeGuard([&previous] { SetOfficeLimits(previous); });
     QElapsedTimer clock;
     clock.start();
@@ -183,13 +160,14 @@ TEST_F(OfficeSandboxRun, ADocumentBeyondItsLimitsEndsWithAClearMessageAndNoProce
         ADD_FAILURE() << "the document was converted";
     } catch (const EAbort &) {
         ADD_FAILURE() << "no cancel was asked";
-    } catch (const Exception &error) {
-        EXPECT_TRUE(error.Message().startsWith(u"Документ agreement.docx не удалось "
-                                               u"преобразовать в PDF"_s))
-            << error.Message().toStdString();
-        EXPECT_TRUE(error.Message().contains(u"1024 МБ"_s)) << error.Message().toStdString();
+    } catch (const EOfficeConversionError &error) {
+        EXPECT_EQ(error.Limit(), TOfficeLimit::Memory);
+        EXPECT_EQ(error.Message(), u"Документ agreement.docx не удалось преобразовать в PDF. "
+                                   u"Офисному пакету не хватило отведенной ему памяти (1024 МБ): "
+                                   u"документ слишком велик или сложен."_s);
+        EXPECT_FALSE(ErrorNeedsVersionInfo(error)) << "shown as an internal error";
     }
-    EXPECT_LT(clock.elapsed(), 27000);
+    EXPECT_LT(clock.elapsed(), 62000);
     ASSERT_FALSE(m_namespace.isEmpty()) << "the sandbox was never seen";
     EXPECT_TRUE(sandboxTestEmptiesWithin(m_namespace, 2000))
         << "processes left: " << sandboxTestDescribe(m_namespace);
@@ -203,7 +181,7 @@ TEST_F(OfficeSandboxRun, ACancelEndsTheRunWithinTwoSecondsAndLeavesNoProcess)
 {
     const QString bomb = m_dir.filePath(u"in/agreement.docx"_s);
     QDir().mkpath(m_dir.filePath(u"in"_s));
-    sandboxTestWriteBomb(bomb);
+    test::WriteWordBomb(bomb);
     std::atomic<bool> cancel = false;
     std::atomic<bool> aborted = false;
     std::thread run([&] {
@@ -244,7 +222,7 @@ TEST_F(OfficeSandboxRun, AKilledProgramLeavesNoProcessOfItsSandbox)
 {
     const QString bomb = m_dir.filePath(u"in/agreement.docx"_s);
     QDir().mkpath(m_dir.filePath(u"in"_s));
-    sandboxTestWriteBomb(bomb);
+    test::WriteWordBomb(bomb);
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"TARN_SANDBOX_TEST_FILE"_s, bomb);

@@ -1,16 +1,21 @@
 #include <shell/viewers/picture_view.h>
 
+#include <shell/viewers/no_viewer_dialog.h>
+
 #include <platform/core/exceptions.h>
 #include <tests/support/pdf_tools.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/widget_shot.h>
+#include <ui/tests/modal_dialog.h>
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QLabel>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -85,13 +90,36 @@ TEST_F(PictureViewTest, APictureTooBigToShowIsSaidOnceWithItsSize)
     try {
         frame.LoadFile(big);
         ADD_FAILURE() << "the picture was loaded";
-    } catch (const EInfoException &error) {
+    } catch (const EPictureTooLarge &error) {
+        EXPECT_FALSE(error.Message().isEmpty());
         EXPECT_EQ(error.Message(),
                   u"Изображение «scan.dat» слишком велико для просмотра: 30000 × 30000 точек, в "
                   u"памяти 3433 МБ при допустимых %1 МБ."_s.arg(QImageReader::allocationLimit()));
     }
     EXPECT_TRUE(messages->Shown().isEmpty()) << messages->Shown().join(u" | "_s).toStdString();
     EXPECT_TRUE(frame.Picture().isNull());
+
+    // Opened as the program opens it: the box under the file's name, which offers the file for
+    // saving and to the desktop, and no other box.
+    QString text;
+    test::WhenModalShown([&text](QDialog *dialog) {
+        auto *box = qobject_cast<TfrmNoViewer *>(dialog);
+        ASSERT_NE(box, nullptr);
+        text = box->findChild<QLabel *>(u"lbMessage"_s)->text();
+        box->resize(box->sizeHint().expandedTo(box->size()));
+        EXPECT_TRUE(test::TShotFolder::HasContent(
+            test::TShotFolder().SaveWithTitleBar(*box, u"picture_too_large"_s)));
+        EXPECT_TRUE(box->findChild<QPushButton *>(u"btnSave"_s)->isVisible());
+        EXPECT_TRUE(box->findChild<QPushButton *>(u"btnOpen"_s)->isVisible());
+        box->reject();
+    });
+    ShowGraphicDocument(big);
+    EXPECT_EQ(text,
+              u"Программа не может показать файл «scan.dat».\nИзображение слишком велико "
+              u"для просмотра: 30000 × 30000 точек, в памяти 3433 МБ при допустимых %1 МБ."
+              u"\nФайл можно сохранить на диске или открыть в приложении рабочего стола."_s.arg(
+                  QImageReader::allocationLimit()));
+    EXPECT_TRUE(messages->Shown().isEmpty()) << messages->Shown().join(u" | "_s).toStdString();
 }
 
 TEST_F(PictureViewTest, ZoomClampsReadsTypedTextsAndFits)

@@ -9,6 +9,7 @@
 
 #include <foundation/core/program_temp_dir.h>
 #include <foundation/core/work_control.h>
+#include <foundation/log/tarn_log.h>
 #include <foundation/system/desktop_hand_over.h>
 #include <foundation/system/file_utils.h>
 #include <foundation/system/office_file_kind.h>
@@ -32,8 +33,6 @@ using namespace Qt::Literals::StringLiterals;
 
 // How much of a file tells its kind.
 static constexpr qint64 kFileViewHeadBytes = 64 * 1024;
-// Text and HTML beyond this are not laid out into pages: the office suite would take minutes.
-static constexpr qint64 kFileViewMaxTextBytes = 32 * 1024 * 1024;
 
 static bool fileViewIsHtml(const QByteArray &head)
 {
@@ -77,8 +76,6 @@ TFileViewKind FileViewKindOf(const QString &fileName)
         return TFileViewKind::WordProcessor;
     if (fileViewIsPicture(fileName))
         return TFileViewKind::Picture;
-    if (file.size() > kFileViewMaxTextBytes)
-        return TFileViewKind::None;
     if (fileViewIsHtml(head))
         return TFileViewKind::Html;
     if (fileViewIsText(head))
@@ -126,11 +123,16 @@ static QString fileViewDecodeText(const QByteArray &bytes)
 }
 
 // The file converted to PDF in folder by the office suite: each kind read the way it is, from
-// a copy under a name of our own.
+// a copy named as the received file (so the suite's words name it), its name made plain. A file
+// larger than the suite is given is refused before it is copied or decoded.
 static QString fileViewConvert(const QString &fileName, TFileViewKind kind, const QString &folder,
                                const TOfficeSuite::TCancelled &cancelled)
 {
-    const QString base = folder + u"/document"_s;
+    TOfficeSuite::RequireConvertibleSize(fileName);
+    QString name = PlainFileName(QFileInfo(fileName).completeBaseName());
+    if (name.isEmpty())
+        name = u"document"_s;
+    const QString base = folder + u'/' + name;
     switch (kind) {
     case TFileViewKind::WordProcessor: {
         const QString typed = OfficeFileNameFor(base, OfficeFileKindOf(fileName));
@@ -203,12 +205,12 @@ static std::unique_ptr<TfrmCRPEPreview> fileViewPreview(const QString &fileName,
         std::make_unique<TPdfPages>(pdf, shown, fileName, std::move(work)), parent);
 }
 
-// Without a sandbox the file is never converted: the clerk is told why and may still save it
-// or hand it to the desktop.
-static void fileViewOfferWithoutSandbox(const QString &fileName, const QString &title,
-                                        const EOfficeSandboxUnavailable &error)
+// Without a sandbox, or when the suite did not convert it, the clerk is told why and may still
+// save the file or hand it to the desktop.
+static void fileViewOffer(const QString &fileName, const QString &title, const QString &reason,
+                          TNoViewerAction action = TNoViewerAction::Show)
 {
-    TfrmNoViewer box(fileName, title, QApplication::activeWindow(), error.Message());
+    TfrmNoViewer box(fileName, title, QApplication::activeWindow(), reason, action);
     box.exec();
 }
 
@@ -233,7 +235,11 @@ void ShowFileInProgram(const QString &fileName, const QString &title)
     try {
         preview = fileViewPreview(fileName, kind, title);
     } catch (const EOfficeSandboxUnavailable &error) {
-        fileViewOfferWithoutSandbox(fileName, title, error);
+        fileViewOffer(fileName, title, error.Message());
+        return;
+    } catch (const EOfficeConversionError &error) {
+        WriteLog(error.Message());
+        fileViewOffer(fileName, title, error.Reason());
         return;
     }
     if (preview)
@@ -260,7 +266,10 @@ void PrintFileInProgram(const QString &fileName)
             TOfficeSuite::Print(typed, printer, cancel);
         });
     } catch (const EOfficeSandboxUnavailable &error) {
-        fileViewOfferWithoutSandbox(fileName, {}, error);
+        fileViewOffer(fileName, {}, error.Message(), TNoViewerAction::Print);
+    } catch (const EOfficeConversionError &error) {
+        WriteLog(error.Message());
+        fileViewOffer(fileName, {}, error.Reason(), TNoViewerAction::Print);
     }
 }
 

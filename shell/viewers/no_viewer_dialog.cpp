@@ -15,7 +15,7 @@ namespace tarn {
 using namespace Qt::Literals::StringLiterals;
 
 TfrmNoViewer::TfrmNoViewer(const QString &fileName, const QString &shownName, QWidget *parent,
-                           const QString &reason)
+                           const QString &reason, TNoViewerAction action)
     : QDialog(parent)
     , ui(std::make_unique<Ui::TfrmNoViewer>())
     , m_fileName(fileName)
@@ -25,11 +25,12 @@ TfrmNoViewer::TfrmNoViewer(const QString &fileName, const QString &shownName, QW
     const int icon = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
     ui->lbIcon->setPixmap(
         style()->standardIcon(QStyle::SP_MessageBoxInformation, nullptr, this).pixmap(icon));
-    const QString why = reason.isEmpty()
-                            ? u"Программа не может показать файл «%1»: в ней нет средства "
-                              u"просмотра файлов этого вида."_s.arg(m_shownName)
-                            : u"Программа не может показать файл «%1».\n%2"_s.arg(m_shownName,
-                                                                                reason);
+    const QString why =
+        reason.isEmpty() ? u"Программа не может показать файл «%1»: в ней нет средства "
+                           u"просмотра файлов этого вида."_s.arg(m_shownName)
+                         : u"Программа не может %1 файл «%2».\n%3"_s.arg(
+                               action == TNoViewerAction::Print ? u"напечатать"_s : u"показать"_s,
+                               m_shownName, reason);
     ui->lbMessage->setText(why + u"\nФайл можно сохранить на диске или открыть в приложении "
                                  u"рабочего стола."_s);
     // As tall as the message needs at the box's width: a short one leaves no gap above the

@@ -12,7 +12,12 @@ class TfrmNoViewer;
 
 namespace tarn {
 
-// The box for a file the program has no viewer for: it says so, naming the file, and offers
+// What the program could not do with the file.
+enum class TNoViewerAction { Show, Print };
+
+// The box for a file the program has no viewer for, or could not prepare for showing or
+// printing (no sandbox, a limit of the office suite, a picture too large): it says so, naming
+// the file, and offers
 // "Сохранить файл на диске" (a copy where the user says) and "Открыть в приложении" (a copy
 // handed to the desktop's application). The file is only read. GUI thread.
 class TfrmNoViewer final : public QDialog
@@ -21,9 +26,9 @@ class TfrmNoViewer final : public QDialog
 
 public:
     // fileName: the file; shownName: how it is named to the user (its name when empty);
-    // reason: why it is not shown, when it is not the lack of a viewer.
+    // reason: why it is not shown (or printed), when it is not the lack of a viewer.
     TfrmNoViewer(const QString &fileName, const QString &shownName, QWidget *parent = nullptr,
-                 const QString &reason = {});
+                 const QString &reason = {}, TNoViewerAction action = TNoViewerAction::Show);
     ~TfrmNoViewer() override;
     Q_DISABLE_COPY_MOVE(TfrmNoViewer)
 

@@ -1,6 +1,7 @@
 #include "office_sandbox.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -15,6 +16,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -32,6 +34,13 @@ static constexpr char16_t kSandboxOutputFolder[] = u"/out";
 static constexpr char16_t kSandboxHome[] = u"/tmp/home";
 // How often a running sandbox looks at the cancel: well inside the two seconds a clerk waits.
 static constexpr int kSandboxPollMs = 100;
+// A process seen this near its address space limit ran out of memory when the run fails: the
+// suite dies in many ways then (an abort, a crash, a file it says it could not load).
+static constexpr double kSandboxNearMemory = 0.85;
+// The exit statuses of bubblewrap whose program the processor-time limit ended (128 + SIGKILL,
+// 128 + SIGXCPU).
+static constexpr int kSandboxKilledStatus = 128 + SIGKILL;
+static constexpr int kSandboxCpuStatus = 128 + SIGXCPU;
 
 static QMutex g_limitsLock;
 static TOfficeLimits g_limits;
@@ -51,6 +60,44 @@ TOfficeLimits OfficeLimits()
 QString EOfficeSandboxUnavailable::ClassName() const
 {
     return u"EOfficeSandboxUnavailable"_s;
+}
+
+QString OfficeFailureReason(TOfficeLimit limit, qint64 fileBytes)
+{
+    const TOfficeLimits limits = OfficeLimits();
+    constexpr qint64 megabyte = 1024 * 1024;
+    switch (limit) {
+    case TOfficeLimit::Time:
+        return u"Офисный пакет не подготовил документ за отведенное ему время (%1 с работы "
+               u"процессора, %2 с всего): документ слишком велик или сложен."_s
+                   .arg(limits.cpuSeconds)
+                   .arg(limits.wallSeconds);
+    case TOfficeLimit::Memory:
+        return u"Офисному пакету не хватило отведенной ему памяти (%1 МБ): документ слишком "
+               u"велик или сложен."_s.arg(limits.addressSpaceBytes / megabyte);
+    case TOfficeLimit::Size:
+        return u"Файл занимает %1 МБ, а офисному пакету передаются файлы не больше %2 МБ."_s
+            .arg((fileBytes + megabyte - 1) / megabyte)
+            .arg(limits.inputBytes / megabyte);
+    case TOfficeLimit::None:
+        break;
+    }
+    return u"Офисный пакет не смог прочитать документ: файл поврежден или записан в формате, "
+           u"который пакет не читает."_s;
+}
+
+EOfficeConversionError::EOfficeConversionError(const QString &documentName, TOfficeLimit limit,
+                                               qint64 fileBytes, std::source_location where)
+    : Exception(u"Документ %1 не удалось преобразовать в PDF. %2"_s.arg(
+                    documentName, OfficeFailureReason(limit, fileBytes)),
+                where)
+    , m_limit(limit)
+    , m_reason(OfficeFailureReason(limit, fileBytes))
+{}
+
+QString EOfficeConversionError::ClassName() const
+{
+    return u"EOfficeConversionError"_s;
 }
 
 static TOfficeSandbox::TStartObserver &sandboxStartObserver()
@@ -201,6 +248,41 @@ static void sandboxEnd(QProcess &process)
     }
 }
 
+// The processes below pid, its own included: the children of each of their threads (a
+// program may start its own from a thread of its own).
+static QList<qint64> sandboxProcessTree(qint64 pid)
+{
+    QList<qint64> tree{pid};
+    for (qsizetype i = 0; i < tree.size() && tree.size() < 256; ++i) {
+        const QString tasks = u"/proc/%1/task"_s.arg(tree[i]);
+        for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile children(tasks + u'/' + task + u"/children"_s);
+            if (!children.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray &child : children.readAll().simplified().split(' '))
+                if (const qint64 id = child.toLongLong(); id > 0)
+                    tree.append(id);
+        }
+    }
+    return tree;
+}
+
+// The largest address space of the processes below bubblewrap, in bytes.
+static qint64 sandboxLargestAddressSpace(qint64 bubblewrap)
+{
+    qint64 largest = 0;
+    for (const qint64 pid : sandboxProcessTree(bubblewrap)) {
+        QFile status(u"/proc/%1/status"_s.arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmSize:"))
+                largest =
+                    std::max(largest, line.mid(7).trimmed().split(' ').first().toLongLong() * 1024);
+    }
+    return largest;
+}
+
 TOfficeSandbox::TOfficeSandbox(const QString &inputFile, const QString &outputFolder)
     : m_inputFile(QFileInfo(inputFile).absoluteFilePath())
     , m_outputFolder(QFileInfo(outputFolder).absoluteFilePath())
@@ -268,8 +350,8 @@ QStringList TOfficeSandbox::bubblewrapArguments() const
                                   << m_outputFolder << OutputFolder();
 }
 
-bool TOfficeSandbox::Run(const QString &program, const QStringList &arguments, QString &output,
-                         const std::function<bool()> &cancelled) const
+TOfficeSandbox::TResult TOfficeSandbox::Run(const QString &program, const QStringList &arguments,
+                                            const std::function<bool()> &cancelled) const
 {
     RequireAvailable();
     const TOfficeLimits limits = OfficeLimits();
@@ -296,23 +378,34 @@ bool TOfficeSandbox::Run(const QString &program, const QStringList &arguments, Q
         throw Exception(u"Офисный пакет не запустился: %1"_s.arg(process.errorString()));
     if (const TStartObserver &observer = sandboxStartObserver())
         observer(process.processId());
-    const auto end = [&process] { sandboxEnd(process); };
+    const qint64 bubblewrap = process.processId();
+    const auto nearMemory = qint64(double(limits.addressSpaceBytes) * kSandboxNearMemory);
+    bool memoryRanOut = false;
+    TResult result;
     QDeadlineTimer deadline(qint64(limits.wallSeconds) * 1000);
     while (!process.waitForFinished(kSandboxPollMs)) {
         if (process.state() == QProcess::NotRunning)
             break;
         if (cancelled && cancelled()) {
-            end();
+            sandboxEnd(process);
             throw EAbort();
         }
         if (deadline.hasExpired()) {
-            end();
-            throw Exception(u"Офисный пакет не обработал документ за отведенные %1 с и "
-                            u"остановлен."_s.arg(limits.wallSeconds));
+            sandboxEnd(process);
+            result.limit = TOfficeLimit::Time;
+            break;
         }
+        memoryRanOut = memoryRanOut || sandboxLargestAddressSpace(bubblewrap) >= nearMemory;
     }
-    output = QString::fromLocal8Bit(process.readAll()).trimmed();
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    result.output = QString::fromLocal8Bit(process.readAll()).trimmed();
+    result.exitedWithZero = result.limit == TOfficeLimit::None &&
+                            process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (result.limit == TOfficeLimit::None && process.exitStatus() == QProcess::NormalExit &&
+        (process.exitCode() == kSandboxKilledStatus || process.exitCode() == kSandboxCpuStatus))
+        result.limit = TOfficeLimit::Time;
+    else if (result.limit == TOfficeLimit::None && memoryRanOut)
+        result.limit = TOfficeLimit::Memory;
+    return result;
 }
 
 } // namespace tarn

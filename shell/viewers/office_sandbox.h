@@ -13,16 +13,45 @@
 namespace tarn {
 
 // What one run of the office suite may cost: the address space of each of its processes, the
-// processor time of each, and the wall-clock time of the whole run.
+// processor time of each, and the wall-clock time of the whole run; and the largest file it
+// is given.
 struct TOfficeLimits
 {
     qint64 addressSpaceBytes = qint64(1536) * 1024 * 1024;
     int cpuSeconds = 120;
     int wallSeconds = 180;
+    qint64 inputBytes = qint64(64) * 1024 * 1024;
 };
 // The limits every run gets; tests install smaller ones and get the previous back.
 TOfficeLimits SetOfficeLimits(const TOfficeLimits &limits);
 TOfficeLimits OfficeLimits();
+
+// The limit a document met when the office suite could not convert it; None: it met none (the
+// suite could not read it).
+enum class TOfficeLimit { None, Time, Memory, Size };
+
+// Why a document was not converted, in a clerk's words: the limit it met, with its figure
+// (fileBytes: the file's size, for Size), or that the suite could not read it.
+QString OfficeFailureReason(TOfficeLimit limit, qint64 fileBytes = 0);
+
+// A document the office suite did not convert: a limit of the run stopped it, or the suite
+// could not read it. The received file's doing, not a fault of the program: the application's
+// handler shows it as the warning it is, without the version block.
+class EOfficeConversionError final : public Exception
+{
+public:
+    EOfficeConversionError(const QString &documentName, TOfficeLimit limit, qint64 fileBytes = 0,
+                           std::source_location where = std::source_location::current());
+    TOfficeLimit Limit() const { return m_limit; }
+    // OfficeFailureReason of the case: what the box under the file's own name says.
+    const QString &Reason() const { return m_reason; }
+    QString ClassName() const override;
+    bool IsRefusal() const override { return true; }
+
+private:
+    TOfficeLimit m_limit;
+    QString m_reason;
+};
 
 // The sandbox cannot be made on this machine (bubblewrap missing, user namespaces off): the
 // file is not given to the office suite at all.
@@ -57,13 +86,21 @@ public:
     // with the sandbox.
     void AddFile(const QString &path, const QByteArray &content);
 
-    // Runs program (a path under /usr) with arguments and answers whether it exited with 0,
-    // its output (both channels) in output; cancelled is asked every 100 ms and a true answer
-    // ends the sandbox and throws EAbort. Throws EOfficeSandboxUnavailable when no sandbox can
-    // be made, Exception when the program does not start or the wall clock ran out (naming the
-    // limit).
-    bool Run(const QString &program, const QStringList &arguments, QString &output,
-             const std::function<bool()> &cancelled = {}) const;
+    // How a run ended.
+    struct TResult
+    {
+        bool exitedWithZero = false;
+        // Time: the wall clock or a process's processor time ran out; Memory: a process came
+        // near its address space, and the run failed.
+        TOfficeLimit limit = TOfficeLimit::None;
+        QString output; // both channels
+    };
+    // Runs program (a path under /usr) with arguments; cancelled is asked every 100 ms and a
+    // true answer ends the sandbox and throws EAbort, as the wall clock ends it. Throws
+    // EOfficeSandboxUnavailable when no sandbox can be made, Exception when the program does not
+    // start.
+    TResult Run(const QString &program, const QStringList &arguments,
+                const std::function<bool()> &cancelled = {}) const;
 
     // Whether a sandbox can be made here: bubblewrap is found and makes its namespaces (asked
     // once per run of the program). Why not, when it cannot.

@@ -1,5 +1,7 @@
 #include "pdf_page_view.h"
 
+#include "pdf_tile_renderer.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPdfDocument>
@@ -11,25 +13,52 @@
 
 namespace tarn {
 
+using namespace Qt::Literals::StringLiterals;
+
 // Around the pages and between them, in screen pixels.
 static constexpr int kPdfViewMargin = 6;
 static constexpr int kPdfViewSpacing = 4;
-// Pictures of pages kept: a screen shows two or three at a time.
-static constexpr int kPdfViewKeptPages = 6;
 // The line, as a share of the view's height from its top, whose page is the current one.
 static constexpr double kPdfViewCurrentLine = 0.4;
+// The tiles kept: at least this, and three screens' worth on a larger screen, so the tiles of
+// one screen never push each other out.
+static constexpr qint64 kPdfViewMinKeptBytes = qint64(64) * 1024 * 1024;
+static constexpr int kPdfViewKeptScreens = 3;
+// A page's place is at most this many pixels on a side, so positions stay within integers.
+static constexpr int kPdfViewMaxSlotSide = 1 << 24;
 
 TPdfPageView::TPdfPageView(QPdfDocument &document, QWidget *parent)
     : QAbstractScrollArea(parent)
     , m_document(document)
     , m_pageCount(std::max(0, document.pageCount()))
     , m_slotPoints(m_pageCount > 0 ? document.pagePointSize(0) : QSizeF(595, 842))
+    , m_tiles(kPdfViewMinKeptBytes)
 {
     if (m_slotPoints.isEmpty())
         m_slotPoints = QSizeF(595, 842);
+    if (m_pageCount > 0)
+        m_pagePoints.insert(0, m_slotPoints);
     verticalScrollBar()->setSingleStep(20);
     horizontalScrollBar()->setSingleStep(20);
+    // From here on the document is read on the renderer's thread only; what it reads comes on
+    // that thread, and the view takes it on its own.
+    TPdfTileRenderer::TCallbacks callbacks;
+    callbacks.pageSized = [this](int page, QSizeF points) {
+        QMetaObject::invokeMethod(
+            this, [this, page, points] { pageSizeArrived(page, points); }, Qt::QueuedConnection);
+    };
+    callbacks.tileDrawn = [this](const TPdfTileKey &key, const QImage &picture) {
+        QMetaObject::invokeMethod(
+            this, [this, key, picture] { tileArrived(key, picture); }, Qt::QueuedConnection);
+    };
+    m_renderer = std::make_unique<TPdfTileRenderer>(m_document, std::move(callbacks));
     relayout();
+}
+
+TPdfPageView::~TPdfPageView()
+{
+    // Before anything it posts to goes.
+    m_renderer.reset();
 }
 
 double TPdfPageView::scale() const
@@ -40,10 +69,9 @@ double TPdfPageView::scale() const
     case TZoomMode::FitToWidth:
         return std::max(0.05, (view.width() - 2.0 * kPdfViewMargin) / m_slotPoints.width());
     case TZoomMode::FitInView:
-        return std::max(0.05, std::min((view.width() - 2.0 * kPdfViewMargin) /
-                                           m_slotPoints.width(),
-                                       (view.height() - 2.0 * kPdfViewMargin) /
-                                           m_slotPoints.height()));
+        return std::max(0.05,
+                        std::min((view.width() - 2.0 * kPdfViewMargin) / m_slotPoints.width(),
+                                 (view.height() - 2.0 * kPdfViewMargin) / m_slotPoints.height()));
     case TZoomMode::Custom:
         break;
     }
@@ -53,13 +81,15 @@ double TPdfPageView::scale() const
 QSize TPdfPageView::slotSize() const
 {
     const double factor = scale();
-    return QSize(std::max(1, int(std::lround(m_slotPoints.width() * factor))),
-                 std::max(1, int(std::lround(m_slotPoints.height() * factor))));
+    const auto side = [](double pixels) {
+        return int(std::clamp<double>(std::lround(pixels), 1, kPdfViewMaxSlotSide));
+    };
+    return QSize(side(m_slotPoints.width() * factor), side(m_slotPoints.height() * factor));
 }
 
-int TPdfPageView::pageTop(int page) const
+qint64 TPdfPageView::pageTop(int page) const
 {
-    return kPdfViewMargin + page * (slotSize().height() + kPdfViewSpacing);
+    return kPdfViewMargin + qint64(page) * (slotSize().height() + kPdfViewSpacing);
 }
 
 void TPdfPageView::relayout()
@@ -73,10 +103,13 @@ void TPdfPageView::relayout()
     verticalScrollBar()->setRange(
         0, int(std::clamp<qint64>(height - view.height(), 0, std::numeric_limits<int>::max())));
     verticalScrollBar()->setPageStep(view.height());
-    horizontalScrollBar()->setRange(0, std::max(0, slot.width() + 2 * kPdfViewMargin -
-                                                       view.width()));
+    horizontalScrollBar()->setRange(0,
+                                    std::max(0, slot.width() + 2 * kPdfViewMargin - view.width()));
     horizontalScrollBar()->setPageStep(view.width());
-    m_drawn.clear();
+    const double ratio = devicePixelRatioF();
+    m_tiles.Clear();
+    m_tiles.SetMaxBytes(std::max(kPdfViewMinKeptBytes, qint64(kPdfViewKeptScreens * view.width() *
+                                                              view.height() * 4 * ratio * ratio)));
     GoToPage(current);
     viewport()->update();
 }
@@ -98,16 +131,16 @@ void TPdfPageView::SetZoomFactor(double factor)
 
 int TPdfPageView::CurrentPage() const
 {
-    const int step = slotSize().height() + kPdfViewSpacing;
+    const qint64 step = slotSize().height() + kPdfViewSpacing;
     const double line =
         verticalScrollBar()->value() + viewport()->height() * kPdfViewCurrentLine - kPdfViewMargin;
-    return std::clamp(int(line / step), 0, std::max(0, m_pageCount - 1));
+    return int(std::clamp<qint64>(qint64(line / double(step)), 0, std::max(0, m_pageCount - 1)));
 }
 
 void TPdfPageView::GoToPage(int page)
 {
-    verticalScrollBar()->setValue(
-        pageTop(std::clamp(page, 0, std::max(0, m_pageCount - 1))) - kPdfViewMargin);
+    const qint64 top = pageTop(std::clamp(page, 0, std::max(0, m_pageCount - 1))) - kPdfViewMargin;
+    verticalScrollBar()->setValue(int(std::min<qint64>(top, std::numeric_limits<int>::max())));
     noteCurrentPage();
 }
 
@@ -120,56 +153,110 @@ void TPdfPageView::noteCurrentPage()
     Q_EMIT CurrentPageChanged(current);
 }
 
-// The picture of the page at size (device pixels), drawn now unless it is among those kept.
-QImage TPdfPageView::pagePicture(int page, QSize size)
+QRect TPdfPageView::pageRect(int page, const QRect &slot) const
 {
-    const auto kept = std::find_if(m_drawn.begin(), m_drawn.end(), [&](const TDrawnPage &drawn) {
-        return drawn.page == page && drawn.picture.size() == size;
-    });
-    if (kept != m_drawn.end()) {
-        TDrawnPage found = *kept;
-        m_drawn.erase(kept);
-        m_drawn.prepend(found);
-        return found.picture;
+    const QSizeF points = m_pagePoints.value(page);
+    if (points.isEmpty())
+        return slot;
+    const QSizeF fitted = points.scaled(QSizeF(slot.size()), Qt::KeepAspectRatio);
+    const QSize shown(std::max(1, int(std::lround(fitted.width()))),
+                      std::max(1, int(std::lround(fitted.height()))));
+    return QRect(slot.topLeft() + QPoint((slot.width() - shown.width()) / 2, 0), shown);
+}
+
+void TPdfPageView::paintPage(QPainter &painter, int page, const QRect &target, const QRect &visible,
+                             QList<TPdfTileKey> &missing)
+{
+    const double ratio = devicePixelRatioF();
+    const QSize scaled = (QSizeF(target.size()) * ratio).toSize();
+    // The visible part in the whole page's device pixels.
+    const QRect part =
+        QRect(QPoint(int(std::floor((visible.left() - target.left()) * ratio)),
+                     int(std::floor((visible.top() - target.top()) * ratio))),
+              QPoint(int(std::ceil((visible.right() + 1 - target.left()) * ratio)) - 1,
+                     int(std::ceil((visible.bottom() + 1 - target.top()) * ratio)) - 1)) &
+        QRect(QPoint(0, 0), scaled);
+    if (part.isEmpty())
+        return;
+    for (int row = part.top() / kPdfTileSide; row <= part.bottom() / kPdfTileSide; ++row) {
+        for (int column = part.left() / kPdfTileSide; column <= part.right() / kPdfTileSide;
+             ++column) {
+            const TPdfTileKey key{page, scaled, QPoint(column * kPdfTileSide, row * kPdfTileSide)};
+            if (const QImage *tile = m_tiles.Find(key))
+                painter.drawImage(QPointF(target.topLeft()) + QPointF(key.origin) / ratio, *tile);
+            else
+                missing.append(key);
+        }
     }
-    QPdfDocumentRenderOptions options;
-    options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
-    QImage picture = m_document.render(page, size, options);
-    m_drawn.prepend({page, picture});
-    while (m_drawn.size() > kPdfViewKeptPages)
-        m_drawn.removeLast();
-    return picture;
+}
+
+void TPdfPageView::paintCannotDraw(QPainter &painter, int page, const QRect &visible) const
+{
+    painter.save();
+    painter.setPen(Qt::darkGray);
+    painter.drawText(visible.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
+                     u"Страницу %1 не удалось показать: программа просмотра PDF не может "
+                     u"ее нарисовать."_s.arg(page + 1));
+    painter.restore();
 }
 
 void TPdfPageView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
     painter.fillRect(event->rect(), palette().brush(QPalette::Dark));
-    if (m_pageCount == 0)
-        return;
+    QList<int> sizes;
+    QList<TPdfTileKey> missing;
+    const QRect view = viewport()->rect();
     const QSize slot = slotSize();
-    const int step = slot.height() + kPdfViewSpacing;
-    const int top = verticalScrollBar()->value();
-    const int left = std::max(0, (viewport()->width() - slot.width()) / 2) -
+    const qint64 step = slot.height() + kPdfViewSpacing;
+    const qint64 top = verticalScrollBar()->value();
+    const int left = std::max(0, (view.width() - slot.width()) / 2) -
                      horizontalScrollBar()->value() +
-                     (slot.width() + 2 * kPdfViewMargin > viewport()->width() ? kPdfViewMargin : 0);
-    const int first = std::max(0, (top - kPdfViewMargin) / step);
-    const double ratio = devicePixelRatioF();
+                     (slot.width() + 2 * kPdfViewMargin > view.width() ? kPdfViewMargin : 0);
+    const int first = int(std::max<qint64>(0, (top - kPdfViewMargin) / step));
     for (int page = first; page < m_pageCount; ++page) {
-        const int y = pageTop(page) - top;
-        if (y > viewport()->height())
+        const qint64 y = pageTop(page) - top;
+        if (y > view.height())
             break;
-        const QRect place(left, y, slot.width(), slot.height());
-        // A page of another size than the first keeps its proportions inside its place.
-        const QSizeF points = m_document.pagePointSize(page);
-        const QSize shown =
-            points.isEmpty() ? slot : points.scaled(QSizeF(slot), Qt::KeepAspectRatio).toSize();
-        const QRect target(place.topLeft() + QPoint((slot.width() - shown.width()) / 2, 0), shown);
-        painter.fillRect(target, Qt::white);
-        QImage picture = pagePicture(page, (QSizeF(shown) * ratio).toSize());
-        picture.setDevicePixelRatio(ratio);
-        painter.drawImage(target.topLeft(), picture);
+        if (!m_pagePoints.contains(page))
+            sizes.append(page);
+        const QRect target = pageRect(page, QRect(QPoint(left, int(y)), slot));
+        // What of the page the window shows: only that is drawn, whatever the page's size.
+        const QRect visible = target & view;
+        if (visible.isEmpty())
+            continue;
+        painter.fillRect(visible, Qt::white);
+        if (m_failedPages.contains(page))
+            paintCannotDraw(painter, page, visible);
+        else if (m_pagePoints.contains(page))
+            paintPage(painter, page, target, visible, missing);
     }
+    m_allShown = sizes.isEmpty() && missing.isEmpty();
+    m_renderer->Want(std::move(sizes), std::move(missing));
+}
+
+void TPdfPageView::tileArrived(const TPdfTileKey &key, const QImage &picture)
+{
+    if (picture.isNull()) {
+        m_failedPages.insert(key.page);
+        viewport()->update();
+        return;
+    }
+    // A tile of a zoom no longer shown would only take the place of one that is.
+    const double ratio = devicePixelRatioF();
+    if (key.scaled !=
+        (QSizeF(pageRect(key.page, QRect(QPoint(), slotSize())).size()) * ratio).toSize())
+        return;
+    QImage tile = picture;
+    tile.setDevicePixelRatio(ratio);
+    m_tiles.Insert(key, std::move(tile));
+    viewport()->update();
+}
+
+void TPdfPageView::pageSizeArrived(int page, QSizeF points)
+{
+    m_pagePoints.insert(page, points);
+    viewport()->update();
 }
 
 void TPdfPageView::resizeEvent(QResizeEvent *event)

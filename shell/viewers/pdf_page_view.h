@@ -1,20 +1,32 @@
 #pragma once
 
+#include "pdf_tile_cache.h"
+
 #include <QAbstractScrollArea>
-#include <QImage>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QSizeF>
+
+#include <memory>
 
 class QPdfDocument;
 
 namespace tarn {
 
-// The pages of a PDF document one below the other, drawn only when they come into view, at the
-// screen's resolution for the zoom shown, the last few drawn kept. Every page gets a place of
-// the first page's size (a page of another size is drawn into it with its proportions kept), so
+class TPdfTileRenderer;
+
+// The pages of a PDF document one below the other. What the screen shows is drawn, and nothing
+// more: the visible part of each page in view, in tiles of at most 1 MB, at the screen's
+// resolution for the zoom shown, on a thread of its own (TPdfTileRenderer), so a page of any
+// size in points costs what the window shows and the window answers while it is drawn. A tile
+// not drawn yet shows the page white; a page the PDF module cannot draw says so on the page.
+// The tiles kept are bounded in bytes (a few screens' worth). Every page gets a place of the
+// first page's size (a page of another size is drawn into it with its proportions kept), so
 // laying the pages out asks the document about one page, not all of them: the PDF module keeps
-// what it reads of every page it is asked about. Memory and the time to the first page do not
-// grow with the page count. GUI thread.
+// what it reads of every page it is asked about; the sizes of the pages that come into view are
+// read on the renderer's thread. Memory and the time to the first page grow neither with the
+// page count nor with the page's size. GUI thread.
 class TPdfPageView final : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -24,6 +36,7 @@ public:
 
     // document: read, never owned; it must outlive the view.
     explicit TPdfPageView(QPdfDocument &document, QWidget *parent = nullptr);
+    ~TPdfPageView() override;
 
     TZoomMode ZoomMode() const { return m_zoomMode; }
     // 1: the page at its size in points on a screen of 72 dots per inch, as the preview's
@@ -38,6 +51,12 @@ public:
     // Scrolls the top of the page (0-based) into view.
     void GoToPage(int page);
 
+    // What the view keeps: the bytes of its tiles and their bound.
+    qint64 KeptBytes() const { return m_tiles.Bytes(); }
+    qint64 KeptBytesBound() const { return m_tiles.MaxBytes(); }
+    // Whether every tile of what the view shows is drawn (or its page said it cannot be).
+    bool AllShown() const { return m_allShown; }
+
 Q_SIGNALS:
     void CurrentPageChanged(int page);
 
@@ -50,10 +69,17 @@ private:
     // Screen pixels per point at the zoom shown.
     double scale() const;
     QSize slotSize() const;
-    int pageTop(int page) const;
+    qint64 pageTop(int page) const;
     void relayout();
-    QImage pagePicture(int page, QSize size);
     void noteCurrentPage();
+    // The page's place in the viewport, its proportions kept inside the slot.
+    QRect pageRect(int page, const QRect &slot) const;
+    // Draws what is kept of the visible part of the page; appends the tiles missing.
+    void paintPage(QPainter &painter, int page, const QRect &target, const QRect &visible,
+                   QList<TPdfTileKey> &missing);
+    void paintCannotDraw(QPainter &painter, int page, const QRect &visible) const;
+    void tileArrived(const TPdfTileKey &key, const QImage &picture);
+    void pageSizeArrived(int page, QSizeF points);
 
     QPdfDocument &m_document;
     int m_pageCount = 0;
@@ -61,12 +87,11 @@ private:
     TZoomMode m_zoomMode = TZoomMode::FitToWidth;
     double m_zoomFactor = 1;
     int m_current = 0;
-    struct TDrawnPage
-    {
-        int page;
-        QImage picture;
-    };
-    QList<TDrawnPage> m_drawn; // the last drawn first
+    QHash<int, QSizeF> m_pagePoints; // the sizes read so far
+    QSet<int> m_failedPages;
+    TPdfTileCache m_tiles;
+    bool m_allShown = false;
+    std::unique_ptr<TPdfTileRenderer> m_renderer; // last: it goes first
 };
 
 } // namespace tarn

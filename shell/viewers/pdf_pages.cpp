@@ -1,5 +1,7 @@
 #include "pdf_pages.h"
 
+#include "pdf_page_part.h"
+
 #include <platform/core/exceptions.h>
 
 #include <QFile>
@@ -12,14 +14,18 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-// What a printer gets at most: a page's picture at 300 dpi is some 35 MB.
+// What a printer gets at most: 300 dpi, and as many pixels as an A4 sheet has at 300 dpi
+// (some 35 MB of picture, drawn in bands), however large the page says it is.
 static constexpr double kPdfPrintDpi = 300;
 static constexpr double kPdfPointsPerInch = 72;
+static constexpr double kPdfPrintMaxPixels = 2480.0 * 3508.0;
+static constexpr double kPdfPrintMaxSide = 65536;
 
 TPdfPages::TPdfPages(const QString &pdfFile, const QString &title, const QString &desktopFile,
                      std::unique_ptr<QTemporaryDir> work)
@@ -69,38 +75,72 @@ static bool pdfPagesPrintsWholeFile(const QPagedPaintDevice &device)
 
 void TPdfPages::Paint(QPagedPaintDevice &device) const
 {
+    PaintPages(device, {});
+}
+
+// The picture a page is printed from: at most the printer's resolution and 300 dpi, no finer
+// than the place it fills on the sheet, and within the pixel bound.
+static QSize pdfPagesPicture(QSizeF points, double deviceDpi, QSizeF place)
+{
+    QSizeF pixels = points * std::min(deviceDpi, kPdfPrintDpi) / kPdfPointsPerInch;
+    if (pixels.width() > place.width() || pixels.height() > place.height())
+        pixels = place;
+    const double area = pixels.width() * pixels.height();
+    if (area > kPdfPrintMaxPixels)
+        pixels *= std::sqrt(kPdfPrintMaxPixels / area);
+    pixels = pixels.boundedTo(QSizeF(kPdfPrintMaxSide, kPdfPrintMaxSide));
+    return QSize(std::max(1, int(std::lround(pixels.width()))),
+                 std::max(1, int(std::lround(pixels.height()))));
+}
+
+void TPdfPages::PaintPages(QPagedPaintDevice &device, const std::function<bool()> &cancelled) const
+{
     if (pdfPagesPrintsWholeFile(device)) {
         ExportPdf(static_cast<const QPrinter &>(device).outputFileName());
         return;
     }
+    const auto checkCancel = [&cancelled] {
+        if (cancelled && cancelled())
+            throw EAbort();
+    };
     const QSizeF first = firstPageSize();
     const QSizeF portrait(std::min(first.width(), first.height()),
                           std::max(first.width(), first.height()));
     device.setPageLayout(
         QPageLayout(QPageSize(portrait, QPageSize::Point), Orientation(), QMarginsF()));
-    const double dpi = std::min<double>(device.logicalDpiY(), kPdfPrintDpi);
     QPainter painter(&device);
     if (!painter.isActive())
         throw Exception(u"Не удалось начать печать документа %1."_s.arg(m_title));
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPdfDocumentRenderOptions options;
-    options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
     const QSizeF sheet(device.width(), device.height());
     for (int page = 0; page < m_document->pageCount(); ++page) {
+        checkCancel();
         if (page > 0 && !device.newPage())
             throw Exception(
                 u"Не удалось начать страницу %1 документа %2."_s.arg(page + 1).arg(m_title));
         const QSizeF points = m_document->pagePointSize(page);
-        const QImage picture =
-            m_document->render(page, (points * dpi / kPdfPointsPerInch).toSize(), options);
-        if (picture.isNull())
+        if (points.isEmpty())
             throw Exception(
                 u"Страницу %1 документа %2 не удалось показать."_s.arg(page + 1).arg(m_title));
         const QSizeF shown = points.scaled(sheet, Qt::KeepAspectRatio);
         const QRectF target(
             QPointF((sheet.width() - shown.width()) / 2, (sheet.height() - shown.height()) / 2),
             shown);
-        painter.drawImage(target, picture);
+        const QSize picture = pdfPagesPicture(points, device.logicalDpiY(), shown);
+        // Band by band, so no picture of the page is larger than a band.
+        const int band = std::max(1, kPdfPartMaxPixels / picture.width());
+        for (int top = 0; top < picture.height(); top += band) {
+            checkCancel();
+            const QRect part(0, top, picture.width(), std::min(band, picture.height() - top));
+            const QImage image = RenderPdfPagePart(*m_document, page, picture, part);
+            if (image.isNull())
+                throw Exception(
+                    u"Страницу %1 документа %2 не удалось показать."_s.arg(page + 1).arg(m_title));
+            const double unit = target.height() / picture.height();
+            painter.drawImage(QRectF(target.left(), target.top() + part.top() * unit,
+                                     target.width(), part.height() * unit),
+                              image);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QPdfDocument;
@@ -13,12 +14,13 @@ class QTemporaryDir;
 namespace tarn {
 
 // A PDF file as the preview window's pages, read by Qt's PDF module (pdfium). The preview
-// draws it itself (PdfDocument), only the pages in view. On a printer each page is drawn as
-// a picture of itself at the printer's resolution (at most 300 dpi), one page at a time,
-// scaled to the sheet with its proportions kept; the sheet takes the first page's size and
-// orientation, without margins: the document brings its own. A printer that writes a PDF
-// file of the whole document gets the file itself, text and all. Saved as PDF, it is the
-// file itself. The thread that makes it.
+// draws it itself (PdfDocument), only what is in view. On a printer each page is drawn as a
+// picture of itself at the printer's resolution (at most 300 dpi, and at most as many pixels
+// as an A4 sheet at 300 dpi, whatever the page's size in points), one page at a time, in
+// bands of at most kPdfPartMaxPixels, scaled to the sheet with its proportions kept; the sheet
+// takes the first page's size and orientation, without margins: the document brings its own.
+// A printer that writes a PDF file of the whole document gets the file itself, text and all.
+// Saved as PDF, it is the file itself. The thread that makes it.
 class TPdfPages final : public IPreviewPages
 {
 public:
@@ -34,6 +36,9 @@ public:
     QString ExportWarning() const override { return {}; }
     QPageLayout::Orientation Orientation() const override;
     void Paint(QPagedPaintDevice &device) const override;
+    // Paint, asking cancelled between the bands of every page: a true answer ends the drawing
+    // (EAbort) within one band.
+    void PaintPages(QPagedPaintDevice &device, const std::function<bool()> &cancelled) const;
     void ExportPdf(const QString &pdfFile) const override;
     QString DesktopFile() const override { return m_desktopFile; }
 

@@ -1,5 +1,6 @@
 #include "picture_view.h"
 
+#include "no_viewer_dialog.h"
 #include "ui_picture_view.h"
 
 #include <foundation/services/message_service.h>
@@ -27,6 +28,32 @@ static const char16_t *const kPictureZoomItems[] = {u"25%",  u"50%",  u"75%",  u
                                                     u"125%", u"150%", u"200%", u"250%",
                                                     u"300%", u"350%", u"400%"};
 
+static QString pictureTooLargeReason(QSize size, qint64 bytes)
+{
+    return u"Изображение слишком велико для просмотра: %1 × %2 точек, в памяти %3 МБ при "
+           u"допустимых %4 МБ."_s.arg(size.width())
+               .arg(size.height())
+               .arg(bytes / (1024 * 1024))
+               .arg(QImageReader::allocationLimit());
+}
+
+EPictureTooLarge::EPictureTooLarge(const QString &fileName, QSize size, qint64 bytes,
+                                   std::source_location where)
+    : Exception(u"Изображение «%1» слишком велико для просмотра: %2 × %3 точек, в памяти %4 МБ "
+                u"при допустимых %5 МБ."_s.arg(QFileInfo(fileName).fileName())
+                    .arg(size.width())
+                    .arg(size.height())
+                    .arg(bytes / (1024 * 1024))
+                    .arg(QImageReader::allocationLimit()),
+                where)
+    , m_reason(pictureTooLargeReason(size, bytes))
+{}
+
+QString EPictureTooLarge::ClassName() const
+{
+    return u"EPictureTooLarge"_s;
+}
+
 TPictureViewFrame::TPictureViewFrame(QWidget *parent)
     : QScrollArea(parent), m_image(new QLabel)
 {
@@ -47,13 +74,7 @@ void TPictureViewFrame::LoadFile(const QString &fileName)
     const QSize size = reader.size();
     const qint64 needed = qint64(size.width()) * size.height() * 4;
     if (size.isValid() && needed > qint64(QImageReader::allocationLimit()) * 1024 * 1024)
-        throw EInfoException(u"Изображение «%1» слишком велико для просмотра: %2 × %3 точек, "
-                             u"в памяти %4 МБ при допустимых %5 МБ."_s
-                                 .arg(QFileInfo(fileName).fileName())
-                                 .arg(size.width())
-                                 .arg(size.height())
-                                 .arg(needed / (1024 * 1024))
-                                 .arg(QImageReader::allocationLimit()));
+        throw EPictureTooLarge(fileName, size, needed);
     QImage picture = reader.read();
     if (picture.isNull()) {
         ShowWarning(u"Не удалось определить формат графического файла."_s);
@@ -262,7 +283,13 @@ bool TShowGraphicDocForm::Print()
 void ShowGraphicDocument(const QString &fileName)
 {
     TShowGraphicDocForm form(QApplication::activeWindow());
-    form.LoadFile(fileName);
+    try {
+        form.LoadFile(fileName);
+    } catch (const EPictureTooLarge &error) {
+        TfrmNoViewer box(fileName, {}, QApplication::activeWindow(), error.Reason());
+        box.exec();
+        return;
+    }
     form.setWindowState(Qt::WindowMaximized);
     form.exec();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <platform/core/exceptions.h>
+
 #include <QDialog>
 #include <QImage>
 #include <QPoint>
@@ -18,6 +20,22 @@ class TShowGraphicDocForm;
 
 namespace tarn {
 
+// A picture larger than the reader may hold: said with its size, as the received file's
+// doing (the application's handler shows it without the version block).
+class EPictureTooLarge final : public Exception
+{
+public:
+    EPictureTooLarge(const QString &fileName, QSize size, qint64 bytes,
+                     std::source_location where = std::source_location::current());
+    // The size and the bound, for the box that names the file itself.
+    const QString &Reason() const { return m_reason; }
+    QString ClassName() const override;
+    bool IsRefusal() const override { return true; }
+
+private:
+    QString m_reason;
+};
+
 // A picture at a zoom in percent, panned by dragging with the hand cursor. The format is read
 // from the file's content (QImageReader), never from its name.
 class TPictureViewFrame final : public QScrollArea
@@ -27,7 +45,7 @@ public:
 
     // Loads the picture at 100 %. A file of no known format, or damaged: the warning "Не
     // удалось определить формат графического файла." and EFileError. A picture bigger than
-    // the reader's allocation limit: EInfoException naming its size, and no other box.
+    // the reader's allocation limit: EPictureTooLarge naming its size, and no box.
     void LoadFile(const QString &fileName);
     // A negative percent is 0.
     void SetZoom(double percent);
@@ -80,7 +98,9 @@ private:
     TPictureViewFrame *m_frame = nullptr;
 };
 
-// Shows the picture file modally; a file that does not load warns and raises.
+// Shows the picture file modally; a file that does not load warns and raises. A picture too
+// large to show gets the box TfrmNoViewer saying so, which offers the file for saving and to
+// the desktop.
 void ShowGraphicDocument(const QString &fileName);
 
 } // namespace tarn

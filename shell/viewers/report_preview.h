@@ -35,8 +35,9 @@ TReportPrinterFactory SetDefaultReportPrinterFactory(TReportPrinterFactory facto
 std::unique_ptr<QPrinter> DefaultReportPrinter();
 
 // The report preview "Просмотр отчета": the pages of a report in a QPrintPreviewWidget, or of
-// a file shown as its PDF in a TPdfPageView (which draws only the pages in view, at the screen's
-// resolution for the zoom shown, keeping a few: memory does not grow with the pages), with the
+// a file shown as its PDF in a TPdfPageView (which draws only what the window shows, in tiles on
+// a thread of its own at the screen's resolution for the zoom shown, keeping a bounded few:
+// memory grows neither with the pages nor with their size), with the
 // toolbar's zoom (the fit and width modes, the actual size
 // and the 13 items of the list), page moves ("%d из %d"), printing and the PDF export; a file
 // also offers "В приложении", a copy handed to the desktop's application. It opens at

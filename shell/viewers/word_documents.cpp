@@ -2,6 +2,7 @@
 
 #include "office_sandbox.h"
 #include "pdf_pages.h"
+#include "print_spool.h"
 
 #include <documents/blob/blob_fields.h>
 #include <foundation/core/program_temp_dir.h>
@@ -17,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QScopeGuard>
@@ -116,31 +116,42 @@ QString TOfficeSuite::PrinterFor(const QString &fileName, const QString &printer
     return chosen;
 }
 
-// The PDF's pages on the named printer, one at a time.
-static void officePrintPdf(const QString &pdfFile, const QString &printerName)
+// The PDF's pages drawn into a spool of the session's folder, one page and one band at a time,
+// then handed to the named printer. A cancel is heard between two bands while the pages are
+// drawn and between two parts of the spool while it is handed over; the spool goes either way.
+static void officePrintPdf(const QString &pdfFile, const QString &printer, const QString &title,
+                           const TOfficeSuite::TCancelled &cancelled)
 {
-    const QPrinterInfo info = QPrinterInfo::printerInfo(printerName);
-    if (info.isNull())
-        throw ERefusal(u"Принтер «%1» не найден в системе."_s.arg(printerName));
-    QPrinter printer(info, QPrinter::HighResolution);
-    const TPdfPages pages(pdfFile, QFileInfo(pdfFile).fileName(), {});
-    printer.setPageOrientation(pages.Orientation());
-    pages.Paint(printer);
+    const TPdfPages pages(pdfFile, title, {});
+    TPrintSpool spool(printer, title);
+    pages.PaintPages(spool.Device(), cancelled);
+    spool.Submit(cancelled);
 }
 
 void TOfficeSuite::Print(const QString &fileName, const QString &printer,
                          const TCancelled &cancelled)
 {
     const QString chosen = PrinterFor(fileName, printer);
+    const TPdfPrinter &instead = officePdfPrinter();
+    // Said before the conversion, which may take minutes.
+    if (!instead)
+        PrintSystem()->RequirePrinter(chosen);
     QDir().mkpath(ProgramTempDir());
     const QTemporaryDir work(ProgramTempDir() + u"/print-XXXXXX"_s);
     if (!work.isValid())
         throw EFileError(u"Не удалось создать временную папку: %1"_s.arg(work.errorString()));
     const QString pdf = ConvertToPdf(fileName, work.path(), TOfficeImport::ByContent, cancelled);
-    if (const TPdfPrinter &instead = officePdfPrinter())
+    if (instead)
         instead(pdf, chosen);
     else
-        officePrintPdf(pdf, chosen);
+        officePrintPdf(pdf, chosen, QFileInfo(fileName).fileName(), cancelled);
+}
+
+void TOfficeSuite::RequireConvertibleSize(const QString &fileName)
+{
+    const qint64 size = QFileInfo(fileName).size();
+    if (size > OfficeLimits().inputBytes)
+        throw EOfficeConversionError(QFileInfo(fileName).fileName(), TOfficeLimit::Size, size);
 }
 
 QString TOfficeSuite::ConvertToPdf(const QString &fileName, const QString &outFolder,
@@ -150,6 +161,7 @@ QString TOfficeSuite::ConvertToPdf(const QString &fileName, const QString &outFo
                                  ? officeDocumentArgument(fileName)
                                  : QFileInfo(fileName).absoluteFilePath();
     const QString program = officeProgram();
+    RequireConvertibleSize(document);
     // The sandbox writes into a folder of its own, so it never sees the document's copy as
     // writable nor anything else of outFolder.
     QDir().mkpath(outFolder);
@@ -171,21 +183,14 @@ QString TOfficeSuite::ConvertToPdf(const QString &fileName, const QString &outFo
         arguments << u"--infilter=Text (encoded):UTF8,LF,,,"_s;
     arguments << u"--convert-to"_s << u"pdf:writer_pdf_Export"_s << u"--outdir"_s
               << TOfficeSandbox::OutputFolder() << sandbox.InputPath();
-    QString output;
-    const bool exited = sandbox.Run(program, arguments, output, cancelled);
+    const TOfficeSandbox::TResult run = sandbox.Run(program, arguments, cancelled);
     const QString name = QFileInfo(document).completeBaseName() + u".pdf"_s;
     const QString made = written.filePath(name);
     // The suite says little and exits with 0 even when it read nothing; a process ended by a
     // limit says nothing at all.
-    if (!exited || !QFileInfo::exists(made)) {
-        WriteLog(u"Офисный пакет не создал PDF из %1: %2"_s.arg(fileName, output));
-        const TOfficeLimits limits = OfficeLimits();
-        throw Exception(u"Документ %1 не удалось преобразовать в PDF: офисный пакет не "
-                        u"смог его прочитать. Документ поврежден или требует больше памяти "
-                        u"(%2 МБ) или процессорного времени (%3 с), чем ему отведено."_s
-                            .arg(QFileInfo(fileName).fileName())
-                            .arg(limits.addressSpaceBytes / (1024 * 1024))
-                            .arg(limits.cpuSeconds));
+    if (!run.exitedWithZero || !QFileInfo::exists(made)) {
+        WriteLog(u"Офисный пакет не создал PDF из %1: %2"_s.arg(fileName, run.output));
+        throw EOfficeConversionError(QFileInfo(fileName).fileName(), run.limit);
     }
     const QString pdf = QFileInfo(outFolder).absoluteFilePath() + u'/' + name;
     QFile::remove(pdf);

@@ -35,19 +35,25 @@ public:
     // The suite's program on PATH; empty when none is installed.
     static QString Program();
     // Prints the document on the printer without asking, as the word processor's own print
-    // command does: converted to PDF, then printed (PrintPdf) on the system's default printer
-    // when printer is empty (the one the print dialogs of the program offer first). Throws
-    // EInfoException when there is no printer to print on, the suite is missing or the file
-    // is no document of the list, EOfficeSandboxUnavailable without a sandbox, EAbort when
-    // cancelled, Exception when the suite fails.
+    // command does: converted to PDF, then its pages drawn into a spool in the session's
+    // folder and handed to the printing system (TPrintSpool), on the system's default printer
+    // when printer is empty (the one the print dialogs of the program offer first). cancelled
+    // is heard while the suite converts, while the pages are drawn and while the spool is
+    // handed over. Throws ERefusal when there is no printer to print on, EInfoException when
+    // the suite is missing or the file is no document of the list, EOfficeSandboxUnavailable
+    // without a sandbox, EAbort when cancelled, EOfficeConversionError when the suite did not
+    // convert it.
     static void Print(const QString &fileName, const QString &printer = {},
                       const TCancelled &cancelled = {});
+    // Throws EOfficeConversionError (Size) when the file is larger than the suite is given.
+    static void RequireConvertibleSize(const QString &fileName);
     // The system's default printer; empty when none is set up.
     static QString DefaultPrinter();
     // The printer Print prints the document on; throws as Print before anything runs.
     static QString PrinterFor(const QString &fileName, const QString &printer = {});
     // Converts the document to PDF in outFolder; returns the PDF's name. Throws as Print
-    // (ByContent refuses a file that is no document of the allow-list).
+    // (ByContent refuses a file that is no document of the allow-list; a file larger than
+    // OfficeLimits().inputBytes is refused before the suite starts).
     static QString ConvertToPdf(const QString &fileName, const QString &outFolder,
                                 TOfficeImport import = TOfficeImport::ByContent,
                                 const TCancelled &cancelled = {});

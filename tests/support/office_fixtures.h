@@ -98,4 +98,32 @@ inline QByteArray WordOpenXml(const QString &zipPath, const QByteArray &document
          {"word/document.xml", document}});
 }
 
+// A Word 2007 document as a 3 KB package whose text part expands to about 108 MB.
+inline void WriteWordBomb(const QString &fileName)
+{
+    RunPeer(u"/usr/bin/python3"_s,
+            {u"-c"_s,
+             u"import sys, zipfile\n"
+             "w = 'http://schemas.openxmlformats.org/wordprocessingml/2006/main'\n"
+             "ct = ('<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org"
+             "/package/2006/content-types\"><Default Extension=\"rels\" ContentType=\""
+             "application/vnd.openxmlformats-package.relationships+xml\"/><Override "
+             "PartName=\"/word/document.xml\" ContentType=\"application/vnd."
+             "openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+             "</Types>')\n"
+             "rels = ('<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas."
+             "openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+             "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+             "officeDocument\" Target=\"word/document.xml\"/></Relationships>')\n"
+             "para = '<w:p><w:r><w:t>' + 'A' * 46 + '</w:t></w:r></w:p>'\n"
+             "body = ('<?xml version=\"1.0\"?><w:document xmlns:w=\"' + w + '\"><w:body>' "
+             "+ para * (108 * 1024 * 1024 // len(para)) + '</w:body></w:document>')\n"
+             "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED, "
+             "compresslevel=9) as z:\n"
+             "    z.writestr('[Content_Types].xml', ct)\n"
+             "    z.writestr('_rels/.rels', rels)\n"
+             "    z.writestr('word/document.xml', body)\n"_s,
+             fileName});
+}
+
 } // namespace tarn::test

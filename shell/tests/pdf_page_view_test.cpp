@@ -1,0 +1,254 @@
+// What a PDF page costs, in the view and on the printer: what the window shows or the printer
+// gets, whatever the page's size in points; and the window answers while a page is drawn.
+
+#include <shell/viewers/file_viewer.h>
+#include <shell/viewers/pdf_page_part.h>
+#include <shell/viewers/pdf_page_view.h>
+#include <shell/viewers/pdf_pages.h>
+#include <shell/viewers/report_preview.h>
+
+#include <platform/core/exceptions.h>
+#include <tests/support/pdf_fixtures.h>
+#include <tests/support/pdf_tools.h>
+#include <tests/support/temp_program_dir.h>
+#include <tests/support/widget_shot.h>
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPdfDocument>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarn {
+
+// The share of a picture's pixels darker than light grey, over white.
+static double pdfViewInk(const QImage &picture)
+{
+    QImage flat(picture.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    {
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, picture);
+    }
+    const QImage grey = flat.convertToFormat(QImage::Format_Grayscale8);
+    qint64 dark = 0;
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar *line = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x)
+            dark += line[x] < 160 ? 1 : 0;
+    }
+    return grey.width() * grey.height() > 0 ? double(dark) / (grey.width() * grey.height()) : 0;
+}
+
+// The process's resident memory in MB (VmRSS).
+static double pdfViewResidentMegabytes()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    return -1;
+}
+
+// A tile is exactly that part of the whole page drawn at the same scale: tiles meet without a
+// seam or a shift, wherever on the page they lie.
+TEST(PdfPagePart, ATileIsThatPartOfTheWholePage)
+{
+    test::TempProgramDir dir;
+    const QString file = dir.filePath(u"grid.pdf"_s);
+    ASSERT_TRUE(test::WriteHandPdf(file, test::HeavyPagePdf(QSizeF(595, 842), 4, 8)));
+    QPdfDocument document;
+    ASSERT_EQ(document.load(file), QPdfDocument::Error::None);
+    const QSize scaled(1190, 1684);
+    const QImage whole = document.render(0, scaled);
+    ASSERT_FALSE(whole.isNull());
+    const QRect parts[] = {
+        {0, 0, 512, 512}, {600, 700, 512, 512}, {1024, 1536, 166, 148}, {0, 1000, 1190, 300}};
+    double ink = 0;
+    for (const QRect &part : parts) {
+        SCOPED_TRACE(QStringLiteral("%1,%2 %3x%4")
+                         .arg(part.x())
+                         .arg(part.y())
+                         .arg(part.width())
+                         .arg(part.height())
+                         .toStdString());
+        const QImage tile = RenderPdfPagePart(document, 0, scaled, part);
+        ASSERT_EQ(tile.size(), part.size());
+        const QImage expected = whole.copy(part);
+        qint64 differing = 0;
+        for (int y = 0; y < tile.height(); ++y)
+            for (int x = 0; x < tile.width(); ++x)
+                differing +=
+                    std::abs(qAlpha(tile.pixel(x, y)) - qAlpha(expected.pixel(x, y))) > 64 ? 1 : 0;
+        EXPECT_LT(differing, tile.width() * tile.height() / 200)
+            << "the tile is not the page's part";
+        ink += pdfViewInk(tile);
+    }
+    EXPECT_GT(ink, 0.05) << "empty tiles show nothing";
+    EXPECT_TRUE(RenderPdfPagePart(document, 0, QSize(4000, 4000), QRect(0, 0, 2000, 2000)).isNull())
+        << "a part beyond the bound was drawn";
+}
+
+// A hostile page: 40 by 14,400 points at the page's width, 14,400 by 14,400 at its actual size
+// and at 400 %, 3 by 14,400 at 400 %. Each shows its top, drawn while the window keeps
+// answering (a timer of the window's thread never waits long), keeping tiles within their
+// bound and costing the program no more memory than a screen's worth of pictures: drawn whole,
+// the tall page alone took 2 GB and 45 s, the square one could not be held at all and stayed
+// empty.
+struct PdfViewHugePage
+{
+    const char *what;
+    QSizeF points;
+    // The zoom list's item chosen ("" keeps the page's width).
+    QString zoom;
+};
+
+class PdfViewHugePageTest : public ::testing::TestWithParam<PdfViewHugePage>
+{
+protected:
+    test::TempProgramDir m_dir;
+    test::TShotFolder m_shots;
+};
+
+TEST_P(PdfViewHugePageTest, ShowsItsTopWithinItsBoundWhileTheWindowAnswers)
+{
+    const PdfViewHugePage c = GetParam();
+    const QString file = m_dir.filePath(u"page.pdf"_s);
+    // Forms nested five deep: a tile takes the PDF module some 100 ms.
+    ASSERT_TRUE(test::WriteHandPdf(file, test::HeavyPagePdf(c.points, 5, 8)));
+    ASSERT_LT(QFileInfo(file).size(), 4096);
+    const double before = pdfViewResidentMegabytes();
+
+    std::unique_ptr<TfrmCRPEPreview> preview = PrepareFilePreview(file, u"Письмо"_s);
+    ASSERT_NE(preview, nullptr);
+    TPdfPageView *view = preview->PdfView();
+    ASSERT_NE(view, nullptr);
+    preview->resize(1280, 800);
+    preview->show();
+    if (!c.zoom.isEmpty()) {
+        auto *zoom = preview->findChild<QComboBox *>(u"ZoomComboBox"_s);
+        ASSERT_NE(zoom, nullptr);
+        zoom->setCurrentIndex(zoom->findText(c.zoom));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longestWait = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, &beat, [&] {
+        longestWait = std::max(longestWait, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    beat.start(10);
+    QWidget &viewport = *view->viewport();
+    const QRect inside = viewport.rect().adjusted(8, 8, -8, -8);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return view->AllShown() && pdfViewInk(viewport.grab(inside).toImage()) > 0.002; },
+        60000))
+        << "the top of the page was not drawn";
+    const qint64 drawn = clock.elapsed();
+    beat.stop();
+    std::printf("%s: drawn in %lld ms, the longest wait of the window %lld ms, kept %lld KB, "
+                "resident %.0f MB more\n",
+                c.what, static_cast<long long>(drawn), static_cast<long long>(longestWait),
+                static_cast<long long>(view->KeptBytes() / 1024),
+                pdfViewResidentMegabytes() - before);
+    m_shots.Save(*preview, u"huge_page_%1"_s.arg(GetParam().points.width()) +
+                               (c.zoom.isEmpty() ? u"_width"_s : u"_"_s + c.zoom.chopped(1)));
+    EXPECT_LT(longestWait, 400) << "the window did not answer while the page was drawn";
+    EXPECT_LE(view->KeptBytes(), view->KeptBytesBound());
+    EXPECT_LE(view->KeptBytesBound(), qint64(64) * 1024 * 1024);
+    EXPECT_LT(pdfViewResidentMegabytes() - before, 250.0) << "the page cost more than a screen";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, PdfViewHugePageTest,
+    ::testing::Values(PdfViewHugePage{"tall at the page's width", QSizeF(40, 14400), {}},
+                      PdfViewHugePage{"square at 100 %", QSizeF(14400, 14400), u"100%"_s},
+                      PdfViewHugePage{"square at 400 %", QSizeF(14400, 14400), u"400%"_s},
+                      PdfViewHugePage{"thin at 400 %", QSizeF(3, 14400), u"400%"_s}));
+
+// A page the PDF module cannot draw says so on its place, the page before it drawn as usual.
+TEST(PdfPageView, APageThatCannotBeDrawnSaysSoOnThePage)
+{
+    test::TempProgramDir dir;
+    const QString file = dir.filePath(u"broken.pdf"_s);
+    ASSERT_TRUE(test::WriteHandPdf(file, test::BrokenSecondPagePdf()));
+    std::unique_ptr<TfrmCRPEPreview> preview = PrepareFilePreview(file);
+    ASSERT_NE(preview, nullptr);
+    ASSERT_EQ(preview->PageCount(), 2);
+    preview->resize(1280, 800);
+    preview->show();
+    TPdfPageView &view = *preview->PdfView();
+    preview->findChild<QToolButton *>(u"NextPageButton"_s)->click();
+    ASSERT_EQ(preview->CurrentPage(), 2);
+    QWidget &viewport = *view.viewport();
+    // Inside the second page's place: white but for the words, the first page out of view.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.AllShown(); }, 20000));
+    QTest::qWait(50);
+    const QImage shown = viewport.grab(viewport.rect().adjusted(20, 20, -20, -20)).toImage();
+    test::TShotFolder().Save(*preview, u"page_cannot_be_drawn"_s);
+    const double ink = pdfViewInk(shown);
+    EXPECT_GT(ink, 0.0003) << "the page says nothing";
+    EXPECT_LT(ink, 0.05) << "the page is not white around its words";
+}
+
+// Printed, a page of 14,400 by 14,400 points is drawn within the pixel bound: no picture in the
+// printed file is larger than a band, and the page's pictures together hold no more pixels
+// than an A4 sheet at 300 dpi; the page's top is on the sheet.
+TEST(PdfPagesPrint, AHugePageIsPrintedWithinThePixelBound)
+{
+    test::TempProgramDir dir;
+    const QString file = dir.filePath(u"square.pdf"_s);
+    ASSERT_TRUE(test::WriteHandPdf(file, test::HeavyPagePdf(QSizeF(14400, 14400))));
+    const TPdfPages pages(file, u"square.pdf"_s, file);
+    const QString printed = dir.filePath(u"printed.pdf"_s);
+    {
+        QPdfWriter writer(printed);
+        writer.setResolution(600);
+        int asked = 0;
+        pages.PaintPages(writer, [&asked] {
+            ++asked;
+            return false;
+        });
+        EXPECT_GT(asked, 1) << "the cancel was not asked between the bands";
+    }
+    const QString list = RunPdfTool(u"pdfimages"_s, {u"-list"_s, printed});
+    qint64 pixels = 0;
+    int images = 0;
+    for (const QString &line : list.split(u'\n')) {
+        const QStringList fields = line.simplified().split(u' ');
+        if (fields.size() < 5 || fields[2] != u"image"_s)
+            continue;
+        const qint64 area = fields[3].toLongLong() * fields[4].toLongLong();
+        EXPECT_LE(area, kPdfPartMaxPixels) << line.toStdString();
+        pixels += area;
+        ++images;
+    }
+    EXPECT_GT(images, 1) << list.toStdString();
+    EXPECT_LE(double(pixels), 2480.0 * 3508 * 1.001) << list.toStdString();
+    QPdfDocument result;
+    ASSERT_EQ(result.load(printed), QPdfDocument::Error::None);
+    const QImage top = result.render(0, QSize(600, 600)).copy(0, 0, 600, 60);
+    EXPECT_GT(pdfViewInk(top), 0.01) << "the page's top is not on the sheet";
+
+    // Asked to stop, the drawing ends within a band.
+    QPdfWriter stopped(dir.filePath(u"stopped.pdf"_s));
+    int bands = 0;
+    EXPECT_THROW(pages.PaintPages(stopped, [&bands] { return ++bands > 2; }), EAbort);
+    EXPECT_EQ(bands, 3);
+}
+
+} // namespace tarn
