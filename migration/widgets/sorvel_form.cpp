@@ -723,12 +723,14 @@ QList<TMigrationUser> TSorvelForm::checkedUsers() const
     return users;
 }
 
-QString TSorvelForm::checkedUserCaptions() const
+QString TSorvelForm::checkedUserCaptions(bool databaseUsers) const
 {
     QStringList captions;
     for (int i = 0; i < ui->lbUserList->count(); ++i) {
-        if (ui->lbUserList->item(i)->checkState() == Qt::Checked)
-            captions.append(ui->lbUserList->item(i)->text());
+        const QListWidgetItem *item = ui->lbUserList->item(i);
+        if (item->checkState() == Qt::Checked &&
+            item->data(kDatabaseUser).toBool() == databaseUsers)
+            captions.append(item->text());
     }
     return captions.join(u", "_s);
 }
@@ -804,10 +806,13 @@ void TSorvelForm::showSummary()
     AddLogLine(u"База данных PostgreSQL: %1"_s.arg(m_target.database));
     // What the run will do, not only what was asked.
     AddLogLine(u"Вернуть файлы в БД: "_s + (m_returnFiles ? u"Да"_s : u"Нет"_s));
-    const QString users = checkedUserCaptions();
+    const QString users = checkedUserCaptions(false);
     if (!users.isEmpty())
         AddLogLine(u"Будут созданы пользователи: (%1) с введенным паролем и правами "
                    "администратора БД"_s.arg(users));
+    const QString databaseUsers = checkedUserCaptions(true);
+    if (!databaseUsers.isEmpty())
+        AddLogLine(u"Сохранят доступ к базе данных и свои пароли: (%1)"_s.arg(databaseUsers));
     // The run adds the operating-system user to the program's users and administrators.
     if (!m_osUserInFile && !osUserName().isEmpty())
         AddLogLine(u"Пользователь операционной системы %1 будет добавлен в пользователи %2 и в "

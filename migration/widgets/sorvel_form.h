@@ -118,7 +118,9 @@ private:
     void updatePasswordNote();
     void updateButtons();
     QString filesFolder() const;
-    QString checkedUserCaptions() const;
+    // The captions of the ticked users who get a role or the database, or of those who are its
+    // users already.
+    QString checkedUserCaptions(bool databaseUsers) const;
     QList<TMigrationUser> checkedUsers() const;
 
     void btSQLClick();
