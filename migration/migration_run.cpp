@@ -219,7 +219,7 @@ void TMigrationRun::runSteps()
     rewriteStoredSql();
     createUsers();
     addCurrentOsUser();
-    m_usersWithAccess = tarn::UsersWithAccess(target(), m_ownerRole);
+    m_usersWithAccess = ProgramUsersWithAccess(target(), m_ownerRole);
     moment(u"users"_s);
     if (m_options.returnFiles)
         returnFilesToDatabase();
@@ -253,8 +253,8 @@ void TMigrationRun::clearSchema()
                                   : u"в нее перенесены данные другим запуском мастера"_s));
     if (!survey.clashes.isEmpty())
         throw Exception(ClashRefusal(survey, m_options.target.database));
-    m_ownerRole = ChooseOwnerRole(db, m_options.target.database, survey.mark,
-                                  m_options.newOwnerRoleIfTaken);
+    m_ownerRole =
+        ChooseOwnerRole(db, m_options.target.database, survey.mark, m_options.newOwnerRoleIfTaken);
     // Only the workstation's own objects go; whatever else the database holds stays, and the
     // server refuses rather than drop another program's object that depends on one of ours.
     const QStringList kept = OtherObjects(db);
@@ -524,8 +524,9 @@ bool TryTakeDatabaseMoveLock(QSqlDatabase &db)
 {
     // Advisory locks belong to one database already; the database's oid in the key says so to
     // anyone reading pg_locks. The high half spells "sorv".
-    return valueOf(db, u"select pg_try_advisory_xact_lock((1936683638::bigint << 32) | d.oid::bigint) "
-                       "from pg_database d where d.datname = current_database()"_s)
+    return valueOf(db,
+                   u"select pg_try_advisory_xact_lock((1936683638::bigint << 32) | d.oid::bigint) "
+                   "from pg_database d where d.datname = current_database()"_s)
         .toBool();
 }
 

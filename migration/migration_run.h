@@ -93,7 +93,7 @@ public:
     // Bodies on disk that could not be loaded back (their errors are in errorLogFile).
     int FileErrors() const { return m_fileErrors; }
     // The codes of the program's active users who can use the database after a successful run
-    // (UsersWithAccess); empty when none can.
+    // (ProgramUsersWithAccess); empty when none can.
     const QStringList &UsersWithAccess() const { return m_usersWithAccess; }
 
 Q_SIGNALS:

@@ -302,11 +302,12 @@ QString UnreadableTextCaption(QByteArrayView bytes)
         const QByteArray piece = bytes.sliced(start, i - start).toByteArray();
         letters += utf8 ? QString::fromUtf8(piece) : FromWin1251(piece);
         if (i < bytes.size())
-            letters += u"\\x"_s + QString::number(uchar(bytes.at(i)), 16).rightJustified(2, u'0').toUpper();
+            letters += u"\\x"_s +
+                       QString::number(uchar(bytes.at(i)), 16).rightJustified(2, u'0').toUpper();
         start = i + 1;
     }
     return u"x'%1' («%2»)"_s.arg(QString::fromLatin1(bytes.toByteArray().toHex().toUpper()),
-                                letters);
+                                 letters);
 }
 
 QString SourceTextOf(const QVariant &bytes)

@@ -101,10 +101,10 @@ void CreateEndUserLoginFunction(QSqlDatabase &db, const QString &ownerRole)
     const QString name = QString::fromLatin1(kEndUserLoginFunction);
     const QString function = schema + u'.' + EndUserLoginSignature();
     // The owner role's members run it; its own checks decide for whom it acts.
-    PgExecStatements(db, {ulDefinition().arg(schema, PgLiteral(ownerRole), name),
-                          u"revoke all on function %1 from public"_s.arg(function),
-                          u"grant execute on function %1 to %2"_s.arg(function,
-                                                                      PgIdentifier(ownerRole))});
+    PgExecStatements(
+        db, {ulDefinition().arg(schema, PgLiteral(ownerRole), name),
+             u"revoke all on function %1 from public"_s.arg(function),
+             u"grant execute on function %1 to %2"_s.arg(function, PgIdentifier(ownerRole))});
 }
 
 QString EndUserLoginFunctionDrop()
@@ -115,8 +115,9 @@ QString EndUserLoginFunctionDrop()
 bool HasEndUserLoginFunction(const QSqlDatabase &db)
 {
     QSqlQuery query(db);
-    RunStatement(query, u"select to_regprocedure(quote_ident(current_schema()) || '.' || :f) "
-                        "is not null"_s,
+    RunStatement(query,
+                 u"select to_regprocedure(quote_ident(current_schema()) || '.' || :f) "
+                 "is not null"_s,
                  {{u"f"_s, EndUserLoginSignature()}});
     return query.next() && query.value(0).toBool();
 }

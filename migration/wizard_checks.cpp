@@ -411,18 +411,19 @@ TCreatedDatabaseFate DropCreatedPgDatabase(const TPgConnectionParams &params, qu
     return TCreatedDatabaseFate::Dropped;
 }
 
-QStringList UsersWithAccess(const QSqlDatabase &db, const QString &ownerRole)
+QStringList ProgramUsersWithAccess(const QSqlDatabase &db, const QString &ownerRole)
 {
     QStringList users;
     if (ownerRole.isEmpty())
         return users;
     QSqlQuery query(db);
-    RunStatement(query, u"select u.user_code from s_users u where u.user_status = 'A' "
-                        "and exists (select 1 from pg_roles r where r.rolcanlogin "
-                        "and r.rolname in (btrim(u.user_code), lower(btrim(u.user_code))) "
-                        "and pg_has_role(r.oid, cast(:o as name), 'member') "
-                        "and has_database_privilege(r.oid, current_database(), 'CONNECT')) "
-                        "order by u.user_id"_s,
+    RunStatement(query,
+                 u"select u.user_code from s_users u where u.user_status = 'A' "
+                 "and exists (select 1 from pg_roles r where r.rolcanlogin "
+                 "and r.rolname in (btrim(u.user_code), lower(btrim(u.user_code))) "
+                 "and pg_has_role(r.oid, cast(:o as name), 'member') "
+                 "and has_database_privilege(r.oid, current_database(), 'CONNECT')) "
+                 "order by u.user_id"_s,
                  {{u"o"_s, ownerRole}});
     while (query.next())
         users.append(query.value(0).toString().trimmed());
@@ -439,7 +440,7 @@ TMovedDatabase InspectMovedDatabase(const TPgConnectionParams &params)
         wcValue(connection.db(), u"select count(*) from pg_roles where rolname = :o"_s,
                 {{u"o"_s, found.mark->ownerRole}})
                 .toInt() > 0)
-        found.usersWithAccess = UsersWithAccess(connection.db(), found.mark->ownerRole);
+        found.usersWithAccess = ProgramUsersWithAccess(connection.db(), found.mark->ownerRole);
     return found;
 }
 

@@ -69,7 +69,7 @@ quint32 CreatePgDatabase(const TPgConnectionParams &params, const QString &table
 // The codes of the program's active users (s_users) whose server role (the code, or its lower
 // case) logs in, may connect to the current database and is a member of ownerRole (a superuser
 // is a member of every role), in the order of their ids: those who can use the database.
-QStringList UsersWithAccess(const QSqlDatabase &db, const QString &ownerRole);
+QStringList ProgramUsersWithAccess(const QSqlDatabase &db, const QString &ownerRole);
 
 // What the workstation would find in the database params names: the run its mark names and who
 // can use it (users of the mark's owner role; none without a mark). Throws EDatabaseError when

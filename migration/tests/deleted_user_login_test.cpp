@@ -61,10 +61,11 @@ protected:
                                     "values ('%1', 'Пользователь', 'A')"_s.arg(code.toUpper())),
                       QString());
         // The administrators' group holds every right, "Пользователи и группы" among them.
-        ASSERT_EQ(test::ExecSql(m_source->db(),
-                                u"insert into s_group_members (user_id, group_id) select user_id, 1 "
-                                "from s_users where user_code = '%1'"_s.arg(m_admin.toUpper())),
-                  QString());
+        ASSERT_EQ(
+            test::ExecSql(m_source->db(),
+                          u"insert into s_group_members (user_id, group_id) select user_id, 1 "
+                          "from s_users where user_code = '%1'"_s.arg(m_admin.toUpper())),
+            QString());
 
         m_target = std::make_unique<test::EmptyPgDatabase>();
         ASSERT_EQ(test::ExecOnPgServer(u"drop database "_s + m_target->name()), QString());
@@ -80,7 +81,8 @@ protected:
         options.osUser = u"os_"_s + suffix;
         TMigrationRun migration(options);
         ASSERT_TRUE(migration.Run()) << migration.ErrorText().toStdString();
-        EXPECT_EQ(migration.UsersWithAccess().size(), 4) << migration.UsersWithAccess().join(u", "_s).toStdString();
+        EXPECT_EQ(migration.UsersWithAccess().size(), 4)
+            << migration.UsersWithAccess().join(u", "_s).toStdString();
 
         // A role that serves another role too, and another customer's login the database's
         // users list as deleted.
@@ -98,8 +100,8 @@ protected:
     {
         closeWorkstation();
         m_target.reset();
-        for (const QString &role : QStringList{m_admin, m_clerk, m_shared, m_other, m_stranger,
-                                               m_group}) {
+        for (const QString &role :
+             QStringList{m_admin, m_clerk, m_shared, m_other, m_stranger, m_group}) {
             if (!role.isEmpty())
                 test::ExecOnPgServer(u"drop role if exists "_s + role);
         }
@@ -122,7 +124,8 @@ protected:
         });
         m_workstationOpen = true;
         m_dm = std::make_unique<TDm>();
-        ASSERT_TRUE(m_dm->DataModuleCreate()) << (*m_messages)->Shown().join(u" / "_s).toStdString();
+        ASSERT_TRUE(m_dm->DataModuleCreate())
+            << (*m_messages)->Shown().join(u" / "_s).toStdString();
     }
 
     void closeWorkstation()
@@ -193,7 +196,8 @@ TEST_F(DeletedUserLogin, TheDeletedUsersRoleCannotLogInAgain)
 {
     ASSERT_TRUE(logsIn(m_clerk));
     // The program's users may not change roles themselves.
-    EXPECT_TRUE(runAs(m_admin, u"alter role %1 nologin"_s.arg(m_clerk)).contains(u"permission denied"_s));
+    EXPECT_TRUE(
+        runAs(m_admin, u"alter role %1 nologin"_s.arg(m_clerk)).contains(u"permission denied"_s));
     ASSERT_NO_FATAL_FAILURE(openWorkstationAs(m_admin));
 
     EXPECT_EQ(MarkUserDeleted(userId(m_clerk)).RolesKeepingLogin, QStringList());
@@ -201,9 +205,10 @@ TEST_F(DeletedUserLogin, TheDeletedUsersRoleCannotLogInAgain)
     const QString refused = runAs(m_clerk, QString());
     EXPECT_TRUE(refused.contains(u"is not permitted to log in"_s)) << refused.toStdString();
     EXPECT_FALSE(logsIn(m_clerk));
-    EXPECT_EQ(test::PsqlValue(m_target->name(),
-                              u"select rolcanlogin from pg_roles where rolname = '%1'"_s.arg(m_clerk)),
-              u"f"_s);
+    EXPECT_EQ(
+        test::PsqlValue(m_target->name(),
+                        u"select rolcanlogin from pg_roles where rolname = '%1'"_s.arg(m_clerk)),
+        u"f"_s);
     // The other users keep theirs.
     EXPECT_TRUE(logsIn(m_other));
     EXPECT_TRUE(logsIn(m_admin));

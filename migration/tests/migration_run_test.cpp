@@ -459,9 +459,9 @@ TEST_F(MigrationRunTest, EveryTableMovesAndIsVerified)
         TMigrationOptions again = options();
         again.users.first().grantExistingRole = ticked;
         ASSERT_TRUE(run(again, &error)) << error.toStdString();
-        EXPECT_TRUE(m_log.contains(u"Пользователь %1 уже является пользователем базы данных %2: "
-                                   "доступ сохранен, пароль не изменен"_s.arg(m_userCode,
-                                                                             m_target->name())))
+        EXPECT_TRUE(m_log.contains(
+            u"Пользователь %1 уже является пользователем базы данных %2: "
+            "доступ сохранен, пароль не изменен"_s.arg(m_userCode, m_target->name())))
             << m_log.join(u'\n').toStdString();
         EXPECT_TRUE(m_log.contains(u"Процес переноса данных завершен успешно"_s))
             << m_log.join(u'\n').toStdString();
@@ -629,7 +629,7 @@ TEST_F(MigrationRunTest, Windows1251TextsArriveAsTheirCharacters)
         QString sourceChange;
         QString targetChange; // after the copy
         QString error;
-        QString undo;         // of the source change
+        QString undo; // of the source change
     };
     const QList<Case> cases = {
         {"a byte Windows-1251 has no character for",
@@ -750,8 +750,9 @@ TEST_F(MigrationRunTest, AnotherProgramsObjectsStayAndTheWorkstationsAreNew)
 // move's mark, is another program's: it stays through the move and the next one.
 TEST_F(MigrationRunTest, AnotherProgramsFunctionIsKept)
 {
-    ASSERT_EQ(test::ExecSql(m_target->db(), u"create function date_only(timestamp) returns "
-                                            "timestamp language sql as 'select date_trunc(''day'', $1)'"_s),
+    ASSERT_EQ(test::ExecSql(m_target->db(),
+                            u"create function date_only(timestamp) returns "
+                            "timestamp language sql as 'select date_trunc(''day'', $1)'"_s),
               QString());
     QString error;
     for (int move = 1; move <= 2; ++move) {
@@ -810,10 +811,10 @@ TEST_F(MigrationRunTest, OneRunPerDatabase)
     second.onMoment = {};
     secondLog.clear();
     runSecond();
-    EXPECT_TRUE(secondError.startsWith(u"Перенос в базу данных %1 остановлен: с тех пор как вы "
-                                       "согласились ее очистить, в нее перенесены данные другим "
-                                       "запуском мастера. Ничего не изменено."_s.arg(
-                                           m_target->name())))
+    EXPECT_TRUE(
+        secondError.startsWith(u"Перенос в базу данных %1 остановлен: с тех пор как вы "
+                               "согласились ее очистить, в нее перенесены данные другим "
+                               "запуском мастера. Ничего не изменено."_s.arg(m_target->name())))
         << secondError.toStdString();
     EXPECT_TRUE(secondLog.filter(u"успешно"_s).isEmpty());
     EXPECT_EQ(targetValue(mark).toString(), markOfFirst);
@@ -823,6 +824,25 @@ TEST_F(MigrationRunTest, OneRunPerDatabase)
     runSecond();
     EXPECT_EQ(secondError, QString());
     EXPECT_TRUE(targetValue(mark).toString().contains(u"; run "_s + second.runId + u';'));
+}
+
+// A table another session (no wizard: those wait for the move lock) makes under a workstation
+// name while the run clears and creates: the run stops in words, before the server's text.
+TEST_F(MigrationRunTest, ATableMadeMeanwhileUnderAWorkstationNameIsSaidInWords)
+{
+    TMigrationOptions o = options();
+    o.onMoment = [this](const QString &moment, QSqlDatabase &) {
+        if (moment == u"cleared") {
+            EXPECT_EQ(test::ExecSql(m_target->db(), u"create table control (x int)"_s), QString());
+        }
+    };
+    QString error;
+    EXPECT_FALSE(run(o, &error));
+    EXPECT_TRUE(error.contains(u"объект с тем же именем создан в базе данных одновременно с этим "
+                               "переносом, не мастером; ничего не изменено."_s))
+        << error.toStdString();
+    EXPECT_TRUE(error.contains(u"\"control\" already exists"_s)) << error.toStdString();
+    EXPECT_EQ(m_target->objectCount(), 1);
 }
 
 // An object is the workstation's by facts, not by its name: the database bears the run's mark

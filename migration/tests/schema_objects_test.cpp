@@ -100,13 +100,12 @@ TEST_F(SchemaObjectsTest, OtherProgramsObjectsAreNamedOnceEach)
              u"create table other.archive (x int)"_s,
          })
         ASSERT_EQ(test::ExecSql(db, statement), QString()) << statement.toStdString();
-    EXPECT_EQ(
-        OtherObjects(db),
-        (QStringList{u"таблица precious"_s, u"представление precious_notes"_s,
-                     u"последовательность tickets"_s, u"тип mood"_s,
-                     u"функция date_only(timestamp without time zone)"_s,
-                     u"функция tarn_end_user_login(text)"_s, u"функция twice(x integer)"_s,
-                     u"таблица other.archive"_s, u"схема other"_s}));
+    EXPECT_EQ(OtherObjects(db),
+              (QStringList{u"таблица precious"_s, u"представление precious_notes"_s,
+                           u"последовательность tickets"_s, u"тип mood"_s,
+                           u"функция date_only(timestamp without time zone)"_s,
+                           u"функция tarn_end_user_login(text)"_s, u"функция twice(x integer)"_s,
+                           u"таблица other.archive"_s, u"схема other"_s}));
     // In the unmarked database the table and the routine under the workstation's names are
     // clashes: a move into it stops before dropping anything.
     EXPECT_EQ(SurveyProgramObjects(db).clashes,

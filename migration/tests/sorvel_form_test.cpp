@@ -291,9 +291,9 @@ TEST_F(SorvelFormTest, TheWholeWizardMovesTheDatabaseAndSwitchesTheWorkstation)
     // The run makes the operating-system user a user and administrator of the program: said
     // before it runs, and when it is done.
     const QString osUser = u"os_"_s + m_userCode.mid(1, 8);
-    EXPECT_TRUE(memo(*form).contains(u"Пользователь операционной системы %1 будет добавлен в "
-                                     "пользователи ПО \"Тивер\" и в группу «Администраторы»"_s.arg(
-                                         osUser)))
+    EXPECT_TRUE(
+        memo(*form).contains(u"Пользователь операционной системы %1 будет добавлен в "
+                             "пользователи ПО \"Тивер\" и в группу «Администраторы»"_s.arg(osUser)))
         << memo(*form).toStdString();
     m_shots.SaveWithTitleBar(*form, u"sorvel_4_summary"_s);
 
@@ -304,9 +304,9 @@ TEST_F(SorvelFormTest, TheWholeWizardMovesTheDatabaseAndSwitchesTheWorkstation)
         << memo(*form).toStdString();
     EXPECT_TRUE(memo(*form).contains(
         u"Создание пользователей в базе данных: Созданы не все пользователи"_s));
-    EXPECT_TRUE(memo(*form).contains(u"Пользователь операционной системы %1 добавлен в "
-                                     "пользователи ПО \"Тивер\" и в группу «Администраторы»"_s.arg(
-                                         osUser)))
+    EXPECT_TRUE(
+        memo(*form).contains(u"Пользователь операционной системы %1 добавлен в "
+                             "пользователи ПО \"Тивер\" и в группу «Администраторы»"_s.arg(osUser)))
         << memo(*form).toStdString();
     EXPECT_EQ(child<QPushButton>(*form, "btNext")->text(), u"Готово"_s);
     EXPECT_FALSE(child<QPushButton>(*form, "btBack")->isVisible());
@@ -882,8 +882,9 @@ TEST_F(SorvelFormTest, NoUserWithAccessKeepsTheWorkstationWhereItIs)
     typePassword(*form, u"pw-9"_s);
     form->btNextClick();
     ASSERT_TRUE(runMigration(*form)) << memo(*form).toStdString();
-    const QString nobody = u"Ни один пользователь ПО \"Тивер\" не получил доступа к базе данных "_s +
-                           m_target->name() + u':';
+    const QString nobody =
+        u"Ни один пользователь ПО \"Тивер\" не получил доступа к базе данных "_s +
+        m_target->name() + u':';
     EXPECT_TRUE(memo(*form).contains(nobody)) << memo(*form).toStdString();
     EXPECT_FALSE(memo(*form).contains(u"Нажмите «Готово»"_s)) << memo(*form).toStdString();
     m_shots.SaveWithTitleBar(*form, u"sorvel_5_finish_nobody"_s);
@@ -896,12 +897,13 @@ TEST_F(SorvelFormTest, NoUserWithAccessKeepsTheWorkstationWhereItIs)
     EXPECT_TRUE(form->isVisible());
     ASSERT_EQ(m_messages->Shown().size(), shown + 2);
     EXPECT_EQ(m_messages->Shown().at(shown), u"Наcтроить ПО \"Тивер\" для работы с PostgreSQL?"_s);
-    EXPECT_TRUE(m_messages->Shown().last().startsWith(nobody)) << m_messages->Shown().last().toStdString();
+    EXPECT_TRUE(m_messages->Shown().last().startsWith(nobody))
+        << m_messages->Shown().last().toStdString();
     EXPECT_TRUE(m_messages->Shown().last().contains(u"никто не сможет войти в программу"_s));
     EXPECT_EQ(m_messages->ShownFlags().last() & 0xF00u, MB_DEFBUTTON2);
     EXPECT_TRUE(m_program.readFile(u"tarn.ini"_s).contains("CurrentDB=ACCESS"));
     EXPECT_TRUE(memo(*form).endsWith(u"ПО \"Тивер\" не настроено для работы с PostgreSQL: ни один "
-                                      "пользователь не получил доступа к базе данных."_s))
+                                     "пользователь не получил доступа к базе данных."_s))
         << memo(*form).toStdString();
 
     m_messages->QueueAnswer(IDYES);
@@ -950,13 +952,14 @@ TEST_F(SorvelFormTest, TheDatabasesOwnUsersKeepTheirAccessOnASecondMove)
     m_shots.SaveWithTitleBar(*form, u"sorvel_3_users_own"_s);
     typePassword(*form, u"pw-11"_s);
     form->btNextClick();
-    EXPECT_FALSE(memo(*form).contains(u"Будут созданы пользователи"_s)) << memo(*form).toStdString();
+    EXPECT_FALSE(memo(*form).contains(u"Будут созданы пользователи"_s))
+        << memo(*form).toStdString();
     EXPECT_TRUE(memo(*form).contains(u"Сохранят доступ к базе данных и свои пароли: ("_s))
         << memo(*form).toStdString();
     ASSERT_TRUE(runMigration(*form)) << memo(*form).toStdString();
-    EXPECT_TRUE(memo(*form).contains(u"Пользователь %1 уже является пользователем базы данных %2: "
-                                     "доступ сохранен, пароль не изменен"_s.arg(
-                                         m_userCode.toLower(), m_target->name())))
+    EXPECT_TRUE(memo(*form).contains(
+        u"Пользователь %1 уже является пользователем базы данных %2: "
+        "доступ сохранен, пароль не изменен"_s.arg(m_userCode.toLower(), m_target->name())))
         << memo(*form).toStdString();
     EXPECT_FALSE(memo(*form).contains(u"не получил"_s)) << memo(*form).toStdString();
     EXPECT_TRUE(memo(*form).contains(u"Нажмите «Готово»"_s));

@@ -656,9 +656,10 @@ void TSorvelForm::markExistingRoles()
     QSqlQuery query(target);
     for (int i = 0; i < ui->lbUserList->count(); ++i) {
         const QString role = m_userCodes.at(i).trimmed().toLower();
-        RunStatement(query, u"select count(*), coalesce(bool_or(pg_has_role(r.oid, o.oid, "
-                            "'member')), false) from pg_roles r "
-                            "left join pg_roles o on o.rolname = :o where r.rolname = :r"_s,
+        RunStatement(query,
+                     u"select count(*), coalesce(bool_or(pg_has_role(r.oid, o.oid, "
+                     "'member')), false) from pg_roles r "
+                     "left join pg_roles o on o.rolname = :o where r.rolname = :r"_s,
                      {{u"r"_s, role}, {u"o"_s, mark ? mark->ownerRole : QString()}});
         if (!query.next() || query.value(0).toInt() == 0)
             continue;
@@ -858,7 +859,7 @@ void TSorvelForm::migrationEnded()
     const bool succeeded = m_thread->Succeeded();
     const bool cancelled = m_thread->Cancelled();
     const int fileErrors = m_thread->FileErrors();
-    m_usersWithAccess = m_thread->UsersWithAccess();
+    const bool nobodyHasAccess = m_thread->UsersWithAccess().isEmpty();
     delete m_thread;
     m_thread = nullptr;
     unsetCursor();
@@ -868,7 +869,7 @@ void TSorvelForm::migrationEnded()
         // The database now holds the moved data: "Отмена" no longer drops it.
         if (m_createdDatabase && sameDatabase(*m_createdDatabase, m_target))
             m_createdDatabase.reset();
-        if (m_usersWithAccess.isEmpty())
+        if (nobodyHasAccess)
             AddLogLine(noUserText(m_target.database));
         else
             ui->deLog->appendPlainText(u"Нажмите «Готово», чтобы настроить программу ТАРН на этом "
@@ -918,15 +919,14 @@ bool TSorvelForm::switchWorkstation()
 
 bool TSorvelForm::mayPointWorkstationAtTarget()
 {
-    const QString notSwitched =
-        u"%1 не настроено для работы с PostgreSQL"_s.arg(kProductName);
+    const QString notSwitched = u"%1 не настроено для работы с PostgreSQL"_s.arg(kProductName);
     TMovedDatabase moved;
     try {
         moved = InspectMovedDatabase(m_target);
     } catch (const Exception &e) {
         AddLogLine(notSwitched + u": "_s + e.Message());
         showBox(u"Не удается проверить базу данных %1: %2"_s.arg(databaseCaption(m_target),
-                                                                e.Message()),
+                                                                 e.Message()),
                 MB_OK | MB_ICONERROR);
         return false;
     }
@@ -942,8 +942,7 @@ bool TSorvelForm::mayPointWorkstationAtTarget()
         showBox(text, MB_OK | MB_ICONERROR);
         return false;
     }
-    m_usersWithAccess = moved.usersWithAccess;
-    if (!m_usersWithAccess.isEmpty())
+    if (!moved.usersWithAccess.isEmpty())
         return true;
     // The default answer keeps the workstation where its users can log in.
     if (ask(noUserText(m_target.database) +

@@ -152,8 +152,6 @@ private:
     // The run the database's mark named when the user agreed to clear it (empty: no mark), as
     // the data page read it; the run stops when the database has changed since.
     std::optional<QString> m_agreedMarkRun;
-    // The program's users who can use the database after the run (its own count).
-    QStringList m_usersWithAccess;
     bool m_returnFiles = false;
     bool m_migrationDone = false;
     bool m_osUserListed = false;
