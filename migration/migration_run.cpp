@@ -4,6 +4,8 @@
 #include "pg_session.h"
 #include "schema_objects.h"
 #include "table_transfer.h"
+#include "user_login_function.h"
+#include "wizard_checks.h"
 
 #include <documents/filestore/file_archive_paths.h>
 #include <documents/filestore/unload_files_database.h>
@@ -48,8 +50,15 @@ void runCreatesOneByOne(QSqlDatabase db, const QString &fileName, const QStringL
         try {
             runSql(db, statement);
         } catch (const EDatabaseError &e) {
+            // 42P07: under the move lock only someone who is not a wizard can have made it.
+            const QString words =
+                e.NativeCode() == u"42P07"
+                    ? u"объект с тем же именем создан в базе данных одновременно с этим переносом, "
+                      "не мастером; ничего не изменено. "_s
+                    : QString();
             throw EDatabaseError(
-                u"Ошибка при создании схемы (%1): %2"_s.arg(fileName, e.Message()), statement);
+                u"Ошибка при создании схемы (%1): %2%3"_s.arg(fileName, words, e.Message()),
+                statement);
         }
     }
 }
@@ -148,6 +157,7 @@ bool TMigrationRun::Run()
     m_error.clear();
     m_fileErrors = 0;
     m_withoutAccess.clear();
+    m_usersWithAccess.clear();
     Q_EMIT LogLine(u"Ход процесса переноса данных: "_s);
     m_step = u"Подключение к базе данных"_s;
     try {
@@ -209,6 +219,7 @@ void TMigrationRun::runSteps()
     rewriteStoredSql();
     createUsers();
     addCurrentOsUser();
+    m_usersWithAccess = ProgramUsersWithAccess(target(), m_ownerRole);
     moment(u"users"_s);
     if (m_options.returnFiles)
         returnFilesToDatabase();
@@ -224,17 +235,34 @@ void TMigrationRun::clearSchema()
     const QString title = u"Очистка схемы в базе данных PostgreSQL"_s;
     step(title);
     QSqlDatabase db = target();
+    // One run at a time per database, from here to the commit: what is surveyed and read below
+    // stays so while this run lasts.
+    if (!TryTakeDatabaseMoveLock(db))
+        throw Exception(AnotherRunMovingText(m_options.target.database));
     // An object of another program under one of the workstation's names stops the run before
     // anything is dropped, and so does an owner role the run may not use.
     const TProgramObjectSurvey survey = SurveyProgramObjects(db);
+    const QString markRun = survey.mark ? survey.mark->run : QString();
+    if (m_options.agreedMarkRun && *m_options.agreedMarkRun != markRun)
+        throw Exception(
+            u"Перенос в базу данных %1 остановлен: с тех пор как вы согласились ее очистить, %2. "
+            "Ничего не изменено. Вернитесь на страницу «Данные», чтобы мастер проверил базу данных "
+            "заново, или выберите другую."_s.arg(
+                m_options.target.database,
+                markRun.isEmpty() ? u"ее содержимое изменилось"_s
+                                  : u"в нее перенесены данные другим запуском мастера"_s));
     if (!survey.clashes.isEmpty())
         throw Exception(ClashRefusal(survey, m_options.target.database));
-    m_ownerRole = ChooseOwnerRole(db, survey.mark, m_options.newOwnerRoleIfTaken);
+    m_ownerRole =
+        ChooseOwnerRole(db, m_options.target.database, survey.mark, m_options.newOwnerRoleIfTaken);
     // Only the workstation's own objects go; whatever else the database holds stays, and the
     // server refuses rather than drop another program's object that depends on one of ours.
     const QStringList kept = OtherObjects(db);
+    QStringList drops = ProgramObjectDrops();
+    if (survey.mark)
+        drops.append(EndUserLoginFunctionDrop());
     try {
-        PgExecStatements(db, ProgramObjectDrops());
+        PgExecStatements(db, drops);
     } catch (const EDatabaseError &e) {
         if (e.NativeCode() != u"2BP01")
             throw;
@@ -492,8 +520,26 @@ void TMigrationRun::rewriteStoredSql()
     Q_EMIT LogLine(title + (failed ? u": Были ошибки!"_s : u": Выполнено"_s));
 }
 
-QString ChooseOwnerRole(const QSqlDatabase &db, const std::optional<TDatabaseMark> &mark,
-                        bool newNameIfTaken)
+bool TryTakeDatabaseMoveLock(QSqlDatabase &db)
+{
+    // Advisory locks belong to one database already; the database's oid in the key says so to
+    // anyone reading pg_locks. The high half spells "sorv".
+    return valueOf(db,
+                   u"select pg_try_advisory_xact_lock((1936683638::bigint << 32) | d.oid::bigint) "
+                   "from pg_database d where d.datname = current_database()"_s)
+        .toBool();
+}
+
+QString AnotherRunMovingText(const QString &database)
+{
+    return u"Перенос в базу данных %1 невозможен: в нее сейчас переносит данные другой запуск "
+           "мастера. Ничего не изменено. Дождитесь его окончания; затем вернитесь на страницу "
+           "«Данные», чтобы мастер проверил базу данных заново, или выберите другую."_s.arg(
+               database);
+}
+
+QString ChooseOwnerRole(const QSqlDatabase &db, const QString &database,
+                        const std::optional<TDatabaseMark> &mark, bool newNameIfTaken)
 {
     const auto exists = [&db](const QString &role) {
         return valueOf(db, u"select count(*) from pg_roles where rolname = :r"_s, {{u"r"_s, role}})
@@ -502,7 +548,6 @@ QString ChooseOwnerRole(const QSqlDatabase &db, const std::optional<TDatabaseMar
     // The database's own role, made by the run that made its schema; gone since, it is made anew.
     if (mark && !mark->ownerRole.isEmpty())
         return mark->ownerRole;
-    const QString database = valueOf(db, u"select current_database()"_s).toString();
     const QString role = database.toLower() + u"_owner"_s;
     if (!exists(role))
         return role;
@@ -522,7 +567,7 @@ QString ChooseOwnerRole(const QSqlDatabase &db, const std::optional<TDatabaseMar
     throw Exception(
         u"Роль %1 уже существует на сервере PostgreSQL, но не записана в базе данных %2 как ее "
         "роль-владелец: возможно, это роль другой базы данных (роли остаются на сервере и после "
-        "удаления базы данных). Члены роли: %3. Перенос остановлен, в базе данных ничего не "
+        "удаления базы данных). Члены роли: %3. Перенос остановлен, на сервере ничего не "
         "изменено. Удалите эту роль на сервере или отметьте на странице «Данные» «Если "
         "роль-владелец уже существует, создать роль с новым именем»."_s.arg(
             role, database, members.isEmpty() ? u"нет"_s : members));
@@ -570,6 +615,9 @@ void TMigrationRun::createUsers()
         runSql(db, u"alter %1 %2 owner to %3"_s.arg(view ? u"view"_s : u"table"_s,
                                                     PgIdentifier(name), PgIdentifier(m_ownerRole)));
     }
+    // The workstation's administrators end a deleted user's login through it; it is the
+    // session's login's, which may change roles, and the owner role's members call it.
+    CreateEndUserLoginFunction(db, m_ownerRole);
     // From now on the database's objects and its owner role are known as the workstation's by
     // this mark, not by their names.
     WriteDatabaseMark(db, {kSchemaVersion, m_runId, m_ownerRole});
@@ -601,6 +649,15 @@ bool TMigrationRun::createUser(const QString &role, const TMigrationUser &user)
     const bool exists =
         valueOf(db, u"select count(*) from pg_roles where rolname = :r"_s, {{u"r"_s, role}})
             .toInt() > 0;
+    // A user of this very database (an earlier run made or granted the role): he keeps his
+    // access and his password, ticked or not.
+    if (exists && valueOf(db, u"select pg_has_role(cast(:r as name), cast(:o as name), 'member')"_s,
+                          {{u"r"_s, role}, {u"o"_s, m_ownerRole}})
+                      .toBool()) {
+        Q_EMIT LogLine(u"Пользователь %1 уже является пользователем базы данных %2: доступ "
+                       "сохранен, пароль не изменен"_s.arg(role, m_options.target.database));
+        return true;
+    }
     // A role of that name may be another customer's login on a shared server: it is given this
     // database only when the administrator asked for it by name.
     if (exists && !user.grantExistingRole) {
@@ -655,6 +712,8 @@ void TMigrationRun::addCurrentOsUser()
                 .toLongLong();
         runSql(db, u"insert into s_group_members (user_id, group_id) values (:u, 1)"_s,
                {{u"u"_s, id}});
+        Q_EMIT LogLine(u"Пользователь операционной системы %1 добавлен в пользователи %2 и в "
+                       "группу «Администраторы»"_s.arg(name, u"ПО \"Тивер\""_s));
     }
     if (!m_options.osAuthentication)
         return;

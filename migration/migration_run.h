@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace tarn {
 
@@ -53,6 +54,10 @@ struct TMigrationOptions
     // When "<database>_owner" exists and the database's mark does not name it, take the first
     // free "<database>_owner_N" instead of stopping.
     bool newOwnerRoleIfTaken = false;
+    // The run the database's mark named when the user agreed to clear it (empty: it bore no
+    // mark). Read again under the database's move lock: another run's data that arrived since
+    // stops the run. Unset: nothing to compare.
+    std::optional<QString> agreedMarkRun;
 
     // Called with the target connection at the named moments of the run (between its steps and
     // after each table's copy), inside the run's transaction: a test changes rows there or ends
@@ -87,6 +92,9 @@ public:
     const QString &ErrorText() const { return m_error; }
     // Bodies on disk that could not be loaded back (their errors are in errorLogFile).
     int FileErrors() const { return m_fileErrors; }
+    // The codes of the program's active users who can use the database after a successful run
+    // (ProgramUsersWithAccess); empty when none can.
+    const QStringList &UsersWithAccess() const { return m_usersWithAccess; }
 
 Q_SIGNALS:
     // A new progress line for the memo and the log.
@@ -139,20 +147,30 @@ private:
     int m_fileErrors = 0;
     // The roles of users left unticked that exist already: they got nothing of this database.
     QStringList m_withoutAccess;
+    QStringList m_usersWithAccess;
 };
+
+// Takes the database's move lock (a transaction-level advisory lock keyed by the database) for
+// the transaction open on db, without waiting; false when another session holds it: another run
+// is moving data into this database. Throws EDatabaseError.
+bool TryTakeDatabaseMoveLock(QSqlDatabase &db);
+
+// The refusal of a run that found the database's move lock taken.
+QString AnotherRunMovingText(const QString &database);
 
 // What the end of a run says of users left without access to database: their roles existed on
 // the server and were not ticked, and what a tick would have done (the existing role, with
 // whoever else uses it, gets the database).
 QString NoAccessText(const QString &database, const QStringList &roles);
 
-// The role that is to own the database's objects: the one the database's mark names, else
-// "<database>_owner" while no role has that name. A role of that name the mark does not name may
-// be another database's (roles outlive their databases) and is never used: with newNameIfTaken
-// the first "<database>_owner_N" no role has, otherwise Exception naming the role and its
-// members. Makes nothing.
-QString ChooseOwnerRole(const QSqlDatabase &db, const std::optional<TDatabaseMark> &mark,
-                        bool newNameIfTaken);
+// The role that is to own the objects of database (its name; db is any connection to its server):
+// the one the database's mark names, else "<database>_owner" while no role has that name. A role
+// of that name the mark does not name may be another database's (roles outlive their databases)
+// and is never used: with newNameIfTaken the first "<database>_owner_N" no role has, otherwise
+// Exception naming the role and its members. Makes nothing; a database yet to be created has no
+// mark.
+QString ChooseOwnerRole(const QSqlDatabase &db, const QString &database,
+                        const std::optional<TDatabaseMark> &mark, bool newNameIfTaken);
 
 // Makes ownerRole (a role without login) ready to own the current schema's tables: created when
 // missing, granted to the login unless it is a member already, and given usage and create on the

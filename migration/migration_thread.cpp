@@ -18,6 +18,7 @@ void TMigrationThread::run()
     m_succeeded = migration.Run();
     m_error = migration.ErrorText();
     m_fileErrors = migration.FileErrors();
+    m_usersWithAccess = migration.UsersWithAccess();
 }
 
 } // namespace tarn

@@ -17,6 +17,7 @@ public:
     bool Succeeded() const { return m_succeeded; }
     const QString &ErrorText() const { return m_error; }
     int FileErrors() const { return m_fileErrors; }
+    const QStringList &UsersWithAccess() const { return m_usersWithAccess; }
     // Asks the run to stop (any thread): it ends at its next row or step with
     // MigrationCancelledText(), its transaction rolled back; Finished follows as for a failure.
     void Cancel() { requestInterruption(); }
@@ -35,6 +36,7 @@ private:
     bool m_succeeded = false;
     QString m_error;
     int m_fileErrors = 0;
+    QStringList m_usersWithAccess;
 };
 
 } // namespace tarn

@@ -1,6 +1,7 @@
 #include "schema_objects.h"
 
 #include "pg_session.h"
+#include "user_login_function.h"
 
 #include <foundation/db/statement.h>
 #include <platform/core/exceptions.h>
@@ -91,13 +92,6 @@ QList<TSchemaObject> soReadForm()
     return objects;
 }
 
-// The function earlier server forms of the schema made; the present one makes none.
-const QString &soOldFunction()
-{
-    static const QString name = u"date_only"_s;
-    return name;
-}
-
 QString soKindWord(const QString &code)
 {
     static const QList<QPair<QString, QString>> words = {
@@ -120,11 +114,12 @@ QString soKindWord(const QString &code)
     return u"объект"_s;
 }
 
-// Whether an object found in the current schema is one of the workstation's.
-bool soIsProgramObject(const QString &code, const QString &name)
+// Whether an object found in the current schema is one of the workstation's. The one routine
+// the move makes is the workstation's only in a database that bears the mark.
+bool soIsProgramObject(const QString &code, const QString &name, bool marked)
 {
     if (code == u"proc")
-        return name == soOldFunction() + u"(timestamp without time zone)"_s;
+        return marked && name == EndUserLoginSignature();
     TSchemaObjectKind kind;
     if (code == u"r" || code == u"p")
         kind = TSchemaObjectKind::Table;
@@ -275,6 +270,9 @@ TProgramObjectSurvey SurveyProgramObjects(QSqlDatabase &db)
             if (!same || !survey.workstationDatabase)
                 survey.clashes.append(object);
         }
+        // The move's routine is known by the mark alone, never by its name.
+        if (!survey.mark && HasEndUserLoginFunction(db))
+            survey.clashes.append(soKindWord(u"proc"_s) + u' ' + EndUserLoginSignature());
     } catch (const EDatabaseError &e) {
         throw Exception(u"Не удается сверить объекты базы данных со схемой данных %1 (нужно "
                         "право создавать временные таблицы, TEMPORARY): %2"_s.arg(
@@ -322,7 +320,6 @@ QStringList ProgramObjectDrops()
         if (!names.isEmpty())
             drops.append(u"drop %1 if exists %2"_s.arg(word, names.join(u", "_s)));
     }
-    drops.append(u"drop function if exists %1(timestamp)"_s.arg(soOldFunction()));
     return drops;
 }
 
@@ -365,6 +362,7 @@ QStringList OtherObjects(const QSqlDatabase &db)
                              when 'm' then 4 when 'S' then 5 when 'c' then 6 when 'type' then 6
                              when 'proc' then 7 when 'schema' then 8 else 9 end,
                  o.name collate "C")"_s;
+    const bool marked = ReadDatabaseMark(db).has_value();
     QSqlQuery query(db);
     RunStatement(query, sql);
     QStringList found;
@@ -373,7 +371,7 @@ QStringList OtherObjects(const QSqlDatabase &db)
         const QString schema = query.value(1).toString();
         const QString name = query.value(2).toString();
         const bool current = query.value(3).toBool();
-        if (current && soIsProgramObject(code, name))
+        if (current && soIsProgramObject(code, name, marked))
             continue;
         const bool qualified = !current && code != u"schema" && code != u"extension";
         found.append(soKindWord(code) + u' ' + (qualified ? schema + u'.' + name : name));

@@ -31,10 +31,12 @@ const QList<TSchemaObject> &ProgramSchemaObjects();
 // Whether the server form makes an object of that kind and name.
 bool IsProgramObject(TSchemaObjectKind kind, const QString &name);
 
-// The statements that drop the workstation's objects from the current schema, if they are
-// there, and the function earlier server forms made: views, then tables, then sequences, each
-// kind in one statement and without CASCADE, so that an object of another program that depends
-// on one of them makes the server refuse (SQLSTATE 2BP01) instead of being dropped with it.
+// The statements that drop the workstation's tables, views and sequences from the current
+// schema, if they are there: views, then tables, then sequences, each kind in one statement and
+// without CASCADE, so that an object of another program that depends on one of them makes the
+// server refuse (SQLSTATE 2BP01) instead of being dropped with it. No routine: the one the move
+// makes (user_login_function.h) is dropped only where the database's mark makes it the
+// workstation's.
 QStringList ProgramObjectDrops();
 
 // Everything in the database that is not the workstation's, as the user reads it ("таблица
@@ -79,7 +81,7 @@ struct TProgramObjectSurvey
     // Objects whose name the workstation uses that are not the workstation's, as the user
     // reads them ("таблица orders"): every such object of a database that is not the
     // workstation's, and in one that is, those whose kind or columns are not what the schema's
-    // server form makes.
+    // server form makes; the move's routine in a database without the mark.
     QStringList clashes;
 };
 // Compares the current schema's objects with what the server form of the schema makes, made

@@ -286,6 +286,30 @@ TSourceText ReadSourceText(QByteArrayView bytes, QString &text)
     return {TSourceTextReading::Win1251};
 }
 
+QString UnreadableTextCaption(QByteArrayView bytes)
+{
+    // The bytes between the unreadable ones: UTF-8 when all of them are, else Windows-1251,
+    // where 0x98 alone has no character.
+    QByteArray withoutZeros = bytes.toByteArray();
+    withoutZeros.replace('\0', QByteArray());
+    const bool utf8 = withoutZeros.isValidUtf8();
+    const auto unreadable = [utf8](char c) { return c == '\0' || (!utf8 && c == '\x98'); };
+    QString letters;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= bytes.size(); ++i) {
+        if (i < bytes.size() && !unreadable(bytes.at(i)))
+            continue;
+        const QByteArray piece = bytes.sliced(start, i - start).toByteArray();
+        letters += utf8 ? QString::fromUtf8(piece) : FromWin1251(piece);
+        if (i < bytes.size())
+            letters += u"\\x"_s +
+                       QString::number(uchar(bytes.at(i)), 16).rightJustified(2, u'0').toUpper();
+        start = i + 1;
+    }
+    return u"x'%1' («%2»)"_s.arg(QString::fromLatin1(bytes.toByteArray().toHex().toUpper()),
+                                 letters);
+}
+
 QString SourceTextOf(const QVariant &bytes)
 {
     QString text;
@@ -444,13 +468,23 @@ private:
     sqlite3_stmt *m_statement = nullptr;
 };
 
-// The row's key as messages name it ("doc_id=900001").
+// The row's key as messages name it ("doc_id=900001"); a text no code page reads as
+// UnreadableTextCaption gives it, so that its row can be found.
 QString sourceKey(const TTargetTable &table, const QList<int> &keys, const QList<int> &carried,
                   const TSqliteRows &rows)
 {
-    return keyText(table, keys, [&](int c) {
+    return keyText(table, keys, [&](int c) -> TCanonical {
         const TTargetColumn &column = table.columns.at(c);
-        return CanonicalSourceValue(rows.ValueFor(int(carried.indexOf(c)), column.kind), column);
+        const int n = int(carried.indexOf(c));
+        const int type = rows.Type(n);
+        if ((column.kind == TValueKind::Text || column.kind == TValueKind::FixedText) &&
+            (type == SQLITE_TEXT || type == SQLITE_BLOB)) {
+            const QByteArrayView bytes = type == SQLITE_TEXT ? rows.Utf8(n) : rows.Blob(n);
+            QString text;
+            if (ReadSourceText(bytes, text).reading == TSourceTextReading::Unreadable)
+                return UnreadableTextCaption(bytes);
+        }
+        return CanonicalSourceValue(rows.ValueFor(n, column.kind), column);
     });
 }
 

@@ -58,6 +58,10 @@ struct TSourceText
     qsizetype badByte = -1;
 };
 TSourceText ReadSourceText(QByteArrayView bytes, QString &text);
+// An unreadable text as messages show it, so that a person finds its row: its bytes as the
+// literal both databases take (x'C1E098E0') and, in «», the letters around the unreadable bytes,
+// each of those written \xNN («Ба\x98а»).
+QString UnreadableTextCaption(QByteArrayView bytes);
 // A text of the file as the copy reads it, from what the driver gives for "cast(<column> as
 // blob)" (the driver's own reading of a text replaces bytes that are not UTF-8); empty for null.
 QString SourceTextOf(const QVariant &bytes);

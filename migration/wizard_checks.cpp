@@ -1,5 +1,6 @@
 #include "wizard_checks.h"
 
+#include "migration_run.h"
 #include "pg_session.h"
 #include "schema_objects.h"
 
@@ -249,6 +250,27 @@ QString CheckCreateRights(const TPgConnectionParams &params)
                params.database, serverCaption(params), right, query.value(3).toString());
 }
 
+QString LeftoverOwnerRefusal(const TPgConnectionParams &params, bool newNameIfTaken)
+{
+    TPgOwnConnection master(wcMaintenance(params));
+    try {
+        ChooseOwnerRole(master.db(), params.database, std::nullopt, newNameIfTaken);
+    } catch (const EDatabaseError &) {
+        throw;
+    } catch (const Exception &e) {
+        return e.Message();
+    }
+    return {};
+}
+
+// 42P04 when the other creation committed first, 23505 on the catalog's unique index when both
+// were under way at once.
+static bool wcCreatedMeanwhile(const EDatabaseError &e)
+{
+    return e.NativeCode() == u"42P04" ||
+           (e.NativeCode() == u"23505" && e.Message().contains(u"pg_database_datname_index"_s));
+}
+
 quint32 CreatePgDatabase(const TPgConnectionParams &params, const QString &tablespace)
 {
     const QString name = PgIdentifier(params.database);
@@ -260,7 +282,21 @@ quint32 CreatePgDatabase(const TPgConnectionParams &params, const QString &table
     TPgConnectionParams master = wcMaintenance(params);
     TPgOwnConnection connection(master);
     QSqlQuery query(connection.db());
-    RunStatement(query, statement);
+    try {
+        RunStatement(query, statement);
+    } catch (const EDatabaseError &e) {
+        if (!wcCreatedMeanwhile(e))
+            throw;
+        EDatabaseError created(
+            u"База данных %1 на сервере PostgreSQL %2 создана кем-то другим одновременно с этим "
+            "мастером (возможно, другим запуском мастера). Этот мастер ее не создавал и не будет "
+            "удалять. Вернитесь на страницу «Данные», чтобы мастер проверил ее, или выберите "
+            "другую базу данных.\r\nСообщение сервера: %3"_s.arg(
+                params.database, serverCaption(params), e.Message().section(u'\n', 0, 0)),
+            statement);
+        created.SetNativeCode(e.NativeCode());
+        throw created;
+    }
     // Every login of the server may connect to a new database; on a shared server the others
     // would list its tables.
     try {
@@ -373,6 +409,39 @@ TCreatedDatabaseFate DropCreatedPgDatabase(const TPgConnectionParams &params, qu
         throw;
     }
     return TCreatedDatabaseFate::Dropped;
+}
+
+QStringList ProgramUsersWithAccess(const QSqlDatabase &db, const QString &ownerRole)
+{
+    QStringList users;
+    if (ownerRole.isEmpty())
+        return users;
+    QSqlQuery query(db);
+    RunStatement(query,
+                 u"select u.user_code from s_users u where u.user_status = 'A' "
+                 "and exists (select 1 from pg_roles r where r.rolcanlogin "
+                 "and r.rolname in (btrim(u.user_code), lower(btrim(u.user_code))) "
+                 "and pg_has_role(r.oid, cast(:o as name), 'member') "
+                 "and has_database_privilege(r.oid, current_database(), 'CONNECT')) "
+                 "order by u.user_id"_s,
+                 {{u"o"_s, ownerRole}});
+    while (query.next())
+        users.append(query.value(0).toString().trimmed());
+    return users;
+}
+
+TMovedDatabase InspectMovedDatabase(const TPgConnectionParams &params)
+{
+    TPgOwnConnection connection(params);
+    TMovedDatabase found;
+    found.mark = ReadDatabaseMark(connection.db());
+    // A role the mark names that is gone has no members: nobody can use the database.
+    if (found.mark &&
+        wcValue(connection.db(), u"select count(*) from pg_roles where rolname = :o"_s,
+                {{u"o"_s, found.mark->ownerRole}})
+                .toInt() > 0)
+        found.usersWithAccess = ProgramUsersWithAccess(connection.db(), found.mark->ownerRole);
+    return found;
 }
 
 } // namespace tarn

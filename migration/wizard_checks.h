@@ -1,9 +1,14 @@
 #pragma once
 
+#include "schema_objects.h"
+
 #include <foundation/db/pg_connection_params.h>
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace tarn {
 
@@ -48,12 +53,33 @@ bool PgDatabaseExists(const TPgConnectionParams &params);
 // suffice. Throws EDatabaseError when the server cannot be asked.
 QString CheckCreateRights(const TPgConnectionParams &params);
 
+// The refusal of an owner role the move into params.database may not use (ChooseOwnerRole),
+// asked on the maintenance database before that database is created; empty when there is
+// none. Throws EDatabaseError when the server cannot be asked.
+QString LeftoverOwnerRefusal(const TPgConnectionParams &params, bool newNameIfTaken);
+
 // Creates params.database on the server (on its maintenance database "postgres"): quoted name,
 // owned by the login, UTF8 from template0, in tablespace when one is given, closed to every
 // other login (CONNECT and TEMPORARY revoked from PUBLIC; the move grants them to the
 // database's own roles). Its oid, which names this database and no later one of the same name.
-// Throws EDatabaseError with the server's message, leaving nothing.
+// Throws EDatabaseError with the server's message, leaving nothing; one that somebody else
+// created at the same moment is said in words before the server's text.
 quint32 CreatePgDatabase(const TPgConnectionParams &params, const QString &tablespace = {});
+
+// The codes of the program's active users (s_users) whose server role (the code, or its lower
+// case) logs in, may connect to the current database and is a member of ownerRole (a superuser
+// is a member of every role), in the order of their ids: those who can use the database.
+QStringList ProgramUsersWithAccess(const QSqlDatabase &db, const QString &ownerRole);
+
+// What the workstation would find in the database params names: the run its mark names and who
+// can use it (users of the mark's owner role; none without a mark). Throws EDatabaseError when
+// the server cannot be asked.
+struct TMovedDatabase
+{
+    std::optional<TDatabaseMark> mark;
+    QStringList usersWithAccess;
+};
+TMovedDatabase InspectMovedDatabase(const TPgConnectionParams &params);
 
 // What became of a database the wizard created when it tried to drop it.
 enum class TCreatedDatabaseFate {

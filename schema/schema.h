@@ -14,6 +14,11 @@ class TSchemaRenderer;
 // The schema version the program and its database agree on.
 inline constexpr int kSchemaVersion = 86;
 
+// The function a server database filled by the migration wizard carries for the workstation: it
+// ends the server login of a deleted user's role, taking one text, the role's name. The wizard
+// makes it (migration/user_login_function.h), the user administration calls it.
+inline constexpr char kEndUserLoginFunction[] = "tarn_end_user_login";
+
 // One family of the schema ("020_locks.sql") rendered for one kind of database.
 struct TSchemaScript
 {

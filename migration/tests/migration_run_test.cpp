@@ -34,6 +34,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace tarn {
@@ -61,6 +63,26 @@ TEST(MigrationCanonical, DecimalsDatesAndTextsCompareInOneForm)
     TTargetColumn blob{u"b"_s, u"b"_s, TValueKind::Bytes};
     EXPECT_EQ(CanonicalSourceValue(QByteArray("\x00\xff", 2), blob), u"00ff"_s);
     EXPECT_EQ(CanonicalTargetValue(u"00ff"_s, blob), u"00ff"_s);
+}
+
+// A text the copy cannot read is named so that its row can be found: its bytes as a literal
+// both databases take, and its letters with each unreadable byte written out.
+TEST(MigrationCanonical, AnUnreadableTextIsShownAsItsBytesAndLetters)
+{
+    struct Case
+    {
+        QByteArray bytes;
+        QString caption;
+    };
+    const QList<Case> cases = {
+        // "База" in Windows-1251 with 0x98, which that code page has no character for.
+        {QByteArray::fromHex("C1E098E7E0"), u"x'C1E098E7E0' («Ба\\x98за»)"_s},
+        // UTF-8 with a zero byte: the letters around it as UTF-8.
+        {QByteArray::fromHex("D091D0B000D0B7"), u"x'D091D0B000D0B7' («Ба\\x00з»)"_s},
+        {QByteArray::fromHex("98"), u"x'98' («\\x98»)"_s},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(UnreadableTextCaption(c.bytes), c.caption) << c.bytes.toHex().toStdString();
 }
 
 // A table of the test's own on both sides, copied and checked as the run copies and checks.
@@ -429,14 +451,22 @@ TEST_F(MigrationRunTest, EveryTableMovesAndIsVerified)
         EXPECT_EQ(listed, documents);
     }
 
-    // A second run starts from a clean schema and an existing role, ticked, keeps its password.
-    m_log.clear();
-    TMigrationOptions again = options();
-    again.users.first().grantExistingRole = true;
-    ASSERT_TRUE(run(again, &error)) << error.toStdString();
-    EXPECT_TRUE(m_log.contains(u"Пользователь %1 уже существует на сервере: пароль не изменен, "
-                               "права в базе данных выданы"_s.arg(m_userCode)))
-        << m_log.join(u'\n').toStdString();
+    // A second run starts from a clean schema; the database's own user, ticked or not, keeps
+    // his access and his password, and nobody is said to be without access.
+    for (const bool ticked : {false, true}) {
+        SCOPED_TRACE(ticked ? "ticked" : "not ticked");
+        m_log.clear();
+        TMigrationOptions again = options();
+        again.users.first().grantExistingRole = ticked;
+        ASSERT_TRUE(run(again, &error)) << error.toStdString();
+        EXPECT_TRUE(m_log.contains(
+            u"Пользователь %1 уже является пользователем базы данных %2: "
+            "доступ сохранен, пароль не изменен"_s.arg(m_userCode, m_target->name())))
+            << m_log.join(u'\n').toStdString();
+        EXPECT_TRUE(m_log.contains(u"Процес переноса данных завершен успешно"_s))
+            << m_log.join(u'\n').toStdString();
+        EXPECT_TRUE(m_log.filter(u"не получил"_s).isEmpty()) << m_log.join(u'\n').toStdString();
+    }
 }
 
 // Changes to the target after its copy that row counts alone do not see, each with what the
@@ -599,6 +629,7 @@ TEST_F(MigrationRunTest, Windows1251TextsArriveAsTheirCharacters)
         QString sourceChange;
         QString targetChange; // after the copy
         QString error;
+        QString undo; // of the source change
     };
     const QList<Case> cases = {
         {"a byte Windows-1251 has no character for",
@@ -615,6 +646,13 @@ TEST_F(MigrationRunTest, Windows1251TextsArriveAsTheirCharacters)
          {},
          u"update documents set doc_num = '\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD \uFFFD5' where doc_id = 900001"_s,
          u"Проверка: в таблице documents, строка doc_id=900001, поле doc_num различается"_s},
+        // The key itself unreadable: its bytes and letters, not a row of question marks.
+        {"a key no code page reads",
+         u"insert into bases (base) values (cast(x'C1E098E7E0' as text))"_s,
+         {},
+         u"Текст не читается ни в кодировке UTF-8, ни в Windows-1251: таблица bases, поле base, "
+         "ключ base=x'C1E098E7E0' («Ба\\x98за») (байт 0x98 в позиции 3)"_s,
+         u"delete from bases where base = cast(x'C1E098E7E0' as text)"_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -634,6 +672,9 @@ TEST_F(MigrationRunTest, Windows1251TextsArriveAsTheirCharacters)
                   u"Номер №5"_s);
         ASSERT_EQ(test::ExecSql(m_source->db(), numberIn1251), QString());
         ASSERT_EQ(test::ExecSql(m_source->db(), descriptionIn1251), QString());
+        if (!c.undo.isEmpty()) {
+            ASSERT_EQ(test::ExecSql(m_source->db(), c.undo), QString());
+        }
     }
 }
 
@@ -703,6 +744,105 @@ TEST_F(MigrationRunTest, AnotherProgramsObjectsStayAndTheWorkstationsAreNew)
     EXPECT_TRUE(error.contains(u"watches_documents"_s)) << error.toStdString();
     EXPECT_EQ(targetValue(u"select count(*) from watches_documents"_s).toInt(), documents);
     EXPECT_EQ(targetValue(u"select count(*) from precious"_s).toInt(), 3);
+}
+
+// A function of a name the file database's old server form used, in a database without the
+// move's mark, is another program's: it stays through the move and the next one.
+TEST_F(MigrationRunTest, AnotherProgramsFunctionIsKept)
+{
+    ASSERT_EQ(test::ExecSql(m_target->db(),
+                            u"create function date_only(timestamp) returns "
+                            "timestamp language sql as 'select date_trunc(''day'', $1)'"_s),
+              QString());
+    QString error;
+    for (int move = 1; move <= 2; ++move) {
+        SCOPED_TRACE(move);
+        m_log.clear();
+        ASSERT_TRUE(run(options(), &error)) << error.toStdString();
+        EXPECT_EQ(targetValue(u"select date_only('2024-02-29 13:45:52')::text"_s).toString(),
+                  u"2024-02-29 00:00:00"_s);
+        EXPECT_TRUE(m_log.contains(u"Объекты других программ в базе данных сохранены: функция "
+                                   "date_only(timestamp without time zone)"_s))
+            << m_log.join(u'\n').toStdString();
+    }
+}
+
+// One run per database: a run that meets another one moving into the same database stops
+// before it changes anything, saying so; the other completes. A run whose user agreed to clear
+// the database before another run's data arrived there stops too: never two "успешно" over one
+// database.
+TEST_F(MigrationRunTest, OneRunPerDatabase)
+{
+    TMigrationOptions first = options();
+    first.runId = u"run-a-"_s + m_userCode;
+    first.agreedMarkRun = QString();
+    TMigrationOptions second = options();
+    second.runId = u"run-b-"_s + m_userCode;
+    second.agreedMarkRun = QString();
+    QString secondError;
+    QStringList secondLog;
+    // Run on a thread of its own (each run has its thread's data module), while the first one
+    // holds the database between its clear step and its commit.
+    const auto runSecond = [&] {
+        std::thread other([&] {
+            TMigrationRun migration(second);
+            QObject::connect(&migration, &TMigrationRun::LogLine,
+                             [&](const QString &line) { secondLog.append(line); });
+            migration.Run();
+            secondError = migration.ErrorText();
+        });
+        other.join();
+    };
+    first.onMoment = [&](const QString &moment, QSqlDatabase &) {
+        if (moment == u"cleared")
+            runSecond();
+    };
+    QString error;
+    ASSERT_TRUE(run(first, &error)) << error.toStdString();
+    EXPECT_EQ(secondError, AnotherRunMovingText(m_target->name()));
+    EXPECT_TRUE(secondLog.filter(u"успешно"_s).isEmpty()) << secondLog.join(u'\n').toStdString();
+    const QString markOfFirst = u"tarn: schema %1; run %2; owner %3_owner"_s.arg(kSchemaVersion)
+                                    .arg(first.runId, m_target->name());
+    const QString mark = u"select obj_description('control'::regclass, 'pg_class')"_s;
+    EXPECT_EQ(targetValue(mark).toString(), markOfFirst);
+
+    // The second user agreed to clear the database while it was empty: the first run's data,
+    // which came since, stays.
+    second.onMoment = {};
+    secondLog.clear();
+    runSecond();
+    EXPECT_TRUE(
+        secondError.startsWith(u"Перенос в базу данных %1 остановлен: с тех пор как вы "
+                               "согласились ее очистить, в нее перенесены данные другим "
+                               "запуском мастера. Ничего не изменено."_s.arg(m_target->name())))
+        << secondError.toStdString();
+    EXPECT_TRUE(secondLog.filter(u"успешно"_s).isEmpty());
+    EXPECT_EQ(targetValue(mark).toString(), markOfFirst);
+
+    // Agreed knowing the first run's data, the second run replaces it.
+    second.agreedMarkRun = first.runId;
+    runSecond();
+    EXPECT_EQ(secondError, QString());
+    EXPECT_TRUE(targetValue(mark).toString().contains(u"; run "_s + second.runId + u';'));
+}
+
+// A table another session (no wizard: those wait for the move lock) makes under a workstation
+// name while the run clears and creates: the run stops in words, before the server's text.
+TEST_F(MigrationRunTest, ATableMadeMeanwhileUnderAWorkstationNameIsSaidInWords)
+{
+    TMigrationOptions o = options();
+    o.onMoment = [this](const QString &moment, QSqlDatabase &) {
+        if (moment == u"cleared") {
+            EXPECT_EQ(test::ExecSql(m_target->db(), u"create table control (x int)"_s), QString());
+        }
+    };
+    QString error;
+    EXPECT_FALSE(run(o, &error));
+    EXPECT_TRUE(error.contains(u"объект с тем же именем создан в базе данных одновременно с этим "
+                               "переносом, не мастером; ничего не изменено."_s))
+        << error.toStdString();
+    EXPECT_TRUE(error.contains(u"\"control\" already exists"_s)) << error.toStdString();
+    EXPECT_EQ(m_target->objectCount(), 1);
 }
 
 // An object is the workstation's by facts, not by its name: the database bears the run's mark

@@ -77,14 +77,18 @@ TEST_F(SchemaObjectsTest, TheWorkstationsObjectsAreWhatItsServerFormMakes)
 }
 
 // Everything that is not the workstation's is named once, by kind, qualified outside the current
-// schema; the parts of an object go with it unnamed.
+// schema; the parts of an object go with it unnamed. A routine is never the workstation's by its
+// name alone: date_only (the file database's old server function) and the move's own routine
+// are another program's in a database without the move's mark.
 TEST_F(SchemaObjectsTest, OtherProgramsObjectsAreNamedOnceEach)
 {
     QSqlDatabase db = m_target->db();
     for (const QString &statement : {
              u"create table documents (doc_id int)"_s, // the workstation's name
              u"create function date_only(timestamp) returns timestamp language sql "
-             "as 'select $1'"_s, // of earlier server forms
+             "as 'select $1'"_s,
+             u"create function tarn_end_user_login(text) returns void language sql "
+             "as 'select'"_s,
              u"create table precious (id serial primary key, ident int generated always as "
              "identity, note text)"_s,
              u"create index precious_note on precious (note)"_s,
@@ -96,11 +100,16 @@ TEST_F(SchemaObjectsTest, OtherProgramsObjectsAreNamedOnceEach)
              u"create table other.archive (x int)"_s,
          })
         ASSERT_EQ(test::ExecSql(db, statement), QString()) << statement.toStdString();
-    EXPECT_EQ(
-        OtherObjects(db),
-        (QStringList{u"таблица precious"_s, u"представление precious_notes"_s,
-                     u"последовательность tickets"_s, u"тип mood"_s, u"функция twice(x integer)"_s,
-                     u"таблица other.archive"_s, u"схема other"_s}));
+    EXPECT_EQ(OtherObjects(db),
+              (QStringList{u"таблица precious"_s, u"представление precious_notes"_s,
+                           u"последовательность tickets"_s, u"тип mood"_s,
+                           u"функция date_only(timestamp without time zone)"_s,
+                           u"функция tarn_end_user_login(text)"_s, u"функция twice(x integer)"_s,
+                           u"таблица other.archive"_s, u"схема other"_s}));
+    // In the unmarked database the table and the routine under the workstation's names are
+    // clashes: a move into it stops before dropping anything.
+    EXPECT_EQ(SurveyProgramObjects(db).clashes,
+              (QStringList{u"таблица documents"_s, u"функция tarn_end_user_login(text)"_s}));
     EXPECT_EQ(ShortList({u"a"_s, u"b"_s, u"c"_s}, 2), u"a, b и еще 1"_s);
 }
 

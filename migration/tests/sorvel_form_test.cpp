@@ -288,6 +288,13 @@ TEST_F(SorvelFormTest, TheWholeWizardMovesTheDatabaseAndSwitchesTheWorkstation)
     EXPECT_TRUE(memo(*form).contains(u"Вернуть файлы в БД: Нет"_s));
     EXPECT_TRUE(memo(*form).contains(u"База данных PostgreSQL: "_s + m_target->name()));
     EXPECT_EQ(child<QPushButton>(*form, "btNext")->text(), u"Начать перенос"_s);
+    // The run makes the operating-system user a user and administrator of the program: said
+    // before it runs, and when it is done.
+    const QString osUser = u"os_"_s + m_userCode.mid(1, 8);
+    EXPECT_TRUE(
+        memo(*form).contains(u"Пользователь операционной системы %1 будет добавлен в "
+                             "пользователи ПО \"Тивер\" и в группу «Администраторы»"_s.arg(osUser)))
+        << memo(*form).toStdString();
     m_shots.SaveWithTitleBar(*form, u"sorvel_4_summary"_s);
 
     ASSERT_TRUE(runMigration(*form)) << memo(*form).toStdString();
@@ -297,6 +304,10 @@ TEST_F(SorvelFormTest, TheWholeWizardMovesTheDatabaseAndSwitchesTheWorkstation)
         << memo(*form).toStdString();
     EXPECT_TRUE(memo(*form).contains(
         u"Создание пользователей в базе данных: Созданы не все пользователи"_s));
+    EXPECT_TRUE(
+        memo(*form).contains(u"Пользователь операционной системы %1 добавлен в "
+                             "пользователи ПО \"Тивер\" и в группу «Администраторы»"_s.arg(osUser)))
+        << memo(*form).toStdString();
     EXPECT_EQ(child<QPushButton>(*form, "btNext")->text(), u"Готово"_s);
     EXPECT_FALSE(child<QPushButton>(*form, "btBack")->isVisible());
     m_shots.SaveWithTitleBar(*form, u"sorvel_4_done"_s);
@@ -774,6 +785,41 @@ TEST_F(SorvelFormTest, ALeftoverOwnerRoleIsRefusedOrReplaced)
               u"f"_s);
 }
 
+// A leftover owner role of a database yet to be created is refused on the data page before the
+// question that creates it: nothing is made. With a new name asked for, the question comes.
+TEST_F(SorvelFormTest, ALeftoverOwnerRoleIsRefusedBeforeTheDatabaseIsCreated)
+{
+    test::TestLogin other{QString()};
+    TPgConnectionParams created = m_target->params();
+    created.database = u"sorvel_left_"_s + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    writeSorvelUdl(created);
+    const QString leftover = created.database + u"_owner"_s;
+    ASSERT_EQ(test::ExecOnPgServer(u"create role %1 nologin"_s.arg(leftover)), QString());
+    const auto dropRole = qScopeGuard([&] {
+        test::ExecOnPgServer(u"drop database if exists %1 with (force)"_s.arg(created.database));
+        test::ExecOnPgServer(u"drop role if exists "_s + leftover);
+    });
+    ASSERT_EQ(test::ExecOnPgServer(u"grant %1 to %2"_s.arg(leftover, other.name())), QString());
+
+    auto form = makeForm();
+    form->btNextClick();
+    form->btNextClick();
+    EXPECT_EQ(form->CurrentPage(), pgConnections);
+    ASSERT_EQ(m_messages->Shown().size(), 1) << m_messages->Shown().join(u'\n').toStdString();
+    EXPECT_TRUE(m_messages->Shown().first().startsWith(u"Роль %1 уже существует на сервере "
+                                                       "PostgreSQL"_s.arg(leftover)))
+        << m_messages->Shown().first().toStdString();
+    EXPECT_TRUE(m_messages->Shown().first().contains(u"на сервере ничего не изменено"_s));
+    EXPECT_FALSE(pgDatabaseExists(created.database));
+    EXPECT_FALSE(form->DatabaseCreated());
+
+    child<QCheckBox>(*form, "cbNewOwnerRole")->setChecked(true);
+    m_messages->QueueAnswer(IDYES);
+    form->btNextClick();
+    EXPECT_EQ(form->CurrentPage(), pgCreateBase) << m_messages->Shown().join(u'\n').toStdString();
+    EXPECT_TRUE(m_messages->Shown().last().contains(u"Создать базу данных"_s));
+}
+
 // A workstation user whose role exists on the server (another customer's login, say) is marked
 // on the users page and left unticked, also by "Выбрать всех"; it gets the new database only when
 // ticked, and keeps its password either way.
@@ -817,6 +863,142 @@ TEST_F(SorvelFormTest, AnExistingRoleGetsTheDatabaseOnlyWhenTicked)
                    : u"Пользователь %1 уже существует на сервере: права не выданы"_s.arg(role)))
             << memo(*form).toStdString();
     }
+}
+
+// Every user's role exists on the server already (another database's users) and none is ticked:
+// the last page says that nobody got access, and "Готово" switches the workstation only on the
+// administrator's second, explicit answer, whose default keeps it where its users log in.
+TEST_F(SorvelFormTest, NoUserWithAccessKeepsTheWorkstationWhereItIs)
+{
+    ASSERT_EQ(test::ExecOnPgServer(u"do $$ begin create role admin login; "
+                                   "exception when duplicate_object then null; end $$"_s),
+              QString());
+    ASSERT_EQ(test::ExecOnPgServer(u"create role %1 login"_s.arg(m_userCode.toLower())), QString());
+    auto form = makeForm();
+    form->btNextClick();
+    form->btNextClick();
+    ASSERT_EQ(form->CurrentPage(), pgUsers) << m_messages->Shown().join(u'\n').toStdString();
+    form->findChild<QPushButton *>(u"btUnSelectAllUser"_s)->click();
+    typePassword(*form, u"pw-9"_s);
+    form->btNextClick();
+    ASSERT_TRUE(runMigration(*form)) << memo(*form).toStdString();
+    const QString nobody =
+        u"Ни один пользователь ПО \"Тивер\" не получил доступа к базе данных "_s +
+        m_target->name() + u':';
+    EXPECT_TRUE(memo(*form).contains(nobody)) << memo(*form).toStdString();
+    EXPECT_FALSE(memo(*form).contains(u"Нажмите «Готово»"_s)) << memo(*form).toStdString();
+    m_shots.SaveWithTitleBar(*form, u"sorvel_5_finish_nobody"_s);
+
+    // Asked as always, then the consequence: its default is No, and No changes nothing.
+    const qsizetype shown = m_messages->Shown().size();
+    m_messages->QueueAnswer(IDYES);
+    m_messages->QueueAnswer(IDNO);
+    form->btNextClick();
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_EQ(m_messages->Shown().size(), shown + 2);
+    EXPECT_EQ(m_messages->Shown().at(shown), u"Наcтроить ПО \"Тивер\" для работы с PostgreSQL?"_s);
+    EXPECT_TRUE(m_messages->Shown().last().startsWith(nobody))
+        << m_messages->Shown().last().toStdString();
+    EXPECT_TRUE(m_messages->Shown().last().contains(u"никто не сможет войти в программу"_s));
+    EXPECT_EQ(m_messages->ShownFlags().last() & 0xF00u, MB_DEFBUTTON2);
+    EXPECT_TRUE(m_program.readFile(u"tarn.ini"_s).contains("CurrentDB=ACCESS"));
+    EXPECT_TRUE(memo(*form).endsWith(u"ПО \"Тивер\" не настроено для работы с PostgreSQL: ни один "
+                                     "пользователь не получил доступа к базе данных."_s))
+        << memo(*form).toStdString();
+
+    m_messages->QueueAnswer(IDYES);
+    m_messages->QueueAnswer(IDYES);
+    form->btNextClick();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(m_program.readFile(u"tarn.ini"_s).contains("CurrentDB=SQLSERVER"));
+    expectCaptionsOfTheirKind();
+}
+
+// A second move into the workstation's own database: its users (members of the owner role its
+// mark names) are listed as its users, ticked, and keep their access; nobody is said to be
+// without it.
+TEST_F(SorvelFormTest, TheDatabasesOwnUsersKeepTheirAccessOnASecondMove)
+{
+    {
+        auto first = makeForm();
+        first->btNextClick();
+        first->btNextClick();
+        ASSERT_EQ(first->CurrentPage(), pgUsers) << m_messages->Shown().join(u'\n').toStdString();
+        // Every user ticked, "admin" too when another move made its role.
+        auto *list = child<QListWidget>(*first, "lbUserList");
+        for (int i = 0; i < list->count(); ++i) {
+            if (list->item(i)->flags().testFlag(Qt::ItemIsEnabled))
+                list->item(i)->setCheckState(Qt::Checked);
+        }
+        typePassword(*first, u"pw-10"_s);
+        first->btNextClick();
+        ASSERT_TRUE(runMigration(*first)) << memo(*first).toStdString();
+    }
+    auto form = makeForm();
+    form->btNextClick();
+    m_messages->QueueAnswer(IDYES); // the database holds the workstation's objects: cleared
+    form->btNextClick();
+    ASSERT_EQ(form->CurrentPage(), pgUsers) << m_messages->Shown().join(u'\n').toStdString();
+    auto *list = child<QListWidget>(*form, "lbUserList");
+    for (int i = 0; i < list->count(); ++i) {
+        SCOPED_TRACE(form->UserCodes().at(i).toStdString());
+        QListWidgetItem *item = list->item(i);
+        EXPECT_TRUE(item->text().endsWith(u" — пользователь этой базы данных"_s))
+            << item->text().toStdString();
+        EXPECT_EQ(item->checkState(), Qt::Checked);
+        EXPECT_FALSE(item->flags().testFlag(Qt::ItemIsEnabled));
+    }
+    EXPECT_FALSE(child<QLabel>(*form, "lbExistingRoles")->isVisible());
+    m_shots.SaveWithTitleBar(*form, u"sorvel_3_users_own"_s);
+    typePassword(*form, u"pw-11"_s);
+    form->btNextClick();
+    EXPECT_FALSE(memo(*form).contains(u"Будут созданы пользователи"_s))
+        << memo(*form).toStdString();
+    EXPECT_TRUE(memo(*form).contains(u"Сохранят доступ к базе данных и свои пароли: ("_s))
+        << memo(*form).toStdString();
+    ASSERT_TRUE(runMigration(*form)) << memo(*form).toStdString();
+    EXPECT_TRUE(memo(*form).contains(
+        u"Пользователь %1 уже является пользователем базы данных %2: "
+        "доступ сохранен, пароль не изменен"_s.arg(m_userCode.toLower(), m_target->name())))
+        << memo(*form).toStdString();
+    EXPECT_FALSE(memo(*form).contains(u"не получил"_s)) << memo(*form).toStdString();
+    EXPECT_TRUE(memo(*form).contains(u"Нажмите «Готово»"_s));
+}
+
+// "Готово" points the workstation only at this wizard's move: when another wizard has moved its
+// data into the database since, the switch is refused, saying why.
+TEST_F(SorvelFormTest, DoneRefusesADatabaseAnotherMoveFilledSince)
+{
+    auto a = makeForm();
+    a->btNextClick();
+    a->btNextClick();
+    ASSERT_EQ(a->CurrentPage(), pgUsers) << m_messages->Shown().join(u'\n').toStdString();
+    typePassword(*a, u"pw-12"_s);
+    a->btNextClick();
+    ASSERT_TRUE(runMigration(*a)) << memo(*a).toStdString();
+
+    auto b = makeForm();
+    b->btNextClick();
+    m_messages->QueueAnswer(IDYES);
+    b->btNextClick();
+    ASSERT_EQ(b->CurrentPage(), pgUsers) << m_messages->Shown().join(u'\n').toStdString();
+    typePassword(*b, u"pw-13"_s);
+    b->btNextClick();
+    ASSERT_TRUE(runMigration(*b)) << memo(*b).toStdString();
+
+    m_messages->QueueAnswer(IDYES);
+    a->btNextClick();
+    EXPECT_TRUE(a->isVisible());
+    EXPECT_EQ(m_messages->ShownFlags().last() & 0xF0, unsigned(MB_ICONERROR));
+    EXPECT_TRUE(m_messages->Shown().last().contains(
+        u"уже нет данных этого переноса (в нее перенесены данные другим запуском мастера)"_s))
+        << m_messages->Shown().last().toStdString();
+    EXPECT_TRUE(m_program.readFile(u"tarn.ini"_s).contains("CurrentDB=ACCESS"));
+
+    m_messages->QueueAnswer(IDYES);
+    b->btNextClick();
+    EXPECT_FALSE(b->isVisible());
+    EXPECT_TRUE(m_program.readFile(u"tarn.ini"_s).contains("CurrentDB=SQLSERVER"));
 }
 
 // Users whose codes and names the file holds in Windows-1251 are listed, logged and made as

@@ -125,7 +125,17 @@ TEST(WizardChecks, DatabaseCreatedCheckedAndDropped)
     // A name that needs quoting.
     params.database = u"Sorvel Новая-"_s + QString::number(QCoreApplication::applicationPid());
     const quint32 oid = CreatePgDatabase(params);
-    EXPECT_THROW(CreatePgDatabase(params), EDatabaseError);
+    // The loser of two creations of one name reads words before the server's text.
+    try {
+        CreatePgDatabase(params);
+        ADD_FAILURE() << "created twice";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.Message().startsWith(
+            u"База данных %1 на сервере PostgreSQL %2 создана кем-то другим одновременно с этим "
+            "мастером (возможно, другим запуском мастера). Этот мастер ее не создавал и не будет "
+            "удалять."_s.arg(params.database, params.host)))
+            << e.Message().toStdString();
+    }
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, u"sorvel-created"_s);
         ApplyPgConnectionParams(db, params);

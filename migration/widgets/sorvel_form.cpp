@@ -100,8 +100,19 @@ QString databaseCaption(const TPgConnectionParams &params)
         params.database, serverCaption(params), QString::number(params.port.value_or(5432)));
 }
 
+// What the last page says when no user of the program can use the database.
+QString noUserText(const QString &database)
+{
+    return u"Ни один пользователь %1 не получил доступа к базе данных %2: программа ТАРН, "
+           "настроенная на нее, не впустит ни одного пользователя. Чтобы дать доступ, запустите "
+           "мастер еще раз и отметьте пользователей на странице «Пользователи» (или дайте доступ "
+           "их ролям средствами сервера)."_s.arg(kProductName, database);
+}
+
 // The mark of a users-page item whose role exists on the server already.
 constexpr int kExistingRole = Qt::UserRole + 1;
+// The mark of an item whose role is a member of the database's owner role already.
+constexpr int kDatabaseUser = Qt::UserRole + 2;
 
 void removeConnection(const QString &name)
 {
@@ -503,6 +514,14 @@ bool TSorvelForm::connectDatabases(QString &error)
         }
         if (!error.isEmpty())
             return false;
+        // An owner role the move may not use stops it before the database is made.
+        try {
+            error = LeftoverOwnerRefusal(m_target, ui->cbNewOwnerRole->isChecked());
+        } catch (const Exception &e) {
+            error = targetErrorText(e.Message());
+        }
+        if (!error.isEmpty())
+            return false;
         if (!ask(u"На сервере PostgreSQL %1 не обнаружено базы %2.\r\n Создать базу данных %2?"_s
                      .arg(serverCaption(m_target), m_target.database))) {
             error = u"База данных не указана"_s;
@@ -519,9 +538,12 @@ bool TSorvelForm::connectDatabases(QString &error)
     }
 
     // The owner role is the run's own: one of its name that the database's mark does not name
-    // is refused here, before anything is asked or changed.
+    // is refused here, before anything is asked or changed. The mark as read now is what the
+    // user agrees to clear.
     try {
-        ChooseOwnerRole(dst, ReadDatabaseMark(dst), ui->cbNewOwnerRole->isChecked());
+        const std::optional<TDatabaseMark> mark = ReadDatabaseMark(dst);
+        m_agreedMarkRun = mark ? mark->run : QString();
+        ChooseOwnerRole(dst, m_target.database, mark, ui->cbNewOwnerRole->isChecked());
     } catch (const Exception &e) {
         error = e.Message();
         return false;
@@ -604,8 +626,11 @@ void TSorvelForm::loadUserList()
     // As the copy reads them: a name in Windows-1251 shows (and is logged) as its characters.
     RunStatement(query, u"select cast(user_code as blob), cast(user_name as blob) from s_users "
                         "order by user_id"_s);
+    const QString osUser = osUserName();
+    m_osUserInFile = false;
     while (query.next()) {
         const QString code = SourceTextOf(query.value(0)).trimmed();
+        m_osUserInFile = m_osUserInFile || code.compare(osUser, Qt::CaseInsensitive) == 0;
         if (code.isEmpty() || code.compare(u"admin"_s, Qt::CaseInsensitive) == 0)
             continue;
         add(code, u"%1 (%2)"_s.arg(code, SourceTextOf(query.value(1)).trimmed()), false);
@@ -615,24 +640,37 @@ void TSorvelForm::loadUserList()
     if (m_osUserListed) {
         // The run always gives this user a role (it logs in without a password): listed,
         // not to be unchecked.
-        const QString name = m_osUser.isEmpty() ? GetWindowsUserName() : m_osUser;
-        add(name, u"%1 (Текущий пользователь операционной системы)"_s.arg(name), true);
+        add(osUser, u"%1 (Текущий пользователь операционной системы)"_s.arg(osUser), true);
     }
     updatePasswordNote();
 }
 
 // A user whose role exists on the server already is marked and left unticked: on a shared server
-// that role may be another customer's login, and a tick gives it the new database.
+// that role may be another customer's login, and a tick gives it the new database. A member of
+// the owner role the database's mark names is this database's user already: ticked, and kept so.
 void TSorvelForm::markExistingRoles()
 {
     QStringList existing;
-    QSqlQuery query(QSqlDatabase::database(kTargetConnection, false));
+    const QSqlDatabase target = QSqlDatabase::database(kTargetConnection, false);
+    const std::optional<TDatabaseMark> mark = ReadDatabaseMark(target);
+    QSqlQuery query(target);
     for (int i = 0; i < ui->lbUserList->count(); ++i) {
-        RunStatement(query, u"select count(*) from pg_roles where rolname = :r"_s,
-                     {{u"r"_s, m_userCodes.at(i).trimmed().toLower()}});
+        const QString role = m_userCodes.at(i).trimmed().toLower();
+        RunStatement(query,
+                     u"select count(*), coalesce(bool_or(pg_has_role(r.oid, o.oid, "
+                     "'member')), false) from pg_roles r "
+                     "left join pg_roles o on o.rolname = :o where r.rolname = :r"_s,
+                     {{u"r"_s, role}, {u"o"_s, mark ? mark->ownerRole : QString()}});
         if (!query.next() || query.value(0).toInt() == 0)
             continue;
         QListWidgetItem *item = ui->lbUserList->item(i);
+        if (query.value(1).toBool()) {
+            item->setData(kDatabaseUser, true);
+            item->setFlags(Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Checked);
+            item->setText(item->text() + u" — пользователь этой базы данных"_s);
+            continue;
+        }
         item->setData(kExistingRole, true);
         item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         item->setCheckState(Qt::Unchecked);
@@ -686,12 +724,14 @@ QList<TMigrationUser> TSorvelForm::checkedUsers() const
     return users;
 }
 
-QString TSorvelForm::checkedUserCaptions() const
+QString TSorvelForm::checkedUserCaptions(bool databaseUsers) const
 {
     QStringList captions;
     for (int i = 0; i < ui->lbUserList->count(); ++i) {
-        if (ui->lbUserList->item(i)->checkState() == Qt::Checked)
-            captions.append(ui->lbUserList->item(i)->text());
+        const QListWidgetItem *item = ui->lbUserList->item(i);
+        if (item->checkState() == Qt::Checked &&
+            item->data(kDatabaseUser).toBool() == databaseUsers)
+            captions.append(item->text());
     }
     return captions.join(u", "_s);
 }
@@ -767,10 +807,17 @@ void TSorvelForm::showSummary()
     AddLogLine(u"База данных PostgreSQL: %1"_s.arg(m_target.database));
     // What the run will do, not only what was asked.
     AddLogLine(u"Вернуть файлы в БД: "_s + (m_returnFiles ? u"Да"_s : u"Нет"_s));
-    const QString users = checkedUserCaptions();
+    const QString users = checkedUserCaptions(false);
     if (!users.isEmpty())
         AddLogLine(u"Будут созданы пользователи: (%1) с введенным паролем и правами "
                    "администратора БД"_s.arg(users));
+    const QString databaseUsers = checkedUserCaptions(true);
+    if (!databaseUsers.isEmpty())
+        AddLogLine(u"Сохранят доступ к базе данных и свои пароли: (%1)"_s.arg(databaseUsers));
+    // The run adds the operating-system user to the program's users and administrators.
+    if (!m_osUserInFile && !osUserName().isEmpty())
+        AddLogLine(u"Пользователь операционной системы %1 будет добавлен в пользователи %2 и в "
+                   "группу «Администраторы»"_s.arg(osUserName(), kProductName));
     AddLogLine(QString());
     ui->deLog->appendPlainText(u"Нажмите «Начать перенос». Перенос можно прервать кнопкой "
                                "«Прервать»: база данных на сервере тогда останется в прежнем "
@@ -791,6 +838,7 @@ void TSorvelForm::startMigration()
     options.errorLogFile = QDir(ProgramDir()).filePath(u"ErrorFile.log"_s);
     options.runId = m_runId;
     options.newOwnerRoleIfTaken = ui->cbNewOwnerRole->isChecked();
+    options.agreedMarkRun = m_agreedMarkRun;
     ui->deLog->clear();
     m_thread = new TMigrationThread(std::move(options), this);
     connect(m_thread, &TMigrationThread::LogLine, this,
@@ -811,6 +859,7 @@ void TSorvelForm::migrationEnded()
     const bool succeeded = m_thread->Succeeded();
     const bool cancelled = m_thread->Cancelled();
     const int fileErrors = m_thread->FileErrors();
+    const bool nobodyHasAccess = m_thread->UsersWithAccess().isEmpty();
     delete m_thread;
     m_thread = nullptr;
     unsetCursor();
@@ -820,8 +869,11 @@ void TSorvelForm::migrationEnded()
         // The database now holds the moved data: "Отмена" no longer drops it.
         if (m_createdDatabase && sameDatabase(*m_createdDatabase, m_target))
             m_createdDatabase.reset();
-        ui->deLog->appendPlainText(u"Нажмите «Готово», чтобы настроить программу ТАРН на этом "
-                                   "компьютере на работу с сервером."_s);
+        if (nobodyHasAccess)
+            AddLogLine(noUserText(m_target.database));
+        else
+            ui->deLog->appendPlainText(u"Нажмите «Готово», чтобы настроить программу ТАРН на этом "
+                                       "компьютере на работу с сервером."_s);
     } else if (cancelled) {
         ui->deLog->appendPlainText(u"База данных на сервере осталась в прежнем состоянии. "
                                    "Нажмите «Начать перенос», чтобы начать перенос заново."_s);
@@ -850,6 +902,8 @@ bool TSorvelForm::switchWorkstation()
     // "Наcтроить" is written with a Latin "c", as the question always was.
     if (!ask(u"Наcтроить %1 для работы с PostgreSQL?"_s.arg(kProductName)))
         return true;
+    if (!mayPointWorkstationAtTarget())
+        return false;
     const QString title = u"Настройка %1 для работы с PostgreSQL"_s.arg(kProductName);
     AddLogLine(title);
     try {
@@ -861,6 +915,49 @@ bool TSorvelForm::switchWorkstation()
     }
     ReplaceLastLogLine(title + u": Выполнено"_s, true);
     return true;
+}
+
+bool TSorvelForm::mayPointWorkstationAtTarget()
+{
+    const QString notSwitched = u"%1 не настроено для работы с PostgreSQL"_s.arg(kProductName);
+    TMovedDatabase moved;
+    try {
+        moved = InspectMovedDatabase(m_target);
+    } catch (const Exception &e) {
+        AddLogLine(notSwitched + u": "_s + e.Message());
+        showBox(u"Не удается проверить базу данных %1: %2"_s.arg(databaseCaption(m_target),
+                                                                 e.Message()),
+                MB_OK | MB_ICONERROR);
+        return false;
+    }
+    // Another run may have moved its data in since: the workstation would open that.
+    if (!moved.mark || moved.mark->run != m_runId) {
+        const QString text =
+            u"%1: в базе данных %2 уже нет данных этого переноса (%3). Проверьте, что в ней "
+            "находится, и при необходимости выполните перенос заново."_s.arg(
+                notSwitched, databaseCaption(m_target),
+                moved.mark ? u"в нее перенесены данные другим запуском мастера"_s
+                           : u"отметка переноса в ней не найдена"_s);
+        AddLogLine(text);
+        showBox(text, MB_OK | MB_ICONERROR);
+        return false;
+    }
+    if (!moved.usersWithAccess.isEmpty())
+        return true;
+    // The default answer keeps the workstation where its users can log in.
+    if (ask(noUserText(m_target.database) +
+                u"\r\n\r\nВсе равно настроить %1 на эту базу данных, зная, что никто не сможет "
+                "войти в программу, пока администратор сервера не даст доступ ролям "
+                "пользователей?"_s.arg(kProductName),
+            true))
+        return true;
+    AddLogLine(notSwitched + u": ни один пользователь не получил доступа к базе данных."_s);
+    return false;
+}
+
+QString TSorvelForm::osUserName() const
+{
+    return m_osUser.isEmpty() ? GetWindowsUserName() : m_osUser;
 }
 
 void TSorvelForm::dropCreatedDatabase(const QString &occasion, bool closing)

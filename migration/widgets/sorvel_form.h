@@ -104,6 +104,10 @@ private:
     void startMigration();
     void migrationEnded();
     bool switchWorkstation();
+    // Whether the database still holds this wizard's move and somebody can use it, or the
+    // administrator accepted that nobody can; says why not in a box.
+    bool mayPointWorkstationAtTarget();
+    QString osUserName() const;
     // Drops the database this wizard created while it is ours alone and writes to the log what
     // became of it, after occasion; closing also tells the user when it stays. When the server
     // cannot be asked it is still remembered, unless closing.
@@ -114,7 +118,9 @@ private:
     void updatePasswordNote();
     void updateButtons();
     QString filesFolder() const;
-    QString checkedUserCaptions() const;
+    // The captions of the ticked users who get a role or the database, or of those who are its
+    // users already.
+    QString checkedUserCaptions(bool databaseUsers) const;
     QList<TMigrationUser> checkedUsers() const;
 
     void btSQLClick();
@@ -143,9 +149,14 @@ private:
     quint32 m_createdDatabaseOid = 0;
     // The name this wizard's runs leave in the database's mark.
     QString m_runId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // The run the database's mark named when the user agreed to clear it (empty: no mark), as
+    // the data page read it; the run stops when the database has changed since.
+    std::optional<QString> m_agreedMarkRun;
     bool m_returnFiles = false;
     bool m_migrationDone = false;
     bool m_osUserListed = false;
+    // Whether the file's users already hold the operating-system user (the run adds it).
+    bool m_osUserInFile = false;
     TMigrationThread *m_thread = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include <foundation/dm/transaction.h>
 #include <foundation/log/tarn_log.h>
 #include <platform/core/exceptions.h>
+#include <schema/schema.h>
 
 namespace tarn {
 
@@ -95,9 +96,39 @@ static QStringList usLoginRoles(const QString &code)
     return roles;
 }
 
-static QString usQuotedRole(const QString &role)
+static QString usQuotedIdentifier(const QString &name)
 {
-    return u'"' + QString(role).replace(u'"', u"\"\""_s) + u'"';
+    return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"';
+}
+
+// The migration wizard's function that ends a deleted user's login, named with the current
+// schema; empty when the database has none (it was not filled by the wizard).
+static QString usEndLoginFunction()
+{
+    const QString function = QString::fromLatin1(kEndUserLoginFunction);
+    TQuerySlot slot;
+    const TQVTQuery &row =
+        slot.Open(u"select current_schema() as name, "
+                  "to_regprocedure(quote_ident(current_schema()) || '.' || :f || '(text)') "
+                  "is not null as present"_s,
+                  {{u"f"_s, function}});
+    if (IsEmptyDS(row) || !row.GetValue(u"present"_s).toBool())
+        return {};
+    return usQuotedIdentifier(row.GetStr(u"name"_s)) + u'.' + function;
+}
+
+// Ends the login of role: through the wizard's function where the database has it (the users'
+// own roles may not change roles), else by the administrator's own right. Empty when done, the
+// function's reason when it refused; throws EDatabaseError with the server's.
+static QString usEndLogin(const QString &role, const QString &endLoginFunction)
+{
+    if (endLoginFunction.isEmpty()) {
+        ExecSQL(u"alter role "_s + usQuotedIdentifier(role) + u" nologin"_s);
+        return {};
+    }
+    TQuerySlot slot;
+    return slot.Open(u"select "_s + endLoginFunction + u"(:role) as refusal"_s, {{u"role"_s, role}})
+        .GetStr(u"refusal"_s);
 }
 
 TUserDeletion MarkUserDeleted(int userId)
@@ -108,18 +139,26 @@ TUserDeletion MarkUserDeleted(int userId)
                {{u"user_id"_s, userId}});
     if (CurrentDBKind() == TDBKind::PostgreSQL) {
         const std::optional<TUserRow> user = ReadUser(userId);
+        const QString endLoginFunction = usEndLoginFunction();
         for (const QString &role : usLoginRoles(user ? user->Code.trimmed() : QString())) {
             // The server keeps his open sessions; this only stops the next login, the
-            // program's own checks stop his next action.
+            // program's own checks stop his next action. The function sees the status written
+            // above: it is the same transaction.
             TSavepointScope savepoint;
             try {
-                ExecSQL(u"alter role "_s + usQuotedRole(role) + u" nologin"_s);
+                const QString refusal = usEndLogin(role, endLoginFunction);
                 savepoint.Release();
+                if (!refusal.isEmpty()) {
+                    WriteLog(u"Роль %1 не лишена права входа: %2"_s.arg(role, refusal));
+                    deletion.RolesKeepingLogin << u"«%1»: %2"_s.arg(role, refusal);
+                }
             } catch (const EDatabaseError &e) {
                 if (e.ConnectionLost())
                     throw;
                 WriteLog(u"Роль %1 не лишена права входа: %2"_s.arg(role, e.Message()));
-                deletion.RolesKeepingLogin << u"«%1»: %2"_s.arg(role, e.Message());
+                // The server's reason; the statement stays in the log.
+                deletion.RolesKeepingLogin
+                    << u"«%1»: %2"_s.arg(role, e.Message().section(u'\n', 0, 0));
             }
         }
     }
