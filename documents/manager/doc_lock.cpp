@@ -47,13 +47,14 @@ static QString docLockRowsHeld()
     return CurrentDBKind() == TDBKind::PostgreSQL ? u" for update"_s : QString();
 }
 
-// " у пользователя "X" на компьютере "Y"" for each document lock standing on the document.
+// " у пользователя "X" на компьютере "Y"" for each document lock or send's claim standing on the
+// document.
 static QString docLockHolders(int docId)
 {
     QString holders;
     TQuerySlot slot;
-    TQVTQuery &rows = slot.Open(u"select user_id, pc_name from locks where lock_type = 'DOC_EDIT' "
-                                "and param = :param order by lock_no"_s,
+    TQVTQuery &rows = slot.Open(u"select user_id, pc_name from locks where lock_type in "
+                                "('DOC_EDIT', 'DOC_SEND') and param = :param order by lock_no"_s,
                                 {{u"param"_s, QString::number(docId)}});
     for (rows.First(); !rows.Eof(); rows.Next()) {
         holders += u"\r \""_s + GetLockUserName(rows.GetInt(u"user_id"_s)) +

@@ -15,6 +15,7 @@
 #include <foundation/log/log_viewer.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/locks.h>
+#include <foundation/dm/sql_dialect.h>
 #include <foundation/dm/system_messages.h>
 #include <foundation/dm/transaction.h>
 #include <foundation/log/tarn_log.h>
@@ -204,7 +205,7 @@ void TOrderSender::ClaimDocuments(TDocumentCollection &docs,
     // workstations until the commit, and guard nothing meanwhile.
     for (int i = 0; i < docs.Count();) {
         const int docId = docs.Items(i).DocId();
-        auto claim = std::make_unique<TLock>(TLockType::DOC_EDIT, QString::number(docId));
+        auto claim = std::make_unique<TLock>(TLockType::DOC_SEND, QString::number(docId));
         if (claim->CheckGranted()) {
             claims.push_back(std::move(claim));
             ++i;
@@ -222,6 +223,7 @@ void TOrderSender::ClaimDocuments(TDocumentCollection &docs,
 void TOrderSender::FilterDocuments(TDocumentCollection &docs)
 {
     m_own.Clear();
+    m_moving.clear();
     m_skipped.clear();
     for (int i = docs.Count() - 1; i >= 0; --i) {
         const TDocumentItem &doc = docs.Items(i);
@@ -232,8 +234,12 @@ void TOrderSender::FilterDocuments(TDocumentCollection &docs)
         m_skipped.prepend(doc.DocId());
         docs.Delete(i);
     }
-    for (int i = 0; i < docs.Count(); ++i)
-        m_own.Add(docs.Items(i).DocId(), docs.Items(i).DocType());
+    for (int i = 0; i < docs.Count(); ++i) {
+        const TDocumentItem &doc = docs.Items(i);
+        m_own.Add(doc.DocId(), doc.DocType());
+        if (doc.GetDocStatus() == TDocStatus::dsSend)
+            m_moving.insert(doc.DocId());
+    }
 }
 
 void TOrderSender::SendDocs(TDocumentCollection &docs)
@@ -268,7 +274,7 @@ void TOrderSender::SendDocs(TDocumentCollection &docs)
         // two threads never share one.
         TDocExporters().Export(docs, context);
         transaction.emplace();
-        StoreAndTransmit(context);
+        StoreAndTransmit(context, claims);
     } catch (...) {
         const QSet<int> moved = SettlePackages(true);
         Finish(moved);
@@ -286,8 +292,27 @@ void TOrderSender::SendDocs(TDocumentCollection &docs)
     m_packagesSent = anyPackage;
 }
 
-void TOrderSender::StoreAndTransmit(const TExportContext &context)
+void TOrderSender::ConfirmClaims(const std::vector<std::unique_ptr<TLock>> &claims) const
 {
+    const QString held = CurrentDBKind() == TDBKind::PostgreSQL ? u" for update"_s : QString();
+    QStringList gone;
+    for (const std::unique_ptr<TLock> &claim : claims) {
+        if (GetSQLValueFmt(u"select lock_id from locks where lock_id = :lock_id"_s + held,
+                           {{u"lock_id"_s, claim->LockId()}})
+                .toString() != claim->LockId())
+            gone << GetDocNum(claim->Param().toInt());
+    }
+    if (gone.isEmpty())
+        return;
+    throw ERefusal(u"Документы не отправлены и ожидают отправки: блокировка отправки снята "
+                   "с документов № %1 во время отправки (их могли вернуть на редактирование "
+                   "или удалить). Отправьте документы еще раз."_s.arg(gone.join(u", "_s)));
+}
+
+void TOrderSender::StoreAndTransmit(const TExportContext &context,
+                                    const std::vector<std::unique_ptr<TLock>> &claims)
+{
+    ConfirmClaims(claims);
     TDocExporters::StorePackages(context);
     QStringList files;
     for (const TOutgoingPackage &package : m_packages)
@@ -332,7 +357,8 @@ void TOrderSender::Finish(const QSet<int> &sentDocs)
     m_left.clear();
     for (int i = 0; i < m_own.Count(); ++i) {
         const TDocumentItem &doc = m_own.Items(i);
-        if (!sentDocs.contains(doc.DocId()))
+        // A receipt goes out as it is: its status does not move.
+        if (!sentDocs.contains(doc.DocId()) || !m_moving.contains(doc.DocId()))
             continue;
         // A document no longer in SEND stays where it is, and the send log says so: its
         // package has left all the same.

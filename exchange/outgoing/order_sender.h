@@ -130,13 +130,19 @@ protected:
 private:
     void PrepareSend();
     void WriteHeader();
-    // Takes the document lock of each document of docs, each its own row committed at once,
-    // so that no workstation changes, deletes or sends a document while its package is made
-    // and travels; the claims are held until the run's writes are committed or undone. A
-    // document held elsewhere is left out of docs and noted (HeldElsewhere).
+    // Claims each document of docs for the run (DOC_SEND), each its own row committed at once,
+    // so that nobody, this workstation's own windows and background turns included, changes,
+    // deletes or sends a document while its package is made and travels; the claims are held
+    // until the run's writes are committed or undone. A document held elsewhere is left out of
+    // docs and noted (HeldElsewhere).
     void ClaimDocuments(TDocumentCollection &docs, std::vector<std::unique_ptr<TLock>> &claims);
     void FilterDocuments(TDocumentCollection &docs);
-    void StoreAndTransmit(const TExportContext &context);
+    // In the run's transaction, before any package is handed over: every claim still stands
+    // (on the server its row stays locked until the commit, so a removal waits for it), else
+    // the run stops with ERefusal naming the documents and nothing leaves.
+    void ConfirmClaims(const std::vector<std::unique_ptr<TLock>> &claims) const;
+    void StoreAndTransmit(const TExportContext &context,
+                          const std::vector<std::unique_ptr<TLock>> &claims);
     // Undoes the writes of the packages from the first that did not leave; the moved
     // documents are those of the packages before it. Keeps the rest.
     QSet<int> SettlePackages(bool failed);
@@ -152,6 +158,7 @@ private:
     QStringList m_heldElsewhere;
     QStringList m_changedInFlight;
     TDocumentCollection m_own;
+    QSet<int> m_moving; // of m_own, those the send moves on (in SEND); receipts stay as they are
     std::vector<TOutgoingPackage> m_packages;
     std::vector<std::unique_ptr<TSavepointScope>> m_savepoints;
     QSet<QString> m_left;

@@ -14,6 +14,8 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QScrollBar>
 
@@ -129,6 +131,31 @@ TEST_P(SendDocsDialog, TheDocumentTypeShowsWhole)
     QCoreApplication::processEvents();
     EXPECT_TRUE(shownWhole()) << grid->columnWidth(kind) << " < " << whole;
     EXPECT_TRUE(TShotFolder::HasContent(m_shots.SaveWithTitleBar(form, u"send_docs_types"_s)));
+}
+
+// A run that failed (the outgoing folder cannot be written) leaves the dialog open with its
+// orders: the next "Отправить" sends them, and nothing says there is nothing to send.
+TEST_P(SendDocsDialog, AFailedRunKeepsTheOrdersForTheNextSend)
+{
+    const int a = AddOrder(u"a.xml"_s, 7);
+    const int b = AddOrder(u"b.xml"_s, 202);
+    const QString out = File(u"out"_s);
+    QDir(out).removeRecursively();
+    QFile blocker(out);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)) << "a file where the folder should be";
+    blocker.close();
+
+    TSendDocsForm form;
+    EXPECT_ANY_THROW(form.btnSendClick());
+    EXPECT_EQ(Status(a), u"SEND"_s);
+    EXPECT_EQ(form.Orders().RecordCount(), 2);
+
+    ASSERT_TRUE(QFile::remove(out));
+    form.btnSendClick();
+    EXPECT_FALSE(m_messages->Shown().contains(u"Нечего посылать"_s))
+        << m_messages->Shown().join(u'|').toStdString();
+    for (int docId : {a, b})
+        EXPECT_EQ(Status(docId), u"WCONF"_s);
 }
 
 // Transit documents alone are not listed: nothing can be sent from the dialog.

@@ -4,6 +4,7 @@
 
 #include <crypto/tests/crypto_test_env.h>
 #include <documents/filestore/file_store.h>
+#include <documents/manager/doc_lock.h>
 #include <documents/manager/doc_transition_run.h>
 #include <documents/manager/document_manager.h>
 #include <documents/store/doc_rows.h>
@@ -273,10 +274,11 @@ TEST_P(SendRunTest, ADocumentHeldElsewhereStaysAndTheResultNamesItsHolder)
     EXPECT_EQ(Status(held), u"SEND"_s);
     EXPECT_EQ(Status(sent), u"WCONF"_s);
     EXPECT_EQ(run.Result().Text,
-              u"Документы успешно отправлены\r\rДокумент № a.xml не отправлен: Нельзя изменять "
-              "документ пока идет изменение документа у пользователя \r \"\" на компьютере "
-              "\"WS-B\""_s);
-    EXPECT_EQ(Count(u"select count(*) from locks where lock_type = 'DOC_EDIT'"_s), 0);
+              u"Документы успешно отправлены\r\rДокумент № a.xml не отправлен: Нельзя "
+              "отправлять документ пока идет изменение документа у пользователя \r \"\" на "
+              "компьютере \"WS-B\""_s);
+    EXPECT_EQ(Count(u"select count(*) from locks where lock_type in ('DOC_EDIT', 'DOC_SEND')"_s),
+              0);
 }
 
 TEST_P(SendRunTest, RefusedRunsLoseNothing)
@@ -395,64 +397,125 @@ TEST(SendRunChild, KilledAfterFirstPackage)
 }
 
 // The run's documents are claimed where every workstation sees them while its transaction is
-// open: another workstation, on a connection of its own, can neither return nor delete one
-// whose package is on the way, and is told who sends it; the package and the statuses agree.
+// open: nobody can return, delete or open for editing one whose package is on the way, and is
+// told that it is being sent and by whom; the package and the statuses agree.
 class SendRunTwoSessions : public SendRunFixture
 {
+protected:
+    // A send of two orders during which holder, on a connection and thread of its own, tries
+    // to return, delete and edit each: every try is refused as the send's.
+    void ExpectOrdersOnTheWayKeptFrom(const TLockIdentity &holder)
+    {
+        ExecSQL(u"insert into s_perm_items (object_id, permission_id) "
+                "values (1, 'RETRIEVE'), (1, 'DELETE')"_s);
+        const int a = AddOrder(u"a.xml"_s, 7);
+        const int b = AddOrder(u"b.xml"_s, 7);
+        TFolderTestSender sender(TTransportType::CommFolders, File(u"out"_s));
+        sender.SetCryptoManager(&m_env->Manager());
+        test::TOtherSession other(m_db->connectionName(), holder);
+        QStringList refusals;
+        int claimsSeen = 0;
+        sender.WhileHanding = [&] {
+            EXPECT_EQ(other.Run([&claimsSeen] {
+                claimsSeen =
+                    GetSQLValue(u"select count(*) from locks where lock_type = 'DOC_SEND'"_s)
+                        .toInt();
+            }),
+                      QString());
+            for (const int docId : {a, b}) {
+                // A refused lock is thrown off the GUI thread: its message is the refusal.
+                refusals << other.Run([docId] {
+                    const TDocTransitionAnswer answer =
+                        RunDocTransition(docId, TDocTransition::Rollback);
+                    EXPECT_FALSE(answer.Moved());
+                });
+                refusals << other.Run([docId] {
+                    TDocManager manager;
+                    manager.DeleteDocument(docId, true);
+                });
+                refusals << other.Run([docId] { TDocLockScope edit(docId, true); });
+            }
+        };
+        TDocumentCollection docs;
+        GetDocumentsToSend(docs);
+        SendDocuments(&sender, docs, {}, false);
+
+        EXPECT_EQ(claimsSeen, 2);
+        const QString sending = u"Нельзя изменять документ пока идет отправка документа у "
+                                "пользователя \r \"Администратор\" на компьютере \"%1\""_s.arg(
+                                    SettingsStore()->GetStr(u"ComputerName"_s));
+        EXPECT_EQ(refusals, QStringList(6, sending));
+        ASSERT_EQ(sender.Sent().size(), 1);
+        EXPECT_EQ(OpenPackage(sender.Path(sender.Sent().first()), {a, b}).size(), 2);
+        for (const int docId : {a, b}) {
+            EXPECT_EQ(Status(docId), u"WCONF"_s);
+            EXPECT_EQ(value(u"select keep_status from documents where doc_id = :d"_s,
+                            {{u"d"_s, docId}}),
+                      QVariant(u"WORK"_s));
+        }
+        EXPECT_EQ(Count(u"select count(*) from file_file ff join doc_file df on df.file_id = "
+                        "ff.file2_id where df.doc_id in (%1, %2)"_s.arg(a)
+                            .arg(b)),
+                  2);
+        EXPECT_EQ(
+            Count(u"select count(*) from locks where lock_type in ('DOC_EDIT', 'DOC_SEND')"_s),
+            0);
+    }
 };
 
-TEST_P(SendRunTwoSessions, DocumentsOnTheWayCannotBeReturnedOrDeleted)
+TEST_P(SendRunTwoSessions, DocumentsOnTheWayAreKeptFromAnotherWorkstation)
+{
+    ExpectOrdersOnTheWayKeptFrom({2, u"WS-B"_s});
+}
+
+// The sending program's own window beside its background turn: another thread of the same
+// program, the same user on the same computer.
+TEST_P(SendRunTwoSessions, DocumentsOnTheWayAreKeptFromTheSendingProgramsOwnWindow)
+{
+    ExpectOrdersOnTheWayKeptFrom(CurrentLockIdentity());
+}
+
+// A claim removed while the run builds its packages (as an administrator could where the holder
+// looked gone) lets nothing leave: the run stops before any package is handed over, says which
+// document lost its claim, and every order waits to be sent again, each then sent once.
+TEST_P(SendRunTwoSessions, ARunWhoseClaimWasRemovedSendsNothing)
 {
     const int a = AddOrder(u"a.xml"_s, 7);
     const int b = AddOrder(u"b.xml"_s, 7);
-    ExecSQL(u"insert into s_perm_items (object_id, permission_id) "
-            "values (1, 'RETRIEVE'), (1, 'DELETE')"_s);
     TFolderTestSender sender(TTransportType::CommFolders, File(u"out"_s));
     sender.SetCryptoManager(&m_env->Manager());
-    test::TOtherSession other(m_db->connectionName(), {2, u"WS-B"_s});
-    QStringList refusals;
-    int claimsSeen = 0;
-    sender.WhileHanding = [&] {
-        EXPECT_EQ(other.Run([&claimsSeen] {
-            claimsSeen =
-                GetSQLValue(u"select count(*) from locks where lock_type = 'DOC_EDIT'"_s).toInt();
-        }),
-                  QString());
-        for (const int docId : {a, b}) {
-            // A refused lock is thrown off the GUI thread: its message is the refusal.
-            refusals << other.Run([docId] {
-                const TDocTransitionAnswer answer =
-                    RunDocTransition(docId, TDocTransition::Rollback);
-                EXPECT_FALSE(answer.Moved());
-            });
-            refusals << other.Run([docId] {
-                TDocManager manager;
-                manager.DeleteDocument(docId, true);
-            });
-        }
-    };
+    // The claim of a goes as the run claims b, after the check of a's claim.
+    const QSqlDatabase db = m_db->db();
+    ASSERT_EQ(test::ExecSql(db, u"create function tarn_test_drop_claim() returns trigger "
+                                "language plpgsql as $$ begin delete from locks where "
+                                "lock_type = 'DOC_SEND' and param = '%1'; return null; end $$"_s
+                                    .arg(a)),
+              QString());
+    ASSERT_EQ(test::ExecSql(db, u"create trigger tarn_test_drop_claim after insert on locks for "
+                                "each row when (new.lock_type = 'DOC_SEND' and new.param = '%1') "
+                                "execute function tarn_test_drop_claim()"_s.arg(b)),
+              QString());
     TDocumentCollection docs;
     GetDocumentsToSend(docs);
-    SendDocuments(&sender, docs, {}, false);
+    {
+        TSendRun run(&sender, docs, {}, false);
+        ASSERT_TRUE(run.Prepare());
+        try {
+            run.Run();
+            ADD_FAILURE() << "the run sent documents whose claim was gone";
+        } catch (const ERefusal &e) {
+            EXPECT_TRUE(e.Message().contains(u"a.xml"_s)) << e.Message().toStdString();
+        }
+    }
+    EXPECT_TRUE(sender.Sent().isEmpty());
+    EXPECT_EQ(Status(a), u"SEND"_s);
+    EXPECT_EQ(Status(b), u"SEND"_s);
 
-    EXPECT_EQ(claimsSeen, 2);
-    const QString holder = u"Нельзя изменять документ пока идет изменение документа у "
-                           "пользователя \r \"Администратор\" на компьютере \"%1\""_s.arg(
-                               SettingsStore()->GetStr(u"ComputerName"_s));
-    EXPECT_EQ(refusals, QStringList(4, holder));
+    ASSERT_EQ(test::ExecSql(db, u"drop trigger tarn_test_drop_claim on locks"_s), QString());
+    GetDocumentsToSend(docs);
+    SendDocuments(&sender, docs, {}, false);
     ASSERT_EQ(sender.Sent().size(), 1);
     EXPECT_EQ(OpenPackage(sender.Path(sender.Sent().first()), {a, b}).size(), 2);
-    for (const int docId : {a, b}) {
-        EXPECT_EQ(Status(docId), u"WCONF"_s);
-        EXPECT_EQ(
-            value(u"select keep_status from documents where doc_id = :d"_s, {{u"d"_s, docId}}),
-            QVariant(u"WORK"_s));
-    }
-    EXPECT_EQ(Count(u"select count(*) from file_file ff join doc_file df on df.file_id = "
-                    "ff.file2_id where df.doc_id in (%1, %2)"_s.arg(a)
-                        .arg(b)),
-              2);
-    EXPECT_EQ(Count(u"select count(*) from locks where lock_type = 'DOC_EDIT'"_s), 0);
 }
 
 // Two connections on the file database would wait on each other's write lock: the server's.

@@ -22,6 +22,7 @@
 #include <QThread>
 
 #include <array>
+#include <atomic>
 #include <utility>
 
 namespace tarn {
@@ -30,11 +31,11 @@ using namespace Qt::Literals::StringLiterals;
 
 // ---- kinds and identity ------------------------------------------------------------------------
 
-static const std::array<QString, 9> &lkTypeNames()
+static const std::array<QString, 10> &lkTypeNames()
 {
-    static const std::array<QString, 9> names{
+    static const std::array<QString, 10> names{
         u"DICT_EDIT"_s, u"DICT_UPDATE"_s, u"CONNECT"_s, u"TARN_UPDATE"_s, u"RECEIVE_SEND"_s,
-        u"AUTO_IE"_s,   u"DOC_EDIT"_s,    u"ONLINE"_s,  u"PARAM"_s,
+        u"AUTO_IE"_s,   u"DOC_EDIT"_s,    u"ONLINE"_s,  u"PARAM"_s,       u"DOC_SEND"_s,
     };
     return names;
 }
@@ -219,10 +220,18 @@ bool TLock::CheckGranted()
             names.append(u':' + name);
             args.insert(name, kinds.at(i));
         }
-        blocking = u"(lock_type in ("_s + names.join(u", "_s) +
-                   u") and not (user_id = :user_id and pc_name = :pc_name)) or "_s;
-        args.insert(u"user_id"_s, m_identity.UserId);
-        args.insert(u"pc_name"_s, m_identity.ComputerName);
+        // A send's claim is its run's alone: the workstation's other work nests with it no more
+        // than another workstation's does.
+        const QString sameWork = m_kind == TLockType::DOC_SEND
+                                     ? u"1 = 0"_s
+                                     : u"user_id = :user_id and pc_name = :pc_name "
+                                       "and lock_type <> 'DOC_SEND'"_s;
+        blocking = u"(lock_type in ("_s + names.join(u", "_s) + u") and not ("_s + sameWork +
+                   u")) or "_s;
+        if (m_kind != TLockType::DOC_SEND) {
+            args.insert(u"user_id"_s, m_identity.UserId);
+            args.insert(u"pc_name"_s, m_identity.ComputerName);
+        }
     }
     QString sameParam;
     if (!m_param.isEmpty()) {
@@ -402,16 +411,37 @@ void MarkServerSession(const QString &sourceConnection)
     source.setConnectOptions(options.join(u';'));
 }
 
+static std::atomic<int> &lkHolderGraceSeconds()
+{
+    static std::atomic<int> seconds = 60;
+    return seconds;
+}
+
+std::chrono::seconds LockHolderGrace()
+{
+    return std::chrono::seconds(lkHolderGraceSeconds().load());
+}
+
+void SetLockHolderGrace(std::chrono::seconds grace)
+{
+    lkHolderGraceSeconds().store(int(grace.count()));
+}
+
 QString LockHolderGoneCondition(const QString &alias)
 {
     if (CurrentDBKind() != TDBKind::PostgreSQL)
         return u"1 = 0"_s;
     // The same mark as ServerSessionMark: the server's md5 of a text is that of its UTF-8 bytes.
+    // A restart ends every session at once; the programs that still run open theirs again
+    // within seconds, and until the grace after the start has passed nobody is called gone.
     return u"(exists (select 1 from locks session_row where session_row.lock_type = 'CONNECT' "
            "and session_row.user_id = %1.user_id and session_row.pc_name = %1.pc_name) "
            "and not exists (select 1 from pg_stat_activity activity "
            "where activity.datname = current_database() and activity.application_name = "
-           "'tarn_' || %1.user_id || '_' || substr(md5(%1.pc_name), 1, 16)))"_s.arg(alias);
+           "'tarn_' || %1.user_id || '_' || substr(md5(%1.pc_name), 1, 16)) "
+           "and pg_postmaster_start_time() < current_timestamp - interval '%2 seconds')"_s
+        .arg(alias)
+        .arg(lkHolderGraceSeconds().load());
 }
 
 bool IsLockHolderGone(const TLockRec &lock)

@@ -4,13 +4,16 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
 namespace tarn {
 
 // The kinds of database lock, stored in locks.lock_type by name; the order is the kinds'
-// ordinal (0 to 8).
+// ordinal (0 to 9). DOC_SEND is a sending run's claim of a document it carries: unlike the
+// others it never nests with a lock of the same workstation (the clerk's own window stays out
+// of a document his program is sending).
 enum class TLockType : int {
     DICT_EDIT,
     DICT_UPDATE,
@@ -21,15 +24,18 @@ enum class TLockType : int {
     DOC_EDIT,
     ONLINE,
     PARAM,
+    DOC_SEND,
 };
 
-// "DICT_EDIT" ... "PARAM".
+// "DICT_EDIT" ... "PARAM", "DOC_SEND".
 QString LockTypeName(TLockType kind);
 // The kind of a name, compared exactly (case-sensitive); any other name gives PARAM.
 TLockType LockTypeByName(const QString &name);
 
-// Who holds a lock: a workstation is a user on a computer. Locks of the same identity never
-// block each other.
+// Who holds a lock: a workstation is a user on a computer (the login refuses a second program
+// of the same user on the same computer, so it is one running program). Locks of the same
+// identity never block each other, but a send's claim (DOC_SEND): that belongs to its run, not
+// to the workstation's other work.
 struct TLockIdentity
 {
     qint32 UserId = 0;
@@ -75,8 +81,9 @@ public:
     const QString &ComputerName() const { return m_identity.ComputerName; }
     const QString &Param() const { return m_param; }
 
-    // True when no older lock of another identity stands in the way: one of a kind that
-    // lock_rel lists as blocking this one, with the same parameter when this lock has one.
+    // True when no older lock of another identity (or a send's claim, whoever holds it) stands
+    // in the way: one of a kind that lock_rel lists as blocking this one, with the same
+    // parameter when this lock has one.
     // A kind without lock_rel rows is blocked by nothing. Otherwise false, with Conflicts()
     // holding the blocking locks, oldest first. Throws the database errors.
     bool CheckGranted();
@@ -168,8 +175,13 @@ QString ServerSessionMark(const TLockIdentity &identity);
 // carry it too. Nothing on the file database. Throws the database error.
 void MarkServerSession(const QString &sourceConnection);
 // An SQL condition on a locks row of alias (its user_id and pc_name): true when its holder is
-// gone; "1 = 0" on the file database.
+// gone; "1 = 0" on the file database. A server that started less than LockHolderGrace() ago
+// calls nobody gone: its restart ended every program's sessions, and the programs that still
+// run open theirs again within seconds (the status bar's tick).
 QString LockHolderGoneCondition(const QString &alias);
+// 60 s; tests set it to play a server that has just started (a long grace) or long ago (none).
+std::chrono::seconds LockHolderGrace();
+void SetLockHolderGrace(std::chrono::seconds grace);
 // Whether the holder of the lock is gone.
 bool IsLockHolderGone(const TLockRec &lock);
 

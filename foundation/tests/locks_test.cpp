@@ -79,7 +79,7 @@ protected:
 TEST_P(Locks, SeedRowsWordAndRelateEveryKind)
 {
     EXPECT_TRUE(LockTablesExist());
-    for (int i = 0; i <= int(TLockType::PARAM); ++i) {
+    for (int i = 0; i <= int(TLockType::DOC_SEND); ++i) {
         const auto kind = TLockType(i);
         SCOPED_TRACE(LockTypeName(kind).toStdString());
         EXPECT_EQ(LockTypeByName(LockTypeName(kind)), kind);
@@ -440,12 +440,43 @@ TEST_P(Locks, TwoWorkstationsContendForTheSameLock)
     EXPECT_EQ(lockRows(), 0);
 }
 
+// A send's claim belongs to its run: the workstation's own edits of the document are refused
+// while it stands (a background turn beside the clerk's window), and the claim is refused while
+// the clerk's own edit stands; edits of one workstation still nest. The refusal says that the
+// document is being sent, by whom and where.
+TEST_P(Locks, ASendsClaimKeepsOutTheWorkstationsOwnEditsAndNestsWithNothing)
+{
+    const test::ScopedScriptedMessages messages;
+    auto claim = std::make_unique<TLock>(TLockType::DOC_SEND, u"69"_s);
+    ASSERT_TRUE(claim->CheckGranted());
+    std::unique_ptr<TLock> edit;
+    EXPECT_FALSE(AcquireLock(edit, TLockType::DOC_EDIT, u"69"_s));
+    ASSERT_EQ(messages->Shown().size(), 1);
+    EXPECT_EQ(messages->Shown().last(),
+              u"Нельзя изменять документ пока идет отправка документа у пользователя \r "
+              "\"Иванов\" на компьютере \"PC-1\""_s);
+    EXPECT_TRUE(AcquireLock(edit, TLockType::DOC_EDIT, u"70"_s)) << "another document is free";
+    TLock second(TLockType::DOC_SEND, u"69"_s);
+    EXPECT_FALSE(second.CheckGranted()) << "one run claims a document";
+
+    claim.reset();
+    std::unique_ptr<TLock> nested;
+    EXPECT_TRUE(AcquireLock(edit, TLockType::DOC_EDIT, u"71"_s));
+    EXPECT_TRUE(AcquireLock(nested, TLockType::DOC_EDIT, u"71"_s)) << "one workstation's edits nest";
+    TLock late(TLockType::DOC_SEND, u"71"_s);
+    EXPECT_FALSE(late.CheckGranted()) << "the clerk's own edit keeps it out";
+}
+
 // A holder whose program the server no longer knows (killed, or cut off by the server) keeps
 // his rows, but a refusal by them says that he is gone and where they are removed; while his
-// session runs, the refusal is the usual one. The file database knows no sessions.
+// session runs, the refusal is the usual one, and so it is while a server that has just started
+// (every session ended by its restart) waits for the programs still running to connect again.
+// The file database knows no sessions.
 TEST_P(Locks, ARefusalByAHolderWhoseSessionTheServerEndedSaysHeIsGone)
 {
     const test::ScopedScriptedMessages messages;
+    const std::chrono::seconds grace = LockHolderGrace();
+    const auto restoreGrace = qScopeGuard([grace] { SetLockHolderGrace(grace); });
     const QString petrovsConnection = u"locks-petrov"_s;
     {
         QSqlDatabase db = QSqlDatabase::cloneDatabase(m_db->connectionName(), petrovsConnection);
@@ -477,6 +508,11 @@ TEST_P(Locks, ARefusalByAHolderWhoseSessionTheServerEndedSaysHeIsGone)
             QThread::msleep(10);
     }
     QSqlDatabase::database(petrovsConnection, false).close();
+    // The server started a moment ago: Petrov's program may be on its way back.
+    SetLockHolderGrace(std::chrono::hours(24 * 365 * 30));
+    EXPECT_FALSE(IsLockHolderGone({send.LockId(), TLockType::RECEIVE_SEND, 2, u"PC-2"_s}));
+    // Long after the start, nobody came back: he is gone.
+    SetLockHolderGrace(std::chrono::seconds(0));
     EXPECT_FALSE(AcquireLock(mine, TLockType::RECEIVE_SEND));
     ASSERT_EQ(messages->Shown().size(), 2);
     EXPECT_EQ(messages->Shown().last(),

@@ -59,6 +59,10 @@ values ('AUTO_IE', 'Автоматический импорт/экспорт', '
 -- DOC_EDIT: held by the document manager for the document it changes (param: the doc id).
 insert into lock_types (lock_type, name, attempt_name, block_name)
 values ('DOC_EDIT', 'Изменение документа', 'изменять документ', 'идет изменение документа');
+-- DOC_SEND: a sending run's claim of a document it carries (param: the doc id), manual or a
+-- background mode's turn, from before it reads the document until its package has left.
+insert into lock_types (lock_type, name, attempt_name, block_name)
+values ('DOC_SEND', 'Отправка документа', 'отправлять документ', 'идет отправка документа');
 -- ONLINE: held by the thread of a background exchange mode (online and automatic alike).
 insert into lock_types (lock_type, name, attempt_name, block_name)
 values ('ONLINE', 'Фоновый режим обмена', 'запускать фоновый режим обмена',
@@ -69,7 +73,8 @@ values ('PARAM', 'Изменение параметров', 'изменять п
         'идет изменение параметров системы');
 
 -- Which kinds exclude which. Locks of the same user on the same computer never block each
--- other, so the session lock or background mode of a workstation never stands in its own way.
+-- other, so the session lock or background mode of a workstation never stands in its own way;
+-- a send's claim alone is never of the same piece of work as anything else (see DOC_SEND).
 
 -- A directory window is not opened while another workstation applies a directory update,
 -- which rewrites the very tables being edited.
@@ -104,5 +109,10 @@ insert into lock_rel (attempt_lock, block_lock) values ('ONLINE', 'ONLINE');
 -- A document is changed on one workstation at a time; the doc id in param confines the
 -- conflict to the same document.
 insert into lock_rel (attempt_lock, block_lock) values ('DOC_EDIT', 'DOC_EDIT');
+-- A document a run is sending is changed by nobody, the sending workstation's own windows
+-- included, and claimed by one run at a time; a document being changed is not sent.
+insert into lock_rel (attempt_lock, block_lock) values ('DOC_EDIT', 'DOC_SEND');
+insert into lock_rel (attempt_lock, block_lock) values ('DOC_SEND', 'DOC_EDIT');
+insert into lock_rel (attempt_lock, block_lock) values ('DOC_SEND', 'DOC_SEND');
 -- The parameters of the installation are edited on one workstation at a time.
 insert into lock_rel (attempt_lock, block_lock) values ('PARAM', 'PARAM');

@@ -32,3 +32,17 @@ insert into sql_descriptors (order_desc_id, sql_id, sql_type, num)
 select od.order_desc_id, 'O91CPY', 'CPY', 1 from order_descriptors od
 where od.body_table = 'order91' and not exists (select 1 from sql_descriptors sd
     where sd.order_desc_id = od.order_desc_id and sd.sql_type = 'CPY');
+
+-- A sending run's claim of a document, told from a clerk's edit of it (020_locks.sql).
+insert into lock_types (lock_type, name, attempt_name, block_name)
+select 'DOC_SEND', 'Отправка документа', 'отправлять документ', 'идет отправка документа'
+where not exists (select 1 from lock_types where lock_type = 'DOC_SEND');
+insert into lock_rel (attempt_lock, block_lock)
+select 'DOC_EDIT', 'DOC_SEND'
+where not exists (select 1 from lock_rel where attempt_lock = 'DOC_EDIT' and block_lock = 'DOC_SEND');
+insert into lock_rel (attempt_lock, block_lock)
+select 'DOC_SEND', 'DOC_EDIT'
+where not exists (select 1 from lock_rel where attempt_lock = 'DOC_SEND' and block_lock = 'DOC_EDIT');
+insert into lock_rel (attempt_lock, block_lock)
+select 'DOC_SEND', 'DOC_SEND'
+where not exists (select 1 from lock_rel where attempt_lock = 'DOC_SEND' and block_lock = 'DOC_SEND');

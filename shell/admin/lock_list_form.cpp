@@ -7,6 +7,7 @@
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/locks.h>
+#include <foundation/dm/sql_dialect.h>
 #include <foundation/services/message_service.h>
 
 #include <QPushButton>
@@ -44,6 +45,11 @@ TLockListForm::TLockListForm(QWidget *parent)
     m_btnRemoveLock->setAutoDefault(false);
     AddBottomWidget(m_btnRemoveLock, TBottomSide::Left);
     connect(m_btnRemoveLock, &QPushButton::clicked, this, &TLockListForm::btnRemoveLockClick);
+    m_btnRefresh = new QPushButton(u"Обновить"_s, this);
+    m_btnRefresh->setObjectName(u"btnRefresh"_s);
+    m_btnRefresh->setAutoDefault(false);
+    AddBottomWidget(m_btnRefresh, TBottomSide::Left);
+    connect(m_btnRefresh, &QPushButton::clicked, this, &TLockListForm::btnRefreshClick);
     ui->grdLocks->SetDataSet(m_locks.get());
     ui->pnFilter->SetGrid(ui->grdLocks);
     resize(1040, 420);
@@ -58,11 +64,14 @@ void TLockListForm::InitData()
     TQVTQuery &locks = *m_locks;
     locks.Close();
     locks.SetConnectionName(DU()->Connection());
-    // A row whose holder is gone is marked: only its removal lets the others in.
-    locks.SetSQL(u"select l.*, u.user_name, lt.name as lock_name, case when "_s +
-                 LockHolderGoneCondition(u"l"_s) +
-                 u" then 'завершен' else '' end as holder_state "
-                 u"from locks l, s_users u, lock_types lt "
+    // A row whose holder is gone is marked: only its removal lets the others in. The file
+    // database knows no sessions: the state stays empty there.
+    const QString state = CurrentDBKind() == TDBKind::PostgreSQL
+                              ? u"case when "_s + LockHolderGoneCondition(u"l"_s) +
+                                    u" then 'завершен' else 'работает' end"_s
+                              : u"''"_s;
+    locks.SetSQL(u"select l.*, u.user_name, lt.name as lock_name, "_s + state +
+                 u" as holder_state from locks l, s_users u, lock_types lt "
                  u"where l.user_id = u.user_id and l.lock_type = lt.lock_type "
                  u"order by l.lock_type, l.create_date"_s);
     openLocks();
@@ -76,15 +85,41 @@ void TLockListForm::openLocks()
     ui->pnFilter->RebuildEdits();
 }
 
+// The locks that guard a run while it works: a send's claims, sending and receiving, the
+// background mode.
+static bool guardsARun(TLockType kind)
+{
+    return kind == TLockType::DOC_SEND || kind == TLockType::RECEIVE_SEND ||
+           kind == TLockType::ONLINE;
+}
+
 void TLockListForm::btnRemoveLockClick()
 {
     TQVTQuery &locks = *m_locks;
     if (!locks.Active() || locks.IsEmpty())
         return;
+    const TLockRec lock{locks.GetStr(u"lock_id"_s), LockTypeByName(locks.GetStr(u"lock_type"_s)),
+                        locks.GetInt(u"user_id"_s), locks.GetStr(u"pc_name"_s)};
+    // Asked now, not as the list was read: the holder may have ended or come back since.
+    if (guardsARun(lock.Kind) && CurrentDBKind() == TDBKind::PostgreSQL &&
+        !IsLockHolderGone(lock)) {
+        ShowWarning(u"Блокировку «%1» снять нельзя: ее держит программа пользователя \"%2\" на "
+                    "компьютере \"%3\", которая сейчас работает с базой данных. Блокировка "
+                    "охраняет ее идущую работу и будет снята, когда эта работа закончится."_s.arg(
+                        locks.GetStr(u"lock_name"_s), locks.GetStr(u"user_name"_s),
+                        lock.ComputerName));
+        openLocks();
+        return;
+    }
     if (!AskYes(u"Вы уверены, что требуется снять блокировку ?"_s))
         return;
     ExecSQLFmt(u"delete from locks where lock_id = :lock_id"_s,
                {{u"lock_id"_s, locks.GetStr(u"lock_id"_s)}});
+    openLocks();
+}
+
+void TLockListForm::btnRefreshClick()
+{
     openLocks();
 }
 

@@ -14,11 +14,16 @@ namespace tarn {
 
 class TQVTQuery;
 
-// The database locks of every workstation with their user, computer, time, kind and parameter.
-// "Снять блокировку" removes the chosen lock after a question, whoever holds it, this
-// workstation's own session lock included; nothing checks whether its holder still runs.
-// Locks of a user or kind the database does not know are not listed. Owned by its caller; GUI
-// thread, calling thread's data module.
+// The database locks of every workstation with their user, computer, time, what each guards
+// (its kind's name: an edit, a send's claim of a document, sending and receiving, the
+// background mode), its parameter and, on the server, whether its holder's program works now.
+// "Снять блокировку" removes the chosen lock after a question, this workstation's own session
+// lock included; but a send's claim, a sending or receiving run's lock and the background
+// mode's lock of a program that works now stay (the box says whose and why): removing them
+// would let others into documents a run is sending. A plain edit lock and every lock of a
+// program that is gone can be removed. The file database knows no sessions: there every lock
+// can be removed. "Обновить" reads the list again. Locks of a user or kind the database does
+// not know are not listed. Owned by its caller; GUI thread, calling thread's data module.
 class TLockListForm final : public TfrmBaseDialog
 {
     Q_OBJECT
@@ -38,10 +43,12 @@ protected:
 private:
     void openLocks();
     void btnRemoveLockClick();
+    void btnRefreshClick();
 
     std::unique_ptr<Ui::TLockListForm> ui;
     std::unique_ptr<TQVTQuery> m_locks;
     QPushButton *m_btnRemoveLock = nullptr; // owned by the window
+    QPushButton *m_btnRefresh = nullptr;    // owned by the window
 };
 
 // The lock list, modal.

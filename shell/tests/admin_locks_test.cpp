@@ -13,6 +13,7 @@
 #include <tests/support/widget_shot.h>
 
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTreeWidget>
 
@@ -47,6 +48,10 @@ protected:
 // removed as well.
 TEST_P(AdminLocks, ListedLockOfAnotherWorkstationIsRemovedAndTheKindItBlockedTakenHere)
 {
+    // A server started long ago: a holder without a session is gone at once.
+    const std::chrono::seconds grace = LockHolderGrace();
+    SetLockHolderGrace(std::chrono::seconds(0));
+    const auto restoreGrace = qScopeGuard([grace] { SetLockHolderGrace(grace); });
     const int petrov = AddUser(u"petrov"_s, u"Петров"_s);
     const QString other = u"other-workstation"_s;
     ConnectionRegistry().OpenClone(m_db->connectionName(), other, TConnectionPurpose::Test);
@@ -75,7 +80,7 @@ TEST_P(AdminLocks, ListedLockOfAnotherWorkstationIsRemovedAndTheKindItBlockedTak
     // The server knows no session of that workstation: its program is gone. This one's runs.
     EXPECT_EQ(locks.GetStr(u"holder_state"_s), m_db->isPostgres() ? u"завершен"_s : QString());
     ASSERT_TRUE(locks.Locate(u"lock_id"_s, session->LockId()));
-    EXPECT_EQ(locks.GetStr(u"holder_state"_s), QString());
+    EXPECT_EQ(locks.GetStr(u"holder_state"_s), m_db->isPostgres() ? u"работает"_s : QString());
     ASSERT_TRUE(locks.Locate(u"lock_id"_s, u"other-session"_s));
     const test::TShotFolder shots;
     EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(window, u"lock_list"_s)));
@@ -98,6 +103,55 @@ TEST_P(AdminLocks, ListedLockOfAnotherWorkstationIsRemovedAndTheKindItBlockedTak
     (*m_messages)->QueueAnswer(IDNO);
     Child<QPushButton>(window, u"btnRemoveLock"_s).click();
     EXPECT_EQ(LockIds(), QStringList{own->LockId()});
+}
+
+// What guards a running send, sending and receiving or the background mode of a program that
+// works now stays, and the box says whose it is and why; the same kinds of a program that is
+// gone go, and so does a working program's plain edit lock. "Обновить" shows what came since.
+TEST_P(AdminLocks, ARunningProgramsRunIsNotTakenApartButAGoneOnesLocksGo)
+{
+    if (!m_db->isPostgres())
+        GTEST_SKIP() << "the file database knows no sessions: every lock goes there";
+    const std::chrono::seconds grace = LockHolderGrace();
+    SetLockHolderGrace(std::chrono::seconds(0));
+    const auto restoreGrace = qScopeGuard([grace] { SetLockHolderGrace(grace); });
+    AddUser(u"petrov"_s, u"Петров"_s);
+    MarkServerSession(m_db->connectionName());
+    // This program works: its session lock stands and its session carries its mark.
+    const TLock session(TLockType::CONNECT, QString());
+    auto claim = std::make_unique<TLock>(TLockType::DOC_SEND, u"64"_s);
+    auto run = std::make_unique<TLock>(TLockType::RECEIVE_SEND, QString());
+    auto edit = std::make_unique<TLock>(TLockType::DOC_EDIT, u"65"_s);
+
+    TLockListForm window;
+    TQVTQuery &locks = window.Locks();
+    const auto removeListed = [&](const QString &lockId, bool answerYes) {
+        EXPECT_TRUE(locks.Locate(u"lock_id"_s, lockId));
+        if (answerYes)
+            (*m_messages)->QueueAnswer(IDYES);
+        Child<QPushButton>(window, u"btnRemoveLock"_s).click();
+        return (*m_messages)->Shown().last();
+    };
+    for (const TLock *guard : {claim.get(), run.get()}) {
+        SCOPED_TRACE(LockTypeName(guard->Kind()).toStdString());
+        const QString said = removeListed(guard->LockId(), false);
+        EXPECT_TRUE(said.startsWith(u"Блокировку «"_s)) << said.toStdString();
+        EXPECT_TRUE(said.contains(u"которая сейчас работает"_s)) << said.toStdString();
+        EXPECT_TRUE(LockIds().contains(guard->LockId()));
+    }
+    removeListed(edit->LockId(), true);
+    EXPECT_FALSE(LockIds().contains(edit->LockId()));
+
+    // Another workstation, gone: its claim is listed as such after "Обновить" and goes.
+    const TLock otherSession(TLockType::CONNECT, QString(), TLockIdentity{2, u"PC-2"_s});
+    const TLock otherClaim(TLockType::DOC_SEND, u"66"_s, TLockIdentity{2, u"PC-2"_s});
+    EXPECT_FALSE(locks.Locate(u"lock_id"_s, otherClaim.LockId()));
+    Child<QPushButton>(window, u"btnRefresh"_s).click();
+    ASSERT_TRUE(locks.Locate(u"lock_id"_s, otherClaim.LockId()));
+    EXPECT_EQ(locks.GetStr(u"holder_state"_s), u"завершен"_s);
+    EXPECT_EQ(locks.GetStr(u"lock_name"_s), u"Отправка документа"_s);
+    removeListed(otherClaim.LockId(), true);
+    EXPECT_FALSE(LockIds().contains(otherClaim.LockId()));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, AdminLocks,

@@ -71,6 +71,33 @@ QString EndServerSession(const QString &connectionName)
     return error;
 }
 
+QString EndEverySession(const QString &connectionName)
+{
+    const QString administrator = u"end-every-session-"_s + uniqueSuffix();
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(connectionName, administrator);
+        if (!db.open()) {
+            error = db.lastError().text();
+        } else {
+            const QString others = u"from pg_stat_activity where datname = current_database() "
+                                   "and backend_type = 'client backend' and pid <> pg_backend_pid()"_s;
+            error = ExecSql(db, u"select pg_terminate_backend(pid) "_s + others);
+            bool ended = false;
+            for (int i = 0; error.isEmpty() && !ended && i < 1000; ++i) {
+                ended = QueryValue(db, u"select count(*) "_s + others).toInt() == 0;
+                if (!ended)
+                    QThread::msleep(10);
+            }
+            if (error.isEmpty() && !ended)
+                error = u"the sessions did not end"_s;
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(administrator);
+    return error;
+}
+
 QString CutSessionAt(const QString &connectionName, const QString &event)
 {
     static const QRegularExpression kEvent(u"^(insert|update|delete)( of [a-z_]+)? on ([a-z_0-9]+)$"_s);

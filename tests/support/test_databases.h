@@ -57,6 +57,12 @@ QString RunSchemaScript(const QSqlDatabase &db, const QString &fileName);
 // connection itself learns of it at its next statement. The error text, empty on success.
 QString EndServerSession(const QString &connectionName);
 
+// Ends every session of the named connection's database, as a restart of the server does to
+// the program's connections (its own, its workers', its counters'), from a session of its own
+// cloned from the connection, and waits until the server has ended them. The error text, empty
+// on success.
+QString EndEverySession(const QString &connectionName);
+
 // Arms one cut of the named connection's server session (PostgreSQL) in the middle of a piece of
 // work, where a restart would meet it: the next statement that fires event ("insert on
 // order_sec", "update of depo_acc_code on orders") ends its own session from a trigger of the

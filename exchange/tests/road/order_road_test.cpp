@@ -6,9 +6,15 @@
 #include "order_road_fixture.h"
 
 #include <documents/store/doc_rows.h>
+#include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
+#include <orders/edit_order.h>
+#include <orders/order_editor_factory.h>
 
 #include <QDir>
+
+#include <functional>
+#include <vector>
 
 #include <optional>
 
@@ -199,6 +205,58 @@ TEST_P(OrderRoadTest, BadAnswersImportNothingAndTheOrderWaits)
             QDir(File(folder)).removeRecursively();
             QDir().mkpath(File(folder));
         }
+    }
+}
+
+// A restart of the server ends every session of the program while it stands idle. Each first
+// action after it goes through at the first try, as if nothing had happened: the program finds
+// its connections dropped before the work, not by it. The receive that meets the restart parks
+// no package among the faulty ones.
+TEST_P(OrderRoadTest, EachFirstActionAfterTheServerEndedEverySessionGoesThrough)
+{
+    if (!m_db->isPostgres())
+        GTEST_SKIP() << "the file database has no server to lose";
+    int docId = 0;
+    const QString sessionsEnded = m_db->connectionName();
+    struct Step
+    {
+        const char *name;
+        std::function<void()> act;
+    };
+    const std::vector<Step> steps{
+        {"new order", [&] { docId = NewFilledOrder(); }},
+        {"save",
+         [&] {
+             TfrmEditOrder editor(OrderEditorFactory());
+             editor.OpenDocument(docId);
+             FillOrderPage(editor);
+             editor.SetForceModified(true);
+             ASSERT_EQ(EndEverySession(sessionsEnded), QString());
+             EXPECT_TRUE(editor.Save(true));
+         }},
+        {"counter draw",
+         [&] { EXPECT_FALSE(GetCounterList(sessionsEnded).NextValue(u"ROAD_NO"_s).isEmpty()); }},
+        {"signing", [&] { ASSERT_TRUE(FinishAndSign(docId)); }},
+        {"send",
+         [&] {
+             SendWithDialog();
+             EXPECT_EQ(Status(docId), u"WCONF"_s);
+             ASSERT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
+         }},
+        {"receive",
+         [&] {
+             Receive();
+             EXPECT_EQ(Status(docId), u"ACCEPT"_s) << m_receiveLog.join(u'\n').toStdString();
+             EXPECT_TRUE(QDir(File(u"Bad"_s)).entryList(QDir::Files).isEmpty());
+         }},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_EQ(EndEverySession(sessionsEnded), QString());
+        step.act();
+        if (HasFatalFailure())
+            return;
+        EXPECT_EQ(m_messages->Shown().filter(u"Соединение с сервером"_s), QStringList());
     }
 }
 

@@ -162,7 +162,11 @@ void TSendDocsForm::btnSendClick()
     // with the dialog still open.
     const auto restore = qScopeGuard([this] { setBusy(false); });
     m_files.clear();
-    if (!ui->cbxSendOrders->isChecked())
+    // What waits to be sent now: a run that failed took its documents out of the collection,
+    // and another clerk may have sent some meanwhile.
+    if (ui->cbxSendOrders->isChecked())
+        GetDocumentsToSend(m_docs);
+    else
         m_docs.Clear();
     if (m_docs.Count() == 0 && m_files.isEmpty()) {
         LogWarningMsg(u"Нечего посылать"_s);
