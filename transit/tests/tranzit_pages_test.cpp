@@ -20,7 +20,6 @@
 #include <foundation/log/tarn_log.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/widgets/ui_support/control_look.h>
-#include <orders/pages/file_frame.h>
 #include <platform/codec/text_codec.h>
 #include <platform/core/exceptions.h>
 #include <shell/viewers/pdf_pages.h>
@@ -752,7 +751,7 @@ TEST_P(TranzitPagesTest, SavingAFileUnderTheDetailedLogKeepsItsTextOut)
     const QByteArray text = QByteArray("Договор купли-продажи, MARKER-7F3A\r\n").repeated(40);
     const qint64 fileId = StoreLetterFile(docId, u"AGR.TXT"_s, text, "TRNZT_FILE");
     const QString target = temp.filePath(u"AGR.TXT"_s);
-    SaveStoredFileWithSign(fileId, target);
+    SaveStoredFileAs(fileId, target, true);
     QFile saved(target);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), text);
