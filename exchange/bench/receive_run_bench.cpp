@@ -13,7 +13,7 @@
 // stored body opened ("Открыть файл" writes it into a private folder for the viewer) and saved
 // ("Сохранить файл на диске"), as the file's page does both: the growth of the process's peak
 // resident memory over what it held before, which may be at most 64 MB whatever the file's
-// size (the body is read from the database in pieces).
+// size (the body is read from the database in pieces), printed with the time both took.
 
 #include <exchange/importers/doc_importers.h>
 #include <exchange/incoming/dir_order_receiver.h>
@@ -32,6 +32,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -53,6 +54,7 @@ constexpr char kPeakLine[] = "peak resident bytes:";
 constexpr char kRealImporters[] = "--real-importers";
 constexpr char kOpenSave[] = "--open-save";
 constexpr char kOpenSaveLine[] = "open and save peak growth bytes:";
+constexpr char kOpenSaveTimeLine[] = "open and save milliseconds:";
 constexpr qint64 kOpenSaveLimit = 64 * kMiB;
 
 class TBenchImporter final : public tarn::TDocImporter
@@ -187,34 +189,44 @@ qint64 OwnPeakResident()
     return OwnMemory("VmHWM:");
 }
 
-// Opens and saves the received unknown file's stored body as the file's page does; the growth
-// of the peak resident memory over what the process held before (the mark reset first through
-// /proc/self/clear_refs), or -1 when it cannot be told.
-qint64 OpenAndSaveGrowth(tarn::test::TCryptoTestEnv &env)
+// What opening and saving the stored file took: the growth of the peak resident memory over
+// what the process held before (the mark reset first through /proc/self/clear_refs) and the
+// time; -1 each when it cannot be told.
+struct TOpenSave
+{
+    qint64 Growth = -1;
+    qint64 Milliseconds = -1;
+};
+
+// Opens and saves the received unknown file's stored body as the file's page does.
+TOpenSave OpenAndSave(tarn::test::TCryptoTestEnv &env)
 {
     const qint64 fileId =
         tarn::GetSQLValue(u"select max(file_id) as id from files where file_type = 'IMP_DOC'"_s)
             .toLongLong();
     if (fileId <= 0)
-        return -1;
+        return {};
     QFile clear(u"/proc/self/clear_refs"_s);
     if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
-        return -1;
+        return {};
     clear.close();
     const qint64 before = OwnMemory("VmRSS:");
+    QElapsedTimer clock;
+    clock.start();
     try {
         tarn::SaveStoredFileAs(fileId, env.File(u"opened/data.bin"_s));
         tarn::SaveStoredFileAs(fileId, env.File(u"saved/data.bin"_s), true);
     } catch (const tarn::Exception &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.Message()));
-        return -1;
+        return {};
     }
+    const qint64 elapsed = clock.elapsed();
     const qint64 peak = OwnPeakResident();
     if (before < 0 || peak < 0 || QFileInfo(env.File(u"saved/data.bin"_s)).size() != 300 * kMiB)
-        return -1;
+        return {};
     QFile::remove(env.File(u"opened/data.bin"_s));
     QFile::remove(env.File(u"saved/data.bin"_s));
-    return peak - before;
+    return {peak - before, elapsed};
 }
 
 // The measured process: receives the one package, prints its peak resident memory and ends;
@@ -254,8 +266,12 @@ int ReceiveOnce(int argc, char **argv, const QString &package, bool real, bool o
             std::fprintf(stderr, "%s\n", qPrintable(e.Message()));
         }
         s.receiver.reset();
-        if (code == 0 && openSave)
-            std::printf("%s %lld\n", kOpenSaveLine, static_cast<long long>(OpenAndSaveGrowth(env)));
+        if (code == 0 && openSave) {
+            const TOpenSave figures = OpenAndSave(env);
+            std::printf("%s %lld\n%s %lld\n", kOpenSaveLine,
+                        static_cast<long long>(figures.Growth), kOpenSaveTimeLine,
+                        static_cast<long long>(figures.Milliseconds));
+        }
     }
     std::printf("%s %lld\n", kPeakLine, static_cast<long long>(OwnPeakResident()));
     return code;
@@ -267,6 +283,7 @@ struct TChildFigures
 {
     qint64 Peak = -1;
     qint64 OpenSaveGrowth = -1;
+    qint64 OpenSaveMilliseconds = -1;
 };
 
 qint64 ChildFigure(const QByteArray &output, const char *key)
@@ -294,12 +311,13 @@ TChildFigures ReceivingProcess(const QString &package, bool real, bool openSave 
         || child.exitCode() != 0)
         return {};
     const QByteArray output = child.readAllStandardOutput();
-    return {ChildFigure(output, kPeakLine), ChildFigure(output, kOpenSaveLine)};
+    return {ChildFigure(output, kPeakLine), ChildFigure(output, kOpenSaveLine),
+            ChildFigure(output, kOpenSaveTimeLine)};
 }
 
 // The line of the stored file opened and saved: the growth against the file's size, within
-// 64 MB.
-int OpenSaveLine(qint64 growth, qint64 fileSize)
+// 64 MB, and the time both took.
+int OpenSaveLine(qint64 growth, qint64 milliseconds, qint64 fileSize)
 {
     if (growth < 0) {
         std::printf("300 MB unknown file opened and saved: the growth could not be measured\n");
@@ -307,9 +325,9 @@ int OpenSaveLine(qint64 growth, qint64 fileSize)
     }
     const double ratio = double(growth) / double(fileSize);
     const double limit = double(kOpenSaveLimit) / double(fileSize);
-    std::printf("300 MB unknown file opened and saved from the database: peak resident growth "
-                "%.1f MB, ratio %.3f (limit %.3f: 64 MB)\n",
-                double(growth) / kMiB, ratio, limit);
+    std::printf("300 MB unknown file opened and saved from the database (%lld ms): peak "
+                "resident growth %.1f MB, ratio %.3f (limit %.3f: 64 MB)\n",
+                static_cast<long long>(milliseconds), double(growth) / kMiB, ratio, limit);
     std::fflush(stdout);
     return ratio <= limit ? 0 : 1;
 }
@@ -333,7 +351,9 @@ int MemoryLine(const QString &label, const QString &package, bool real = false,
                 qPrintable(label), double(size) / kMiB, double(peak) / kMiB, ratio, limit);
     std::fflush(stdout);
     const int code = ratio <= limit ? 0 : 1;
-    return openSave ? code | OpenSaveLine(figures.OpenSaveGrowth, 300 * kMiB) : code;
+    return openSave ? code | OpenSaveLine(figures.OpenSaveGrowth, figures.OpenSaveMilliseconds,
+                                          300 * kMiB)
+                    : code;
 }
 
 } // namespace
