@@ -576,6 +576,9 @@ TEST_P(DocManagerReportSave, ATransitDocumentSavesThroughTheChosenTransform)
         QFile out(m_answers->file);
         ASSERT_TRUE(out.open(QIODevice::ReadOnly));
         EXPECT_EQ(out.readAll().trimmed(), c.expected);
+        EXPECT_EQ(out.permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+                  QFile::ReadOwner | QFile::WriteOwner)
+            << "what the participants sent is the clerk's alone";
         EXPECT_EQ(m_messages->Shown().last(),
                   u"Документ успешно выгружен в файл «%1»"_s.arg(m_answers->file));
     }
