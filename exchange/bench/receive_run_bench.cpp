@@ -44,6 +44,8 @@
 #include <cstring>
 #include <tuple>
 
+#include <malloc.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -206,6 +208,9 @@ TOpenSave OpenAndSave(tarn::test::TCryptoTestEnv &env)
             .toLongLong();
     if (fileId <= 0)
         return {};
+    // What the receive freed goes back to the system first, so that the growth is what the
+    // opening and saving take, not what they find free in the heap.
+    ::malloc_trim(0);
     QFile clear(u"/proc/self/clear_refs"_s);
     if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
         return {};
@@ -235,6 +240,7 @@ TOpenSave OpenAndSave(tarn::test::TCryptoTestEnv &env)
 int ReceiveOnce(int argc, char **argv, const QString &package, bool real, bool openSave)
 {
     int code = 2;
+    qint64 receivePeak = -1;
     {
         tarn::bench::TExchangeBenchWorld world(argc, argv);
         if (!world.Ready())
@@ -267,13 +273,16 @@ int ReceiveOnce(int argc, char **argv, const QString &package, bool real, bool o
         }
         s.receiver.reset();
         if (code == 0 && openSave) {
+            // The receive's own peak, before the measurement of the opening resets the mark.
+            receivePeak = OwnPeakResident();
             const TOpenSave figures = OpenAndSave(env);
             std::printf("%s %lld\n%s %lld\n", kOpenSaveLine,
                         static_cast<long long>(figures.Growth), kOpenSaveTimeLine,
                         static_cast<long long>(figures.Milliseconds));
         }
     }
-    std::printf("%s %lld\n", kPeakLine, static_cast<long long>(OwnPeakResident()));
+    std::printf("%s %lld\n", kPeakLine,
+                static_cast<long long>(receivePeak >= 0 ? receivePeak : OwnPeakResident()));
     return code;
 }
 
