@@ -1,5 +1,6 @@
 // Build tool: makes the empty file database of the program folder from the schema.
-// Usage: tarn_mkdb <database file>; an existing file is replaced (it is a build output).
+// Usage: tarn_mkdb <database file>; an existing file is replaced (it is a build output). The
+// file is made readable and writable by its owner alone (0600).
 
 #include <schema/schema.h>
 
@@ -25,6 +26,11 @@ int main(int argc, char **argv)
         tarn::CreateSqliteDatabaseFile(temporary);
     } catch (const tarn::Exception &e) {
         std::fprintf(stderr, "tarn_mkdb: %s\n", e.what());
+        return 1;
+    }
+    // The database will hold every stored file: its owner's alone from the start.
+    if (!QFile::setPermissions(temporary, QFile::ReadOwner | QFile::WriteOwner)) {
+        std::fprintf(stderr, "tarn_mkdb: cannot make the database its owner's alone\n");
         return 1;
     }
     QFile::remove(target);

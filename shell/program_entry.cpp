@@ -19,6 +19,7 @@
 #include <foundation/services/message_service.h>
 #include <foundation/services/shell_services.h>
 #include <foundation/settings/param_store.h>
+#include <foundation/system/file_utils.h>
 #include <foundation/widgets/ui_support/qt_translations.h>
 #include <ui/ale_query_log.h>
 
@@ -26,6 +27,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <exception>
@@ -45,6 +47,29 @@ void OpenSettingsAndLog()
     TTarnLogFile &log = GetTarnLogFile();
     log.SetFileName(GetLogFileName());
     log.SetLogLevel(GetTarnCommandLine().GetLogLevel());
+}
+
+// The file database holds every stored file, decrypted: its owner's alone, whatever made it (a
+// copy the build left, an older program, another tool), before anything opens it. Its journal
+// left by a killed session holds the same. A file of another user is left to its owner.
+static void keepFileDatabasePrivate()
+{
+    const TTARNParamStore &settings = *SettingsStore();
+    if (settings.GetStr(u"CurrentDB"_s).trimmed().compare(u"SQLSERVER"_s, Qt::CaseInsensitive) == 0)
+        return;
+    const QString database = settings.DatabaseFile();
+    static constexpr QFileDevice::Permissions others =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    for (const QString &file : {database, QString(database + u"-journal"_s)}) {
+        const QFileInfo info(file);
+        if (!info.isFile() || info.isSymLink() || (info.permissions() & others).toInt() == 0)
+            continue;
+        if (NarrowToOwnerOnly(file))
+            WriteLog(u"Доступ к файлу «%1» оставлен только его владельцу"_s.arg(file));
+        else
+            WriteLog(u"Не удалось закрыть доступ других пользователей к файлу «%1»"_s.arg(file));
+    }
 }
 
 // What follows the end of the connection data module, on every way out.
@@ -115,6 +140,7 @@ int RunWorkstation(const std::function<TWorkstationParts()> &installServices)
         return RunServiceRegistration();
     SetApplicationTitle(u"ПО «Тивер» ЖВТ"_s);
     OpenSettingsAndLog();
+    keepFileDatabasePrivate();
     RemoveKilledSessionsFolders();
     CreateProgramTempDir(SettingsStore()->GetStr(u"TempDir"_s));
     InitThreadDU();

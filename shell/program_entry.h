@@ -22,7 +22,8 @@ struct TWorkstationParts
 };
 
 // Runs the workstation on an existing QApplication: sets the application's title, opens the
-// settings, the program log and this run's temporary folder, has installServices install the
+// settings and the program log, makes the file database (and a journal a killed session left
+// beside it) its owner's alone, opens this run's temporary folder, has installServices install the
 // program's services and hand back the main window's parts (the composition root's
 // InstallWorkstationServices; none refuses the start), logs in (a user of the file database
 // without a password sets one first; cancelling ends the run), shows the main window, runs the

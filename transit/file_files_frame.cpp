@@ -3,6 +3,7 @@
 #include "tranzit_file_list.h"
 #include "ui_file_files_frame.h"
 
+#include <documents/filestore/file_store.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/system/file_utils.h>
@@ -79,7 +80,7 @@ bool TFileFilesFrame::IsModified() const
 void TFileFilesFrame::SaveEntryAs(TEntry entry, const QString &target) const
 {
     if (m_entries[size_t(entry)].FileId > 0)
-        SaveStoredFileWithSign(m_entries[size_t(entry)].FileId, target);
+        SaveStoredFileAs(m_entries[size_t(entry)].FileId, target, true);
 }
 
 void TFileFilesFrame::askSaveTarget(TEntry entry)

@@ -11,7 +11,6 @@
 #include <foundation/dm/data_module.h>
 #include <foundation/services/message_service.h>
 #include <foundation/system/file_utils.h>
-#include <orders/pages/file_frame.h>
 #include <platform/core/exceptions.h>
 #include <xml/print/html_preview_services.h>
 #include <xml/xml_doc_helper.h>
@@ -250,7 +249,7 @@ void TfrmFileTranzit::SaveLetterAs(TLetter letter, const QString &target)
                                                                         : ref.LetterFileId;
     if (fileId <= 0)
         return;
-    SaveStoredFileWithSign(fileId, target);
+    SaveStoredFileAs(fileId, target, true);
 }
 
 void TfrmFileTranzit::askSaveTarget(TLetter letter)

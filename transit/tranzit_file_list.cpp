@@ -9,7 +9,6 @@
 #include <foundation/dm/data_module.h>
 #include <foundation/services/message_service.h>
 #include <foundation/system/file_utils.h>
-#include <orders/pages/file_frame.h>
 #include <platform/core/exceptions.h>
 #include <shell/viewers/file_viewer.h>
 #include <ui/dialogs/file_dialogs.h>
@@ -19,7 +18,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -201,26 +199,7 @@ void TTranzitFileList::SaveCurrentAs(const QString &target)
             throw EFileError(u"Не удалось записать файл %1"_s.arg(target));
         return;
     }
-    SaveStoredFileWithSign(file.FileId, target);
-}
-
-void SaveStoredFileWithSign(qint64 fileId, const QString &target)
-{
-    SaveStoredFileAs(fileId, target);
-    QByteArray sign;
-    {
-        TQuerySlot slot;
-        TQVTQuery &query =
-            slot.Open(u"select file_sign from files where file_id = :f"_s, {{u"f"_s, fileId}});
-        if (!query.IsEmpty())
-            sign = query.GetValue(u"file_sign"_s).toByteArray();
-        query.Close();
-    }
-    if (sign.isEmpty())
-        return;
-    QSaveFile out(ChangeFileExt(target, SignFileExt()));
-    if (!out.open(QIODevice::WriteOnly) || out.write(sign) != sign.size() || !out.commit())
-        throw EFileError(u"Не удалось записать файл %1"_s.arg(out.fileName()));
+    SaveStoredFileAs(file.FileId, target, true);
 }
 
 void TTranzitFileList::askSaveTarget()

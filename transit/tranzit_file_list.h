@@ -102,8 +102,4 @@ private:
     bool m_modified = false;
 };
 
-// Writes the stored file as target (SaveStoredFileAs) and, when it is stored with a
-// signature, the signature beside it as target's name with the extension ".SGN".
-void SaveStoredFileWithSign(qint64 fileId, const QString &target);
-
 } // namespace tarn

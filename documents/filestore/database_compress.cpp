@@ -68,6 +68,25 @@ void DeleteOrphanAccounts()
             "and a.person_code = sections.person_code)"_s);
 }
 
+void VacuumIntoPrivateFile(const QSqlDatabase &db, const QString &target)
+{
+    {
+        // SQLite writes into an empty file as it finds it: its permissions are kept.
+        QFile empty(target);
+        if (!empty.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            throw EFileError(u"Не удалось создать файл "_s + QDir::toNativeSeparators(target) +
+                             u": "_s + empty.errorString());
+    }
+    QSqlQuery vacuum(db);
+    try {
+        RunStatement(vacuum, u"vacuum into :target"_s, {{u"target"_s, target}});
+    } catch (const EDatabaseError &) {
+        QFile::remove(target);
+        throw;
+    }
+}
+
 void CompactSqliteDatabase(const QString &connectionName, const TReplaceFile &replace)
 {
     QSqlDatabase db = QSqlDatabase::database(connectionName, false);
@@ -82,15 +101,7 @@ void CompactSqliteDatabase(const QString &connectionName, const TReplaceFile &re
     const QString file = db.databaseName();
     // Beside the database, so the rename stays on one file system and is atomic.
     const QString copy = GetUniqueFileName(file + u".compact"_s);
-    {
-        QSqlQuery vacuum(db);
-        try {
-            RunStatement(vacuum, u"vacuum into :target"_s, {{u"target"_s, copy}});
-        } catch (const EDatabaseError &) {
-            QFile::remove(copy);
-            throw;
-        }
-    }
+    VacuumIntoPrivateFile(db, copy);
     registry.Close(connectionName);
     const bool replaced = replace ? replace(copy, file) : RenameFileReplacing(copy, file);
     if (!replaced)

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QSqlDatabase;
+
 namespace tarn {
 
 // Database maintenance: the clean-up of orphaned accounts, the move of file bodies to the disk
@@ -28,11 +30,17 @@ void DeleteOrphanAccounts();
 // compaction is shown as a warning; the database stays as it was. Does nothing on the server.
 void CompactAccessDatabase();
 
+// Writes a consistent copy of the SQLite database of db (VACUUM INTO) as target, which must
+// not exist: the file is made its owner's alone (0600) before the first byte goes in, as the
+// database it copies holds every stored file. A failure removes it again and throws
+// EFileError or EDatabaseError. The thread that owns the connection.
+void VacuumIntoPrivateFile(const QSqlDatabase &db, const QString &target);
+
 // Replaces a file by another in one step; false when refused.
 using TReplaceFile = std::function<bool(const QString &from, const QString &to)>;
 
 // Compacts the SQLite database of the open connection: the database is written with VACUUM
-// INTO to a new file beside it, the connection is closed, the new file replaces the old one
+// INTO to a new file beside it (VacuumIntoPrivateFile), the connection is closed, the new file replaces the old one
 // through replace (a rename by default), and the connection is opened again. The old file is
 // never removed before its compacted copy is in place: a failure or a kill at any point
 // leaves a complete database under its name (and at worst an orphaned copy beside it).

@@ -276,7 +276,7 @@ void CopyFileReplacing(const QString &source, const QString &target)
     fsOpenSource(in);
     QSaveFile out(target);
     fsOpenSaveFile(out);
-    KeepTempFilePrivate(out, target);
+    KeepFileOwnerOnly(out);
     while (!in.atEnd()) {
         const QByteArray bytes = in.read(kBodyChunkSize);
         if (bytes.isEmpty())

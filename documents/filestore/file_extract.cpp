@@ -15,6 +15,8 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
@@ -85,7 +87,7 @@ static void fsWriteEmptyFile(const QString &target)
 {
     QSaveFile file(target);
     if (file.open(QIODevice::WriteOnly))
-        KeepTempFilePrivate(file, target);
+        KeepFileOwnerOnly(file);
     if (!file.isOpen() || !file.commit())
         throw EFileError(u"Не удалось записать файл "_s + QDir::toNativeSeparators(target) +
                          u": "_s + file.errorString());
@@ -105,11 +107,10 @@ static void fsExtractTableBody(qint64 fileId, TBodyColumn column, const QString 
     fsUnzipSingleEntry(zipName, target, fsTableUnzipTexts());
 }
 
-void ExtractStoredFile(qint64 fileId, const QString &target, bool unzip, bool writeSign)
+// The body as it is stored, or unzipped when unzip and it is zipped, as target.
+static void fsWriteBody(qint64 fileId, const TStoredFileFacts &facts, const QString &target,
+                        bool unzip)
 {
-    const TStoredFileFacts facts = ReadStoredFileFacts(fileId);
-    if (!facts.exists)
-        throw Exception(MissingStoredFileText(fileId));
     const bool unzipBody = facts.compressed && unzip;
     if (facts.onDisk) {
         const QString path = ExistingArchiveFile(fileId);
@@ -121,10 +122,66 @@ void ExtractStoredFile(qint64 fileId, const QString &target, bool unzip, bool wr
         fsExtractTableBody(fileId, facts.archived ? TBodyColumn::ArhBody : TBodyColumn::FilesBody,
                            target, unzipBody);
     }
-    if (writeSign) {
-        SaveColumnToFile(facts.archived ? TBodyColumn::ArhSign : TBodyColumn::FilesSign, fileId,
-                         ChangeFileExt(target, SignFileExt()));
-    }
+}
+
+// The signature, when the file is stored with one, beside target as its ".SGN".
+static void fsWriteSign(qint64 fileId, const TStoredFileFacts &facts, const QString &target)
+{
+    SaveColumnToFile(facts.archived ? TBodyColumn::ArhSign : TBodyColumn::FilesSign, fileId,
+                     ChangeFileExt(target, SignFileExt()));
+}
+
+static TStoredFileFacts fsExistingFacts(qint64 fileId)
+{
+    const TStoredFileFacts facts = ReadStoredFileFacts(fileId);
+    if (!facts.exists)
+        throw Exception(MissingStoredFileText(fileId));
+    return facts;
+}
+
+void ExtractStoredFile(qint64 fileId, const QString &target, bool unzip, bool writeSign)
+{
+    const TStoredFileFacts facts = fsExistingFacts(fileId);
+    fsWriteBody(fileId, facts, target, unzip);
+    if (writeSign)
+        fsWriteSign(fileId, facts, target);
+}
+
+// The first file entry of the zipped body as target. The archive and every entry are unpacked
+// in a private folder beside target (all names checked before anything is written), so the
+// entry is renamed into place.
+static void fsSaveFirstEntry(qint64 fileId, const TStoredFileFacts &facts, const QString &target)
+{
+    const QString shown = QFileInfo(target).fileName();
+    const auto work = MakeTempDirBeside(target);
+    const QString zipName = work->filePath(u"body.zip"_s);
+    fsWriteBody(fileId, facts, zipName, false);
+    QStringList entries;
+    if (GetZipFullNames(zipName, entries) < 0)
+        throw EZipError(u"Архив файла %1 поврежден"_s.arg(shown));
+    const auto first = std::find_if(entries.cbegin(), entries.cend(),
+                                    [](const QString &name) { return !name.endsWith(u'/'); });
+    if (first == entries.cend())
+        throw EZipError(u"Архив файла %1 не содержит файлов"_s.arg(shown));
+    const QString unpacked = work->filePath(u"unpacked"_s);
+    if (UnzipAll(zipName, unpacked) != 0)
+        throw EZipError(u"Архив файла %1 поврежден"_s.arg(shown));
+    if (!RenameFileReplacing(unpacked + u'/' + *first, target))
+        throw EFileError(u"Не удалось записать файл "_s + QDir::toNativeSeparators(target));
+}
+
+void SaveStoredFileAs(qint64 fileId, const QString &target, bool writeSign)
+{
+    const TStoredFileFacts facts = fsExistingFacts(fileId);
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw EFileError(u"Не удалось создать папку "_s + QDir::toNativeSeparators(folder));
+    if (facts.compressed)
+        fsSaveFirstEntry(fileId, facts, target);
+    else
+        fsWriteBody(fileId, facts, target, false);
+    if (writeSign)
+        fsWriteSign(fileId, facts, target);
 }
 
 } // namespace tarn

@@ -13,9 +13,11 @@ namespace tarn {
 // file "x.ext" on disk is "x.SGN" (an existing one is found whatever the case of ".SGN").
 //
 // All calls run on the calling thread's data module and its connection; bodies stream as
-// file_body_io.h describes. Temporary files go to a private folder of their own, never beside
-// the caller's file. Database failures throw EDatabaseError, file failures EFileError, zip
-// failures EZipError.
+// file_body_io.h describes, so what a body costs in memory is bounded whatever its size. A
+// file written out of the store is its owner's alone (0600), wherever it is written. Temporary
+// files go to private folders of the call's own (beside the target when what is made there is
+// renamed into place), never under a fixed name beside the caller's file. Database failures
+// throw EDatabaseError, file failures EFileError, zip failures EZipError.
 
 // The extension of detached signature files (kSgnExt).
 QString SignFileExt();
@@ -58,6 +60,14 @@ qint64 CopyStoredFile(qint64 fileId, bool withSign);
 void ExtractStoredFile(qint64 fileId, const QString &target, bool unzip, bool writeSign);
 void ExtractDocFile(qint64 docId, TDocFileRelation relation, const QString &target, bool unzip,
                     bool writeSign);
+
+// Writes what the stored file holds as target, the user's copy of it (its folder made when
+// missing): a zipped body unpacked to its first file entry, whatever the entries' number, a
+// plain body as it is; with writeSign the signature, when stored with one, as target with the
+// extension ".SGN". The body's form is read by a select of its own and the body streams. Entry
+// names never reach target's folder, and an archive with a name that would leave its folder is
+// refused (EZipError) before anything is written. An unknown id throws Exception.
+void SaveStoredFileAs(qint64 fileId, const QString &target, bool writeSign = false);
 
 // The one file of the document with the relation. None throws Exception "Не найдено файлов,
 // соответствующих документу", several "Слишком много файлов".

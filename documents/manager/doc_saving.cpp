@@ -10,6 +10,7 @@
 #include <foundation/dm/data_module.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
+#include <foundation/system/file_utils.h>
 #include <foundation/zip/zip_archive.h>
 #include <platform/core/exceptions.h>
 
@@ -228,6 +229,8 @@ bool TDocManager::SaveTranzitToFile(int docId)
         if (dos)
             savingRewriteInDosCodePage(file);
     }
+    // What the participants sent through the depository: the clerk's copy is his alone.
+    NarrowToOwnerOnly(file);
     LogInfoMsgFmt(u"Документ успешно выгружен в файл «%1»"_s, nullptr, file);
     return true;
 }

@@ -268,8 +268,9 @@ static TPackageTable reportHeader(const QString &form)
 }
 
 // A received report of every form the depository's report tables are known for, opened from
-// the list without its layout: titled by its form, its columns headed as the windows head
-// them (a field without a caption by its name), no code broken in its cell.
+// the list without its layout: titled by its form, every table and its columns headed in words
+// (the three parts of a list of electronic documents too; a field no form describes by its
+// name), no code broken in its cell.
 TEST_P(DocManagerReportSave, AReportWithoutItsLayoutShowsItsFormsNameAndColumnCaptions)
 {
     QString shownFile;
@@ -336,11 +337,13 @@ TEST_P(DocManagerReportSave, AReportWithoutItsLayoutShowsItsFormsNameAndColumnCa
                                          "16.12.2026 23:59:59"_s}}}},
           {u"table1.dbf"_s, u"DOC_NUM C(20); DOC_DATE D"_s,
            {QJsonObject{{u"DOC_NUM"_s, u"10-1"_s}, {u"DOC_DATE"_s, u"2026-12-15"_s}}}},
-          {u"table2.dbf"_s, u"FILE_NAME C(40)"_s, {QJsonObject{{u"FILE_NAME"_s, u"O1.XML"_s}}}},
-          {u"table3.dbf"_s, u"STATE C(10)"_s, {QJsonObject{{u"STATE"_s, u"ACCEPT"_s}}}}},
+          {u"table2.dbf"_s, u"DOC_NUM C(20); DOC_DATE D"_s,
+           {QJsonObject{{u"DOC_NUM"_s, u"О-000123"_s}, {u"DOC_DATE"_s, u"2026-12-16"_s}}}},
+          {u"table3.dbf"_s, u"DOC_NUM C(20); DOC_DATE D"_s,
+           {QJsonObject{{u"DOC_NUM"_s, u"И-7"_s}, {u"DOC_DATE"_s, u"2026-12-16"_s}}}}},
          u"Опись электронных документов"_s,
          header + QStringList{u"Период"_s, u"Номер документа"_s, u"Дата документа"_s},
-         {u"file_name"_s, u"state"_s}},
+         {}},
         {u"GS001"_s,
          {reportHeader(u"GS001"_s),
           {u"messages.dbf"_s, u"MESSAGE C(200)"_s,
@@ -415,14 +418,15 @@ TEST_P(DocManagerReportSave, AReportWithoutItsLayoutShowsItsFormsNameAndColumnCa
                         {u"ERROR_CODE"_s, u"7"_s}, {u"ERROR_TEXT"_s, u"Нет ИНН"_s}}}}},
          u"Отчет об исполнении/неисполнении поручения депо"_s,
          header + QStringList{u"Описание"_s, u"Имя поля"_s, u"Наименование поля"_s,
-                              u"Код ошибки"_s},
-         {u"reference"_s, u"shareholde"_s}},
+                              u"Код ошибки"_s, u"Референс КД"_s, u"Результат проверки"_s,
+                              u"Код клиента"_s},
+         {}},
         {u"GS070"_s,
          {reportHeader(u"GS070"_s),
           {u"unlshh.dbf"_s, u"REFERENCE C(30); SECURITY_C C(12)"_s,
            {QJsonObject{{u"REFERENCE"_s, u"CA-2026-1"_s}, {u"SECURITY_C"_s, u"RU0001"_s}}}}},
-         u"Отчет об исполнении/неисполнении поручения депо"_s, header,
-         {u"reference"_s, u"security_c"_s}},
+         u"Отчет об исполнении/неисполнении поручения депо"_s,
+         header + QStringList{u"Референс КД"_s, u"Код ценной бумаги"_s}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.form.toStdString());
@@ -451,7 +455,7 @@ TEST_P(DocManagerReportSave, AReportWithoutItsLayoutShowsItsFormsNameAndColumnCa
               u"instruct_t"_s, u"report_id"_s, u"treg_date"_s, u"maker_code"_s,
               u"reciv_code"_s, u"person_cod"_s, u"in_reg_no"_s, u"in_reg_dat"_s,
               u"repl_to_no"_s, u"repl_to_da"_s, u"periodstr"_s, u"message"_s, u"doc_num"_s,
-              u"doc_date"_s})
+              u"doc_date"_s, u"reference"_s, u"shareholde"_s, u"result"_s, u"security_c"_s})
             EXPECT_FALSE(m_shownHtml.contains(u">"_s + captioned + u"</th>"_s))
                 << captioned.toStdString();
         // Every table is headed by what it holds, never by its file's name.
@@ -572,6 +576,9 @@ TEST_P(DocManagerReportSave, ATransitDocumentSavesThroughTheChosenTransform)
         QFile out(m_answers->file);
         ASSERT_TRUE(out.open(QIODevice::ReadOnly));
         EXPECT_EQ(out.readAll().trimmed(), c.expected);
+        EXPECT_EQ(out.permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+                  QFile::ReadOwner | QFile::WriteOwner)
+            << "what the participants sent is the clerk's alone";
         EXPECT_EQ(m_messages->Shown().last(),
                   u"Документ успешно выгружен в файл «%1»"_s.arg(m_answers->file));
     }

@@ -63,6 +63,9 @@ TEST_F(FileCompaction, CounterDrawsAfterCompactionGoToTheNewFileAndNeverRepeat)
               0);
     CompactSqliteDatabase(m_db.connectionName());
     const QByteArray replaced = readFile(oldFile);
+    // The compacted copy holds every stored file: its owner's alone, as the database was.
+    EXPECT_EQ(QFile::permissions(m_db.fileName()) & ~(QFile::ReadUser | QFile::WriteUser),
+              QFile::ReadOwner | QFile::WriteOwner);
 
     for (int i = 0; i < 3; ++i)
         drawn.insert(counters->NextValue(name));

@@ -4,6 +4,7 @@
 #include <foundation/dm/data_module.h>
 #include <tests/support/sanitizers.h>
 
+#include <QDir>
 #include <QFile>
 
 namespace tarn {
@@ -100,6 +101,46 @@ TEST_P(FileStoreStream, LargeBodyRoundTripsWithoutHoldingIt)
                   .toLongLong(),
               size);
     EXPECT_TRUE(SameFiles(target, source));
+}
+
+// The user's copy of a large zipped file ("Сохранить файл на диске", "Открыть файл"): its
+// body's form read by a select of its own, the body and its one entry streamed, so the peak
+// grows by far less than the file whatever its size; the copy, written over a file that anyone
+// could read, and its signature are their owner's alone.
+TEST_P(FileStoreStream, ALargeZippedFileIsSavedInPiecesAsItsOwnersAlone)
+{
+    const qint64 size = 32 * kChunk + 777;
+    const QString source = WriteLargeFile(u"письмо.rtf"_s, size);
+    WriteFile(u"письмо.SGN"_s, Body(500, 3));
+    const qint64 id = AddToFiles(source, u"IMP_DOC"_s, true, true);
+    const QString target = Folder() + u"/saved/копия письма.rtf"_s;
+    ASSERT_TRUE(QDir().mkpath(Folder() + u"/saved"_s));
+    WriteFile(u"saved/копия письма.rtf"_s, "the user's older copy");
+    ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner |
+                                                  QFile::ReadGroup | QFile::ReadOther));
+    if (test::kUnderAddressSanitizer)
+        GTEST_SKIP() << "the peak resident size means nothing under AddressSanitizer";
+    if (!fsStreamTestResetPeak())
+        GTEST_SKIP() << "/proc/self/clear_refs cannot reset the peak resident size";
+
+    const qint64 before = fsStreamTestPeakKb();
+    SaveStoredFileAs(id, target, true);
+    const qint64 growth = (fsStreamTestPeakKb() - before) * 1024;
+
+    EXPECT_LT(growth, size / 2) << "saving grew the peak resident size by " << growth;
+    EXPECT_TRUE(SameFiles(target, source));
+    const QString sign = Folder() + u"/saved/копия письма.SGN"_s;
+    EXPECT_EQ(ReadFile(sign), Body(500, 3));
+    for (const QString &written : {target, sign}) {
+        SCOPED_TRACE(written.toStdString());
+        EXPECT_EQ(QFile::permissions(written) & ~(QFile::ReadUser | QFile::WriteUser),
+                  QFile::ReadOwner | QFile::WriteOwner);
+    }
+    QStringList left = QDir(Folder() + u"/saved"_s)
+                           .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{u"копия письма.SGN"_s, u"копия письма.rtf"_s}))
+        << "nothing of the work is left beside the copy";
 }
 
 // Sizes around the chunk size, and an empty file, which must stay an empty body, not none.

@@ -9,12 +9,19 @@
 // 100 MB; then, with the program's own importers asking each file whether it is theirs, a
 // package of one 300 MB RTF letter and one of a 300 MB file no importer knows, within the same
 // limit. Printed as the peak against the package's size, the limit as the same ratio; the
-// 300 MB unknown file's line last.
+// 300 MB unknown file's line next. Last, in the process that received that unknown file, its
+// stored body opened ("Открыть файл" writes it into a private folder for the viewer) and saved
+// ("Сохранить файл на диске"), as the file's page does both: the growth of the process's peak
+// resident memory over what it held before, which may be at most 64 MB whatever the file's
+// size (the body is read from the database in pieces), printed with the time both took.
 
 #include <exchange/importers/doc_importers.h>
 #include <exchange/incoming/dir_order_receiver.h>
 #include <exchange/incoming/file_list.h>
 #include <exchange/incoming/receive_run.h>
+
+#include <documents/filestore/file_store.h>
+#include <foundation/dm/data_module.h>
 
 #include "bench_world.h"
 #include "receive_bench.h"
@@ -25,6 +32,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -36,6 +44,8 @@
 #include <cstring>
 #include <tuple>
 
+#include <malloc.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -44,6 +54,10 @@ constexpr qint64 kMiB = 1024 * 1024;
 constexpr char kChildSwitch[] = "--receive-child";
 constexpr char kPeakLine[] = "peak resident bytes:";
 constexpr char kRealImporters[] = "--real-importers";
+constexpr char kOpenSave[] = "--open-save";
+constexpr char kOpenSaveLine[] = "open and save peak growth bytes:";
+constexpr char kOpenSaveTimeLine[] = "open and save milliseconds:";
+constexpr qint64 kOpenSaveLimit = 64 * kMiB;
 
 class TBenchImporter final : public tarn::TDocImporter
 {
@@ -155,27 +169,78 @@ QString MakePackage(tarn::test::TCryptoTestEnv &env, const QString &name, qint64
     return made ? package : QString();
 }
 
-// The high-water mark of this process's resident memory, in bytes; -1 when unknown. Read from
-// the process itself: the rusage its parent gets counts what the process held before it
-// became this program, and a spawned process held its parent's memory until then.
-qint64 OwnPeakResident()
+// A figure of this process's memory from /proc/self/status ("VmHWM:" the high-water mark of
+// its resident memory, "VmRSS:" what it holds now), in bytes; -1 when unknown. Read from the
+// process itself: the rusage its parent gets counts what the process held before it became
+// this program, and a spawned process held its parent's memory until then.
+qint64 OwnMemory(const char *key)
 {
     QFile status(u"/proc/self/status"_s);
     if (!status.open(QIODevice::ReadOnly))
         return -1;
+    const qsizetype length = qsizetype(std::strlen(key));
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+        if (line.startsWith(key))
+            return line.mid(length).trimmed().split(' ').value(0).toLongLong() * 1024;
     }
     return -1;
+}
+
+qint64 OwnPeakResident()
+{
+    return OwnMemory("VmHWM:");
+}
+
+// What opening and saving the stored file took: the growth of the peak resident memory over
+// what the process held before (the mark reset first through /proc/self/clear_refs) and the
+// time; -1 each when it cannot be told.
+struct TOpenSave
+{
+    qint64 Growth = -1;
+    qint64 Milliseconds = -1;
+};
+
+// Opens and saves the received unknown file's stored body as the file's page does.
+TOpenSave OpenAndSave(tarn::test::TCryptoTestEnv &env)
+{
+    const qint64 fileId =
+        tarn::GetSQLValue(u"select max(file_id) as id from files where file_type = 'IMP_DOC'"_s)
+            .toLongLong();
+    if (fileId <= 0)
+        return {};
+    // What the receive freed goes back to the system first, so that the growth is what the
+    // opening and saving take, not what they find free in the heap.
+    ::malloc_trim(0);
+    QFile clear(u"/proc/self/clear_refs"_s);
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        return {};
+    clear.close();
+    const qint64 before = OwnMemory("VmRSS:");
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        tarn::SaveStoredFileAs(fileId, env.File(u"opened/data.bin"_s));
+        tarn::SaveStoredFileAs(fileId, env.File(u"saved/data.bin"_s), true);
+    } catch (const tarn::Exception &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.Message()));
+        return {};
+    }
+    const qint64 elapsed = clock.elapsed();
+    const qint64 peak = OwnPeakResident();
+    if (before < 0 || peak < 0 || QFileInfo(env.File(u"saved/data.bin"_s)).size() != 300 * kMiB)
+        return {};
+    QFile::remove(env.File(u"opened/data.bin"_s));
+    QFile::remove(env.File(u"saved/data.bin"_s));
+    return {peak - before, elapsed};
 }
 
 // The measured process: receives the one package, prints its peak resident memory and ends;
 // 0 when the package was imported. With the program's importers (real) every one of them asks
 // the package's file whether it is theirs, the letter's and the catch-all's files it.
-int ReceiveOnce(int argc, char **argv, const QString &package, bool real)
+int ReceiveOnce(int argc, char **argv, const QString &package, bool real, bool openSave)
 {
     int code = 2;
+    qint64 receivePeak = -1;
     {
         tarn::bench::TExchangeBenchWorld world(argc, argv);
         if (!world.Ready())
@@ -207,36 +272,83 @@ int ReceiveOnce(int argc, char **argv, const QString &package, bool real)
             std::fprintf(stderr, "%s\n", qPrintable(e.Message()));
         }
         s.receiver.reset();
+        if (code == 0 && openSave) {
+            // The receive's own peak, before the measurement of the opening resets the mark.
+            receivePeak = OwnPeakResident();
+            const TOpenSave figures = OpenAndSave(env);
+            std::printf("%s %lld\n%s %lld\n", kOpenSaveLine,
+                        static_cast<long long>(figures.Growth), kOpenSaveTimeLine,
+                        static_cast<long long>(figures.Milliseconds));
+        }
     }
-    std::printf("%s %lld\n", kPeakLine, static_cast<long long>(OwnPeakResident()));
+    std::printf("%s %lld\n", kPeakLine,
+                static_cast<long long>(receivePeak >= 0 ? receivePeak : OwnPeakResident()));
     return code;
 }
 
-// Receives the package in a fresh process of this program; its peak resident memory in bytes,
-// or -1 when the process failed.
-qint64 PeakOfReceivingProcess(const QString &package, bool real)
+// What a receiving process printed: its peak resident memory, and with the opening and saving
+// of the file the growth of its peak that took; -1 each when not told.
+struct TChildFigures
+{
+    qint64 Peak = -1;
+    qint64 OpenSaveGrowth = -1;
+    qint64 OpenSaveMilliseconds = -1;
+};
+
+qint64 ChildFigure(const QByteArray &output, const char *key)
+{
+    for (const QByteArray &line : output.split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(int(std::strlen(key))).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+// Receives the package in a fresh process of this program (and with openSave opens and saves
+// its file from the database); its figures, -1 when the process failed.
+TChildFigures ReceivingProcess(const QString &package, bool real, bool openSave = false)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QStringList arguments{QString::fromLatin1(kChildSwitch), package};
     if (real)
         arguments << QString::fromLatin1(kRealImporters);
+    if (openSave)
+        arguments << QString::fromLatin1(kOpenSave);
     child.start(QCoreApplication::applicationFilePath(), arguments);
     if (!child.waitForFinished(3600000) || child.exitStatus() != QProcess::NormalExit
         || child.exitCode() != 0)
-        return -1;
-    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
-        if (line.startsWith(kPeakLine))
-            return line.mid(int(std::strlen(kPeakLine))).trimmed().toLongLong();
-    }
-    return -1;
+        return {};
+    const QByteArray output = child.readAllStandardOutput();
+    return {ChildFigure(output, kPeakLine), ChildFigure(output, kOpenSaveLine),
+            ChildFigure(output, kOpenSaveTimeLine)};
 }
 
-// One memory line: the peak against the package's size, within twice the package plus 100 MB.
-int MemoryLine(const QString &label, const QString &package, bool real = false)
+// The line of the stored file opened and saved: the growth against the file's size, within
+// 64 MB, and the time both took.
+int OpenSaveLine(qint64 growth, qint64 milliseconds, qint64 fileSize)
+{
+    if (growth < 0) {
+        std::printf("300 MB unknown file opened and saved: the growth could not be measured\n");
+        return 1;
+    }
+    const double ratio = double(growth) / double(fileSize);
+    const double limit = double(kOpenSaveLimit) / double(fileSize);
+    std::printf("300 MB unknown file opened and saved from the database (%lld ms): peak "
+                "resident growth %.1f MB, ratio %.3f (limit %.3f: 64 MB)\n",
+                static_cast<long long>(milliseconds), double(growth) / kMiB, ratio, limit);
+    std::fflush(stdout);
+    return ratio <= limit ? 0 : 1;
+}
+
+// One memory line: the peak against the package's size, within twice the package plus 100 MB;
+// with openSave the opening and saving line after it.
+int MemoryLine(const QString &label, const QString &package, bool real = false,
+               bool openSave = false)
 {
     const qint64 size = QFileInfo(package).size();
-    const qint64 peak = PeakOfReceivingProcess(package, real);
+    const TChildFigures figures = ReceivingProcess(package, real, openSave);
+    const qint64 peak = figures.Peak;
     if (peak <= 0) {
         std::printf("%s package: the receiving process failed\n", qPrintable(label));
         return 1;
@@ -247,16 +359,25 @@ int MemoryLine(const QString &label, const QString &package, bool real = false)
                 "package and 100 MB)\n",
                 qPrintable(label), double(size) / kMiB, double(peak) / kMiB, ratio, limit);
     std::fflush(stdout);
-    return ratio <= limit ? 0 : 1;
+    const int code = ratio <= limit ? 0 : 1;
+    return openSave ? code | OpenSaveLine(figures.OpenSaveGrowth, figures.OpenSaveMilliseconds,
+                                          300 * kMiB)
+                    : code;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], kChildSwitch) == 0)
-        return ReceiveOnce(argc, argv, QFile::decodeName(argv[2]),
-                           argc == 4 && std::strcmp(argv[3], kRealImporters) == 0);
+    if (argc >= 3 && std::strcmp(argv[1], kChildSwitch) == 0) {
+        bool real = false;
+        bool openSave = false;
+        for (int i = 3; i < argc; ++i) {
+            real = real || std::strcmp(argv[i], kRealImporters) == 0;
+            openSave = openSave || std::strcmp(argv[i], kOpenSave) == 0;
+        }
+        return ReceiveOnce(argc, argv, QFile::decodeName(argv[2]), real, openSave);
+    }
     tarn::bench::TExchangeBenchWorld world(argc, argv);
     if (!world.Ready())
         return 2;
@@ -289,17 +410,17 @@ int main(int argc, char **argv)
         code |= MemoryLine(u"50 MB"_s, small);
         code |= MemoryLine(u"400 MB"_s, large);
         // Made one at a time: the kit's folder holds one package of this size at once.
-        for (const auto &[label, name, fileName, content] :
+        for (const auto &[label, name, fileName, content, openSave] :
              {std::tuple{u"300 MB RTF letter"_s, u"letter"_s, u"i0001.rtf"_s,
-                         TPackageContent::RtfLetter},
+                         TPackageContent::RtfLetter, false},
               std::tuple{u"300 MB unknown file"_s, u"unknown"_s, u"data.bin"_s,
-                         TPackageContent::Random}}) {
+                         TPackageContent::Random, true}}) {
             const QString package = MakePackage(env, name, 300 * kMiB, fileName, content);
             if (package.isEmpty()) {
                 std::fprintf(stderr, "cannot make the package %s\n", qPrintable(name));
                 return 2;
             }
-            code |= MemoryLine(label, package, true);
+            code |= MemoryLine(label, package, true, openSave);
             QFile::remove(package);
         }
     }

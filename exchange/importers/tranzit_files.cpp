@@ -206,10 +206,13 @@ void TTranzitImporter::LoadTransitParameters()
         throw Exception(u"Не найден файл с параметрами договора"_s);
     const QString file = (*m_files)[index];
     if (m_prevTranzitDocId > 0 && QFileInfo::exists(SignFileOf(file))) {
-        // A new version of a conversation is agreed once every party and the depository signed.
+        // A new version of a conversation is agreed once the parties and the depository signed.
         const QString originator = m_letter->GetNodeValue(
             m_letter->GetDocumentElement(), u"ORIGINATOR/CONTRAGENT/CONTRAGENT_CODE"_s, false);
-        m_agreedByDepository = IsAgreedByDepository(crypto(), originator, file);
+        const TAgreementVerdict verdict = JudgeAgreement(crypto(), originator, file);
+        m_agreedByDepository = verdict.Agreed;
+        for (const QString &finding : verdict.Findings)
+            m_errors.AddError(finding, 1, 1);
     }
     static const QStringList sales = {u"2SELL_RU"_s, u"2SELL_CU"_s, u"2SELL4RU"_s, u"2SELL4CU"_s};
     try {

@@ -32,6 +32,18 @@ int TranzitDepositoryIndex(TCryptoManager &crypto, const TSignCheckArray &checks
     return -1;
 }
 
+// Whether the signature is by a key of the depository's list, valid or not.
+static bool trzByDepositoryKey(TCryptoManager &crypto, const TSignCheck &check)
+{
+    return !check.OwnerId.isEmpty() && crypto.IsDepositoryKey(check.OwnerId);
+}
+
+// The signer as the findings name it.
+static QString trzSignerName(const TSignCheck &check)
+{
+    return check.SignerName.isEmpty() ? u"<Нет данных>"_s : check.SignerName;
+}
+
 // Signatures by certificates the directory lacks, as errors; whether there were any.
 static bool trzUnknownSigners(const TSignCheckArray &checks, TRegistrarDocErrors &errors)
 {
@@ -72,7 +84,8 @@ void CheckTranzitSenderSign(const std::function<TCryptoManager &()> &crypto, con
     const bool checkDover = TranzitControlOn(u"CHECK_DOVER_DATE"_s);
     bool found = false;
     for (const TSignCheck &check : checks) {
-        if (!IsTranzitParticipantCert(code, names, check))
+        // The depository's countersignature is its own, never the sender's.
+        if (trzByDepositoryKey(crypto(), check) || !IsTranzitParticipantCert(code, names, check))
             continue;
         found = true;
         if (check.Status != 0) {
@@ -100,28 +113,48 @@ void CheckTranzitSenderSign(const std::function<TCryptoManager &()> &crypto, con
                         2, 1);
 }
 
-bool IsAgreedByDepository(TCryptoManager &crypto, const QString &originator,
-                          const QString &fileName)
+TAgreementVerdict JudgeAgreement(TCryptoManager &crypto, const QString &originator,
+                                 const QString &fileName)
 {
-    // A failed signature never counts.
     TSignCheckArray checks;
     crypto.VerifyFile(fileName, checks, false);
     const QStringList names =
         GetParticipantCertNames(originator).split(u"\r\n"_s, Qt::SkipEmptyParts);
-    bool byOriginator = false;
-    bool byOwn = false;
+    TAgreementVerdict verdict;
+    int valid = 0;
     bool byDepository = false;
     for (const TSignCheck &check : checks) {
-        if (check.Status != 0)
+        // A signature that fails never counts.
+        if (check.Status != 0) {
+            verdict.Findings << u"Подпись файла параметров договора неверна и не учитывается "
+                                "при согласовании. Сертификат - «%1»."_s.arg(trzSignerName(check));
             continue;
-        if (crypto.IsDepositorySignature(check))
-            byDepository = true;
-        else if (!check.OwnerId.isEmpty() && crypto.IsOwnKey(check.OwnerId))
-            byOwn = true;
-        else if (IsTranzitParticipantCert(originator, names, check))
-            byOriginator = true;
+        }
+        ++valid;
+        if (trzByDepositoryKey(crypto, check)) {
+            if (check.HasDepositoryEKU)
+                byDepository = true;
+            else
+                verdict.Findings << u"Подпись ЖВТ на файле параметров договора не учитывается: "
+                                    "сертификат %1 не имеет расширенной области применения "
+                                    "«ЭДО ЖВТ»"_s.arg(check.OwnerId);
+        } else if (!(!check.OwnerId.isEmpty() && crypto.IsOwnKey(check.OwnerId)) &&
+                   !IsTranzitParticipantCert(originator, names, check)) {
+            verdict.Findings << u"Сертификат «%1», которым подписан файл параметров договора, "
+                                "не найден в справочнике «Участники транзита» для «%2»"_s.arg(
+                                    trzSignerName(check), originator);
+        }
     }
-    return checks.size() > 2 && byOriginator && byOwn && byDepository;
+    verdict.Agreed = valid > 2 && byDepository;
+    if (verdict.Agreed || checks.size() <= 2)
+        return verdict;
+    // Signed as an acceptance is, yet not agreed: the clerk learns why.
+    verdict.Findings << (valid > 2 ? u"Договор не отмечен как согласованный: на файле параметров "
+                                     "договора нет действующей подписи ЖВТ"_s
+                                   : u"Договор не отмечен как согласованный: действующих подписей "
+                                     "на файле параметров договора %1 из %2"_s.arg(valid).arg(
+                                         checks.size()));
+    return verdict;
 }
 
 } // namespace tarn

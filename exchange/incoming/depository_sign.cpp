@@ -19,23 +19,28 @@ static const QString &depositoryPersonCode()
     return code;
 }
 
-// The certificate's names for one row; a failure is tolerated by the caller's savepoint.
-static void depositorySignNames(TCryptoManager &crypto, const TSignCheck &check, qint64 fileId)
+TFileSigns ReadFileSigns(TCryptoManager &crypto, const TSignCheckArray &checks,
+                         int depositoryIndex)
 {
-    const TSignInfo info = crypto.GetSignInfo(check.Index);
-    if (!info.Cert)
-        return;
-    ExecSQLFmt(u"update imp_files_signs set surname = :surname, organization_name = :org "
-               "where file_id = :file_id and sign_no = :sign_no"_s,
-               {{u"surname"_s, info.Cert->Name.left(255)},
-                {u"org"_s, info.Cert->Organization.left(255)},
-                {u"file_id"_s, fileId},
-                {u"sign_no"_s, check.Index}});
+    TFileSigns signs{checks, depositoryIndex, {}};
+    for (const TSignCheck &check : checks) {
+        TFileSigns::TSigner signer;
+        try {
+            if (const TSignInfo info = crypto.GetSignInfo(check.Index); info.Cert)
+                signer = {info.Cert->Name.left(255), info.Cert->Organization.left(255)};
+        } catch (const Exception &e) {
+            // Only the journal's names are missing; the verdict stands.
+            WriteLog(u"Не удалось прочитать сертификат подписи %1: %2"_s.arg(check.Index).arg(
+                e.Message()));
+        }
+        signs.Signers.append(signer);
+    }
+    return signs;
 }
 
-void RecordFileSigns(TCryptoManager &crypto, const TSignCheckArray &checks, qint64 fileId,
-                     int depositoryIndex)
+void RecordFileSigns(const TFileSigns &signs, qint64 fileId)
 {
+    const TSignCheckArray &checks = signs.Checks;
     for (qsizetype i = 0; i < checks.size(); ++i) {
         ExecSQLFmt(u"insert into imp_files_signs (file_id, sign_no, key_id, sign_result) "
                    "values (:file_id, :sign_no, :key_id, :result)"_s,
@@ -47,14 +52,21 @@ void RecordFileSigns(TCryptoManager &crypto, const TSignCheckArray &checks, qint
     RunTolerated(
         [&] {
             for (qsizetype i = 0; i < checks.size(); ++i) {
-                if (i == depositoryIndex) {
+                const QVariantMap row{{u"file_id"_s, fileId}, {u"sign_no"_s, int(i)}};
+                if (i == signs.DepositoryIndex) {
+                    QVariantMap values = row;
+                    values.insert(u"code"_s, depositoryPersonCode());
                     ExecSQLFmt(u"update imp_files_signs set person_code = :code "
                                "where file_id = :file_id and sign_no = :sign_no"_s,
-                               {{u"code"_s, depositoryPersonCode()},
-                                {u"file_id"_s, fileId},
-                                {u"sign_no"_s, int(i)}});
-                } else {
-                    depositorySignNames(crypto, checks[i], fileId);
+                               values);
+                } else if (i < signs.Signers.size() && !signs.Signers[i].Name.isEmpty()) {
+                    QVariantMap values = row;
+                    values.insert(u"surname"_s, signs.Signers[i].Name);
+                    values.insert(u"org"_s, signs.Signers[i].Organization);
+                    ExecSQLFmt(u"update imp_files_signs set surname = :surname, "
+                               "organization_name = :org "
+                               "where file_id = :file_id and sign_no = :sign_no"_s,
+                               values);
                 }
             }
         },
@@ -64,15 +76,19 @@ void RecordFileSigns(TCryptoManager &crypto, const TSignCheckArray &checks, qint
         });
 }
 
-bool CheckDepositorySign(TCryptoManager &crypto, const QString &fileName, qint64 fileId,
-                         QString &errorText, bool &signedByOwn)
+void RecordFileSigns(TCryptoManager &crypto, const TSignCheckArray &checks, qint64 fileId,
+                     int depositoryIndex)
 {
-    errorText.clear();
-    signedByOwn = false;
+    RecordFileSigns(ReadFileSigns(crypto, checks, depositoryIndex), fileId);
+}
+
+TDepositorySignVerdict CheckDepositorySign(TCryptoManager &crypto, const QString &fileName)
+{
+    TDepositorySignVerdict verdict;
     const QString notSigned = u"Файл не подписан ЭЦП ЖВТ."_s;
     if (!QFileInfo::exists(SignFileOf(fileName))) {
-        errorText = notSigned;
-        return false;
+        verdict.ErrorText = notSigned;
+        return verdict;
     }
     TSignCheckArray checks;
     try {
@@ -82,10 +98,9 @@ bool CheckDepositorySign(TCryptoManager &crypto, const QString &fileName, qint64
     } catch (const Exception &e) {
         // A signature the library cannot even read is no valid one.
         WriteLog(u"Проверка подписи файла %1: %2"_s.arg(fileName, e.Message()));
-        errorText = u"ЭЦП ЖВТ не верна."_s;
-        return false;
+        verdict.ErrorText = u"ЭЦП ЖВТ не верна."_s;
+        return verdict;
     }
-    bool result = false;
     bool found = false;
     int passedIndex = -1;
     for (qsizetype i = 0; i < checks.size(); ++i) {
@@ -93,25 +108,26 @@ bool CheckDepositorySign(TCryptoManager &crypto, const QString &fileName, qint64
         if (!check.OwnerId.isEmpty() && crypto.IsDepositoryKey(check.OwnerId)) {
             found = true;
             if (check.Status != 0) {
-                errorText = u"ЭЦП ЖВТ не верна."_s;
+                verdict.ErrorText = u"ЭЦП ЖВТ не верна."_s;
             } else if (!check.HasDepositoryEKU) {
                 // Without the depository's usage the certificate may sign, but not for it.
-                errorText = u"Сертификат %1 не имеет расширенной области применения «ЭДО ЖВТ»"_s
-                                .arg(check.OwnerId);
+                verdict.ErrorText =
+                    u"Сертификат %1 не имеет расширенной области применения «ЭДО ЖВТ»"_s.arg(
+                        check.OwnerId);
             } else {
-                result = true;
+                verdict.Passed = true;
                 if (passedIndex < 0)
                     passedIndex = int(i);
             }
         } else if (check.Status == 0 && !check.OwnerId.isEmpty()
                    && crypto.IsOwnKey(check.OwnerId)) {
-            signedByOwn = true;
+            verdict.SignedByOwn = true;
         }
     }
-    RecordFileSigns(crypto, checks, fileId, passedIndex);
+    verdict.Signs = ReadFileSigns(crypto, checks, passedIndex);
     if (!found)
-        errorText = notSigned;
-    return result;
+        verdict.ErrorText = notSigned;
+    return verdict;
 }
 
 } // namespace tarn

@@ -1,5 +1,7 @@
 #include "dir_order_receiver.h"
 
+#include "receive_context.h"
+
 #include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
@@ -152,9 +154,42 @@ bool TFileReceiver::Initialize()
     return TOrderReceiver::Initialize();
 }
 
+static bool fileReceiverInFolder(const QString &file, const QString &folder)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return !canonical.isEmpty() && QFileInfo(file).canonicalPath() == canonical;
+}
+
 QString TFileReceiver::ParkAttachment(int index, int attachment, const QString &target)
 {
+    // Loaded from the bad-files folder: the package is parked already, as it is.
+    if (fileReceiverInFolder(m_fileName, QFileInfo(target).absolutePath()))
+        return {};
     return TOrderReceiver::ParkAttachment(index, attachment, target);
+}
+
+void TFileReceiver::MarkMessageImported(int)
+{
+    m_imported = true;
+}
+
+void TFileReceiver::CommitMarks()
+{
+    if (!m_imported || !fileReceiverInFolder(m_fileName, ReceiveFolders().BadDocuments))
+        return;
+    m_imported = false;
+    QFile taken(m_fileName);
+    if (!taken.remove())
+        throw EFileError(u"Загруженный пакет «%1» не удалось удалить из папки ошибочных файлов: "
+                         "%2. Удалите его"_s.arg(QDir::toNativeSeparators(m_fileName),
+                                                 taken.errorString()));
+    WriteLog(u"Загруженный пакет «%1» удален из папки ошибочных файлов"_s.arg(m_fileName));
+}
+
+void TFileReceiver::RollbackMarks()
+{
+    TDirOrderReceiver::RollbackMarks();
+    m_imported = false;
 }
 
 void TFileReceiver::ListMessages()

@@ -49,8 +49,9 @@ protected:
 };
 
 // One package the user picked by hand (one parked in the bad-files folder, say): decrypted and
-// its files' signatures checked as a received package's, nothing deleted at its source. Made
-// for one run by the caller.
+// its files' signatures checked as a received package's. The user's file stays where it is,
+// except one taken from the bad-files folder (setting BadDocumentsDir) and imported: it has
+// left that folder once the run has committed. Made for one run by the caller.
 class TFileReceiver final : public TDirOrderReceiver
 {
 public:
@@ -58,12 +59,16 @@ public:
 
     bool Initialize() override;
     void ListMessages() override;
-    // The user's file stays where it is: a refused one is copied.
+    // A refused one is copied, unless it lies in target's folder already.
     QString ParkAttachment(int index, int attachment, const QString &target) override;
-    void CommitMarks() override {}
+    void MarkMessageImported(int index) override;
+    // Removes an imported package from the bad-files folder; throws EFileError when it cannot.
+    void CommitMarks() override;
+    void RollbackMarks() override;
 
 private:
     QString m_fileName;
+    bool m_imported = false;
 };
 
 } // namespace tarn

@@ -79,7 +79,9 @@ qint64 InsertImportFile(qint64 packageId, qint64 fileId)
 {
     return journalInsertReturning(u"insert into imp_files (package_id, file_id) values "
                                   "(:package_id, :file_id) returning imp_file_id"_s,
-                                  {{u"package_id"_s, packageId}, {u"file_id"_s, fileId}},
+                                  {{u"package_id"_s, packageId},
+                                   {u"file_id"_s, fileId > 0 ? QVariant(fileId)
+                                                             : QVariant(QMetaType(QMetaType::LongLong))}},
                                   u"imp_file_id"_s);
 }
 

@@ -15,13 +15,14 @@ void InsertImportAction(qint64 importId, qint64 objectId, bool isPackage, const 
                         bool success, const QString &actionName);
 qint64 InsertImportPackage(qint64 importId);
 // The link of the package's row to its stored file (stored under its received name and hash,
-// StorePackageFile).
+// StorePackageFile); a refused package's row has none.
 void SetImportPackageFile(qint64 packageId, qint64 fileId);
 // Stores a received package as it came (type IMP_PKG, uncompressed) under its received name
 // and hash (empty: none); the new files id.
 qint64 StorePackageFile(const QString &file, const QString &receivedName, const QString &hash);
 // An importer took the package.
 void MarkImportPackageImported(qint64 packageId);
+// fileId 0: a file of a refused package, journaled without a stored file.
 qint64 InsertImportFile(qint64 packageId, qint64 fileId);
 void SetImportLogFile(qint64 importId, qint64 fileId);
 // The run's messages were marked handled at their source (after its commit).

@@ -56,6 +56,8 @@ qint64 TOrderReceiver::GetAttachmentSize(int, int)
     return -1;
 }
 
+void TOrderReceiver::MarkMessageImported(int) {}
+
 QString TOrderReceiver::ParkAttachment(int index, int attachment, const QString &target)
 {
     SaveAttachment(index, attachment, target);

@@ -68,6 +68,9 @@ public:
     virtual QString ParkAttachment(int index, int attachment, const QString &target);
     // Marks a message handled; final only at CommitMarks.
     virtual void MarkMessageRead(int index) = 0;
+    // After MarkMessageRead: every package of the message was taken by an importer. Base:
+    // nothing more than the mark.
+    virtual void MarkMessageImported(int index);
     // Makes the marks final; throws when some could not be (the run reports it, and the
     // import journal keeps the run's packages from being taken twice).
     virtual void CommitMarks() = 0;

@@ -4,6 +4,7 @@
 #include "file_list.h"
 #include "import_journal.h"
 #include "order_receiver.h"
+#include "parked_packages.h"
 #include "receive_context.h"
 
 #include <exchange/importers/doc_importer.h>
@@ -102,8 +103,10 @@ void TPackageProcessor::ProcessPackages(const TFileList &files)
     const TParamStore &settings = *SettingsStore();
     const bool onlyOnce = settings.GetStr(u"PROCCES_FILES_ONLY_ONCE"_s).isEmpty() ||
                           settings.GetBool(u"PROCCES_FILES_ONLY_ONCE"_s);
-    for (int i = 0; i + 1 < files.Count(); i += 2)
+    for (int i = 0; i + 1 < files.Count(); i += 2) {
+        ++m_packages;
         runPackage(files[i], files[i + 1], onlyOnce);
+    }
 }
 
 void TPackageProcessor::runPackage(const QString &saved, const QString &receivedPath, bool onlyOnce)
@@ -115,6 +118,7 @@ void TPackageProcessor::runPackage(const QString &saved, const QString &received
     QString error;
     try {
         TSavepointScope savepoint;
+        bool taken = false;
         TCryptoManager &crypto = m_receiver.Crypto();
         m_hash = crypto.IsInitialized() ? crypto.HashFile(saved) : QString();
         if (!m_hash.isEmpty() && IsPackageProcessed(m_hash, onlyOnce, m_context.ImportId())) {
@@ -125,16 +129,18 @@ void TPackageProcessor::runPackage(const QString &saved, const QString &received
         } else if (m_receivedName.isEmpty()) {
             m_context.LogError(u"Пакет документов пропускается, поскольку не имеет имени"_s);
         } else {
-            RegisterPackage(saved, m_receivedName, m_hash);
+            RegisterPackage(m_receivedName);
             if (QFileInfo(saved).size() == 0)
                 RefusePackage(saved, m_receivedName, u"CHECKSIZE"_s, u"Пустой файл"_s,
                               u"Получен пустой файл «%1» (0 байт)"_s.arg(m_receivedName));
             else if (!IsIncomingPackageName(m_receivedName))
                 PutAsideUnknownFile(saved);
             else
-                ProcessPackage(saved);
+                taken = ProcessPackage(saved);
         }
         savepoint.Release();
+        if (taken)
+            ++m_taken;
         return;
     } catch (const std::exception &error_) {
         // A lost connection is no fault of the package: the run ends whole, and its packages
@@ -150,20 +156,17 @@ void TPackageProcessor::runPackage(const QString &saved, const QString &received
 
 // A package whose failure was not one of the pipeline's refusals (an importer that raised, a
 // file that could not be stored) goes to BadDocumentsDir with a journal row of its own, and its
-// message is marked handled: it is met once, and the packages behind it go on.
+// message is marked handled: it is met once, and the packages behind it go on. Like a refused
+// package it is kept there alone, not in the database.
 void TPackageProcessor::ParkPackage(const QString &saved, const QString &receivedName,
                                     const QString &error)
 {
     const QString name = receivedName.isEmpty() ? u"package"_s : receivedName;
     m_context.LogError(u"Пакет «%1» не загружен: %2"_s.arg(
         name, packageErrorWithoutRunPaths(error, m_context.TempDir(), saved, name)));
+    // Kept once, in BadDocumentsDir: the journal's row names no stored file.
     TSavepointScope savepoint;
     const qint64 packageId = InsertImportPackage(m_context.ImportId());
-    // What failed may have been the storing itself; the journal row is kept without it.
-    RunTolerated([&] { SetImportPackageFile(packageId, StorePackageFile(saved, name, m_hash)); },
-                 [&](const Exception &e) {
-                     WriteLog(u"Пакет «%1» не сохранен в базе данных: %2"_s.arg(name, e.Message()));
-                 });
     InsertImportAction(m_context.ImportId(), packageId, true, error, false, u"IMPORT"_s);
     savepoint.Release();
     if (QFileInfo::exists(saved))
@@ -172,12 +175,18 @@ void TPackageProcessor::ParkPackage(const QString &saved, const QString &receive
     m_context.CountFailedPackage();
 }
 
-void TPackageProcessor::RegisterPackage(const QString &saved, const QString &receivedName,
-                                        const QString &hash)
+void TPackageProcessor::RegisterPackage(const QString &receivedName)
 {
     m_context.LogLine(u"Пакет документов "_s + receivedName);
     m_context.SetPackageId(InsertImportPackage(m_context.ImportId()));
-    SetImportPackageFile(m_context.PackageId(), StorePackageFile(saved, receivedName, hash));
+}
+
+// A package the run keeps (one it hands over, a file put aside) is stored as it came, under
+// its received name and hash; a refused one is kept in BadDocumentsDir alone.
+void TPackageProcessor::StorePackage()
+{
+    SetImportPackageFile(m_context.PackageId(),
+                         StorePackageFile(m_saved, m_receivedName, m_hash));
 }
 
 // Not a package by its name: kept with the files no importer recognises, as it came.
@@ -188,6 +197,7 @@ void TPackageProcessor::PutAsideUnknownFile(const QString &saved)
     m_context.LogLine(u"\tФайл помещен в папку «%1»"_s.arg(m_context.UnknownFilesDir()));
     m_context.AddImportAction(m_context.PackageId(), true, u"Тип документа не определен"_s, false,
                               u"CHECKTYPE"_s);
+    StorePackage();
     MoveTo(saved, m_context.UnknownFilesDir(), m_receivedName);
     m_context.CountUnknownFile();
 }
@@ -213,7 +223,7 @@ bool TPackageProcessor::Decrypt(const QString &saved, const QString &zipName,
     return false;
 }
 
-void TPackageProcessor::ProcessPackage(const QString &saved)
+bool TPackageProcessor::ProcessPackage(const QString &saved)
 {
     const QString runDir = m_context.TempDir();
     QDir().mkpath(runDir + u"zip"_s);
@@ -222,7 +232,7 @@ void TPackageProcessor::ProcessPackage(const QString &saved)
     // Whatever becomes of the package, its decrypted archive goes with this step.
     const auto dropDecrypted = qScopeGuard([&zipName] { QFile::remove(zipName); });
     if (!OpenArchive(saved, zipName))
-        return;
+        return false;
     const QString archive = m_decrypted ? zipName : saved;
     const QString folder = runDir + u"pkg-%1/"_s.arg(m_context.NextPackageNumber());
     TFileList entries;
@@ -232,14 +242,13 @@ void TPackageProcessor::ProcessPackage(const QString &saved)
         QDir(folder).removeRecursively();
         RefusePackage(saved, m_receivedName, u"UNPACK"_s, u"Не удалось распаковать"_s,
                       u"Не удалось распаковать. %1"_s.arg(unpackError));
-        return;
+        return false;
     }
     if (!m_decrypted)
         m_context.LogLine(u"[Предупреждение] Расшифровка — не зашифровано"_s);
     m_context.LogLine(u"Распаковка — успешно"_s);
     m_context.AddImportAction(entries.PackageId, true, {}, true, u"UNPACK"_s);
-    if (CheckFiles(entries))
-        Import(entries);
+    return CheckFiles(entries) && Import(entries);
 }
 
 // A package refused here is kept as it came: the received file goes to BadDocumentsDir, and
@@ -294,8 +303,8 @@ QString TPackageProcessor::Unpack(const QString &zipName, const QString &folder,
 bool TPackageProcessor::CheckFiles(TFileList &entries)
 {
     TCryptoManager &crypto = m_receiver.Crypto();
-    bool refused = false;
-    bool signedByOwn = false;
+    std::vector<TCheckedFile> files;
+    const TCheckedFile *refusal = nullptr;
     for (int i = entries.Count() - 1; i >= 0; --i) {
         const QString file = entries[i];
         if (packageIsSignFile(file))
@@ -304,55 +313,82 @@ bool TPackageProcessor::CheckFiles(TFileList &entries)
         if (crypto.ValidataMode() && crypto.UseAttachedSigns() && !QFileInfo::exists(sign) &&
             packageHasSignatureInside(crypto, file))
             crypto.DetachSignFile(file, ChangeFileExt(file, SignFileExt()), {});
-        m_fileId = AddToFiles(file, u"IMP_DOC"_s, QFileInfo::exists(SignFileOf(file)),
-                              QFileInfo(file).suffix().compare(u"zip"_s, Qt::CaseInsensitive) != 0);
-        const qint64 impFileId = InsertImportFile(entries.PackageId, m_fileId);
-        entries.SetFileID(i, m_fileId);
-        entries.SetImpFileID(i, impFileId);
+        TCheckedFile &checked = files.emplace_back(TCheckedFile{i, std::nullopt});
         if (!m_receiver.CheckSigns) {
             m_context.LogLine(u"[Предупреждение] Подпись (ЭЦП ЖВТ) не проверяется"_s);
             continue;
         }
-        QString errorText;
-        bool own = false;
-        if (CheckDepositorySign(crypto, file, m_fileId, errorText, own)) {
+        checked.Verdict = CheckDepositorySign(crypto, file);
+        if (checked.Verdict->Passed) {
             m_context.LogLine(u"Проверка подписи - ЭЦП ЖВТ верна"_s);
-            m_context.AddImportAction(impFileId, false, u"Верная ЭЦП"_s, true, u"SIGN"_s);
             continue;
         }
-        m_context.LogError(u"Проверка подписи - %1"_s.arg(errorText));
+        m_context.LogError(u"Проверка подписи - %1"_s.arg(checked.Verdict->ErrorText));
         m_context.LogLine(u"Файл «%1» не принят"_s.arg(QFileInfo(file).fileName()));
-        m_context.AddImportAction(impFileId, false, u"Неверная ЭЦП"_s, false, u"SIGN"_s);
-        refused = true;
-        signedByOwn = own;
-        if (!own)
-            m_refusedForSignature = true;
+        refusal = &checked;
         break;
     }
-    if (refused) {
-        // The package is parked as it came, once, and nothing decrypted of it: its message is
-        // marked handled, so it neither stays at its source nor comes back with every receive,
-        // and "Загрузить" takes it through these same checks once the certificates are in
-        // order. Its decrypted files go with the run's folder.
-        MoveToBad(m_saved, m_receivedName);
-        m_context.LogLine(
-            u"Пакет «%1» помещен в папку «%2»"_s.arg(m_receivedName, m_context.BadDocumentsDir()));
-        m_context.CountFailedPackage();
-    }
-    if (refused && signedByOwn) {
-        m_context.LogError(
-            u"Пакет содежит файл, подписанный Вашей Организацией. Вероятно это возвращенный "
-            "пакет документов, не прошедший первичную проверку в ЖВТ. "_s);
+    if (refusal) {
+        RefuseForSignature(files, refusal->Verdict->SignedByOwn);
         return false;
     }
+    StoreFiles(entries, files);
     for (int i = entries.Count() - 1; i >= 0; --i) {
         if (packageIsSignFile(entries[i]))
             entries.Delete(i);
     }
-    return !refused;
+    return true;
 }
 
-void TPackageProcessor::Import(TFileList &entries)
+// The package is parked as it came, once, and nothing of it is stored: its message is marked
+// handled, so it neither stays at its source nor comes back with every receive, and
+// "Загрузить" takes it through these same checks once the certificates are in order. The
+// journal keeps each file checked, without a stored file. Its decrypted files go with the
+// run's folder.
+void TPackageProcessor::RefuseForSignature(const std::vector<TCheckedFile> &files,
+                                           bool signedByOwn)
+{
+    for (const TCheckedFile &file : files) {
+        const qint64 impFileId = InsertImportFile(m_context.PackageId(), 0);
+        if (!file.Verdict)
+            continue;
+        const bool passed = file.Verdict->Passed;
+        m_context.AddImportAction(impFileId, false, passed ? u"Верная ЭЦП"_s : u"Неверная ЭЦП"_s,
+                                  passed, u"SIGN"_s);
+    }
+    if (!signedByOwn)
+        m_refusedForSignature = true;
+    MoveToBad(m_saved, m_receivedName);
+    m_context.LogLine(
+        u"Пакет «%1» помещен в папку «%2»"_s.arg(m_receivedName, m_context.BadDocumentsDir()));
+    m_context.CountFailedPackage();
+    if (signedByOwn)
+        m_context.LogError(
+            u"Пакет содежит файл, подписанный Вашей Организацией. Вероятно это возвращенный "
+            "пакет документов, не прошедший первичную проверку в ЖВТ. "_s);
+}
+
+// The package passed: it is stored, then each file (zipped unless it is a zip itself) with its
+// signature, its journal row and the signatures its check found.
+void TPackageProcessor::StoreFiles(TFileList &entries, const std::vector<TCheckedFile> &files)
+{
+    StorePackage();
+    for (const TCheckedFile &checked : files) {
+        const QString file = entries[checked.Index];
+        const qint64 fileId =
+            AddToFiles(file, u"IMP_DOC"_s, QFileInfo::exists(SignFileOf(file)),
+                       QFileInfo(file).suffix().compare(u"zip"_s, Qt::CaseInsensitive) != 0);
+        const qint64 impFileId = InsertImportFile(entries.PackageId, fileId);
+        entries.SetFileID(checked.Index, fileId);
+        entries.SetImpFileID(checked.Index, impFileId);
+        if (!checked.Verdict)
+            continue;
+        RecordFileSigns(checked.Verdict->Signs, fileId);
+        m_context.AddImportAction(impFileId, false, u"Верная ЭЦП"_s, true, u"SIGN"_s);
+    }
+}
+
+bool TPackageProcessor::Import(TFileList &entries)
 {
     m_context.SetCrypto(&m_receiver.Crypto());
     TDocImporter &importer = m_receiver.Importers().FindImporter(entries, &m_context);
@@ -378,10 +414,17 @@ void TPackageProcessor::Import(TFileList &entries)
         m_context.CountImportedPackage();
         break;
     }
+    return m_context.PackageOutcome() != TPackageOutcome::Failed;
 }
 
 void TPackageProcessor::MoveToBad(const QString &file, const QString &targetName)
 {
+    // A package loaded again from the folder, or received again, lies there already.
+    const QString parked = FindParkedCopy(m_context.BadDocumentsDir(), targetName, file);
+    if (!parked.isEmpty()) {
+        WriteLog(u"Пакет «%1» уже помещен в папку как «%2»"_s.arg(targetName, parked));
+        return;
+    }
     MoveTo(file, m_context.BadDocumentsDir(), targetName);
 }
 

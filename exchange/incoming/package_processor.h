@@ -1,6 +1,11 @@
 #pragma once
 
+#include "depository_sign.h"
+
 #include <QString>
+
+#include <optional>
+#include <vector>
 
 namespace tarn {
 
@@ -9,15 +14,17 @@ class TOrderReceiver;
 class TReceiveContext;
 
 // The pipeline of one message's packages inside the receive run: duplicate check, journal,
-// decryption, unpacking into a folder of the package's own, storing, the depository's
-// signature check and the hand-over to the importers. Each package runs under a savepoint of
-// its own, so no package holds back the ones behind it: a package that fails a step is refused
-// (moved to BadDocumentsDir as it came, with its journal action and log line: an empty file, one
-// that does not decrypt, unpack or holds nothing), a file that is no package by its name is put
-// aside in UnknownFilesDir unopened, and any other failure of
-// the package (an importer that raises, a file that cannot be stored) parks it: its savepoint
-// rolled back and its file moves undone, then journaled and moved to BadDocumentsDir. Lives
-// for one message, on the run's thread.
+// decryption, unpacking into a folder of the package's own, the depository's signature check,
+// storing and the hand-over to the importers. Each package runs under a savepoint of its own,
+// so no package holds back the ones behind it: a package that fails a step is refused (moved to
+// BadDocumentsDir as it came, with its journal action and log line: an empty file, one that
+// does not decrypt, unpack, holds nothing or a file without the depository's valid signature),
+// a file that is no package by its name is put aside in UnknownFilesDir unopened, and any other
+// failure of the package (an importer that raises, a file that cannot be stored) parks it: its
+// savepoint rolled back and its file moves undone, then journaled and moved to BadDocumentsDir.
+// A package refused or parked is kept there once (one already there as it is is not parked
+// again) and nothing of it is stored in the database; a package taken is stored with its
+// files. Lives for one message, on the run's thread.
 class TPackageProcessor final
 {
 public:
@@ -29,11 +36,22 @@ public:
     // A file of the message was refused for want of the depository's valid signature (not
     // for the own one of a returned package).
     bool RefusedForSignature() const { return m_refusedForSignature; }
+    // Every package of the message was taken by an importer (none skipped, refused or parked).
+    bool TookEveryPackage() const { return m_packages > 0 && m_taken == m_packages; }
 
 private:
+    // A file of the package and, when its signature was checked, the verdict.
+    struct TCheckedFile
+    {
+        int Index = 0;
+        std::optional<TDepositorySignVerdict> Verdict;
+    };
+
     void runPackage(const QString &saved, const QString &receivedPath, bool onlyOnce);
-    void RegisterPackage(const QString &saved, const QString &receivedName, const QString &hash);
-    void ProcessPackage(const QString &saved);
+    void RegisterPackage(const QString &receivedName);
+    void StorePackage();
+    // Whether an importer took the package.
+    bool ProcessPackage(const QString &saved);
     // Why a decryption failed: the message for the protocol, and for the journal the crypto
     // library's own text for its result code (a failure without a code keeps the message).
     struct TDecryptFailure
@@ -49,10 +67,14 @@ private:
     void PutAsideUnknownFile(const QString &saved);
     // Unpacks into folder; the reason on failure, empty on success.
     QString Unpack(const QString &zipName, const QString &folder, TFileList &entries);
-    // The unpacked files in the receive order: stored, journaled and checked; false when the
-    // package is refused (the package moved to BadDocumentsDir as it came).
+    // The unpacked files in the receive order: checked, then, when every file passed, the
+    // package and its files stored and journaled; false when the package is refused (moved to
+    // BadDocumentsDir as it came, nothing stored).
     bool CheckFiles(TFileList &entries);
-    void Import(TFileList &entries);
+    void RefuseForSignature(const std::vector<TCheckedFile> &files, bool signedByOwn);
+    void StoreFiles(TFileList &entries, const std::vector<TCheckedFile> &files);
+    // Hands the package over; whether an importer took it.
+    bool Import(TFileList &entries);
     void MoveToBad(const QString &file, const QString &targetName);
     // Moves the file into folder under targetName (made unique), recorded to be put back.
     void MoveTo(const QString &file, const QString &folder, const QString &targetName);
@@ -65,9 +87,10 @@ private:
     QString m_saved;
     QString m_receivedName;
     QString m_hash;
-    qint64 m_fileId = 0;
     bool m_decrypted = false;
     bool m_refusedForSignature = false;
+    int m_packages = 0;
+    int m_taken = 0;
 };
 
 // Whether a received file's name is a package's: an encrypted package ".CRY" or a plain one

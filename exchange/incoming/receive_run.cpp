@@ -310,6 +310,8 @@ void TReceiveRun::processMessage(int index)
     if (processor.RefusedForSignature())
         m_context->CountBadMessage();
     m_receiver.MarkMessageRead(index);
+    if (processor.TookEveryPackage())
+        m_receiver.MarkMessageImported(index);
     WriteLog(u"Пометили сообщение как прочитанное"_s);
 }
 
@@ -340,6 +342,8 @@ bool TReceiveRun::saveAttachments(int index, TFileList &list)
         WriteLog(u"Сохраняем в файл %1"_s.arg(saved));
         try {
             m_receiver.SaveAttachment(index, j, saved);
+            // What came from outside is the clerk's alone wherever it is kept from here on.
+            NarrowToOwnerOnly(saved);
         } catch (const Exception &e) {
             m_context->LogError(u"Вложение «%1» не прочитано, сообщение оставлено "
                                 "необработанным: %2"_s.arg(plain, e.Message()));
@@ -372,6 +376,8 @@ void TReceiveRun::parkOversizePackage(int index, int attachment, const QString &
                 savedCopy, m_folders.BadDocuments));
         m_context->RecordMovedFile(savedCopy, target);
     }
+    if (QFileInfo::exists(target))
+        NarrowToOwnerOnly(target);
     const QString text = u"Пакет «%1» размером %2 байт больше допустимых %3 байт (параметр "
                          "RECEIVE_MAX_PACKAGE_BYTES) и не загружен"_s.arg(shown)
                              .arg(size)

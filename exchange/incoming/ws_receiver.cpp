@@ -1,6 +1,8 @@
 #include "ws_receiver.h"
 
 #include "import_journal.h"
+#include "parked_packages.h"
+#include "receive_context.h"
 
 #include <exchange/webservice/web_service.h>
 
@@ -9,6 +11,8 @@
 #include <foundation/dm/data_module.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/settings/param_store.h>
+#include <foundation/system/file_utils.h>
+#include <platform/core/exceptions.h>
 
 #include <QDate>
 #include <QSet>
@@ -52,8 +56,19 @@ void TWSReceiver::ListMessages()
     m_packages = TPackageCollection();
     const QDate today = QDate::currentDate();
     const QDate first = std::max(today.addDays(-14), std::min(wsLastImportDay(), today));
-    // The service may offer one package on several days: it is fetched once.
+    // The service may offer one package on several days: it is fetched once. One refused
+    // before lies in the bad-files folder as it came, and is not fetched again either.
     QSet<QString> listed;
+    const QString badDocuments = ReceiveFolders().BadDocuments;
+    TCryptoManager &crypto = Crypto();
+    const auto hashOf = [&crypto](const QString &file) {
+        try {
+            return crypto.HashFile(file);
+        } catch (const Exception &e) {
+            WriteLog(u"Не удалось вычислить хэш файла %1: %2"_s.arg(file, e.Message()));
+            return QString();
+        }
+    };
     for (QDate day = first; day <= today; day = day.addDays(1)) {
         WriteLog(u"Receive package for "_s + day.toString(u"dd.MM.yyyy"_s));
         const std::unique_ptr<TPackageCollection> list =
@@ -63,6 +78,12 @@ void TWSReceiver::ListMessages()
             const TPackageItem &item = (*list)[i];
             if (IsPackageHashStored(item.Hash) || listed.contains(item.Hash)) {
                 WriteLog(u"%1 already received"_s.arg(item.FileName));
+                continue;
+            }
+            if (const QString parked = FindParkedPackage(
+                    badDocuments, PlainFileName(item.FileName), item.Size, item.Hash, hashOf);
+                !parked.isEmpty()) {
+                WriteLog(u"%1 already received and refused: %2"_s.arg(item.FileName, parked));
                 continue;
             }
             WriteLog(u"%1 will receive"_s.arg(item.FileName));

@@ -547,9 +547,10 @@ TEST_P(ReceiveRunTest, FileChangedDuringTheRunStaysInTheFolder)
 
 // The way back after a refusal: a package parked in BadDocumentsDir is loaded again by hand,
 // as it came, through the same decryption and signature checks as a received one. A tampered
-// letter is refused again (and an unsigned package picked by hand as well); a good package
+// letter is refused again, as often as it is loaded, and stays the folder's one copy of it with
+// nothing of it stored (an unsigned package picked by hand is refused as well); a good package
 // parked for a cause since mended (a size limit set too low) is decrypted, checked and imported,
-// and only once. The package stays where the user has it.
+// only once, and leaves the folder.
 TEST_P(ReceiveRunTest, AParkedPackageLoadedByHandMeetsTheChecksOfAReceivedOne)
 {
     const TPackageKit &kit = *m_kit;
@@ -571,26 +572,45 @@ TEST_P(ReceiveRunTest, AParkedPackageLoadedByHandMeetsTheChecksOfAReceivedOne)
     EXPECT_EQ(Folder(u"Bad"_s), (QStringList{u"later.cry"_s, u"tampered.cry"_s}))
         << "parked as they came, nothing decrypted beside them\n" << Log().toStdString();
 
-    const TReceiveResult tampered = LoadByHand(File(u"Bad/tampered.cry"_s));
-    EXPECT_EQ(tampered.ImportedPackages, 0);
-    EXPECT_EQ(tampered.BadMessages, 1);
-    EXPECT_TRUE(tampered.LogLines.join(u'\n').contains(u"ЭЦП ЖВТ не верна."_s))
-        << tampered.LogLines.join(u'\n').toStdString();
-    EXPECT_EQ(m_importer->Seen.size(), 0u);
+    const qint64 storedBefore = Count(u"files where file_type in ('IMP_PKG', 'IMP_DOC')"_s);
+    EXPECT_EQ(storedBefore, 0) << "a refused package stores nothing";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const TReceiveResult tampered = LoadByHand(File(u"Bad/tampered.cry"_s));
+        EXPECT_EQ(tampered.ImportedPackages, 0);
+        EXPECT_EQ(tampered.BadMessages, 1);
+        EXPECT_TRUE(tampered.LogLines.join(u'\n').contains(u"ЭЦП ЖВТ не верна."_s))
+            << tampered.LogLines.join(u'\n').toStdString();
+        EXPECT_EQ(ActionsOf(u"tampered.cry"_s),
+                  (QStringList{u"P DECRYPT Y"_s, u"P UNPACK Y"_s, u"F SIGN N"_s}));
+        EXPECT_EQ(m_importer->Seen.size(), 0u);
+        EXPECT_EQ(Folder(u"Bad"_s), (QStringList{u"later.cry"_s, u"tampered.cry"_s}))
+            << "one copy of the refused package";
+        EXPECT_EQ(Count(u"files where file_type in ('IMP_PKG', 'IMP_DOC')"_s), storedBefore);
+        EXPECT_EQ(Count(u"imp_files_signs"_s), 0);
+    }
 
     const QString unsignedZip =
         kit.Zip(u"plain.zip"_s, {kit.Write(u"plain/good-plain.xml"_s, "<doc>plain</doc>")});
     EXPECT_EQ(LoadByHand(unsignedZip).ImportedPackages, 0);
     EXPECT_EQ(m_importer->Seen.size(), 0u) << "no signature, no import";
+    EXPECT_EQ(Folder(u"Bad"_s), (QStringList{u"later.cry"_s, u"plain.zip"_s, u"tampered.cry"_s}))
+        << "a refused package picked elsewhere is parked too";
 
+    // A copy the clerk keeps elsewhere, to try it once more.
+    const QString kept = File(u"kept-later.cry"_s);
+    ASSERT_TRUE(QFile::copy(File(u"Bad/later.cry"_s), kept));
     const TReceiveResult mended = LoadByHand(File(u"Bad/later.cry"_s));
     EXPECT_EQ(mended.ImportedPackages, 1) << mended.LogLines.join(u'\n').toStdString();
     ASSERT_EQ(m_importer->Seen.size(), 1u);
     EXPECT_EQ(m_importer->Seen[0].Name, u"good-later.xml"_s);
+    EXPECT_EQ(Folder(u"Bad"_s), (QStringList{u"plain.zip"_s, u"tampered.cry"_s}))
+        << "the imported one has left";
+    EXPECT_EQ(Count(u"files where file_type = 'IMP_PKG' and file_name = 'later.cry'"_s), 1);
     SettingsStore()->SetStr(u"PROCCES_FILES_ONLY_ONCE"_s, u"yes"_s);
-    EXPECT_EQ(LoadByHand(File(u"Bad/later.cry"_s)).ImportedPackages, 0);
+    EXPECT_EQ(LoadByHand(kept).ImportedPackages, 0);
     EXPECT_EQ(m_importer->Seen.size(), 1u) << "imported once";
-    EXPECT_EQ(Folder(u"Bad"_s).filter(u".xml"_s, Qt::CaseInsensitive), QStringList());
+    EXPECT_EQ(Folder(u"Bad"_s), (QStringList{u"plain.zip"_s, u"tampered.cry"_s}));
 }
 
 // A good package the workstation cannot decrypt, its profile's personal store lacking the key
@@ -638,11 +658,11 @@ TEST_P(ReceiveRunTest, APackageParkedForAMissingKeyImportsOnceTheKeyIsBack)
     EXPECT_EQ(mended.BadMessages, 0);
     ASSERT_EQ(m_importer->Seen.size(), 1u);
     EXPECT_EQ(m_importer->Seen[0].Name, u"good-keyless.xml"_s);
+    EXPECT_EQ(Folder(u"Bad"_s), QStringList())
+        << "the imported package has left, nothing decrypted is left behind";
     SettingsStore()->SetStr(u"PROCCES_FILES_ONLY_ONCE"_s, u"yes"_s);
-    EXPECT_EQ(LoadByHand(File(u"Bad/keyless.cry"_s)).ImportedPackages, 0);
+    EXPECT_EQ(LoadByHand(kit.Path(u"keyless.cry"_s)).ImportedPackages, 0);
     EXPECT_EQ(m_importer->Seen.size(), 1u) << "imported once";
-    EXPECT_EQ(Folder(u"Bad"_s), QStringList{u"keyless.cry"_s})
-        << "nothing decrypted is left beside the parked package";
 }
 
 // The active receiver is the one whose transport name is ExchangeMethod, case ignored.

@@ -209,28 +209,68 @@ protected:
         return m_last;
     }
     QString Log() const { return m_last.LogLines.join(u'\n'); }
-    // The package file loaded by hand, as a clerk loads one from a folder: the file stays.
+    // The package file loaded by hand, as a clerk loads one from a folder ("Загрузить"); its
+    // result is kept for Log and the journal's lookups. The file stays where it is, unless it
+    // was taken from the bad-files folder and imported.
     TReceiveResult LoadByHand(const QString &file)
     {
         TFileReceiver receiver(file);
         Prepare(receiver);
-        const TReceiveResult result = ReceiveDocuments(receiver);
-        EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
-        return result;
+        m_last = ReceiveDocuments(receiver);
+        const bool fromBad =
+            QFileInfo(file).absolutePath() == QFileInfo(File(QStringLiteral("Bad"))).absoluteFilePath();
+        EXPECT_EQ(QFile::exists(file), !(fromBad && m_last.HandedOverPackages() == 1))
+            << file.toStdString();
+        return m_last;
     }
-    // Actions of the package stored under its received name: "P DECRYPT Y", "F SIGN N" ...
+    // The journal's row of the package received as packageName: the row of its stored file
+    // when it was stored (taken by an importer, put aside), else the row the last run gave it.
+    // A refused package stores nothing: the run journals its packages in the order its log
+    // names them ("Пакет документов <name>"). 0 when there is none.
+    qint64 PackageIdOf(const QString &packageName) const
+    {
+        const qint64 stored =
+            GetSQLValueFmt(QStringLiteral("select max(p.package_id) as id from imp_packages p, "
+                                          "files f where f.file_name = :name and f.file_type = "
+                                          "'IMP_PKG' and p.file_id = f.file_id"),
+                           {{QStringLiteral("name"), packageName}})
+                .toLongLong();
+        if (stored > 0)
+            return stored;
+        QList<qint64> rows;
+        {
+            TQuerySlot slot;
+            TQVTQuery &packages = slot.Open(
+                QStringLiteral("select package_id from imp_packages where import_id = :import "
+                               "order by package_id"),
+                {{QStringLiteral("import"), m_last.ImportId}});
+            PreScan(&packages);
+            while (Scan(packages))
+                rows << packages.GetValue(QStringLiteral("package_id")).toLongLong();
+        }
+        qsizetype index = 0;
+        for (const QString &line : m_last.LogLines) {
+            if (!line.startsWith(u"Пакет документов "))
+                continue;
+            if (line.mid(17) == packageName)
+                return index < rows.size() ? rows[index] : 0;
+            ++index;
+        }
+        return 0;
+    }
+
+    // Actions of the package received as packageName: "P DECRYPT Y", "F SIGN N" ...
     QStringList ActionsOf(const QString &packageName) const
     {
         QStringList actions;
         TQuerySlot slot;
         TQVTQuery &rows = slot.Open(
             QStringLiteral(
-                "select a.pkg_or_file, a.action_name, a.success from imp_actions a, "
-                "imp_packages p, files f where f.file_name = :name and f.file_type = 'IMP_PKG' "
-                "and p.file_id = f.file_id and ((a.pkg_or_file = 'P' and a.object_id = "
-                "p.package_id) or (a.pkg_or_file = 'F' and a.object_id in (select imp_file_id "
-                "from imp_files where package_id = p.package_id))) order by a.action_id"),
-            {{QStringLiteral("name"), packageName}});
+                "select a.pkg_or_file, a.action_name, a.success from imp_actions a "
+                "where (a.pkg_or_file = 'P' and a.object_id = :package) or (a.pkg_or_file = "
+                "'F' and a.object_id in (select imp_file_id from imp_files where package_id = "
+                ":package)) order by a.action_id"),
+            {{QStringLiteral("package"), PackageIdOf(packageName)}});
         PreScan(&rows);
         while (Scan(rows))
             actions << rows.GetValue(QStringLiteral("pkg_or_file")).toString() + u' '
@@ -239,16 +279,15 @@ protected:
         return actions;
     }
 
-    // The journal's text of the package's own action (DECRYPT, UNPACK) under its received name.
+    // The journal's text of the package's own action (DECRYPT, UNPACK).
     QString PackageActionText(const QString &packageName, const QString &action) const
     {
         return GetSQLValueFmt(
-                   QStringLiteral(
-                       "select a.error_message as id from imp_actions a, imp_packages p, files f "
-                       "where f.file_name = :name and f.file_type = 'IMP_PKG' and p.file_id = "
-                       "f.file_id and a.pkg_or_file = 'P' and a.object_id = p.package_id and "
-                       "a.action_name = :action"),
-                   {{QStringLiteral("name"), packageName}, {QStringLiteral("action"), action}})
+                   QStringLiteral("select error_message as id from imp_actions where "
+                                  "pkg_or_file = 'P' and object_id = :package and "
+                                  "action_name = :action"),
+                   {{QStringLiteral("package"), PackageIdOf(packageName)},
+                    {QStringLiteral("action"), action}})
             .toString();
     }
 

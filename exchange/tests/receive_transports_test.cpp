@@ -127,7 +127,8 @@ TEST_P(ReceiveTransportTest, MailStoreTakesUnreadDepositoryMessagesAndMarksThemR
 }
 
 // The web receiver asks for the packages of the day and fetches only those whose hash no
-// stored package has.
+// stored package has; a package it fetched and the run refused lies in the bad-files folder and
+// is not fetched again either (nothing of it is stored).
 TEST_P(ReceiveTransportTest, WebReceiverFetchesUnknownHashesOnly)
 {
     if (const QString reason = SoapPeer::SkipReason(); !reason.isEmpty())
@@ -140,8 +141,11 @@ TEST_P(ReceiveTransportTest, WebReceiverFetchesUnknownHashesOnly)
     TCryptoTestEnv::SetSysParam(u"OWN_CODE"_s, u"ДЕП01"_s);
     const QString fresh = m_kit->Package(u"good-w1.cry"_s, u"good-w1.xml"_s, "<doc>1</doc>");
     const QString known = m_kit->Package(u"good-w2.cry"_s, u"good-w2.xml"_s, "<doc>2</doc>");
+    const QString unsigned_ =
+        m_kit->Package(u"good-w3.cry"_s, u"good-w3.xml"_s, "<doc>3</doc>", QString());
     ASSERT_TRUE(QFile::copy(fresh, peer.OutDir() + u"/good-w1.cry"_s));
     ASSERT_TRUE(QFile::copy(known, peer.OutDir() + u"/good-w2.cry"_s));
+    ASSERT_TRUE(QFile::copy(unsigned_, peer.OutDir() + u"/good-w3.cry"_s));
     ExecSQLFmt(u"insert into files (file_type, file_name, hash) values ('IMP_PKG', 'old', :h)"_s,
                {{u"h"_s, m_env->Manager().HashFile(known)}});
     TWSReceiver receiver;
@@ -151,11 +155,22 @@ TEST_P(ReceiveTransportTest, WebReceiverFetchesUnknownHashesOnly)
 
     ASSERT_EQ(m_importer->Seen.size(), 1u) << result.LogLines.join(u'\n').toStdString();
     EXPECT_EQ(m_importer->Seen[0].Name, u"good-w1.xml"_s);
-    QStringList fetched;
-    for (const QJsonObject &call : peer.Calls(u"GetPackage"_s))
-        fetched << call[u"values"_s].toArray().at(1).toString();
-    fetched.removeDuplicates();
-    EXPECT_EQ(fetched, QStringList{u"good-w1.cry"_s});
+    const auto fetched = [&peer] {
+        QStringList names;
+        for (const QJsonObject &call : peer.Calls(u"GetPackage"_s))
+            names << call[u"values"_s].toArray().at(1).toString();
+        names.removeDuplicates();
+        names.sort();
+        return names;
+    };
+    EXPECT_EQ(fetched(), (QStringList{u"good-w1.cry"_s, u"good-w3.cry"_s}));
+    EXPECT_EQ(result.FailedPackages, 1);
+    EXPECT_EQ(QDir(File(u"Bad"_s)).entryList(QDir::Files), QStringList{u"good-w3.cry"_s});
+
+    const TReceiveResult again = ReceiveDocuments(receiver);
+    EXPECT_EQ(again.Messages, 0) << again.LogLines.join(u'\n').toStdString();
+    EXPECT_EQ(fetched(), (QStringList{u"good-w1.cry"_s, u"good-w3.cry"_s})) << "none fetched again";
+    EXPECT_EQ(QDir(File(u"Bad"_s)).entryList(QDir::Files), QStringList{u"good-w3.cry"_s});
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ReceiveTransportTest,

@@ -185,11 +185,7 @@ TReplacingFile::TReplacingFile(const QString &target)
     }
     if (!m_file->isOpen())
         fail(u"Не удалось создать файл «%1»: %2"_s);
-    const QFileInfo existing(target);
-    if (existing.exists() && !existing.isSymLink())
-        m_file->setPermissions(existing.permissions());
-    else
-        KeepTempFilePrivate(*m_file, target);
+    KeepFileOwnerOnly(*m_file);
 }
 
 TReplacingFile::~TReplacingFile()
@@ -225,6 +221,20 @@ void KeepTempFilePrivate(QFileDevice &file, const QString &target)
 {
     if (file.handle() >= 0 && IsInProgramTemp(target))
         ::fchmod(file.handle(), S_IRUSR | S_IWUSR);
+}
+
+void KeepFileOwnerOnly(QFileDevice &file)
+{
+    if (file.handle() >= 0)
+        ::fchmod(file.handle(), S_IRUSR | S_IWUSR);
+}
+
+bool NarrowToOwnerOnly(const QString &fileName)
+{
+    // A link is never followed: its target is not the program's to narrow.
+    if (QFileInfo(fileName).isSymLink())
+        return false;
+    return ::chmod(QFile::encodeName(fileName).constData(), S_IRUSR | S_IWUSR) == 0;
 }
 
 bool DeleteFileIfExists(const QString &name)

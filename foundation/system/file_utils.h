@@ -82,10 +82,10 @@ bool RenameFileReplacing(const QString &from, const QString &to);
 // rename), so that no reader sees part of it and a failure leaves target as it was; the file
 // is removed unless committed. Unlike QSaveFile it does not sync the file to disk: it is for
 // copies of data kept elsewhere (a body taken from the database, an archive's entry), where a
-// sync would wait on every other writer of the disk for nothing. A new target gets the
-// permissions of a new file (its owner's alone in the program's temporary folders), an existing
-// one keeps its own; a link at target is replaced, not followed. Every step throws EFileError
-// naming target. Thread of its user.
+// sync would wait on every other writer of the disk for nothing. What it writes is received or
+// stored content, so target is its owner's alone (0600) wherever it lies, an existing target
+// replaced by a file of those permissions; a link at target is replaced, not followed. Every
+// step throws EFileError naming target. Thread of its user.
 class TReplacingFile final
 {
 public:
@@ -112,6 +112,12 @@ private:
 // readable by its owner alone: what is decrypted, unpacked or taken out of the database for
 // viewing is written there. file: open, its handle the file being written.
 void KeepTempFilePrivate(QFileDevice &file, const QString &target);
+// The open file is made readable and writable by its owner alone (0600), wherever it lies: a
+// file written with received or stored content (a body, a package, a saved copy of either).
+void KeepFileOwnerOnly(QFileDevice &file);
+// The same for a file by name (one moved or copied into place); false, with the file left as it
+// was, when the system refused (a file of another user).
+bool NarrowToOwnerOnly(const QString &fileName);
 
 // Removes the file (or link) when there is one; a folder of that name is left alone. False
 // when a file was there and could not be removed.

@@ -95,24 +95,28 @@ TEST_F(ProgramTempDirTest, StartUpRemovesOnlyFoldersOfProcessesThatAreGone)
         QDir(c.root + u'/' + c.name).removeRecursively();
 }
 
-// A file written into the program's temporary folders is its owner's alone; one written
-// elsewhere gets the permissions of a new file.
-TEST_F(ProgramTempDirTest, FilesWrittenInTheTemporaryFoldersAreTheirOwnersAlone)
+// A copy of received or stored content is its owner's alone, in the program's temporary
+// folders and wherever else it is written, an existing file it replaces included.
+TEST_F(ProgramTempDirTest, ReplacingFilesAreTheirOwnersAloneWhereverTheyAreWritten)
 {
     QTemporaryDir elsewhere;
     ASSERT_TRUE(elsewhere.isValid());
     const QString inside = CreatePrivateTempDir(u"view"_s) + u"/letter.rtf"_s;
     const QString outside = elsewhere.filePath(u"letter.rtf"_s);
-    for (const QString &target : {inside, outside}) {
+    const QString replaced = elsewhere.filePath(u"old.rtf"_s);
+    {
+        QFile old(replaced);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(old.setPermissions(old.permissions() | QFile::ReadGroup | QFile::ReadOther));
+    }
+    for (const QString &target : {inside, outside, replaced}) {
         TReplacingFile file(target);
         file.Write("{\\rtf1 }");
         file.Commit();
+        EXPECT_EQ(QFile::permissions(target),
+                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser)
+            << target.toStdString();
     }
-    EXPECT_EQ(QFile::permissions(inside),
-              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
-    QFile plain(elsewhere.filePath(u"plain.rtf"_s));
-    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
-    EXPECT_EQ(QFile::permissions(outside), plain.permissions()) << "made as any other file";
     EXPECT_TRUE(IsInProgramTemp(inside));
     EXPECT_FALSE(IsInProgramTemp(outside));
 }

@@ -3,20 +3,10 @@
 #include "ui_file_frame.h"
 
 #include <documents/filestore/file_store.h>
-#include <foundation/core/program_temp_dir.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
-#include <foundation/zip/zip_archive.h>
-#include <platform/core/exceptions.h>
 
-#include <QDir>
-#include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
-#include <QSaveFile>
-#include <QTemporaryDir>
-
-#include <algorithm>
 
 namespace tarn {
 
@@ -155,62 +145,6 @@ void TFileFrame::btnSaveAsFileClick(QPushButton *button)
     if (m_saveDialog->exec() != QDialog::Accepted || m_saveDialog->selectedFiles().isEmpty())
         return;
     SaveStoredFileAs(file.FileId, m_saveDialog->selectedFiles().constFirst());
-}
-
-// Copies source over target whole: the target is replaced only once the copy is complete.
-static void fileFrameReplace(const QString &source, const QString &target)
-{
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        throw EFileError(u"Не удалось открыть файл %1: %2"_s.arg(source, in.errorString()));
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        throw EFileError(u"Не удалось создать файл %1: %2"_s.arg(target, out.errorString()));
-    while (!in.atEnd()) {
-        const QByteArray block = in.read(1 << 20);
-        if (block.isEmpty() && in.error() != QFileDevice::NoError)
-            throw EFileError(u"Не удалось прочитать файл %1: %2"_s.arg(source, in.errorString()));
-        if (out.write(block) != block.size())
-            throw EFileError(u"Не удалось записать файл %1: %2"_s.arg(target, out.errorString()));
-    }
-    if (!out.commit())
-        throw EFileError(u"Не удалось записать файл %1: %2"_s.arg(target, out.errorString()));
-}
-
-void SaveStoredFileAs(qint64 fileId, const QString &target)
-{
-    bool compressed = false;
-    {
-        TQuerySlot slot;
-        TQVTQuery &row =
-            slot.Open(u"select * from files where file_id = :file_id"_s, {{u"file_id"_s, fileId}});
-        compressed = !row.IsEmpty() && row.GetStr(u"compressed"_s) == u"Y"_s;
-        row.Close();
-    }
-    const QFileInfo targetInfo(target);
-    QDir().mkpath(targetInfo.absolutePath());
-    if (!compressed) {
-        ExtractStoredFile(fileId, target, false, false);
-        return;
-    }
-    // The archive and its entries stay in a folder of this call only.
-    QDir().mkpath(ProgramTempDir());
-    QTemporaryDir work(ProgramTempDir() + u"/saveas-XXXXXX"_s);
-    if (!work.isValid())
-        throw EFileError(u"Не удалось создать временную папку: %1"_s.arg(work.errorString()));
-    const QString zipName = work.filePath(u"body.zip"_s);
-    ExtractStoredFile(fileId, zipName, false, false);
-    QStringList entries;
-    if (GetZipFullNames(zipName, entries) < 0)
-        throw EZipError(u"Архив файла %1 поврежден"_s.arg(targetInfo.fileName()));
-    const auto first = std::find_if(entries.cbegin(), entries.cend(),
-                                    [](const QString &name) { return !name.endsWith(u'/'); });
-    if (first == entries.cend())
-        throw EZipError(u"Архив файла %1 не содержит файлов"_s.arg(targetInfo.fileName()));
-    const QString unpacked = work.filePath(u"unpacked"_s);
-    if (UnzipAll(zipName, unpacked) != 0)
-        throw EZipError(u"Архив файла %1 поврежден"_s.arg(targetInfo.fileName()));
-    fileFrameReplace(unpacked + u'/' + *first, target);
 }
 
 } // namespace tarn

@@ -65,11 +65,4 @@ private:
     QFileDialog *m_saveDialog = nullptr; // child
 };
 
-// Writes the body of the stored file to target, the folder made when missing. A compressed
-// body is unpacked in a private temporary folder, and only its first entry becomes target:
-// entry names from received packages never reach the target's folder, and an archive with an
-// entry name that would leave its folder is refused (EZipError) before anything is written.
-// Throws the file store's errors for an unknown file.
-void SaveStoredFileAs(qint64 fileId, const QString &target);
-
 } // namespace tarn

@@ -5,13 +5,15 @@
 namespace tarn {
 
 // The column captions of the depository's report tables, as the windows that show those tables
-// head them: the received reports' views and the order's report and document lists. By the
-// table's file base name and the DBF field name, both in any case; empty where no window gives
-// the field a caption. A report shown from its tables heads its columns with these.
+// head them (the received reports' views, the order's report and document lists, the corporate
+// action's and the notice's pages), for every table of the report forms the workstation
+// receives. By the table's file base name and the DBF field name, both in any case; empty for a
+// field no form describes and for a table of no known form. A report shown from its tables
+// heads its columns with these.
 QString ReportColumnCaption(const QString &table, const QString &field);
 
-// What a report table holds, in words, by its file base name in any case; empty for a table
-// no report window knows.
+// What a report table holds, in words, by its file base name in any case; empty for a table of
+// no known report form.
 QString ReportTableCaption(const QString &table);
 
 // The header table of every report package (its form, numbers, dates and the order it

@@ -1,6 +1,7 @@
 #include <platform/core/exceptions.h>
 #include <platform/dbf/dbf_writer.h>
 #include <platform/report/report.h>
+#include <platform/report/report_captions.h>
 #include <platform/report/report_template.h>
 
 #include <tests/support/pdf_tools.h>
@@ -134,6 +135,88 @@ TEST_F(ReportTest, AReportOfAnotherFormatShowsTheFolderTables)
                                     u"RU000A000003"_s, u"17/2026"_s})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString();
     EXPECT_THROW(LoadReport(Path(u"missing.rpt"_s), {}), EFileError);
+}
+
+// Every table the received report forms carry (the tables and fields the depository's forms
+// are known by) is headed in words, and so is each of those fields: no report shown from its
+// tables heads a column with a DBF field's name. A table of no known form keeps its names.
+TEST(ReportCaptions, EveryTableOfTheReceivedFormsIsCaptionedInWords)
+{
+    struct Table
+    {
+        const char16_t *form;
+        const char16_t *table;
+        QStringList fields;
+    };
+    const QStringList requisites{u"depo_acc_c"_s, u"pay_name"_s, u"bank_name"_s,
+                                 u"pay_accoun"_s, u"currency_c"_s, u"bik"_s,
+                                 u"corr_accou"_s, u"inn"_s, u"kpp"_s, u"swift"_s};
+    const Table tables[] = {
+        {u"every form", u"ReportH",
+         {u"out_form"_s, u"instruct_t"_s, u"report_id"_s, u"reg_no"_s, u"reg_date"_s,
+          u"treg_date"_s, u"maker_code"_s, u"reciv_code"_s, u"person_cod"_s, u"in_reg_no"_s,
+          u"in_reg_dat"_s, u"repl_to_no"_s, u"repl_to_da"_s, u"ord_type_i"_s, u"ord_type_n"_s}},
+        {u"GS100", u"ReportP", {u"PeriodStr"_s}},
+        {u"GS100", u"table1", {u"DOC_NUM"_s, u"DOC_DATE"_s}},
+        {u"GS100", u"table2", {u"DOC_NUM"_s, u"DOC_DATE"_s}},
+        {u"GS100", u"table3", {u"DOC_NUM"_s, u"DOC_DATE"_s}},
+        {u"GS001, GS036", u"messages", {u"message"_s}},
+        {u"IS401", u"hdsttds", {u"depo_acc_c"_s, u"start_date"_s, u"end_date"_s}},
+        {u"IS401", u"sttds",
+         {u"section_co"_s, u"security_c"_s, u"security_s"_s, u"state_regi"_s, u"seq_amo"_s}},
+        {u"IS411", u"oprp",
+         {u"section_co"_s, u"security_c"_s, u"state_regi"_s, u"security_s"_s, u"orders_typ"_s,
+          u"depo_oper_"_s, u"operday"_s, u"registr_da"_s, u"balance_tu"_s, u"corr_acc_c"_s,
+          u"corr_sect_"_s, u"short_name"_s, u"depos_name"_s}},
+        {u"MS140", u"clirtr",
+         {u"depo_acc_c"_s, u"deponent_c"_s, u"deponent_s"_s, u"section_co"_s, u"sect_type_"_s,
+          u"security_c"_s, u"iss_short_"_s, u"state_regi"_s, u"seq_amo"_s, u"rep_no"_s,
+          u"report_id"_s}},
+        {u"IS4A1", u"ghkh_report",
+         {u"issuer_nm"_s, u"st_reg_num"_s, u"face_value"_s, u"nom_curr"_s, u"du_code"_s,
+          u"du_name"_s, u"rest"_s}},
+        {u"IS4A1", u"ghkh_report_agr", {u"issuer_nm"_s, u"rest"_s}},
+        {u"IS062", u"shhhead", {u"reference"_s, u"issuer_nam"_s}},
+        {u"IS062", u"shhh_iss", {u"security_c"_s}},
+        {u"GS610", u"outshlst", {u"reference"_s, u"issuer_nam"_s}},
+        {u"GS610", u"outshchb", {u"shareholde"_s, u"bnk_prop_n"_s}},
+        {u"GS610", u"bpst_rur", requisites},
+        {u"GS610", u"outshrst", {u"depo_acc_c"_s, u"bnk_prop_n"_s}},
+        {u"GS610", u"outshrda",
+         {u"shareholde"_s, u"security_c"_s, u"asset_name"_s, u"asset_code"_s, u"curr_rest"_s}},
+        {u"GS610", u"outshrcr", {u"shareholde"_s, u"security_c"_s, u"curr_rest"_s}},
+        {u"GS062", u"shhckres", {u"reference"_s}},
+        {u"GS062", u"shhckiss",
+         {u"security_c"_s, u"iss_short_"_s, u"depo_acc_c"_s, u"state_regi"_s, u"units_acc"_s,
+          u"units_hold"_s, u"units_nom"_s, u"units_un"_s}},
+        {u"GS062", u"shhcklst",
+         {u"reference"_s, u"result"_s, u"shareholde"_s, u"name"_s, u"account_id"_s,
+          u"account_ty"_s, u"error_code"_s, u"error_text"_s, u"field_name"_s,
+          u"field_desc"_s}},
+        {u"GS070", u"unlshh", {u"reference"_s, u"security_c"_s}},
+        {u"notice", u"loadreg",
+         {u"provision"_s, u"reference"_s, u"c_t_code"_s, u"outer_refe"_s, u"fixing_dat"_s,
+          u"issuer_cod"_s, u"issuer_nam"_s, u"currency_c"_s, u"add_rep_no"_s, u"finish_dat"_s,
+          u"tfinish_da"_s}},
+        {u"notice", u"crprests",
+         {u"rest_type"_s, u"depo_acc_c"_s, u"security_c"_s, u"rest"_s, u"profit_typ"_s,
+          u"contr_d_id"_s, u"create_dat"_s, u"open_rest"_s, u"diff_rest"_s}},
+        {u"notice", u"bpst_cur", requisites},
+        {u"notice", u"crpfield", {u"block_name"_s, u"reg_field_"_s}},
+        {u"notice", u"crpsecur", {u"security_c"_s, u"isin_code"_s, u"state_regi"_s}},
+        {u"notice", u"crpdetl", {u"detail"_s, u"event_date"_s}},
+    };
+    for (const Table &table : tables) {
+        const QString name = QString::fromUtf16(table.table);
+        SCOPED_TRACE(QString(QString::fromUtf16(table.form) + u' ' + name).toStdString());
+        EXPECT_FALSE(ReportTableCaption(name).isEmpty());
+        for (const QString &field : table.fields) {
+            const QString caption = ReportColumnCaption(name, field);
+            EXPECT_FALSE(caption.isEmpty()) << field.toStdString();
+            EXPECT_NE(caption.compare(field, Qt::CaseInsensitive), 0) << field.toStdString();
+        }
+    }
+    EXPECT_EQ(ReportColumnCaption(u"sec"_s, u"security_c"_s), QString());
 }
 
 } // namespace tarn

@@ -3,6 +3,7 @@
 
 #include <tests/support/test_databases.h>
 
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -58,6 +59,20 @@ TEST(Schema, NewFileDatabaseSeedsTheTypeOfUnknownReceivedFiles)
         db.close();
     }
     QSqlDatabase::removeDatabase(u"seed-check"_s);
+}
+
+// The file databases the build makes (the empty one of tarn_mkdb and its copy in the program
+// folder that scripts/run starts on) are their owner's alone: the database will hold every
+// stored file.
+TEST(Schema, TheBuildsFileDatabasesAreTheirOwnersAlone)
+{
+    for (const QString &file :
+         {QStringLiteral(TARN_BUILT_EMPTY_DB), QStringLiteral(TARN_BUILT_PROGRAM_DB)}) {
+        SCOPED_TRACE(file.toStdString());
+        ASSERT_TRUE(QFile::exists(file));
+        EXPECT_EQ(QFile::permissions(file) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                  QFile::ReadOwner | QFile::WriteOwner);
+    }
 }
 
 class PostgresFixture : public test::PostgresSuite

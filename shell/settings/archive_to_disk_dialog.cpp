@@ -1,9 +1,9 @@
 #include "archive_to_disk_dialog.h"
 
 #include <documents/filestore/archive_move.h>
+#include <documents/filestore/database_compress.h>
 #include <documents/filestore/file_archive_paths.h>
 #include <documents/filestore/unload_files_database.h>
-#include <foundation/db/statement.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/locks.h>
 #include <foundation/dm/sql_dialect.h>
@@ -24,7 +24,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 
 namespace tarn {
 
@@ -323,8 +322,7 @@ QString TfrmDialogArhToHDD::prepareBackup()
 // the worker's own connection.
 void TfrmDialogArhToHDD::makeBackup(const QString &name)
 {
-    QSqlQuery query(QSqlDatabase::database(DU()->Connection(), false));
-    RunStatement(query, u"vacuum into :target"_s, {{u"target"_s, name}});
+    VacuumIntoPrivateFile(QSqlDatabase::database(DU()->Connection(), false), name);
 }
 
 void ShowArchiveDialog(TArchiveDirection direction, QWidget *parent)

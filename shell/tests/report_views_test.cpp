@@ -687,6 +687,73 @@ TEST_P(ReportViewsOnDb, AReportWithoutARunnableLayoutShowsItsTables)
     EXPECT_TRUE(shown[0].contains(u"ПАО Лютик"_s)) << shown[0].toStdString();
 }
 
+// A list of electronic documents GS100, as the depository writes it (its header, its period
+// and its three parts, each listing documents by number and date), opened from the list: the
+// preview, as the program opens it, heads every part and every column in words.
+TEST_P(ReportViewsOnDb, AListOfElectronicDocumentsShowsItsThreePartsInWords)
+{
+    const QString db = GetParam() == test::TestDbKind::SQLite ? u"sqlite"_s : u"pg"_s;
+    const QString folder = m_dir.filePath(u"gs100"_s);
+    QDir().mkpath(folder);
+    writeTable(QDir(folder).filePath(u"ReportH.dbf"_s),
+               {u"OUT_FORM"_s, u"REPORT_ID#"_s, u"REG_NO"_s, u"REG_DATE@"_s, u"TREG_DATE"_s,
+                u"MAKER_CODE"_s, u"RECIV_CODE"_s},
+               {{u"GS100"_s, u"4711"_s, u"О-000321"_s, u"16.12.2026"_s, u"18:00:00"_s,
+                 u"QVT000000000"_s, u"DEP000000001"_s}});
+    writeTable(QDir(folder).filePath(u"ReportP.dbf"_s), {u"PERIODSTR"_s},
+               {{u"Опись за период с 01.12.2026 00:00:00 по 16.12.2026 23:59:59"_s}});
+    const QList<QStringList> parts[] = {
+        {{u"10-1"_s, u"01.12.2026"_s}, {u"10-2"_s, u"02.12.2026"_s}},
+        {{u"О-000123"_s, u"15.12.2026"_s}},
+        {{u"И-7"_s, u"16.12.2026"_s}, {u"И-8"_s, u"16.12.2026"_s}},
+    };
+    for (int part = 0; part < 3; ++part)
+        writeTable(QDir(folder).filePath(u"TABLE%1.DBF"_s.arg(part + 1)),
+                   {u"DOC_NUM"_s, u"DOC_DATE@"_s}, parts[part]);
+    const QString zip = m_dir.filePath(u"gs100.zip"_s);
+    QStringList files;
+    for (const QString &entry : QDir(folder).entryList(QDir::Files))
+        files << QDir(folder).filePath(entry);
+    ASSERT_EQ(ZipFiles(files, zip), 0);
+    const int docId = storeDocument(TDocType::dtReport, u"О-000321"_s,
+                                    QDateTime::currentDateTime(), zip, u"REPORT"_s);
+    ExecSQLFmt(u"insert into reports (doc_id, out_form) values (:doc_id, 'GS100')"_s,
+               {{u"doc_id"_s, docId}});
+
+    QString html;
+    QString title;
+    test::WhenModalShown([&](QDialog *dialog) {
+        auto *form = qobject_cast<TfrmCRPEPreview *>(dialog);
+        ASSERT_NE(form, nullptr) << "the modal window is no report preview";
+        html = form->Report().html;
+        title = form->windowTitle();
+        EXPECT_TRUE(test::TShotFolder::HasContent(
+            m_shots.SaveWithTitleBar(*form, u"gs100_three_parts_"_s + db)));
+        // The whole page, its three parts below the header in view.
+        auto *wholePage = form->findChild<QAbstractButton *>(u"ZoomToFitButton"_s);
+        ASSERT_NE(wholePage, nullptr);
+        wholePage->click();
+        QApplication::processEvents();
+        EXPECT_TRUE(test::TShotFolder::HasContent(
+            m_shots.SaveWithTitleBar(*form, u"gs100_three_parts_page_"_s + db)));
+        form->reject();
+    });
+    TDocManager manager({.Presenter = {.PreviewReport = &PreviewReport}});
+    EXPECT_NO_THROW(manager.OpenReport(docId, true, true, nullptr));
+    ASSERT_FALSE(html.isEmpty());
+    EXPECT_TRUE(title.contains(u"Опись электронных документов"_s)) << title.toStdString();
+    for (int part = 1; part <= 3; ++part)
+        EXPECT_TRUE(html.contains(u"<h3>Опись электронных документов, часть %1</h3>"_s.arg(part)))
+            << part;
+    EXPECT_EQ(html.count(u">Номер документа</th>"_s), 3);
+    EXPECT_EQ(html.count(u">Дата документа</th>"_s), 3);
+    for (const QString &name : {u"doc_num"_s, u"doc_date"_s, u"periodstr"_s, u"reg_no"_s})
+        EXPECT_FALSE(html.contains(u">"_s + name + u"</th>"_s, Qt::CaseInsensitive))
+            << name.toStdString();
+    for (const QString &number : {u"10-2"_s, u"О-000123"_s, u"И-8"_s})
+        EXPECT_TRUE(html.contains(number)) << number.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, ReportViewsOnDb,
                          ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
                          test::TestDbKindName);

@@ -221,11 +221,15 @@ private:
 
 // The whole road of a start on a new file database: the login dialog appears, naming the
 // database file, the administrator logs in with the empty initial password, and the main
-// window opens.
+// window opens. The database, copied as the build or a clerk copies files (readable by all),
+// is its owner's alone once the program has started on it.
 TEST(ShellStart, AdministratorLogsInToANewDatabaseAndReachesTheMainWindow)
 {
     test::TempProgramDir home;
-    test::MakeTestDatabaseFile(home.filePath(u"DataQvt.db"_s));
+    const QString database = home.filePath(u"DataQvt.db"_s);
+    test::MakeTestDatabaseFile(database);
+    ASSERT_TRUE(QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner |
+                                                    QFile::ReadGroup | QFile::ReadOther));
     ShellUser user;
 
     EXPECT_EQ(RunWorkstationGuarded(&InstallWorkstationServices), 0);
@@ -238,6 +242,8 @@ TEST(ShellStart, AdministratorLogsInToANewDatabaseAndReachesTheMainWindow)
     EXPECT_TRUE(user.sawMainWindow);
     EXPECT_TRUE(QFile::exists(home.filePath(u"shell_tests.ini"_s)))
         << "settings written at the end";
+    EXPECT_EQ(QFile::permissions(database) & ~(QFile::ReadUser | QFile::WriteUser),
+              QFile::ReadOwner | QFile::WriteOwner);
 }
 
 // Every file below folder, read as bytes; empty when none holds text in either code page.

@@ -20,7 +20,6 @@
 #include <foundation/log/tarn_log.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/widgets/ui_support/control_look.h>
-#include <orders/pages/file_frame.h>
 #include <platform/codec/text_codec.h>
 #include <platform/core/exceptions.h>
 #include <shell/viewers/pdf_pages.h>
@@ -723,8 +722,8 @@ TEST_P(TranzitPagesTest, LetterViewsLeaveNoFolderBehind)
     EXPECT_EQ(QDir(temp.path()).entryList({u"trzletter-*"_s}, QDir::Dirs), QStringList());
 }
 
-// With the detailed log on, saving a transit file writes its size into the log, never its
-// text, and the log is its owner's alone.
+// With the detailed log on, saving a transit file writes nothing of its text into the log (its
+// body streams past the statements the log traces), and the log is its owner's alone.
 TEST_P(TranzitPagesTest, SavingAFileUnderTheDetailedLogKeepsItsTextOut)
 {
     QTemporaryDir temp;
@@ -752,18 +751,19 @@ TEST_P(TranzitPagesTest, SavingAFileUnderTheDetailedLogKeepsItsTextOut)
     const QByteArray text = QByteArray("Договор купли-продажи, MARKER-7F3A\r\n").repeated(40);
     const qint64 fileId = StoreLetterFile(docId, u"AGR.TXT"_s, text, "TRNZT_FILE");
     const QString target = temp.filePath(u"AGR.TXT"_s);
-    SaveStoredFileWithSign(fileId, target);
+    SaveStoredFileAs(fileId, target, true);
     QFile saved(target);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), text);
+    WriteLog(u"Файл сохранен"_s);
 
     FreeTarnLogFile();
     QFile written(logName);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     const QByteArray logged = written.readAll();
     EXPECT_FALSE(logged.contains("MARKER-7F3A")) << logged.toStdString();
-    EXPECT_TRUE(FromWin1251(logged).contains(u"<двоичные данные, 2 200 байт>"_s))
-        << FromWin1251(logged).toStdString();
+    EXPECT_FALSE(logged.contains(QByteArray("MARKER-7F3A").toHex().toUpper()))
+        << logged.toStdString();
     EXPECT_EQ(written.permissions() & ~(QFile::ReadUser | QFile::WriteUser),
               QFile::ReadOwner | QFile::WriteOwner);
 }

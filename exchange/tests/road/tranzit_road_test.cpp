@@ -1525,6 +1525,39 @@ TEST_P(AgreementRoadTest, AnAcceptedOfferIsAgreedOnBothWorkstations)
     EXPECT_EQ(Status(docId), u"TFINISHED"_s);
 }
 
+// A's participants' directory lists no certificate of B's (B renewed it, say): the acceptance,
+// signed by A, B and the depository, is agreed at A as at B all the same, and A's document says
+// which certificate it could not match, in its checks and in the run's protocol.
+TEST_P(AgreementRoadTest, AnAcceptanceByACertificateTheDirectoryLacksIsAgreedAndSaysSo)
+{
+    int otherDocId = 0;
+    const int docId = OfferAcceptedByOther(otherDocId);
+    ASSERT_GT(docId, 0);
+    ASSERT_GT(otherDocId, 0);
+    ExecSQL(u"update tranzit_contragents set certificates = "
+            "'<certs><cert><name>Renewed Participant</name></cert></certs>' "
+            "where person_code = 'DEP000000002'"_s);
+
+    ASSERT_NO_FATAL_FAILURE(HandOnFromOther(u"TRANSIT"_s));
+    ReceiveOnOtherWorkstation();
+    EXPECT_EQ(AgreementState(m_otherDb->db(), otherDocId), u"AGREED|Y|2"_s)
+        << m_childOutput.toStdString();
+    Receive();
+    const QString log = m_receiveLog.join(u'\n');
+    EXPECT_EQ(AgreementState(m_db->db(), docId), u"AGREED|Y|2"_s) << log.toStdString();
+    const QString finding = u"Сертификат «Peer Participant», которым подписан файл параметров "
+                            "договора, не найден в справочнике «Участники транзита» для "
+                            "«DEP000000002»"_s;
+    EXPECT_TRUE(log.contains(finding)) << log.toStdString();
+    EXPECT_EQ(GetSQLValueFmt(u"select count(*) from tranzit_doc_checkings c, tranzit_docs t "
+                             "where t.doc_id = :d and t.is_current = 'Y' and "
+                             "c.tranzit_doc_id = t.tranzit_doc_id and c.severity = 'WRN' and "
+                             "c.description = :text"_s,
+                             {{u"d"_s, docId}, {u"text"_s, finding}})
+                  .toInt(),
+              1);
+}
+
 // Without the depository's co-signature B's acceptance makes nothing agreed at A: the package
 // fails the check of the depository's signature and is put aside, the offer stays as sent.
 TEST_P(AgreementRoadTest, AnAcceptanceWithoutTheDepositorysSignatureIsNotAgreed)
