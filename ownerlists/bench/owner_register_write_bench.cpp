@@ -3,7 +3,7 @@
 // twelve linked datasets, every block's text escaped, Windows-1251 straight into the file, the
 // elements without data removed, the file put in place) against libxml2's xmlTextWriter writing
 // the same elements from the same rows read by bare QSqlQuery statements. Both run on one thread
-// and wait on nothing but the processor: the two sides take turns, thirty runs each, and each
+// and wait on nothing but the processor: the two sides take turns, sixty runs each, and each
 // side's figure is the processor time of its fastest run (RunInterleavedRatio), which the load
 // of a shared machine moves little. Fails when the kind takes more than 2.5 times as long (how
 // that limit was set: docs/measurements.md).
@@ -172,7 +172,7 @@ int main(int argc, char **argv)
     benchState();
     const int code = tarn::bench::RunInterleavedRatio(
         {"xmlTextWriter over rows of bare statements", TextWriter,
-         "the order-62 kind writing the owner register", RegisterWriter, 30, 2.5});
+         "the order-62 kind writing the owner register", RegisterWriter, 60, 2.5});
     delete &benchState();
     return code;
 }
