@@ -630,10 +630,14 @@ TEST_P(MainView, EveryCategoryFiltersByAColumnOfItsOwn)
     const Case cases[] = {
         {1, u"depo_acc_code", u"O1", {u"O1"_s, u"O3"_s}},
         {1, u"order_type_id", u"O2", {u"O2"_s}},
+        {2, u"status_name", u"OA2", {u"OA2"_s}},
         {3, u"order_type_id", u"P2", {u"P2"_s}},
         {4, u"status_name", u"R2", {u"R2"_s}},
+        {5, u"doc_date", u"RA1", {u"RA1"_s}},
         {6, u"doc_date", u"U1", {u"U1"_s}},
+        {7, u"status_name", u"UA2", {u"UA2"_s}},
         {8, u"originator_code", u"T1", {u"T1"_s}},
+        {9, u"status_name", u"TA1", {u"TA1"_s}},
         {10, u"type_name", u"RD1", {u"RD1"_s}},
         {11, u"file_name", u"L3", {u"L3"_s}},
         {13, u"file_name", u"F2", {u"F2"_s}},
@@ -654,7 +658,8 @@ TEST_P(MainView, EveryCategoryFiltersByAColumnOfItsOwn)
     for (const Case &c : cases) {
         const QString field = QString::fromUtf16(c.field);
         SCOPED_TRACE(u"%1 %2"_s.arg(c.category).arg(field).toStdString());
-        selectCategory(c.category);
+        m_view->LocateDocument(0, c.category); // by id: the archives' captions are all alike
+        ASSERT_EQ(m_view->SelectedCategory()->doc_category_id, c.category);
         ASSERT_TRUE(orders().Locate(u"doc_num"_s, QString::fromUtf16(c.row)));
         const int row = orders().CurrentRow();
         const QString text = orders().FieldByName(field).DisplayText();
