@@ -1,6 +1,7 @@
 #include "dm.h"
 
 #include "connection_collection.h"
+#include "file_database_share.h"
 #include "login.h"
 #include "sql_trace.h"
 
@@ -290,8 +291,13 @@ bool TDm::openFileDatabase(const QString &connectionName, bool askLogin)
     QSqlDatabase db = dmConnection(connectionName, u"QSQLITE"_s);
     db.setDatabaseName(file);
     try {
+        // The program's other connections share the main one's lock.
+        if (connectionName == PriorConnectionName())
+            holdFileShare(file, m_shareMode);
         dmOpen(db, connectionName == PriorConnectionName() ? m_shareMode : 0);
     } catch (const EDatabaseError &e) {
+        if (connectionName == PriorConnectionName())
+            m_fileShare.reset();
         LogWarningMsg(dmNoAccessText() + e.Message());
         return false;
     }
@@ -355,10 +361,33 @@ QString TDm::ConnectionTag(const QString &connectionName) const
 
 // ---- reopening and closing -------------------------------------------------------------------
 
+void TDm::holdFileShare(const QString &databaseFile, int mode)
+{
+    m_fileShare.reset();
+    m_fileShare = TFileDatabaseShare::Take(databaseFile, mode == 1
+                                                             ? TFileDatabaseShare::TMode::Exclusive
+                                                             : TFileDatabaseShare::TMode::Shared);
+    if (!m_fileShare)
+        throw EDatabaseError(
+            mode == 1 ? u"Файл базы данных \"%1\" открыт другой программой."_s.arg(databaseFile)
+                      : u"Файл базы данных \"%1\" открыт другой программой в монопольном "
+                        u"режиме."_s.arg(databaseFile));
+}
+
 void TDm::openSharedOrExclusive(int mode)
 {
     QSqlDatabase db = QSqlDatabase::database(PriorConnectionName(), false);
-    dmOpen(db, mode);
+    if (DbKindOf(db) == TDBKind::SQLite) {
+        holdFileShare(db.databaseName(), mode);
+        try {
+            dmOpen(db, mode);
+        } catch (const Exception &) {
+            m_fileShare.reset();
+            throw;
+        }
+    } else {
+        dmOpen(db, mode);
+    }
     ConnectionRegistry().Reopened(PriorConnectionName());
     if (DbKindOf(db) == TDBKind::SQLite)
         m_connectString =
@@ -410,6 +439,7 @@ void TDm::CloseConnections()
         m_sessionLock.reset();
     }
     ConnectionRegistry().Close(PriorConnectionName());
+    m_fileShare.reset();
     m_additionalConnections->CloseAll();
 }
 

@@ -8,6 +8,7 @@
 namespace tarn {
 
 class TConnectionCollection;
+class TFileDatabaseShare;
 class TLock;
 
 // The connection data module: the workstation's main database connection "Prior" (the GUI
@@ -50,8 +51,9 @@ public:
     // file database only: no other connection may read or write it meanwhile, the program's
     // own connections of other threads included, see TConnectionRegistry::CloseAll). True when
     // the mode was granted and the session lock taken again. An exclusive mode that cannot be
-    // had falls back to shared (false); a failure of that fallback is thrown. While another
-    // thread holds a connection open, mode 1 throws Exception naming it and changes nothing.
+    // had, another program having the file open among them (TFileDatabaseShare), falls back
+    // to shared (false); a failure of that fallback is thrown. While another thread holds a
+    // connection open, mode 1 throws Exception naming it and changes nothing.
     bool ReopenDatabase(int mode);
     // Drops this workstation's lock rows when the session lock is held, frees it, closes the
     // main connection and this thread's additional connections. Failures go to the log.
@@ -82,11 +84,16 @@ private:
     bool openServerDatabase(const QString &connectionName, bool askLogin);
     bool loginGoesOn(bool askLogin, const QString &databaseName);
     void openSharedOrExclusive(int mode);
+    // Takes the main connection's lock on the file database in the share mode, giving up the
+    // one it held; throws EDatabaseError when another program's excludes it.
+    void holdFileShare(const QString &databaseFile, int mode);
     bool finishStartup();
     void initCounterList();
 
     std::unique_ptr<TConnectionCollection> m_additionalConnections;
     std::unique_ptr<TLock> m_sessionLock;
+    // Held while the main connection has the file database open.
+    std::unique_ptr<TFileDatabaseShare> m_fileShare;
     int m_shareMode = 0;     // of the file database: 0 shared, 1 exclusive
     QString m_connectString; // as ConnectionString answers it
 };

@@ -1,5 +1,7 @@
 #include <foundation/connection/dm.h>
 
+#include <foundation/connection/file_database_share.h>
+
 #include <foundation/connection/connection_collection.h>
 #include <foundation/connection/login.h>
 #include <foundation/connection/sql_trace.h>
@@ -315,12 +317,52 @@ TEST_F(ConnectionDm, KeepsOneUserPropertyPerNameWhateverItsCase)
     EXPECT_EQ(value(u"select prop_value from user_props where user_id = 2"_s), QVariant(u"NO"_s));
 }
 
+// Another program that has the file database open, as every program's main connection has it:
+// a process of its own holding the lock on the file beside the database (a Python program here),
+// shared or, while it compacts the file, exclusive. The lock is released by the process's end,
+// whatever ends it.
+class TOtherProgram
+{
+public:
+    TOtherProgram(const QString &databaseFile, bool exclusive)
+    {
+        m_process.start(u"/usr/bin/python3"_s,
+                        {u"-c"_s,
+                         u"import fcntl, sys, time\n"
+                         "f = open(sys.argv[1], 'a')\n"
+                         "fcntl.flock(f, fcntl.LOCK_EX if sys.argv[2] == 'x' else fcntl.LOCK_SH)\n"
+                         "print('held', flush=True)\n"
+                         "time.sleep(120)\n"_s,
+                         TFileDatabaseShare::SideFileOf(databaseFile),
+                         exclusive ? u"x"_s : u"s"_s});
+        while (m_process.state() != QProcess::NotRunning &&
+               !m_process.readAllStandardOutput().contains("held"))
+            m_process.waitForReadyRead(10000);
+        EXPECT_EQ(m_process.state(), QProcess::Running) << "the other program holds nothing";
+    }
+    ~TOtherProgram() { KillHard(); }
+    Q_DISABLE_COPY_MOVE(TOtherProgram)
+
+    // kill -9: no clean-up of its own.
+    void KillHard()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+private:
+    QProcess m_process;
+};
+
 // Exclusive: no other connection reads the file until the database is shared again; the session
-// lock is taken again each time.
+// lock is taken again each time. While another program has the file open the exclusive mode is
+// not granted: the database is opened shared again and the answer is false; once that program
+// has ended (killed here), the mode is granted.
 TEST_F(ConnectionDm, ReopensTheFileDatabaseExclusiveAndSharedAgain)
 {
     TDm &dm = startDm();
     ASSERT_TRUE(m_started);
+    GetTarnLogFile().SetLogLevel(1);
     int stops = 0;
     ShellServices().StopUpdateDocReadThread = [&stops] { ++stops; };
     const QString other = u"dm-test-other"_s;
@@ -334,14 +376,16 @@ TEST_F(ConnectionDm, ReopensTheFileDatabaseExclusiveAndSharedAgain)
         QSqlQuery query(QSqlDatabase::database(other, false));
         return query.exec(u"select count(*) from locks"_s) && query.next();
     };
+    const auto connects = [] {
+        return GetSQLValue(u"select count(*) from locks where lock_type = 'CONNECT'"_s);
+    };
 
     EXPECT_TRUE(dm.ReopenDatabase(1));
     EXPECT_EQ(stops, 1);
     EXPECT_TRUE(dm.Connected());
     EXPECT_TRUE(dm.ConnectionString().endsWith(u";Mode=Share Exclusive;"_s));
     EXPECT_FALSE(otherReads());
-    EXPECT_EQ(GetSQLValue(u"select count(*) from locks where lock_type = 'CONNECT'"_s),
-              QVariant(1));
+    EXPECT_EQ(connects(), QVariant(1));
     EXPECT_EQ(GetSQLValue(u"select upper('ё')"_s), QVariant(u"Ё"_s));
 
     EXPECT_TRUE(dm.ReopenDatabase(0));
@@ -349,6 +393,56 @@ TEST_F(ConnectionDm, ReopensTheFileDatabaseExclusiveAndSharedAgain)
     EXPECT_EQ(value(u"select count(*) from locks where lock_type = 'CONNECT'"_s), QVariant(1));
     QSqlDatabase::database(other, false).close();
     QSqlDatabase::removeDatabase(other);
+
+    {
+        TOtherProgram sharing(m_db.fileName(), false);
+        EXPECT_FALSE(dm.ReopenDatabase(1));
+        EXPECT_TRUE(dm.Connected());
+        EXPECT_TRUE(dm.ConnectionString().endsWith(u";Mode=Share Deny None;"_s))
+            << dm.ConnectionString().toStdString();
+        EXPECT_EQ(connects(), QVariant(1));
+        EXPECT_EQ(value(u"select count(*) from locks"_s), QVariant(1))
+            << "the file is shared: another connection reads it";
+        sharing.KillHard();
+        EXPECT_TRUE(dm.ReopenDatabase(1));
+        EXPECT_TRUE(dm.ConnectionString().endsWith(u";Mode=Share Exclusive;"_s));
+    }
+    EXPECT_TRUE(dm.ReopenDatabase(0));
+    EXPECT_TRUE(logText().contains(u"ReopenDatabase: Файл базы данных \""_s + m_db.fileName() +
+                                   u"\" открыт другой программой."_s));
+}
+
+// A program that has the file database to itself (compacting it) keeps others out until it
+// shares the file again: their start says so. A side file that cannot be used (a pipe left in
+// the shared folder) tells nothing and stops nothing: the database works as it did without it.
+TEST_F(ConnectionDm, StartWaitsForAProgramThatHasTheFileToItself)
+{
+    {
+        TOtherProgram compacting(m_db.fileName(), true);
+        startDm();
+        EXPECT_FALSE(m_started);
+        ASSERT_EQ(m_messages->Shown().size(), 1);
+        EXPECT_EQ(m_messages->Shown().front(),
+                  u"Отсутствует доступ к источнику данных. Обратитесь к администратору\rФайл "
+                  u"базы данных \""_s +
+                      m_db.fileName() + u"\" открыт другой программой в монопольном режиме."_s);
+        m_dm.reset();
+    }
+    TDm &dm = startDm();
+    EXPECT_TRUE(m_started);
+    EXPECT_TRUE(dm.ReopenDatabase(1));
+    m_dm.reset();
+
+    const QString side = TFileDatabaseShare::SideFileOf(m_db.fileName());
+    ASSERT_TRUE(QFile::remove(side));
+    ASSERT_EQ(QProcess::execute(u"mkfifo"_s, {side}), 0);
+    TDm &unchecked = startDm();
+    EXPECT_TRUE(m_started);
+    GetTarnLogFile().SetLogLevel(1);
+    EXPECT_TRUE(unchecked.ReopenDatabase(1));
+    EXPECT_TRUE(logText().contains(u"Занятость файла базы данных другими программами не "
+                                   u"проверяется ("_s +
+                                   side + u')'));
 }
 
 } // namespace tarn

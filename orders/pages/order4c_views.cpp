@@ -263,7 +263,7 @@ void TfrmOrder4CView2::UpdateThirdPerson(bool userAction)
                            form.edTelephone},
                           ticked);
     form.rgLocal->setEnabled(!ticked);
-    if (!userAction || ParamIsYes(u"ReadOnly"_s))
+    if (!userAction)
         return;
     if (ticked) {
         if (EnsureEditMode() && FieldText(u"local"_s) != u"N"_s)
@@ -274,6 +274,17 @@ void TfrmOrder4CView2::UpdateThirdPerson(bool userAction)
         m_thirdPerson->SaveFields(*tblOrder);
         TThirdPersonRec::ClearPersonFields(*tblOrder);
     }
+}
+
+void TfrmOrder4CView2::cbThirdPersonClick()
+{
+    // A read-only document keeps what is stored: the box the click ticked or unticked shows
+    // the column again, and the fields and the report form stay as they were.
+    if (ParamIsYes(u"ReadOnly"_s)) {
+        Boxes().Show(*tblOrder);
+        return;
+    }
+    UpdateThirdPerson(true);
 }
 
 void TfrmOrder4CView2::edREP_FORMChange()

@@ -86,7 +86,7 @@ public:
     quint8 SyntaxCheck(int docId) override;
 
     void edREP_FORMChange() override;
-    void cbThirdPersonClick() { UpdateThirdPerson(true); }
+    void cbThirdPersonClick();
 
 private:
     // Locks or opens the five fields and the form choice by the flag; a user's click also sets

@@ -412,9 +412,18 @@ TEST_P(ReportRequestOrdersTest, TheThirdPersonOfOrder4C)
     {
         const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(docId);
         auto &box = *Control<QCheckBox>(*editor, u"cbThirdPerson"_s);
+        auto &local = *Control<TDBRadioGroup>(*editor, u"rgLocal"_s);
         EXPECT_TRUE(box.isChecked());
-        box.click();
-        EXPECT_EQ(Control<QLineEdit>(*editor, u"edFullName"_s)->text(), u"Имя"_s);
+        EXPECT_FALSE(local.isEnabled());
+        // The box shows the stored flag whatever is clicked, twice over.
+        for (int click = 0; click < 2; ++click) {
+            box.click();
+            EXPECT_TRUE(box.isChecked());
+            EXPECT_FALSE(local.isEnabled()) << "the report form stays locked";
+            EXPECT_EQ(Control<QLineEdit>(*editor, u"edFullName"_s)->text(), u"Имя"_s);
+            EXPECT_EQ(Control<TQVTADOLookupCombo>(*editor, u"edDelivery"_s)->currentText(),
+                      u"Заказным письмом"_s);
+        }
     }
     EXPECT_EQ(StoredOrNull(docId, u"order4c"_s, u"full_name"_s), u"Имя"_s);
     EXPECT_EQ(StoredOrNull(docId, u"order4c"_s, u"third_person"_s), u"Y"_s);

@@ -2,14 +2,17 @@
 // each) as the owner register: the order-62 kind (the body row, the owner-list model with its
 // twelve linked datasets, every block's text escaped, Windows-1251 straight into the file, the
 // elements without data removed, the file put in place) against libxml2's xmlTextWriter writing
-// the same elements from the same rows read by bare QSqlQuery statements. Runs both side by
-// side, prints both figures, and fails when the kind takes more than three times as long.
+// the same elements from the same rows read by bare QSqlQuery statements. Both run on one thread
+// and wait on nothing but the processor: the two sides take turns, sixty runs each, and each
+// side's figure is the processor time of its fastest run (RunInterleavedRatio), which the load
+// of a shared machine moves little. Fails when the kind takes more than 2.5 times as long (how
+// that limit was set: docs/measurements.md).
 
 #include "owner_register_bench_world.h"
 
 #include <ownerlists/register/order62_unloader.h>
 
-#include <tests/bench/bench_ratio.h>
+#include <tests/bench/interleaved_ratio.h>
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -58,12 +61,12 @@ QHash<int, QList<QStringList>> rowsByOwner(const QSqlDatabase &db, const QString
     return rows;
 }
 
-void TextWriter(benchmark::State &state)
+void TextWriter()
 {
     const QSqlDatabase db = benchState().database.db();
     const QString file = benchState().home.filePath(u"bare.xml"_s);
     const QByteArray fileName = file.toLocal8Bit();
-    for (auto _ : state) {
+    {
         const auto balances = rowsByOwner(
             db, u"select ol_shareholder_id, proprietary_security_code, state_reg_num, "
                 "total_quantity from ol_sec_balances order by ol_sec_balance_id"_s);
@@ -154,14 +157,11 @@ void TextWriter(benchmark::State &state)
     }
 }
 
-void RegisterWriter(benchmark::State &state)
+void RegisterWriter()
 {
     const QString file = benchState().home.filePath(u"register.xml"_s);
-    const tarn::TORDER62v1Unloader kind;
-    for (auto _ : state) {
-        kind.UnloadDoc(tarn::bench::kListDocId, file);
-        checkWritten(file);
-    }
+    tarn::TORDER62v1Unloader().UnloadDoc(tarn::bench::kListDocId, file);
+    checkWritten(file);
 }
 
 } // namespace
@@ -170,12 +170,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchState();
-    tarn::bench::RegisterFastestOf("TextWriter", TextWriter, 3, 0, 1);
-    tarn::bench::RegisterFastestOf("RegisterWriter", RegisterWriter, 3, 0, 1);
-    const int code = tarn::bench::RunRatio(
-        argc, argv,
-        {"TextWriter", "RegisterWriter", "xmlTextWriter over rows of bare statements",
-         "the order-62 kind writing the owner register", 3.0});
+    const int code = tarn::bench::RunInterleavedRatio(
+        {"xmlTextWriter over rows of bare statements", TextWriter,
+         "the order-62 kind writing the owner register", RegisterWriter, 60, 2.5});
     delete &benchState();
     return code;
 }

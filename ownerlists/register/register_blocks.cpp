@@ -127,7 +127,8 @@ QString fitChildText(TBlockReading &ctx, TXMLNode node, const QString &child, co
 
 // Walks the children of a record in a fixed order of steps: a child is read by the first step
 // from the current one on that bears its name, and a child that no later step bears ends the
-// walk. A repeated step reads every following sibling of its name.
+// walk. A repeated step reads every following sibling of its name. What was read before such a
+// child stays; the child and those after it are named in the program log.
 struct TStep
 {
     const char16_t *Name;
@@ -135,7 +136,7 @@ struct TStep
     std::function<void(TXMLNode)> Read;
 };
 
-void walkSteps(TXMLNode record, const QList<TStep> &steps)
+void walkSteps(TXMLNode record, const TBodyRow &row, const QList<TStep> &steps)
 {
     qsizetype next = 0;
     TXMLNode child = record.FirstChildElement();
@@ -147,8 +148,13 @@ void walkSteps(TXMLNode record, const QList<TStep> &steps)
                 break;
             }
         }
-        if (found < 0)
+        if (found < 0) {
+            QStringList unread;
+            for (; child; child = child.NextSiblingElement())
+                unread.append(child.NodeName());
+            TRegisterReading::LogUnreadElements(record.NodeName(), row, unread);
             return;
+        }
         const TStep &step = steps[found];
         do {
             step.Read(child);
@@ -633,7 +639,8 @@ void TSecBalanceBlock::saveEncumbrances(TBlockReading &ctx, TXMLNode node, int b
 void TSecBalanceBlock::SaveNode(TBlockReading &ctx, TXMLNode node, int balanceId) const
 {
     const TBodyRow row{u"ol_sec_balances"_s, u"ol_sec_balance_id"_s, balanceId};
-    walkSteps(node, {
+    walkSteps(node, row,
+              {
                         {u"security", false, [&](TXMLNode n) { saveSecurity(ctx, n, row); }},
                         {u"total", false,
                          [&](TXMLNode n) { m_total.SaveNode(ctx, n, row, u"total_quantity"_s); }},
@@ -775,7 +782,7 @@ void TShareholderBlock::SaveNode(TBlockReading &ctx, TXMLNode node, int sharehol
         };
     };
     walkSteps(
-        node,
+        node, row,
         {
             {u"shareholder_id", false,
              [&](TXMLNode n) { m_id.SaveNode(ctx, n, row, register_columns::kShareholderId); }},

@@ -265,6 +265,15 @@ void TRegisterReading::LogCutText(const QString &element, const TBodyRow &row,
                                                       text));
 }
 
+void TRegisterReading::LogUnreadElements(const QString &record, const TBodyRow &row,
+                                         const QStringList &unread)
+{
+    WriteLog(u"Реестр владельцев: запись %1 (%2.%3 = %4) прочитана не полностью: элемент %5 "
+             "стоит не на своем месте или неизвестен; не прочитаны: %6"_s.arg(
+                 record, row.Table, row.KeyColumn, QString::number(row.Key), unread.value(0),
+                 unread.join(u", "_s)));
+}
+
 // ---- element groups ------------------------------------------------------------------------------
 
 // Called for every child a record's groups look at: plain ASCII names, the usual case, are

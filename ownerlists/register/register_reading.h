@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -124,6 +125,10 @@ public:
     int TextWidth(const QString &table, const QString &column, int maxLength);
     static void LogCutText(const QString &element, const TBodyRow &row, const QString &column,
                            int width, const QString &text);
+    // A record read up to an element out of its order or unknown: the record's element, its row
+    // and the elements left unread (that one and those after it) go to the program log.
+    static void LogUnreadElements(const QString &record, const TBodyRow &row,
+                                  const QStringList &unread);
 
 private:
     struct TColumn

@@ -352,6 +352,51 @@ TEST_P(OwnerRegister, ReaderEdgeCases)
     }
 }
 
+// A record is read in the format's order of its elements: one that comes out of that order (or
+// is unknown) ends the record's reading. What came before it is stored, and the program log
+// names the record, its row and every element left unread, so the cut is not silent.
+TEST_P(OwnerRegister, ARecordCutAtAnElementOutOfOrderKeepsItsStartAndSaysSoInTheLog)
+{
+    const QString body =
+        u"<shareholder><shareholder_id><id>U</id></shareholder_id><tax_category>"
+        "<tax_status_code>1</tax_status_code></tax_category>"
+        "<account_dtls><account_id><id>ACC1</id></account_id></account_dtls>"
+        "<authorization_info>A</authorization_info>"
+        "<security_balances><security_balance><total><units>5</units></total>"
+        "<security><state_reg_num>1-01</state_reg_num></security></security_balance>"
+        "</security_balances></shareholder>"
+        "<shareholder><shareholder_id><id>W</id></shareholder_id>"
+        "<security_balances><security_balance><security><state_reg_num>2-02</state_reg_num>"
+        "</security><total><units>7</units></total><unknown>x</unknown><frozen><quantity>"
+        "<units>1</units></quantity></frozen></security_balance></security_balances>"
+        "</shareholder>"_s;
+    GetTarnLogFile().SetFileName(m_dir.filePath(u"tarn.log"_s));
+    const int doc = LoadDocumentFromXML(WriteRegister(u"cut.xml"_s, registerWith(body)), false);
+    FreeTarnLogFile();
+    QStringList lines = Dump(doc);
+    lines.removeFirst();
+    EXPECT_EQ(lines, (QStringList{
+                         u"list: register_list_category=ADD"_s,
+                         u"  owner: shareholder_code=U; shareholder_category=ADD; tax_status_code=1"_s,
+                         u"  owner: shareholder_code=W; shareholder_category=ADD"_s,
+                         u"    balance: state_reg_num=2-02; total_quantity=7"_s,
+                     }));
+    const QStringList logged = FromWin1251(test::XmlReadBytes(m_dir.filePath(u"tarn.log"_s)))
+                                   .split(u'\n')
+                                   .filter(u"прочитана не полностью"_s);
+    ASSERT_EQ(logged.size(), 2) << logged.join(u'\n').toStdString();
+    EXPECT_TRUE(logged[0].contains(u"запись shareholder (ol_shareholders.ol_shareholder_id = "_s))
+        << logged[0].toStdString();
+    EXPECT_TRUE(logged[0].contains(u"элемент account_dtls стоит не на своем месте"_s))
+        << logged[0].toStdString();
+    EXPECT_TRUE(logged[0].trimmed().endsWith(
+        u"не прочитаны: account_dtls, authorization_info, security_balances"_s))
+        << logged[0].toStdString();
+    EXPECT_TRUE(logged[1].contains(u"запись security_balance (ol_sec_balances.ol_sec_balance_id = "_s))
+        << logged[1].toStdString();
+    EXPECT_TRUE(logged[1].trimmed().endsWith(u"не прочитаны: unknown, frozen"_s)) << logged[1].toStdString();
+}
+
 // A register as the depository writes it, with texts wider than the workstation's columns or
 // the format's widths: such a text is cut, and the program log names the element, the column
 // and the text as received; a column as wide as the format keeps the whole text.

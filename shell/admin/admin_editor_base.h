@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+class QLineEdit;
+
 namespace tarn {
 
 // Base of the user and group editors: the modified flag and the way they close. OK saves;
@@ -27,6 +29,10 @@ protected:
     void SetModified() { m_modified = true; }
     // Checks and writes the data; false, after telling the user why, keeps the editor open.
     virtual bool SaveData() = 0;
+    // Whether the edit's text fits the column of width characters; when not, the warning
+    // names what (the field's name as the user reads it) and both lengths, and the edit keeps
+    // the whole text for the user to shorten.
+    static bool FitsColumn(QLineEdit *edit, const QString &what, int width);
 
 private:
     bool m_modified = false;

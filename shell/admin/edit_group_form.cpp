@@ -45,6 +45,8 @@ bool TfrmEditGroup::checkName()
         ShowWarning(u"Не указано название группы"_s, ui->edGroupName);
         return false;
     }
+    if (!FitsColumn(ui->edGroupName, u"Название группы"_s, kGroupNameLength))
+        return false;
     if (GroupNameTaken(name, m_groupId)) {
         ShowWarning(u"Группа с указанным названием\rуже заведена в системе"_s, ui->edGroupName);
         return false;

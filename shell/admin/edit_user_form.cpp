@@ -79,6 +79,9 @@ bool TfrmEditUser::checkUserFields()
         ShowWarning(u"Не указано имя пользователя"_s, ui->edUserName);
         return false;
     }
+    if (!FitsColumn(ui->edUserCode, u"Код пользователя"_s, kUserCodeLength) ||
+        !FitsColumn(ui->edUserName, u"Имя пользователя"_s, kUserNameLength))
+        return false;
     if (UserCodeTaken(ui->edUserCode->text(), m_userId)) {
         ShowWarning(u"Пользователь с указанным кодом\rуже заведен в системе"_s, ui->edUserCode);
         return false;

@@ -14,6 +14,9 @@ namespace tarn {
 // object_id is the group's id negated. Every function runs on the calling thread's data
 // module and throws the database errors.
 
+// The width of s_groups' name: a longer one is refused, never cut.
+inline constexpr int kGroupNameLength = 120;
+
 // What the group editor saves.
 struct TGroupChanges
 {

@@ -15,6 +15,10 @@ namespace tarn {
 // Passwords are kept only as the salted hash of foundation/connection/password.h. Every
 // function runs on the calling thread's data module and throws the database errors.
 
+// The widths of s_users' code and name: a longer text is refused, never cut.
+inline constexpr int kUserCodeLength = 16;
+inline constexpr int kUserNameLength = 120;
+
 struct TUserRow
 {
     int UserId = 0;

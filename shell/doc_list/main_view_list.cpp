@@ -126,6 +126,10 @@ void TfrmMainView::ApplyFilter(const TFilterConditions &conditions, bool resetOr
     // Rows of another category cannot hold the current document: no search for it.
     const bool relocate = m_listCategoryId == category->doc_category_id;
     m_listCategoryId = category->doc_category_id;
+    // A filter the user set by the columns of one category's list ends with it: another
+    // category's statement may lack those columns, and its rows are shown whole.
+    if (!relocate && !ui->grdOrders->CurrentFilterText().isEmpty())
+        ui->grdOrders->ClearFilter();
     tmRefreshList->stop();
     const auto finish = qScopeGuard([this] {
         ui->grdOrders->setFocus();

@@ -118,6 +118,9 @@ TEST_P(AdminGroups, EditorRefusesBlankAndTakenNames)
         {"another group's name in other letters", -1, u"администраторы"_s,
          u"Группа с указанным названием\rуже заведена в системе"_s},
         {"the group's own name", 1, u"Администраторы"_s, {}},
+        // A pasted name longer than its column is refused whole, never cut.
+        {"a name of 121 characters", -1, QString(121, u'Г'),
+         u"Название группы не может быть длиннее 120 символов (введено 121)"_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -163,6 +163,12 @@ TEST_P(AdminUsers, EditorRefusesWhatCannotBeSaved)
         {"passwords differ", u"x2"_s, u"Икс"_s, u"a"_s, u"b"_s,
          u"Проверьте правильность ввода пароля"_s},
         {"code of a deleted user", u"sidorov"_s, u"Сидоров"_s, {}, {}, {}},
+        // A pasted text longer than its column is refused whole, never cut.
+        {"a name of 300 characters", u"x3"_s, QString(300, u'Я'), {}, {},
+         u"Имя пользователя не может быть длиннее 120 символов (введено 300)"_s},
+        {"a code of 17 characters", u"abcdefghijklmnopq"_s, u"Икс"_s, {}, {},
+         u"Код пользователя не может быть длиннее 16 символов (введено 17)"_s},
+        {"a name as long as its column", u"x4"_s, QString(120, u'Я'), {}, {}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -179,6 +185,12 @@ TEST_P(AdminUsers, EditorRefusesWhatCannotBeSaved)
         if (c.warning.isEmpty()) {
             EXPECT_FALSE(editor.isVisible());
             EXPECT_EQ(Count(u"select count(*) from s_users"_s), before + 1);
+            EXPECT_EQ(Value(u"select user_name from s_users where user_code = :c and "
+                            "user_status = 'A'"_s,
+                            {{u"c"_s, c.code}})
+                          .toString(),
+                      c.name)
+                << "stored whole";
         } else {
             EXPECT_EQ(LastShown(), c.warning);
             EXPECT_TRUE(editor.isVisible()) << "the editor stays open";

@@ -15,13 +15,19 @@
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/widget_shot.h>
 #include <ui/grid/filtered_grid.h>
+#include <ui/tests/modal_dialog.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDialog>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
@@ -29,6 +35,8 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -598,6 +606,126 @@ TEST_P(MainView, DocumentSelectedOnItsOwnRowGetsTheFollowUp)
     m_view->RefreshDocSt();
     EXPECT_EQ(m_host.availabilityDocIds.last(), docId);
     EXPECT_EQ(m_view->GetSelectedDocIDs(), QList<int>{docId});
+}
+
+// The list opens on the orders and its category changes afterwards, the way a clerk works: each
+// category's list filters by a column of its own (its statement's, not the first category's)
+// with "Фильтр по текущему" on the row's cell, "Фильтр..." and "Все фильтры...". Texts with a
+// quote, dates and codes of other tables among them.
+TEST_P(MainView, EveryCategoryFiltersByAColumnOfItsOwn)
+{
+    exec(u"update orders set depo_acc_code = 'МС0001' where doc_id in (1, 3)"_s);
+    exec(u"update orders set depo_acc_code = 'МС0002' where doc_id = 2"_s);
+    exec(u"update tranzit_docs set originator_code = 'ОТПР-1' where doc_id = 16"_s);
+    exec(u"update tranzit_docs set originator_code = 'ОТПР-2' where doc_id = 17"_s);
+    exec(u"insert into documents (doc_id, doc_num, doc_type, doc_status, keep_status, doc_date, "
+         "doc_read) values (41, 'K2', 'CRDDEAL', 'K''Q', 'WORK', '2024-08-07 12:00:00', 'Y')"_s);
+    struct Case
+    {
+        int category;
+        const char16_t *field;
+        const char16_t *row; // doc_num of the row filtered by
+        QStringList shown;   // doc_num of the rows left, sorted
+    };
+    const Case cases[] = {
+        {1, u"depo_acc_code", u"O1", {u"O1"_s, u"O3"_s}},
+        {1, u"order_type_id", u"O2", {u"O2"_s}},
+        {2, u"status_name", u"OA2", {u"OA2"_s}},
+        {3, u"order_type_id", u"P2", {u"P2"_s}},
+        {4, u"status_name", u"R2", {u"R2"_s}},
+        {5, u"doc_date", u"RA1", {u"RA1"_s}},
+        {6, u"doc_date", u"U1", {u"U1"_s}},
+        {7, u"status_name", u"UA2", {u"UA2"_s}},
+        {8, u"originator_code", u"T1", {u"T1"_s}},
+        {9, u"status_name", u"TA1", {u"TA1"_s}},
+        {10, u"type_name", u"RD1", {u"RD1"_s}},
+        {11, u"file_name", u"L3", {u"L3"_s}},
+        {13, u"file_name", u"F2", {u"F2"_s}},
+        {15, u"status_name", u"K2", {u"K2"_s}},
+        {55, u"corp_action_code", u"C2", {u"C2"_s}},
+        {55, u"fixing_dat", u"C1", {u"C1"_s}},
+        {57, u"reference", u"N1", {u"N1"_s}},
+        {57, u"finish_dat", u"N2", {u"N2"_s}},
+    };
+    openView();
+    ASSERT_EQ(m_view->SelectedCategory()->doc_category_id, 1);
+    TFiltereddxDBGrid &list = grid();
+    const auto sortedListed = [this] {
+        QStringList nums = listed();
+        nums.sort();
+        return nums;
+    };
+    for (const Case &c : cases) {
+        const QString field = QString::fromUtf16(c.field);
+        SCOPED_TRACE(u"%1 %2"_s.arg(c.category).arg(field).toStdString());
+        m_view->LocateDocument(0, c.category); // by id: the archives' captions are all alike
+        ASSERT_EQ(m_view->SelectedCategory()->doc_category_id, c.category);
+        ASSERT_TRUE(orders().Locate(u"doc_num"_s, QString::fromUtf16(c.row)));
+        const int row = orders().CurrentRow();
+        const QString text = orders().FieldByName(field).DisplayText();
+        const QStringList everything = sortedListed();
+        ASSERT_GT(everything.size(), c.shown.size()) << "the category has other rows too";
+
+        // "Фильтр по текущему" on the row's cell.
+        const QRect cell = list.visualRect(list.model()->index(row, logicalOf(field)));
+        QContextMenuEvent click(QContextMenuEvent::Mouse, cell.center(),
+                                list.viewport()->mapToGlobal(cell.center()));
+        QCoreApplication::sendEvent(list.viewport(), &click);
+        if (QWidget *menu = QApplication::activePopupWidget())
+            menu->hide();
+        ASSERT_EQ(list.ClickedField().toLower(), field);
+        list.FilterByCurrent();
+        EXPECT_EQ(sortedListed(), c.shown) << list.CurrentFilterText().toStdString();
+        list.ClearFilter();
+        EXPECT_EQ(sortedListed(), everything);
+
+        // "Фильтр..." with the row's text, as the dialog offers it.
+        test::WhenModalShown([&text](QDialog *dialog) {
+            EXPECT_EQ(dialog->findChild<QLineEdit *>(u"FilterEdit"_s)->text(), text);
+            dialog->findChild<QPushButton *>(u"btOk"_s)->click();
+        });
+        orders().Locate(u"doc_num"_s, QString::fromUtf16(c.row));
+        list.ShowColumnFilter();
+        EXPECT_EQ(sortedListed(), c.shown) << list.CurrentFilterText().toStdString();
+        list.ClearFilter();
+
+        // "Все фильтры...": the field under its column's caption.
+        const QString caption = list.GetColumnCaption(list.Column(list.ColumnOfField(field)).FieldName);
+        test::WhenModalShown([&caption, &text](QDialog *dialog) {
+            const QList<QLabel *> labels =
+                dialog->findChild<QWidget *>(u"pnLabels1"_s)->findChildren<QLabel *>();
+            const QList<QLineEdit *> edits =
+                dialog->findChild<QWidget *>(u"pnEdits1"_s)->findChildren<QLineEdit *>();
+            const auto label = std::find_if(labels.begin(), labels.end(), [&](QLabel *l) {
+                return l->text() == caption + u':';
+            });
+            EXPECT_NE(label, labels.end()) << caption.toStdString();
+            if (label != labels.end() && labels.size() == edits.size())
+                edits[label - labels.begin()]->setText(text);
+            dialog->findChild<QPushButton *>(u"btOk"_s)->click();
+        });
+        list.ShowAllFilters();
+        EXPECT_EQ(sortedListed(), c.shown) << list.CurrentFilterText().toStdString();
+        list.ClearFilter();
+    }
+}
+
+// A filter set by a column of one category's list ends with that list: the next category's
+// statement may lack the column, and its rows are all shown.
+TEST_P(MainView, AColumnFilterEndsWithItsCategory)
+{
+    exec(u"update orders set depo_acc_code = 'МС0001' where doc_id in (1, 3)"_s);
+    openView();
+    TFiltereddxDBGrid &list = grid();
+    list.SetFieldExpression(u"depo_acc_code"_s, u"МС0001"_s);
+    list.ApplyFilter();
+    ASSERT_EQ(listed(), (QStringList{u"O3"_s, u"O1"_s}));
+    selectCategory(4);
+    EXPECT_TRUE(orders().Active());
+    EXPECT_EQ(listed(), (QStringList{u"R2"_s, u"R1"_s}));
+    EXPECT_TRUE(list.CurrentFilterText().isEmpty());
+    selectCategory(1);
+    EXPECT_EQ(listed().size(), 8);
 }
 
 TEST_P(MainView, RendersTheWindow)

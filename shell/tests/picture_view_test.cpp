@@ -8,15 +8,19 @@
 #include <tests/support/widget_shot.h>
 #include <ui/tests/modal_dialog.h>
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +162,51 @@ TEST_F(PictureViewTest, ZoomClampsReadsTypedTextsAndFits)
     small.ZoomToFit();
     small.ZoomToWidth();
     EXPECT_EQ(small.Zoom(), 100) << "a picture that fits keeps its size";
+}
+
+// The box of "Масштаб: " offers its presets and takes a typed zoom: Enter applies what is typed
+// and the list stays as it was; a chosen preset is applied as well. The toolbar's hints are
+// the window's own.
+TEST_F(PictureViewTest, ATypedZoomIsAppliedAndThePresetsStay)
+{
+    TShowGraphicDocForm form;
+    form.resize(1280, 800);
+    form.LoadFile(Picture(u"png"_s, 2000, 1000));
+    form.show();
+    auto &zoom = *form.findChild<QComboBox *>(u"ZoomComboBox"_s);
+    QStringList presets;
+    for (int i = 0; i < zoom.count(); ++i)
+        presets.append(zoom.itemText(i));
+    EXPECT_EQ(presets, (QStringList{u"25%"_s, u"50%"_s, u"75%"_s, u"100%"_s, u"125%"_s, u"150%"_s,
+                                    u"200%"_s, u"250%"_s, u"300%"_s, u"350%"_s, u"400%"_s}));
+    for (const QString &typed : {u"130"_s, u" 60 %"_s, u"150%"_s}) {
+        SCOPED_TRACE(typed.toStdString());
+        zoom.lineEdit()->setFocus();
+        zoom.lineEdit()->selectAll();
+        QTest::keyClicks(zoom.lineEdit(), typed);
+        QTest::keyClick(zoom.lineEdit(), Qt::Key_Return);
+        QString number = typed;
+        number.remove(u' ').remove(u'%');
+        EXPECT_EQ(form.Frame().Zoom(), number.toDouble());
+        EXPECT_EQ(zoom.currentText(), number + u'%');
+        QStringList now;
+        for (int i = 0; i < zoom.count(); ++i)
+            now.append(zoom.itemText(i));
+        EXPECT_EQ(now, presets) << "a typed zoom is not added to the list";
+    }
+    Q_EMIT zoom.textActivated(u"25%"_s); // a preset chosen in the list
+    EXPECT_EQ(form.Frame().Zoom(), 25);
+    EXPECT_EQ(zoom.currentText(), u"25%"_s);
+    // The picture (one bit a point, its one colour navy) shows in its colour when scaled.
+    const QImage shown = form.findChild<QLabel *>(u"Img"_s)->pixmap().toImage();
+    ASSERT_EQ(shown.size(), QSize(500, 250));
+    for (const QPoint point : {QPoint(0, 0), QPoint(250, 125), QPoint(499, 249)})
+        EXPECT_EQ(shown.pixelColor(point), QColor(0, 0, 128)) << point.x() << "," << point.y();
+
+    EXPECT_EQ(form.findChild<QToolButton *>(u"CloseBtn"_s)->toolTip(),
+              u"Закрыть окно просмотра отчета"_s);
+    test::TShotFolder shots;
+    EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(form, u"picture_view_1280"_s)));
 }
 
 TEST_F(PictureViewTest, AWidePicturePrintsLandscapeWithItsProportions)

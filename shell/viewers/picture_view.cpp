@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -81,6 +82,12 @@ void TPictureViewFrame::LoadFile(const QString &fileName)
         throw EFileError(u"Файл «%1» не читается как изображение: %2"_s.arg(fileName,
                                                                           reader.errorString()));
     }
+    // Smooth scaling keeps a picture of one bit a point (a fax scan, a one-colour notice) in
+    // one bit: it would show dithered in black and white, whatever its colours.
+    if (picture.depth() < 32)
+        picture = picture.convertToFormat(picture.hasAlphaChannel()
+                                              ? QImage::Format_ARGB32_Premultiplied
+                                              : QImage::Format_RGB32);
     m_picture = std::move(picture);
     m_fileName = fileName;
     SetZoom(100);
@@ -230,8 +237,23 @@ TShowGraphicDocForm::TShowGraphicDocForm(QWidget *parent)
             zoomed([this] { m_frame->ZoomToWidth(); }));
     connect(ui->ZoomToHeightButton, &QToolButton::clicked, this,
             zoomed([this] { m_frame->ZoomToHeight(); }));
+    // A chosen preset is applied; a typed zoom is applied on Enter, which the box does not see,
+    // so that the list keeps its presets (and its insert policy is none besides).
     connect(ui->ZoomComboBox, &QComboBox::textActivated, this,
             [this](const QString &text) { ApplyZoomText(text); });
+    ui->ZoomComboBox->lineEdit()->installEventFilter(this);
+}
+
+bool TShowGraphicDocForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->ZoomComboBox->lineEdit() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            ApplyZoomText(ui->ZoomComboBox->currentText());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 TShowGraphicDocForm::~TShowGraphicDocForm() = default;

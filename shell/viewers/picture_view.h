@@ -91,6 +91,10 @@ public:
     void ApplyZoomText(const QString &text);
     bool Print();
 
+protected:
+    // Enter in the zoom box applies the typed zoom.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void showZoom();
 

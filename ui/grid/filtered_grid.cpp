@@ -164,9 +164,11 @@ bool TFiltereddxDBGrid::DataSetActive() const
 
 void TFiltereddxDBGrid::onModelReset()
 {
-    // Opening or closing the dataset starts the expressions afresh; a refilter or a sort
-    // (which reset the model too) keeps them.
-    if (DataSetActive() != m_linkActive) {
+    // Opening or closing the dataset starts the expressions afresh, and so does a statement
+    // with other fields, told or not (a form reopens its query with its controls disabled and
+    // the grid hears of it only once, as a reset of an open dataset); a refilter, a sort or a
+    // reload of the same statement (which reset the model too) keeps them.
+    if (DataSetActive() != m_linkActive || !expressionsFitFields()) {
         m_linkActive = DataSetActive();
         resetFieldExpressions();
     }
@@ -384,6 +386,21 @@ void TFiltereddxDBGrid::resetFieldExpressions()
             m_fieldExpressions.append({DataSet()->Field(i)->FieldName(), QString()});
     }
     m_header->viewport()->update();
+}
+
+bool TFiltereddxDBGrid::expressionsFitFields() const
+{
+    if (!DataSetActive())
+        return m_fieldExpressions.isEmpty();
+    const TDataSet &dataSet = *DataSet();
+    if (m_fieldExpressions.size() != dataSet.FieldCount())
+        return false;
+    for (int i = 0; i < dataSet.FieldCount(); ++i) {
+        if (m_fieldExpressions[i].FieldName.compare(dataSet.Field(i)->FieldName(),
+                                                    Qt::CaseInsensitive) != 0)
+            return false;
+    }
+    return true;
 }
 
 QString TFiltereddxDBGrid::FieldExpression(const QString &fieldName) const

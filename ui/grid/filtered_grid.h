@@ -119,7 +119,7 @@ public:
     void SetPopupMenu(QMenu *menu);
 
     // The user's filter expressions: one per field of the dataset, in field order; empty ones
-    // filter nothing. Reset whenever the dataset opens or closes.
+    // filter nothing. Reset whenever the dataset opens or closes or its fields change.
     const TFieldExpressions &FieldExpressions() const { return m_fieldExpressions; }
     void SetFilters(const TFieldExpressions &fieldExpressions);
     QString FieldExpression(const QString &fieldName) const;
@@ -174,6 +174,9 @@ private:
     void afterAction(TFilterAction action);
     void onModelReset();
     void resetFieldExpressions();
+    // Whether the expression list has a line for each field of the dataset as it is now, in
+    // its order (none while it is closed).
+    bool expressionsFitFields() const;
     void syncColumns();
     void applyColumns();
     void onSectionResized(int logical, int oldSize, int newSize);

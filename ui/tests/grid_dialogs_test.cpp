@@ -14,10 +14,14 @@
 #include <tests/support/test_databases.h>
 #include <tests/support/widget_shot.h>
 
+#include <QAction>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -130,6 +134,43 @@ TEST_F(GridDialogs, AllFiltersAppliesKeepsAfterCancelAndParsesWithoutApplying)
     EXPECT_EQ(m_grid->FieldExpression(u"qty"_s), u">10"_s);
 }
 
+// Fields the grid shows no column for are on the second page under their names. That page is
+// laid out only when it is first shown, after the dialog has its size: its edits fill the pane
+// then, as those of the first page do.
+TEST_F(GridDialogs, SecondPageEditsFillTheirPaneWhenThePageIsShown)
+{
+    for (const char16_t *hidden : {u"id", u"qty"})
+        m_set.FieldByName(QString::fromUtf16(hidden)).Visible = false;
+    m_grid->DataModel()->RefreshColumns();
+    bool looked = false;
+    test::WhenModalShown([this, &looked](QDialog *dialog) {
+        auto *pages = dialog->findChild<QTabWidget *>(u"PageControl1"_s);
+        EXPECT_TRUE(pages->isTabVisible(1));
+        EXPECT_EQ(pages->tabText(1), u"Поля &2"_s);
+        pages->setCurrentIndex(1);
+        QApplication::sendPostedEvents();
+        const QWidget *labels = dialog->findChild<QWidget *>(u"pnLabels2"_s);
+        const QWidget *pane = dialog->findChild<QWidget *>(u"pnEdits2"_s);
+        const QWidget *shown = dialog->findChild<QScrollArea *>(u"ScrollBox2"_s)->viewport();
+        QStringList captions;
+        for (const QLabel *label : labels->findChildren<QLabel *>())
+            captions.append(label->text());
+        EXPECT_EQ(captions, (QStringList{u"id:"_s, u"qty:"_s}));
+        const QList<QLineEdit *> edits = pane->findChildren<QLineEdit *>();
+        EXPECT_EQ(edits.size(), 2);
+        EXPECT_EQ(labels->width(), 157);
+        const int fill = std::min(pane->width(), shown->width() - pane->x()) - 20;
+        EXPECT_GT(fill, 200);
+        for (const QLineEdit *edit : edits)
+            EXPECT_EQ(edit->width(), fill);
+        EXPECT_TRUE(test::TShotFolder::HasContent(m_shots.Save(*dialog, u"all_filters_page_2"_s)));
+        looked = true;
+        dialog->reject();
+    });
+    m_grid->ShowAllFilters();
+    EXPECT_TRUE(looked);
+}
+
 TEST_F(GridDialogs, AllFiltersOkAppliesTheTypedTextFromItsPage)
 {
     test::WhenModalShown([](QDialog *dialog) {
@@ -141,6 +182,92 @@ TEST_F(GridDialogs, AllFiltersOkAppliesTheTypedTextFromItsPage)
     m_grid->ShowAllFilters();
     EXPECT_EQ(shownIds(), (QList<int>{1}));
     EXPECT_EQ(m_grid->DirectFilterText(), u"qty < 10"_s);
+}
+
+// A form reopens its query on a statement with other fields while its controls are disabled
+// (the document list choosing another category): the grid hears of it only as a reset of an
+// open dataset, and its filters follow the new fields all the same.
+TEST_F(GridDialogs, FiltersFollowAStatementReopenedWithItsControlsDisabled)
+{
+    ASSERT_EQ(test::CreateScratchTable(m_db.db(), u"scratch_accounts"_s,
+                                       u"person_id integer, acc varchar(20)"_s),
+              QString());
+    ASSERT_EQ(test::ExecSql(m_db.db(), u"insert into scratch_accounts values (1, 'МС-1'), (2, 'МС-2'), "
+                                       "(3, 'МС-3')"_s),
+              QString());
+    m_grid->SetFieldExpression(u"qty"_s, u">10"_s);
+    m_set.DisableControls();
+    m_set.Close();
+    m_set.SetSQL(u"select p.id, p.name, a.acc from people p join scratch_accounts a "
+                 "on a.person_id = p.id order by p.id"_s);
+    m_set.Open();
+    m_set.EnableControls();
+    QStringList fields;
+    for (const TFieldExpression &line : m_grid->FieldExpressions()) {
+        fields.append(line.FieldName);
+        EXPECT_TRUE(line.Expression.isEmpty()) << line.FieldName.toStdString();
+    }
+    EXPECT_EQ(fields, (QStringList{u"id"_s, u"name"_s, u"acc"_s}));
+
+    // "Фильтр по текущему" on the new field's cell of the second row.
+    m_set.First();
+    m_set.Next();
+    const int column = m_grid->ModelColumnOf(m_grid->ColumnOfField(u"acc"_s));
+    const QPoint cell = m_grid->visualRect(m_grid->model()->index(1, column)).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, cell, m_grid->mapToGlobal(cell));
+    QCoreApplication::sendEvent(m_grid->viewport(), &click);
+    auto *menu = m_grid->findChild<QMenu *>(u"FilterMenu"_s);
+    menu->hide();
+    ASSERT_EQ(m_grid->ClickedField(), u"acc"_s);
+    EXPECT_TRUE(m_grid->findChild<QAction *>(u"miFilterByCurrent"_s)->isEnabled());
+    m_grid->FilterByCurrent();
+    EXPECT_EQ(m_grid->CurrentFilterText(), u"(acc ='МС-2')"_s);
+    EXPECT_EQ(shownIds(), (QList<int>{2}));
+    m_grid->ClearFilter();
+
+    // "Фильтр..." on it.
+    test::WhenModalShown([](QDialog *dialog) {
+        dialog->findChild<QLineEdit *>(u"FilterEdit"_s)->setText(u"МС-1 or МС-3"_s);
+        dialog->findChild<QPushButton *>(u"btOk"_s)->click();
+    });
+    m_grid->ShowColumnFilter();
+    EXPECT_EQ(shownIds(), (QList<int>{1, 3}));
+    m_grid->ClearFilter();
+
+    // "Все фильтры..." lists it under its column.
+    test::WhenModalShown([](QDialog *dialog) {
+        QStringList labels;
+        for (const QLabel *label :
+             dialog->findChild<QWidget *>(u"pnLabels1"_s)->findChildren<QLabel *>())
+            labels.append(label->text());
+        EXPECT_EQ(labels, (QStringList{u"id:"_s, u"Фамилия:"_s, u"acc:"_s}));
+        const QList<QLineEdit *> edits =
+            dialog->findChild<QWidget *>(u"pnEdits1"_s)->findChildren<QLineEdit *>();
+        if (edits.size() == 3)
+            edits[2]->setText(u"..3"_s);
+        dialog->findChild<QPushButton *>(u"btOk"_s)->click();
+    });
+    m_grid->ShowAllFilters();
+    EXPECT_EQ(shownIds(), (QList<int>{3}));
+}
+
+// The same statement reopened with the controls disabled (a list reloaded) keeps what the user
+// filters by; reopened so that the grid hears of the closing, it starts afresh.
+TEST_F(GridDialogs, ReloadOfTheSameStatementKeepsTheExpressions)
+{
+    m_grid->SetFieldExpression(u"qty"_s, u">10"_s);
+    m_grid->ApplyFilter();
+    m_set.DisableControls();
+    m_set.Close();
+    m_set.Open();
+    m_set.EnableControls();
+    EXPECT_EQ(m_grid->FieldExpression(u"qty"_s), u">10"_s);
+    EXPECT_EQ(shownIds(), (QList<int>{2, 3}));
+
+    m_set.Close();
+    m_set.Open();
+    EXPECT_EQ(m_grid->FieldExpression(u"qty"_s), QString());
+    EXPECT_EQ(shownIds(), (QList<int>{2, 3})) << "the dataset keeps its filter until the next apply";
 }
 
 TEST_F(GridDialogs, ColumnFilterDialogHandsOverToAllFilters)

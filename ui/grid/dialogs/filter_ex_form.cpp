@@ -10,6 +10,7 @@
 #include <platform/core/exceptions.h>
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -50,10 +51,14 @@ TFilterExForm::TFilterExForm(TFiltereddxDBGrid *grid, QWidget *parent)
     AddBottomWidget(m_btApply, TBottomSide::Right);
     setMinimumSize(450, 177);
     resize(485, 303);
-    for (QSplitter *splitter : {ui->Splitter1, ui->Splitter2}) {
+    for (QSplitter *splitter : {ui->Splitter1, ui->Splitter2})
         splitter->setStretchFactor(1, 1);
-        connect(splitter, &QSplitter::splitterMoved, this, &TFilterExForm::fitEdits);
-    }
+    // The edits follow their pane and what the scroll box shows of it, whenever either is laid
+    // out: a page not in front gets its geometry only when it is first shown, long after the
+    // dialog's own resizing, and a moved splitter resizes the pane.
+    for (QWidget *watched : {ui->pnEdits1, ui->pnEdits2, ui->ScrollBox1->viewport(),
+                             ui->ScrollBox2->viewport()})
+        watched->installEventFilter(this);
     connect(m_sbClear, &QToolButton::clicked, this, &TFilterExForm::sbClearClick);
     connect(m_btApply, &QPushButton::clicked, this, &TFilterExForm::btApplyClick);
     connect(ui->btParse, &QPushButton::clicked, this, &TFilterExForm::btParseClick);
@@ -128,10 +133,11 @@ void TFilterExForm::fitEdits()
     }
 }
 
-void TFilterExForm::resizeEvent(QResizeEvent *event)
+bool TFilterExForm::eventFilter(QObject *watched, QEvent *event)
 {
-    TfrmBaseDialog::resizeEvent(event);
-    fitEdits();
+    if (event->type() == QEvent::Resize)
+        fitEdits();
+    return TfrmBaseDialog::eventFilter(watched, event);
 }
 
 void TFilterExForm::FormShow()

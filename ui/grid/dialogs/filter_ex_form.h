@@ -38,7 +38,7 @@ public:
 
 protected:
     void SaveData() override;
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void FormShow() override;
 
 private:
