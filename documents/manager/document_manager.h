@@ -56,7 +56,8 @@ public:
 
     // Opens the document in the window of its type under its lock (taken actively in "EDIT"),
     // marks it read and then opens what the window queued. A lock held elsewhere is shown by the
-    // lock and the document stays unread. Always true; failures are thrown.
+    // lock and the document stays unread; a user who may no longer act (UserMay) is told so and
+    // nothing opens. Always true; failures are thrown.
     bool OpenDocument(int docId) override;
     // The order editor, modally; true when saved or not cancelled. Serves the editor's pending
     // document afterwards, or, while this thread holds a document lock, after it is released.
@@ -89,9 +90,11 @@ public:
     // Of the "CREATEDOC" row; none throws "Нет записи о создании документа (DocID=<id>)".
     QDateTime GetDocCreationTime(int docId);
     QString GetDocCreatorName(int docId);
+    // The marks of a selection (asked first when it holds more than one): read and unread, and
+    // "PRCSD" and back (rows of the transition table; a processed report is archived when
+    // setting AutoMoveProcessedToArchive asks so). True, except for a user who may no longer
+    // act (UserMay), who changes nothing.
     bool MarkDocsRead(const TDocIdList &ids);
-    // The list's marks "PRCSD" and back (rows of the transition table); a processed report is
-    // archived when setting AutoMoveProcessedToArchive asks so.
     bool MarkAsProcessed(const TDocIdList &ids);
     bool MarkAsNotProcessed(const TDocIdList &ids);
     bool MarkDocsUnread(const TDocIdList &ids);
@@ -192,6 +195,10 @@ public:
     // same slot, so a window reads one last error whichever of the two acted.
     void SetLastError(const QString &text);
     void ClearLastError() { SetLastError({}); }
+    // Whether the user may do what permissionId guards, read as the action runs
+    // (UserPermissionRefusal); an empty code asks only that he may act at all (a deleted user
+    // may not). When not, the refusal in words is the last error.
+    bool UserMay(const QString &permissionId = {});
 
 private:
     // Step 3 of OpenDocument: the window or viewer of the type.
