@@ -15,7 +15,6 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-
 // The packages written for sending again, with the signatures written beside them, deleted
 // (last first) however the sending ends.
 class TResendFiles final

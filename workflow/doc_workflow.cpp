@@ -203,8 +203,7 @@ bool TDocWorkflow::processDocs(const TDocIdList &ids, const QString &verb, const
             if (checkEach && !SyntaxCheck(docId, false)) {
                 if (!nameLeft)
                     return true;
-                m_manager.SetLastError(
-                    workflowBatchStopText(ids, i, u" для исправления ошибок"_s));
+                m_manager.SetLastError(workflowBatchStopText(ids, i, u" для исправления ошибок"_s));
                 return false;
             }
             if (!(this->*operation)(docId)) {

@@ -31,10 +31,8 @@ bool TDocManager::OpenDocument(int docId)
     m_pendingOpenDocId = -1;
     // Read as the document opens: a user deleted while his program runs opens nothing more,
     // for viewing or for editing. Said here, as the lock says its refusal.
-    if (!UserMay()) {
-        LogWarningMsg(GetLastError());
+    if (!userMayActOrSay())
         return true;
-    }
     const TDocStateInfo state = GetDocState(docId);
     {
         TDocLockScope lock(docId, state.DocStatus == TDocStatus::dsEdit);

@@ -37,6 +37,14 @@ bool TDocManager::UserMay(const QString &permissionId)
     return !refusal;
 }
 
+bool TDocManager::userMayActOrSay()
+{
+    if (UserMay())
+        return true;
+    LogWarningMsg(GetLastError());
+    return false;
+}
+
 void RegisterDocumentManager(TDocManagerParts parts)
 {
     SetDocManager(std::make_unique<TDocManager>(std::move(parts)));

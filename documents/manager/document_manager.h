@@ -121,10 +121,11 @@ public:
     // still stands (EditNewUnderLock).
     void EditNewOrDiscard(int newDocId, int sourceDocId, const QString &number);
     // The order 16/2 or 16/3 that settles the transit agreement (CreateOrderFromTranzitAgreement):
-    // its doc id, 0 when the agreement's security has no face value (the user was told).
+    // its doc id, 0 when the agreement's security has no face value or the user may no longer
+    // act (UserMay) (the user was told).
     int CreateAgrRelatedOrder(int docId);
     // Orders of a trading day's exchange agreements: the presenter's import dialog; without it
-    // refuses with EInfoException. True.
+    // refuses with EInfoException; a user who may no longer act is told so. True.
     bool LoadFromRTS();
     // Documents of a corporate action (corp_action_docs.cpp), each with its body row in one
     // transaction that reads the action first: orders 62 ("NEWM") and 63 numbered from
@@ -167,7 +168,8 @@ public:
     // ".rpt" is previewed (embedded into control when given) or printed.
     void OpenReport(int docId, bool preview, bool byForm, QWidget *control);
 
-    // ---- Saving to files (doc_saving.cpp): each true when something was written.
+    // ---- Saving to files (doc_saving.cpp): each true when something was written. SaveToFile
+    // writes nothing for a user who may no longer act (told so); printing tells him the same.
 
     bool SaveToFile(int docId);
     // Bit 1: the order is written as XML; bit 2: as DBF.
@@ -185,7 +187,8 @@ public:
     // The dealer's report on unpaid amounts made from a redemption document by transform 100
     // (dealer_report.cpp): loaded when it has payments (asked first when the document was
     // processed before), set to "EDIT" dated today and offered for editing; the source is
-    // marked "PRCSD" in every case. Status moves write their change-log rows.
+    // marked "PRCSD" in every case. Status moves write their change-log rows. A user who may no
+    // longer act is told so and nothing is made.
     void CreateDealerReport(int docId);
     bool SaveBinaryToFile(int docId);
     bool SaveNoticeImage(int docId);
@@ -201,6 +204,8 @@ public:
     bool UserMay(const QString &permissionId = {});
 
 private:
+    // UserMay() for the operations that show their refusals themselves: the refusal is shown.
+    bool userMayActOrSay();
     // Step 3 of OpenDocument: the window or viewer of the type.
     void ShowDocumentByType(int docId, TDocType type);
     // Opens the documents the editor queued (TAfterItOpenDoc); while this thread holds a

@@ -254,6 +254,12 @@ TEST_P(DocManagerTwoSessions, ADeletedUserIsStoppedAtHisNextActionOfAnyKind)
         {"deleting", [&] { return refusedAnswer(m_manager.DeleteDocs({editable})); }},
         {"marking processed", [&] { return refusedAnswer(m_manager.MarkAsProcessed({editable})); }},
         {"marking read", [&] { return refusedAnswer(m_manager.MarkDocsRead({editable})); }},
+        {"printing",
+         [&] {
+             return boxesOf([&] { EXPECT_TRUE(m_manager.PrintDocument(editable, true, true)); });
+         }},
+        {"saving to a file",
+         [&] { return boxesOf([&] { EXPECT_FALSE(m_manager.SaveToFile(editable)); }); }},
         {"a transition",
          [&] {
              const TDocTransitionAnswer answer =

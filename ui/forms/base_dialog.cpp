@@ -67,9 +67,8 @@ bool TfrmBaseDialog::okPermitted() const
 {
     if (!m_okPermission)
         return true;
-    const std::optional<QString> refusal = m_okPermission->isEmpty()
-                                               ? UserActionRefusal()
-                                               : UserPermissionRefusal(*m_okPermission);
+    const std::optional<QString> refusal =
+        m_okPermission->isEmpty() ? UserActionRefusal() : UserPermissionRefusal(*m_okPermission);
     if (refusal)
         ShowWarning(*refusal);
     return !refusal;
