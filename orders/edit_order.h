@@ -116,8 +116,8 @@ private:
     void closeAndFreePages();
     // The steps of Save after the question: checks, CanSave, the transaction.
     bool saveChecked();
-    // Writes every page in one transaction; nothing, with the reason, when the document's lock
-    // no longer stands or the document is gone.
+    // Writes every page in one transaction; nothing, with the reason, when the user was deleted
+    // meanwhile, the document's lock no longer stands or the document is gone.
     std::optional<QString> writeDocument();
     // The corporate action's id, or 0 after telling the user it cannot be had.
     int corpActionId();

@@ -9,6 +9,7 @@
 #include <documents/manager/doc_lock.h>
 #include <documents/manager/doc_numbers.h>
 #include <documents/store/doc_rows.h>
+#include <documents/store/user_permissions.h>
 #include <foundation/dm/transaction.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
@@ -102,9 +103,13 @@ bool TfrmEditOrder::saveChecked()
 std::optional<QString> TfrmEditOrder::writeDocument()
 {
     TTransactionScope transaction;
+    // Read as the save runs, not when the editor opened: a user the administrator deleted
+    // meanwhile writes nothing more.
+    if (std::optional<QString> refusal = UserActionRefusal())
+        return u"Документ не сохранен. %1. Введенные данные остались в окне."_s.arg(*refusal);
     // Before any page writes: a lock an administrator removed may have let another workstation
     // change the document meanwhile, and a document deleted elsewhere would take no row.
-    if (std::optional<QString> refusal = DocWriteRefusal(m_docId, m_lockId, u"сохранен"_s))
+    if (std::optional<QString> refusal = DocWriteRefusal(m_docId, m_lockId, TDocWrite::Save))
         return refusal;
     if (m_views) {
         for (TfrmBaseOrderView *page : *m_views)

@@ -53,10 +53,10 @@ void TfrmMain::connectAdministrationActions()
     connectAction(
         ui->acShowLockList,
         [this] {
-            if (UserHasPermission(u"SHOWLOCKS"_s))
-                ShowLockList(this);
+            if (const std::optional<QString> refusal = UserPermissionRefusal(u"SHOWLOCKS"_s))
+                LogWarningMsg(*refusal);
             else
-                LogWarningMsg(u"У Вас нет прав для совершения этой операции"_s);
+                ShowLockList(this);
         },
         TActionCursor::Arrow);
     connectAction(
@@ -88,8 +88,8 @@ void TfrmMain::connectAdministrationActions()
 // permission that allows it. The program ends once the wizard runs.
 void TfrmMain::acMigrateToSQLExecute()
 {
-    if (!UserHasPermission(u"SETSETTINGS"_s)) {
-        LogWarningMsg(u"У Вас нет прав для совершения этой операции"_s);
+    if (const std::optional<QString> refusal = UserPermissionRefusal(u"SETSETTINGS"_s)) {
+        LogWarningMsg(*refusal);
         return;
     }
     if (!LogYesNoMsg(u"Вы выбрали режим переноса данных из файловой базы данных в базу данных "

@@ -238,8 +238,8 @@ void TfrmMain::acSaveToFileExecute()
 // also when a later file failed.
 void TfrmMain::acLoadFromFileExecute()
 {
-    if (!UserHasPermission(u"IMPORT"_s)) {
-        LogWarningMsg(u"У Вас нет прав для совершения этой операции"_s);
+    if (const std::optional<QString> refusal = UserPermissionRefusal(u"IMPORT"_s)) {
+        LogWarningMsg(*refusal);
         return;
     }
     QFileDialog dialog(this);

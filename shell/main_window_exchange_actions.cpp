@@ -24,15 +24,19 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr char16_t kNoRights[] = u"У Вас нет прав для совершения этой операции";
+// The user's right as it stands now; refused with the warning saying why.
+bool userMayOrSay(const QString &permissionId)
+{
+    const std::optional<QString> refusal = UserPermissionRefusal(permissionId);
+    if (refusal)
+        LogWarningMsg(*refusal);
+    return !refusal;
+}
 
-// The exchange's own right; refused with the warning.
+// The exchange's own right.
 bool maySendAndReceive()
 {
-    if (UserHasPermission(u"SENDRECIEVEDOCS"_s))
-        return true;
-    LogWarningMsg(QString::fromUtf16(kNoRights));
-    return false;
+    return userMayOrSay(u"SENDRECIEVEDOCS"_s);
 }
 
 // The right first, then the exchange mode the command needs.
@@ -161,10 +165,8 @@ void TfrmMain::connectExchangeActions()
     connectAction(
         ui->acSecurityRemains,
         [this] {
-            if (!UserHasPermission(u"SHOWREST"_s)) {
-                LogWarningMsg(QString::fromUtf16(kNoRights));
+            if (!userMayOrSay(u"SHOWREST"_s))
                 return;
-            }
             if (SettingsStore()->GetStr(u"ExchangeMethod"_s) != u"web"_s) {
                 LogWarningMsg(u"Параметр Web-канал должен быть установлен."_s);
                 return;

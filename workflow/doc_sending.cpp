@@ -1,10 +1,6 @@
 #include "doc_workflow.h"
 
-#include <documents/manager/doc_manager_texts.h>
-
 #include <documents/filestore/file_store.h>
-#include <documents/store/user_permissions.h>
-
 #include <foundation/core/program_dir.h>
 #include <foundation/core/program_temp_dir.h>
 #include <foundation/dm/data_module.h>
@@ -18,22 +14,6 @@
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
-
-// Not from an archive copy of the database (the user is told) and only with the right;
-// refusal: the text for the last error, '' when the user was told already.
-static bool sendingMayStart(QString &refusal)
-{
-    if (SettingsStore()->GetBool(u"IS_ARCHIVE"_s)) {
-        LogWarningMsg(u"Отправка документов из архивной базы данных невозможна.\rДля создания и "
-                      "отправки документов Вы должны \rперенастроиться на «рабочую» базу"_s);
-        return false;
-    }
-    if (!UserHasPermission(u"SENDRECIEVEDOCS"_s)) {
-        refusal = QString::fromUtf16(kDocNoPermission);
-        return false;
-    }
-    return true;
-}
 
 // The packages written for sending again, with the signatures written beside them, deleted
 // (last first) however the sending ends.
@@ -60,11 +40,12 @@ private:
 bool TDocWorkflow::SendingMayStart()
 {
     m_manager.ClearLastError();
-    QString refusal;
-    if (sendingMayStart(refusal))
-        return true;
-    m_manager.SetLastError(refusal);
-    return false;
+    if (SettingsStore()->GetBool(u"IS_ARCHIVE"_s)) {
+        LogWarningMsg(u"Отправка документов из архивной базы данных невозможна.\rДля создания и "
+                      "отправки документов Вы должны \rперенастроиться на «рабочую» базу"_s);
+        return false;
+    }
+    return m_manager.UserMay(u"SENDRECIEVEDOCS"_s);
 }
 
 bool TDocWorkflow::RepeatSending()

@@ -6,7 +6,6 @@
 
 #include <documents/lookups/program_flags.h>
 #include <documents/store/doc_rows.h>
-#include <documents/store/user_permissions.h>
 
 #include <documents/services/flasher_services.h>
 #include <documents/services/order_services.h>
@@ -150,6 +149,31 @@ struct TWorkflowProgressGuard
     Q_DISABLE_COPY_MOVE(TWorkflowProgressGuard)
 };
 
+// "№ 5", or the id of a document without a number (or whose number cannot be read now, after
+// a failure that may have been the connection's).
+static QString workflowDocName(int docId)
+{
+    QString number;
+    try {
+        number = GetDocNum(docId).trimmed();
+    } catch (const Exception &) {
+        // The batch's own failure is what the user reads; the name falls back to the id.
+    }
+    return number.isEmpty() ? u"(DocID=%1)"_s.arg(docId) : u"№ "_s + number;
+}
+
+// Why a batch stopped at ids[stoppedAt] and which documents it left unsigned (that one and every
+// later one), as sentences for the user.
+static QString workflowBatchStopText(const TDocIdList &ids, qsizetype stoppedAt,
+                                     const QString &reason)
+{
+    QStringList left;
+    for (qsizetype i = stoppedAt; i < ids.size(); ++i)
+        left << workflowDocName(ids.at(i));
+    return u"Обработка остановлена на документе %1%2. Не подписаны документы: %3."_s.arg(
+        left.first(), reason, left.join(u", "_s));
+}
+
 bool TDocWorkflow::processDocs(const TDocIdList &ids, const QString &verb, const QString &noun,
                                bool (TDocWorkflow::*operation)(int))
 {
@@ -166,7 +190,9 @@ bool TDocWorkflow::processDocs(const TDocIdList &ids, const QString &verb, const
         return true;
     const TWorkflowProgressGuard progress;
     const qsizetype count = ids.size();
-    bool result = true;
+    // A stop in a selection of several says which documents it left: the clerk sees only the
+    // one it stopped at.
+    const bool nameLeft = count > 1;
     for (qsizetype i = 0; i < count; ++i) {
         const int docId = ids.at(i);
         try {
@@ -174,9 +200,20 @@ bool TDocWorkflow::processDocs(const TDocIdList &ids, const QString &verb, const
                 ShowProgressWindow(int((i * 100 + count - 1) / count),
                                    u"%1 документа %2 из %3"_s.arg(noun).arg(i + 1).arg(count));
             }
-            if (checkEach && !SyntaxCheck(docId, false))
-                break;
-            result = (this->*operation)(docId) && result;
+            if (checkEach && !SyntaxCheck(docId, false)) {
+                if (!nameLeft)
+                    return true;
+                m_manager.SetLastError(workflowBatchStopText(ids, i, u" для исправления ошибок"_s));
+                return false;
+            }
+            if (!(this->*operation)(docId)) {
+                if (nameLeft) {
+                    const QString refusal = m_manager.GetLastError();
+                    m_manager.SetLastError((refusal.isEmpty() ? QString() : refusal + u"\r"_s) +
+                                           workflowBatchStopText(ids, i, {}));
+                }
+                return false;
+            }
         } catch (const EAbort &) {
             throw;
         } catch (Exception &e) {
@@ -185,22 +222,19 @@ bool TDocWorkflow::processDocs(const TDocIdList &ids, const QString &verb, const
                 FlasherServices().StartAppFlasher(false);
             // The failure keeps its class, so an expected one (a refused crypto session, a
             // settings problem) is still shown as what it is, not as an internal error.
-            e.ReplaceMessage(u"Не удалось %1 документ: \r\n%2"_s.arg(verb, e.Message()));
+            e.ReplaceMessage(u"Не удалось %1 документ: \r\n%2"_s.arg(verb, e.Message()) +
+                             (nameLeft ? u"\r"_s + workflowBatchStopText(ids, i, {}) : QString()));
             throw;
         }
-        if (!result)
-            break;
     }
-    return result;
+    return true;
 }
 
 bool TDocWorkflow::SignAllReadyOrders()
 {
     m_manager.ClearLastError();
-    if (!UserHasPermission(DocTransitionRule(TDocTransition::SignDocument).Permission.toString())) {
-        m_manager.SetLastError(QString::fromUtf16(kDocNoPermission));
+    if (!m_manager.UserMay(DocTransitionRule(TDocTransition::SignDocument).Permission.toString()))
         return false;
-    }
     QList<int> ready;
     {
         TQuerySlot slot;

@@ -47,6 +47,10 @@ public:
     // The order editor's check of the document; true without order editing.
     bool SyntaxCheck(int docId, bool reportSuccess);
     bool SignAllReadyOrders();
+    // The batches over a selection, in its order, stopping at the first document that fails its
+    // check, is refused or fails. A stop in a selection of several leaves a last error (false)
+    // or a message of the thrown failure that names where it stopped and every document it left
+    // unsigned.
     bool SignDocs(const TDocIdList &ids);
     bool PrepareDocsToSend(const TDocIdList &ids);
     // Whether the user may send now: not from an archive copy of the database (told in a box)

@@ -13,7 +13,6 @@
 #include <documents/services/order_services.h>
 #include <documents/store/doc_rows.h>
 #include <documents/store/tranzit_doc_rows.h>
-#include <documents/store/user_permissions.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/system_settings.h>
 #include <foundation/dm/transaction.h>
@@ -225,10 +224,8 @@ int TTranzitOperations::copyForSending(int docId,
 bool TTranzitOperations::AgreeTrzt(int docId)
 {
     m_manager.ClearLastError();
-    if (!UserHasPermission(u"CREATE"_s) || !UserHasPermission(u"DOAGREE"_s)) {
-        m_manager.SetLastError(QString::fromUtf16(kDocNoPermission));
+    if (!m_manager.UserMay(u"CREATE"_s) || !m_manager.UserMay(u"DOAGREE"_s))
         return false;
-    }
     if (GetOrderTypeId(docId) != u"QVT0STND"_s) {
         m_manager.SetLastError(QString::fromUtf16(kDocOperationNotApplicable));
         return false;
@@ -284,10 +281,8 @@ bool TTranzitOperations::SendAdviceRegister(int docId)
             return false;
         recipient = codes.at(chosen);
     }
-    if (!UserHasPermission(u"CREATE"_s) || !UserHasPermission(u"DOAGREE"_s)) {
-        m_manager.SetLastError(QString::fromUtf16(kDocNoPermission));
+    if (!m_manager.UserMay(u"CREATE"_s) || !m_manager.UserMay(u"DOAGREE"_s))
         return false;
-    }
     const int newDocId = copyForSending(docId, [docId, recipient](int newDoc) {
         const int newVersion = GetCurrentTranzitDocId(newDoc);
         ExecSQLFmt(u"update tranzit_docs set contragent_code = :code, encrypted = 'N' "

@@ -243,6 +243,8 @@ int CreateOrderFromTranzitAgreement(int agreementDocId)
 int TDocManager::CreateAgrRelatedOrder(int docId)
 {
     ClearLastError();
+    if (!userMayActOrSay())
+        return 0;
     return CreateOrderFromTranzitAgreement(docId);
 }
 
@@ -251,7 +253,8 @@ bool TDocManager::LoadFromRTS()
     ClearLastError();
     if (!m_parts.Presenter.ShowImportFromRTSDialog)
         throw EInfoException(u"Импорт из ЦЭД РТС недоступен в этой сборке программы"_s);
-    m_parts.Presenter.ShowImportFromRTSDialog();
+    if (userMayActOrSay())
+        m_parts.Presenter.ShowImportFromRTSDialog();
     return true;
 }
 

@@ -2,7 +2,6 @@
 // amended owner list. Each is one transaction that reads the corporate action first, so an
 // unknown action or a refused right leaves no row behind.
 
-#include "doc_manager_texts.h"
 #include "doc_numbers.h"
 #include "document_manager.h"
 
@@ -10,7 +9,6 @@
 #include <documents/store/doc_orders.h>
 #include <documents/store/doc_rows.h>
 #include <documents/store/order_rows.h>
-#include <documents/store/user_permissions.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/transaction.h>
@@ -48,10 +46,8 @@ int TDocManager::createFromCorpAction(
     const std::function<void(int docId, const TCorpActionFacts &)> &body)
 {
     ClearLastError();
-    if (!UserHasPermission(u"CREATE"_s)) {
-        SetLastError(QString::fromUtf16(kDocNoPermission));
+    if (!UserMay(u"CREATE"_s))
         return -1;
-    }
     const QString counter = orderTypeId == u"ASADVICE"_s ? u"ASADVICE_NUM"_s : u"DIRECTION_NUM"_s;
     // Drawn before the transaction (the counters' rule), given back when it rolls back.
     const QString number = DocCounters().NextValue(counter);

@@ -31,6 +31,8 @@ void TDocManager::CreateDealerReport(int docId)
     const auto &load = m_parts.Formats.LoadDocumentFromXML;
     if (!load)
         throw EInfoException(u"Загрузка документов из XML не подключена в программе."_s);
+    if (!userMayActOrSay())
+        return;
     // The style sheet and the report live in a private folder, removed in every case.
     QDir().mkpath(ProgramTempDir());
     QTemporaryDir work(QDir(ProgramTempDir()).filePath(u"redrep-XXXXXX"_s));

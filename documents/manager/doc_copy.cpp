@@ -1,14 +1,12 @@
 #include "document_manager.h"
 
 #include "doc_body_rows.h"
-#include "doc_manager_texts.h"
 #include "doc_numbers.h"
 #include "stored_statement.h"
 #include "tranzit_versions.h"
 
 #include <documents/store/doc_orders.h>
 #include <documents/store/doc_rows.h>
-#include <documents/store/user_permissions.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/transaction.h>
@@ -24,10 +22,8 @@ static constexpr char16_t kCannotCopyType[] = u"Такой тип докумен
 bool TDocManager::CopyToNewDoc(int docId)
 {
     ClearLastError();
-    if (!UserHasPermission(u"CREATE"_s)) {
-        SetLastError(QString::fromUtf16(kDocNoPermission));
+    if (!UserMay(u"CREATE"_s))
         return false;
-    }
     const TDocType type = GetDocType(docId);
     if (type != TDocType::dtOrder && type != TDocType::dtPattern && type != TDocType::dtTranzit) {
         SetLastError(QString::fromUtf16(kCannotCopyType));

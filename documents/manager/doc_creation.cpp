@@ -1,13 +1,11 @@
 #include "document_manager.h"
 
-#include "doc_manager_texts.h"
 #include "doc_numbers.h"
 #include "new_doc_dialogs.h"
 
 #include <documents/store/doc_orders.h>
 #include <documents/store/doc_rows.h>
 #include <documents/store/order_rows.h>
-#include <documents/store/user_permissions.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/transaction.h>
 #include <platform/core/exceptions.h>
@@ -34,10 +32,8 @@ static void docCreationLogCreated(int docId)
 bool TDocManager::CreateDocument(TDocType docType, int tranzitKind, TDocTypeExt kind)
 {
     ClearLastError();
-    if (!UserHasPermission(u"CREATE"_s)) {
-        SetLastError(QString::fromUtf16(kDocNoPermission));
+    if (!UserMay(u"CREATE"_s))
         return false;
-    }
     // A cancelled dialog or first editing is no refusal: only a missing dialog leaves a text.
     switch (docType) {
     case TDocType::dtOrder:
@@ -166,10 +162,8 @@ static int docCreationInsertCancelOrder(const TQVTQuery &source, const QString &
 bool TDocManager::CancelOrder(int docId)
 {
     ClearLastError();
-    if (!UserHasPermission(u"CREATE"_s)) {
-        SetLastError(QString::fromUtf16(kDocNoPermission));
+    if (!UserMay(u"CREATE"_s))
         return false;
-    }
     QString number;
     int newDocId = 0;
     try {

@@ -88,7 +88,7 @@ static bool docDiscardUnderLock(int docId, const std::function<void()> &removeRo
     std::optional<QString> refusal;
     {
         TTransactionScope transaction;
-        refusal = DocWriteRefusal(docId, HeldDocLockId(docId), u"удален"_s);
+        refusal = DocWriteRefusal(docId, HeldDocLockId(docId), TDocWrite::Discard);
         if (!refusal) {
             removeRows();
             transaction.Commit();

@@ -88,6 +88,8 @@ bool TDocManager::ConfirmForSelection(const TDocIdList &ids, const QString &verb
 bool TDocManager::MarkDocsRead(const TDocIdList &ids)
 {
     ClearLastError();
+    if (!UserMay())
+        return false;
     if (ConfirmForSelection(ids, u"Пометить как прочитанные"_s))
         for (int id : ids)
             SetDocRead(id, true);
@@ -97,6 +99,8 @@ bool TDocManager::MarkDocsRead(const TDocIdList &ids)
 bool TDocManager::MarkDocsUnread(const TDocIdList &ids)
 {
     ClearLastError();
+    if (!UserMay())
+        return false;
     if (ConfirmForSelection(ids, u"Пометить как непрочтенные"_s))
         for (int id : ids)
             SetDocRead(id, false);

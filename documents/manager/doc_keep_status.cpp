@@ -1,12 +1,10 @@
 #include "document_manager.h"
 
 #include "doc_lock.h"
-#include "doc_manager_texts.h"
 
 #include <documents/services/flasher_services.h>
 #include <documents/services/progress_services.h>
 #include <documents/store/doc_rows.h>
-#include <documents/store/user_permissions.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
@@ -20,10 +18,8 @@ bool TDocManager::ChangeKeepStatus(int docId, TDocKeepStatus newKeepStatus,
                                    const QString &permissionCode, bool checkPermission)
 {
     ClearLastError();
-    if (checkPermission && !UserHasPermission(permissionCode)) {
-        SetLastError(QString::fromUtf16(kDocNoPermission));
+    if (checkPermission && !UserMay(permissionCode))
         return false;
-    }
     // Taken in every status: a workstation that holds the document must not see it vanish
     // into the archive or the recycle bin under its hands. A refusal has been shown by the
     // lock and changes nothing.
@@ -153,10 +149,8 @@ bool TDocManager::UndoDeletion(const TDocIdList &ids)
 bool TDocManager::ArchiveAllProcessedDocs()
 {
     ClearLastError();
-    if (!UserHasPermission(u"ARCHIVE"_s)) {
-        SetLastError(QString::fromUtf16(kDocNoPermission));
+    if (!UserMay(u"ARCHIVE"_s))
         return false;
-    }
     static constexpr auto processed =
         u" from documents where doc_type in ('REPORT', 'TRANZIT') and doc_status = 'PRCSD' "
         "and keep_status = 'WORK'";

@@ -63,8 +63,9 @@ static QString docLockHolders(int docId)
     return holders;
 }
 
-std::optional<QString> DocWriteRefusal(int docId, const QString &lockId, const QString &verb)
+std::optional<QString> DocWriteRefusal(int docId, const QString &lockId, TDocWrite write)
 {
+    const QString verb = write == TDocWrite::Save ? u"сохранен"_s : u"удален"_s;
     QString number;
     {
         TQuerySlot document;
@@ -89,11 +90,18 @@ std::optional<QString> DocWriteRefusal(int docId, const QString &lockId, const Q
         if (!IsEmptyDS(lock.Query()))
             return std::nullopt;
     }
+    // What the user can do next depends on the window: a save's is still open with the typed
+    // data, a discard's has closed and the document stays for whoever holds it now.
+    const QString advice = write == TDocWrite::Save
+                               ? u"Введенные данные остались в окне; закройте его без сохранения "
+                                 "и откройте документ снова"_s
+                               : u"Окно документа закрыто, а сам документ остался в списке "
+                                 "документов"_s;
     const QString holders = docLockHolders(docId);
     return head +
            u"блокировка документа, под которой он был открыт, снята (например, в окне «Снятие "
-           "блокировок»), и документ мог измениться у другого пользователя. Введенные данные "
-           "остались в окне; закройте его без сохранения и откройте документ снова"_s +
+           "блокировок»), и документ мог измениться у другого пользователя. "_s +
+           advice +
            (holders.isEmpty() ? QString()
                               : u".\rСейчас документ изменяется у пользователя:"_s + holders);
 }

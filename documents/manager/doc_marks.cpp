@@ -21,6 +21,8 @@ static void marksRunOverDocs(const TDocIdList &ids, TDocTransition mark)
 bool TDocManager::MarkAsProcessed(const TDocIdList &ids)
 {
     ClearLastError();
+    if (!UserMay())
+        return false;
     if (!ConfirmForSelection(ids, u"Пометить как обработанные"_s))
         return true;
     marksRunOverDocs(ids, TDocTransition::MarkProcessed);
@@ -33,6 +35,8 @@ bool TDocManager::MarkAsProcessed(const TDocIdList &ids)
 bool TDocManager::MarkAsNotProcessed(const TDocIdList &ids)
 {
     ClearLastError();
+    if (!UserMay())
+        return false;
     if (ConfirmForSelection(ids, u"Пометить как не обработанные"_s))
         marksRunOverDocs(ids, TDocTransition::MarkNotProcessed);
     return true;

@@ -29,6 +29,10 @@ bool TDocManager::OpenDocument(int docId)
 {
     ClearLastError();
     m_pendingOpenDocId = -1;
+    // Read as the document opens: a user deleted while his program runs opens nothing more,
+    // for viewing or for editing. Said here, as the lock says its refusal.
+    if (!userMayActOrSay())
+        return true;
     const TDocStateInfo state = GetDocState(docId);
     {
         TDocLockScope lock(docId, state.DocStatus == TDocStatus::dsEdit);

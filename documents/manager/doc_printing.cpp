@@ -67,6 +67,8 @@ static QString printFormsFolder()
 bool TDocManager::PrintDocument(int docId, bool preview, bool mayArchive)
 {
     ClearLastError();
+    if (!userMayActOrSay())
+        return true;
     bool openedFile = false;
     switch (GetDocType(docId)) {
     case TDocType::dtOrder:
@@ -116,7 +118,8 @@ bool TDocManager::PrintDocument(int docId, bool preview, bool mayArchive)
 
 void TDocManager::PrintDocs(const TDocIdList &ids)
 {
-    if (ids.isEmpty() || !ConfirmForSelection(ids, u"Распечатать"_s))
+    // Asked once for the selection: one refusal, not one for each document.
+    if (ids.isEmpty() || !userMayActOrSay() || !ConfirmForSelection(ids, u"Распечатать"_s))
         return;
     const TFlasherServices &flasher = FlasherServices();
     const qsizetype count = ids.size();

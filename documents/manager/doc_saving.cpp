@@ -46,6 +46,8 @@ static void savingRememberDir(const QString &file)
 
 bool TDocManager::SaveToFile(int docId)
 {
+    if (!userMayActOrSay())
+        return false;
     switch (GetDocType(docId)) {
     case TDocType::dtOrder:
     case TDocType::dtPattern:

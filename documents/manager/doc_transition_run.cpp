@@ -29,9 +29,10 @@ bool TDocTransitionRun::CheckState()
 
 bool TDocTransitionRun::CheckPermission()
 {
-    if (!m_rule.Permission.isEmpty() && !UserHasPermission(m_rule.Permission.toString()))
-        return Refuse(QString::fromUtf16(kDocNoPermission));
-    return true;
+    if (m_rule.Permission.isEmpty())
+        return true;
+    const std::optional<QString> refusal = UserPermissionRefusal(m_rule.Permission.toString());
+    return !refusal || Refuse(*refusal);
 }
 
 bool TDocTransitionRun::TakeLock()

@@ -28,7 +28,8 @@ public:
     // Reads the state; false unless the keep status and the status are ones the rule starts
     // from.
     bool CheckState();
-    // True for a rule that asks for no permission.
+    // Reads the user's permission now (UserPermissionRefusal): a deleted user is refused in
+    // those words. True for a rule that asks for no permission (the program's own moves).
     bool CheckPermission();
     // Takes the document lock actively; true at once for a rule that takes none. A refusal was
     // reported by the lock (a box on the GUI thread; ELockException on any other) and leaves

@@ -1,5 +1,6 @@
 #include "document_manager.h"
 
+#include <documents/store/user_permissions.h>
 #include <foundation/services/message_service.h>
 #include <platform/core/exceptions.h>
 
@@ -25,6 +26,23 @@ void TDocManager::SetLastError(const QString &text)
 {
     const QMutexLocker locker(&m_lastErrorLock);
     m_lastError.insert(QThread::currentThreadId(), text);
+}
+
+bool TDocManager::UserMay(const QString &permissionId)
+{
+    const std::optional<QString> refusal =
+        permissionId.isEmpty() ? UserActionRefusal() : UserPermissionRefusal(permissionId);
+    if (refusal)
+        SetLastError(*refusal);
+    return !refusal;
+}
+
+bool TDocManager::userMayActOrSay()
+{
+    if (UserMay())
+        return true;
+    LogWarningMsg(GetLastError());
+    return false;
 }
 
 void RegisterDocumentManager(TDocManagerParts parts)

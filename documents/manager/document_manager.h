@@ -56,7 +56,8 @@ public:
 
     // Opens the document in the window of its type under its lock (taken actively in "EDIT"),
     // marks it read and then opens what the window queued. A lock held elsewhere is shown by the
-    // lock and the document stays unread. Always true; failures are thrown.
+    // lock and the document stays unread; a user who may no longer act (UserMay) is told so and
+    // nothing opens. Always true; failures are thrown.
     bool OpenDocument(int docId) override;
     // The order editor, modally; true when saved or not cancelled. Serves the editor's pending
     // document afterwards, or, while this thread holds a document lock, after it is released.
@@ -89,9 +90,11 @@ public:
     // Of the "CREATEDOC" row; none throws "Нет записи о создании документа (DocID=<id>)".
     QDateTime GetDocCreationTime(int docId);
     QString GetDocCreatorName(int docId);
+    // The marks of a selection (asked first when it holds more than one): read and unread, and
+    // "PRCSD" and back (rows of the transition table; a processed report is archived when
+    // setting AutoMoveProcessedToArchive asks so). True, except for a user who may no longer
+    // act (UserMay), who changes nothing.
     bool MarkDocsRead(const TDocIdList &ids);
-    // The list's marks "PRCSD" and back (rows of the transition table); a processed report is
-    // archived when setting AutoMoveProcessedToArchive asks so.
     bool MarkAsProcessed(const TDocIdList &ids);
     bool MarkAsNotProcessed(const TDocIdList &ids);
     bool MarkDocsUnread(const TDocIdList &ids);
@@ -118,10 +121,11 @@ public:
     // still stands (EditNewUnderLock).
     void EditNewOrDiscard(int newDocId, int sourceDocId, const QString &number);
     // The order 16/2 or 16/3 that settles the transit agreement (CreateOrderFromTranzitAgreement):
-    // its doc id, 0 when the agreement's security has no face value (the user was told).
+    // its doc id, 0 when the agreement's security has no face value or the user may no longer
+    // act (UserMay) (the user was told).
     int CreateAgrRelatedOrder(int docId);
     // Orders of a trading day's exchange agreements: the presenter's import dialog; without it
-    // refuses with EInfoException. True.
+    // refuses with EInfoException; a user who may no longer act is told so. True.
     bool LoadFromRTS();
     // Documents of a corporate action (corp_action_docs.cpp), each with its body row in one
     // transaction that reads the action first: orders 62 ("NEWM") and 63 numbered from
@@ -164,7 +168,8 @@ public:
     // ".rpt" is previewed (embedded into control when given) or printed.
     void OpenReport(int docId, bool preview, bool byForm, QWidget *control);
 
-    // ---- Saving to files (doc_saving.cpp): each true when something was written.
+    // ---- Saving to files (doc_saving.cpp): each true when something was written. SaveToFile
+    // writes nothing for a user who may no longer act (told so); printing tells him the same.
 
     bool SaveToFile(int docId);
     // Bit 1: the order is written as XML; bit 2: as DBF.
@@ -182,7 +187,8 @@ public:
     // The dealer's report on unpaid amounts made from a redemption document by transform 100
     // (dealer_report.cpp): loaded when it has payments (asked first when the document was
     // processed before), set to "EDIT" dated today and offered for editing; the source is
-    // marked "PRCSD" in every case. Status moves write their change-log rows.
+    // marked "PRCSD" in every case. Status moves write their change-log rows. A user who may no
+    // longer act is told so and nothing is made.
     void CreateDealerReport(int docId);
     bool SaveBinaryToFile(int docId);
     bool SaveNoticeImage(int docId);
@@ -192,8 +198,14 @@ public:
     // same slot, so a window reads one last error whichever of the two acted.
     void SetLastError(const QString &text);
     void ClearLastError() { SetLastError({}); }
+    // Whether the user may do what permissionId guards, read as the action runs
+    // (UserPermissionRefusal); an empty code asks only that he may act at all (a deleted user
+    // may not). When not, the refusal in words is the last error.
+    bool UserMay(const QString &permissionId = {});
 
 private:
+    // UserMay() for the operations that show their refusals themselves: the refusal is shown.
+    bool userMayActOrSay();
     // Step 3 of OpenDocument: the window or viewer of the type.
     void ShowDocumentByType(int docId, TDocType type);
     // Opens the documents the editor queued (TAfterItOpenDoc); while this thread holds a

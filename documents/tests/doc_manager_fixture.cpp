@@ -40,13 +40,6 @@ void DocManagerTest::TearDown()
     DocStoreTest::TearDown();
 }
 
-void DocManagerTest::Grant(const QStringList &permissions)
-{
-    for (const QString &permission : permissions)
-        Exec(u"insert into s_perm_items (object_id, permission_id) values (:user, :p)"_s,
-             {{u"user"_s, kDocTestUserId}, {u"p"_s, permission}});
-}
-
 int DocManagerTest::LockRows() const
 {
     return Value(u"select count(*) from locks where lock_type = 'DOC_EDIT'"_s).toInt();

@@ -43,8 +43,6 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Grants the fixture's user the permissions.
-    void Grant(const QStringList &permissions);
     int LockRows() const;
     QString KeepStatusOf(int docId) const;
     QString StatusOf(int docId) const;

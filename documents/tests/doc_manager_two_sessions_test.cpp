@@ -1,10 +1,12 @@
-// Two workstations on one document: a new document's first editing holds its lock against the
-// other, and its creator's cancel removes it only while that lock still stands.
+// Two workstations on one database: a new document's first editing holds its lock against the
+// other, and its creator's cancel removes it only while that lock still stands; a clerk the
+// administrator deletes on his own workstation is stopped at his next action.
 
 #include "doc_manager_fixture.h"
 #include "other_session.h"
 
 #include <documents/manager/doc_lock.h>
+#include <documents/manager/doc_transition_run.h>
 #include <documents/manager/new_doc_dialogs.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
@@ -182,6 +184,11 @@ TEST_P(DocManagerTwoSessions, NewDocumentsFirstEditingHoldsItsLockAndItsCancelRe
             EXPECT_TRUE(shown[0].contains(u"не удален: блокировка документа, под которой он был "
                                           "открыт, снята"_s))
                 << shown[0].toStdString();
+            // Said after the editor closed: nothing of what was typed is left in a window.
+            EXPECT_TRUE(shown[0].contains(u"Окно документа закрыто, а сам документ остался в "
+                                          "списке документов"_s))
+                << shown[0].toStdString();
+            EXPECT_FALSE(shown[0].contains(u"остались в окне"_s)) << shown[0].toStdString();
             EXPECT_TRUE(shown[0].contains(u"\"Петров\" на компьютере \"WS-B\""_s))
                 << shown[0].toStdString();
             EXPECT_EQ(DocLockRows(created), 1) << "the other workstation's lock stands";
@@ -189,6 +196,92 @@ TEST_P(DocManagerTwoSessions, NewDocumentsFirstEditingHoldsItsLockAndItsCancelRe
             EXPECT_EQ(DocLockRows(created), 0);
         }
     }
+}
+
+// The administrator deletes the clerk on his own workstation while the clerk's program runs:
+// the clerk's next action of any kind is refused in words naming him and changes nothing. His
+// status is read at each action: taken back, the same actions go through.
+TEST_P(DocManagerTwoSessions, ADeletedUserIsStoppedAtHisNextActionOfAnyKind)
+{
+    Grant({u"DONEEDIT"_s, u"DELETE"_s});
+    const int editable = AddDoc(TDocType::dtOrder, TDocStatus::dsEdit);
+    const int registered = AddRegisteredOrder();
+    test::TOtherSession administrator(m_db->connectionName(), docOtherWorkstation());
+    const auto setStatus = [&](const QString &status) {
+        EXPECT_EQ(administrator.Run([status] {
+            ExecSQLFmt(u"update s_users set user_status = :s where user_id = :u"_s,
+                       {{u"s"_s, status}, {u"u"_s, test::kDocTestUserId}});
+        }),
+                  QString());
+    };
+    // What any of the actions would change.
+    const auto footprint = [&] {
+        return QStringList{
+            Value(u"select count(*) from documents"_s).toString(),
+            Value(u"select count(*) from s_change_log"_s).toString(),
+            QString::number(LockRows()),
+            QString::number(m_editor->Edited.size()),
+            StatusOf(editable) + KeepStatusOf(editable),
+            Value(u"select doc_read from documents where doc_id = :d"_s, {{u"d"_s, editable}})
+                .toString(),
+        };
+    };
+    // Each action answers what the clerk reads: its last error, its boxes or its refusal.
+    struct Action
+    {
+        const char *name;
+        std::function<QString()> run;
+    };
+    const auto boxesOf = [this](const std::function<void()> &act) {
+        const qsizetype before = m_messages->Shown().size();
+        act();
+        return m_messages->Shown().mid(before).join(u'|');
+    };
+    const auto refusedAnswer = [this](bool answer) {
+        EXPECT_FALSE(answer);
+        return m_manager.GetLastError();
+    };
+    const Action actions[] = {
+        {"opening for editing",
+         [&] { return boxesOf([&] { EXPECT_TRUE(m_manager.OpenDocument(editable)); }); }},
+        {"creating",
+         [&] {
+             return refusedAnswer(
+                 m_manager.CreateDocument(TDocType::dtOrder, 0, TDocTypeExt::dteOrder));
+         }},
+        {"copying", [&] { return refusedAnswer(m_manager.CopyToNewDoc(editable)); }},
+        {"cancel order", [&] { return refusedAnswer(m_manager.CancelOrder(registered)); }},
+        {"deleting", [&] { return refusedAnswer(m_manager.DeleteDocs({editable})); }},
+        {"marking processed", [&] { return refusedAnswer(m_manager.MarkAsProcessed({editable})); }},
+        {"marking read", [&] { return refusedAnswer(m_manager.MarkDocsRead({editable})); }},
+        {"printing",
+         [&] {
+             return boxesOf([&] { EXPECT_TRUE(m_manager.PrintDocument(editable, true, true)); });
+         }},
+        {"saving to a file",
+         [&] { return boxesOf([&] { EXPECT_FALSE(m_manager.SaveToFile(editable)); }); }},
+        {"a transition",
+         [&] {
+             const TDocTransitionAnswer answer =
+                 RunDocTransition(editable, TDocTransition::DoneEdit);
+             EXPECT_FALSE(answer.Moved());
+             return answer.Refusal();
+         }},
+    };
+    setStatus(u"D"_s);
+    const QStringList before = footprint();
+    for (const Action &action : actions) {
+        SCOPED_TRACE(action.name);
+        EXPECT_EQ(action.run(), u"Пользователь «Иванов» удален администратором: действия от его "
+                                "имени больше невозможны"_s);
+        EXPECT_EQ(footprint(), before);
+    }
+
+    setStatus(u"A"_s);
+    EXPECT_TRUE(m_manager.OpenDocument(editable));
+    EXPECT_EQ(m_editor->Edited.size(), 1);
+    EXPECT_TRUE(RunDocTransition(editable, TDocTransition::DoneEdit).Moved());
+    EXPECT_EQ(StatusOf(editable), u"CHECK"_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, DocManagerTwoSessions,

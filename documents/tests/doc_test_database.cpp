@@ -49,6 +49,13 @@ QVariant DocStoreTest::Value(const QString &sql, const QVariantMap &binds) const
     return QueryValue(m_db->db(), sql, binds);
 }
 
+void DocStoreTest::Grant(const QStringList &permissions)
+{
+    for (const QString &permission : permissions)
+        Exec(u"insert into s_perm_items (object_id, permission_id) values (:user, :p)"_s,
+             {{u"user"_s, kDocTestUserId}, {u"p"_s, permission}});
+}
+
 int DocStoreTest::AddDoc(TDocType type, TDocStatus status, TDocKeepStatus keep,
                          const QString &number)
 {

@@ -30,6 +30,8 @@ protected:
     void Exec(const QString &sql, const QVariantMap &binds = {});
     // The first column of the first row, "<no row>" when there is none.
     QVariant Value(const QString &sql, const QVariantMap &binds = {}) const;
+    // Grants the permissions to the test's user (kDocTestUserId), besides what he holds.
+    void Grant(const QStringList &permissions);
     // A documents row made with SQL of the test's own, not by the code under test.
     int AddDoc(TDocType type, TDocStatus status, TDocKeepStatus keep = TDocKeepStatus::dksWork,
                const QString &number = QStringLiteral("1"));

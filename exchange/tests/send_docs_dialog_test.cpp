@@ -174,6 +174,53 @@ TEST_P(SendDocsDialog, OnlyTransitDocumentsLeaveNothingToSendHere)
         << m_messages->Shown().join(u'|').toStdString();
 }
 
+// The right is read when "Отправить" is pressed, not when the dialog opened: taken away while
+// it is open, or its user deleted, the send is refused in words and nothing leaves; given back,
+// the same button sends.
+TEST_P(SendDocsDialog, SendReadsTheRightAsItIsPressed)
+{
+    struct Case
+    {
+        const char *name;
+        QString takeAway;
+        QString giveBack;
+        QString said;
+    };
+    // The fixture's user is the database's administrator, who holds every right through his
+    // group.
+    const Case cases[] = {
+        {"the right taken away",
+         u"delete from s_perm_items where object_id = -1 and permission_id = 'SENDRECIEVEDOCS'"_s,
+         u"insert into s_perm_items (object_id, permission_id, relation_kind) "
+         "values (-1, 'SENDRECIEVEDOCS', 1)"_s,
+         u"У Вас нет прав для совершения этой операции"_s},
+        {"the user deleted", u"update s_users set user_status = 'D' where user_id = 1"_s,
+         u"update s_users set user_status = 'A' where user_id = 1"_s,
+         u"Пользователь «Администратор» удален администратором: действия от его имени больше "
+         "невозможны"_s},
+    };
+    const auto packagesOut = [this] { return QDir(File(u"out"_s)).entryList(QDir::Files).size(); };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int docId = AddOrder(QString::fromLatin1(c.name).replace(u' ', u'_') + u".xml"_s, 7);
+        TSendDocsForm form;
+        ExecSQL(c.takeAway);
+        const qsizetype shownBefore = m_messages->Shown().size();
+        const qsizetype packagesBefore = packagesOut();
+
+        form.btnSendClick();
+
+        EXPECT_EQ(m_messages->Shown().mid(shownBefore), QStringList{c.said});
+        EXPECT_EQ(Status(docId), u"SEND"_s);
+        EXPECT_EQ(packagesOut(), packagesBefore);
+        EXPECT_TRUE(form.findChild<QPushButton *>(u"btnSend"_s)->isEnabled());
+        ExecSQL(c.giveBack);
+        form.btnSendClick();
+        EXPECT_EQ(Status(docId), u"WCONF"_s);
+        EXPECT_GT(packagesOut(), packagesBefore);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, SendDocsDialog,
                          ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
                          TestDbKindName);

@@ -225,6 +225,50 @@ TEST_P(EditOrderTest, ASaveWhoseLockIsGoneWritesNothingAndKeepsTheWindowOpen)
     }
 }
 
+// The administrator deletes the clerk on his own workstation while the clerk's editor is open:
+// the save, and OK of the window, are refused in words, write nothing and leave the window open
+// with what was typed. The status is read at each save: taken back, the same typed data is saved.
+TEST_P(EditOrderTest, ASaveOfAUserDeletedMeanwhileWritesNothingAndKeepsWhatWasTyped)
+{
+    Exec(u"insert into s_users (user_id, user_code, user_name, user_status) "
+         "values (:u, 'CLERK2', 'Кассир второй', 'A')"_s,
+         {{u"u"_s, test::kDocTestUserId}});
+    const int docId = AddOrder(u"01"_s, TDocStatus::dsEdit, {u"T_head"_s});
+    TDocLockScope lock(docId, true);
+    ASSERT_TRUE(lock.Granted());
+    TfrmEditOrder editor(m_factory);
+    editor.OpenDocument(docId);
+    PageOf<TTestHeadPage>(*editor.Views(), 0).SetField(u"contr_d_id"_s, u"N-TYPED"_s);
+    test::TOtherSession administrator(m_db->connectionName(), {1, u"WS-ADM"_s});
+    const auto setStatus = [&](const QString &status) {
+        EXPECT_EQ(administrator.Run([status] {
+            ExecSQLFmt(u"update s_users set user_status = :s where user_id = :u"_s,
+                       {{u"s"_s, status}, {u"u"_s, test::kDocTestUserId}});
+        }),
+                  QString());
+    };
+    setStatus(u"D"_s);
+    const qsizetype shownBefore = (*m_messages)->Shown().size();
+
+    EXPECT_FALSE(editor.Save(true));
+    editor.done(QDialog::Accepted);
+
+    const QString said = u"Документ не сохранен. Пользователь «Кассир второй» удален "
+                         "администратором: действия от его имени больше невозможны. Введенные "
+                         "данные остались в окне."_s;
+    EXPECT_EQ((*m_messages)->Shown().mid(shownBefore), QStringList({said, said}));
+    EXPECT_EQ(OrderNumber(docId), QVariant(u"N-%1"_s.arg(docId)));
+    EXPECT_EQ(ChangeRows(docId), 0);
+    EXPECT_TRUE(editor.IsModified());
+    EXPECT_FALSE(editor.Saved());
+    EXPECT_FALSE(editor.HasModalResult()) << "the window stays open";
+
+    setStatus(u"A"_s);
+    EXPECT_TRUE(editor.Save(true));
+    EXPECT_EQ(OrderNumber(docId), QVariant(u"N-TYPED"_s));
+    EXPECT_EQ(ChangeRows(docId), 1);
+}
+
 // The lock standing, the same save goes through.
 TEST_P(EditOrderTest, ASaveUnderItsStandingLockWrites)
 {

@@ -167,6 +167,8 @@ protected:
              {{u"d"_s, m_descriptor}});
         m_messages = std::make_unique<ScopedScriptedMessages>();
         SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"DEP000000001"_s);
+        // The new-order dialog reads the right at its OK.
+        Grant({u"CREATE"_s});
         Exec(u"insert into persons (person_code, short_name, is_deponent, is_client) values "
              "('QVT000000000', 'Депозитарий', 'N', 'N'), "
              "('DEP000000001', 'Свой депонент', 'Y', 'N'), "

@@ -43,6 +43,8 @@ void OrderPageTest::SetUp()
         return;
     m_messages = std::make_unique<ScopedScriptedMessages>();
     SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"DEP000000001"_s);
+    // The new-order dialog reads the right at its OK.
+    Grant({u"CREATE"_s});
 }
 
 void OrderPageTest::TearDown()

@@ -67,6 +67,8 @@ protected:
         // The seeded transfer order types, as a new database has them.
         ASSERT_EQ(test::RunSchemaScript(m_db->db(), u"201_transfer_order_types.sql"_s), QString());
         SetControlVar(u"SYS"_s, u"OWN_CODE"_s, Str(kOwn));
+        // The new-order dialog reads the right at its OK.
+        Grant({u"CREATE"_s});
         Exec(u"insert into persons (person_code, short_name, is_deponent, is_client, self_code) "
              "values ('DEP000000001', 'Свой депонент', 'Y', null, null), "
              "('DEP000000002', 'Другой депонент', 'Y', null, null), "

@@ -22,6 +22,7 @@ TfrmNewFileDoc::TfrmNewFileDoc(QWidget *parent)
     , ui(std::make_unique<Ui::TfrmNewFileDoc>())
 {
     ui->setupUi(pnBody());
+    SetOkPermission(u"CREATE"_s);
     setWindowTitle(u"Подготовка прочего документа"_s);
     SetupCodeNameLookup(*ui->ed_ORDER_T_ID, u"order_type_id"_s, u"order_name"_s, u"Файл"_s);
     ui->ed_ORDER_T_ID->SetCaptionCode(u"Тип"_s);

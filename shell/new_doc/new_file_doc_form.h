@@ -13,10 +13,11 @@ namespace tarn {
 
 // A plain file document for the depository: the outgoing number (drawn from "FILES_NUM" when
 // the dialog is made, given back when it is cancelled or the document is abandoned) and the
-// file-document type (its active descriptors of doc_type "FILES", the first preselected). OK
-// inserts the documents row and its document_file row in one transaction, values bound; a
-// failed save rolls back and its exception names the reason, the dialog staying open. Made for
-// one showing by the document manager; GUI thread.
+// file-document type (its active descriptors of doc_type "FILES", the first preselected). OK,
+// while the user holds the right CREATE as it stands then, inserts the documents row and its
+// document_file row in one transaction, values bound; a failed save rolls back and its
+// exception names the reason, the dialog staying open. Made for one showing by the document
+// manager; GUI thread.
 class TfrmNewFileDoc final : public TfrmBaseDialog, public INewDocDialog
 {
     Q_OBJECT

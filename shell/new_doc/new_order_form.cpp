@@ -62,6 +62,8 @@ TfrmNewOrder::TfrmNewOrder(TDocTypeExt kind, QWidget *parent)
     , m_counter(QString::fromUtf16(newOrderKind(kind).Counter))
 {
     ui->setupUi(pnBody());
+    // The right is read again at OK: it may have been taken away while the dialog was open.
+    SetOkPermission(u"CREATE"_s);
     setupLookups();
     ui->ed_execute_tm->SetDefaultSeconds(0);
     ui->ed_expirat_tm->SetDefaultSeconds(59);

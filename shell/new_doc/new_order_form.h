@@ -16,9 +16,10 @@ namespace tarn {
 
 // The head data of a new order, order template, owner-list direction or consent notice:
 // receiver, initiator, outgoing number (drawn from the kind's counter when the dialog opens,
-// given back when it is cancelled), creation date, operation code and execution period. OK
-// inserts the documents row and the orders row in one transaction, every value bound. Made for
-// one showing by the document manager (registered for TNewDocDialogKind::Order); GUI thread.
+// given back when it is cancelled), creation date, operation code and execution period. OK,
+// while the user holds the right CREATE as it stands then, inserts the documents row and the
+// orders row in one transaction, every value bound. Made for one showing by the document
+// manager (registered for TNewDocDialogKind::Order); GUI thread.
 class TfrmNewOrder final : public TfrmBaseDialog, public INewDocDialog
 {
     Q_OBJECT

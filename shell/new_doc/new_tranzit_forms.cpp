@@ -55,6 +55,7 @@ static void newTranzitSetupType(TCodeEdit &edit, QPlainTextEdit *memo)
 TfrmBaseNewTranzit::TfrmBaseNewTranzit(QWidget *parent)
     : TfrmBaseDialog(parent)
 {
+    SetOkPermission(u"CREATE"_s);
 }
 
 TfrmBaseNewTranzit::~TfrmBaseNewTranzit() = default;

@@ -22,10 +22,11 @@ class TCodeEdit;
 
 // The head of a new transit document: outgoing number (drawn from "TRZT_NUM" when the dialog
 // is made, given back when it is cancelled or the new document is abandoned), date, type and
-// parties. OK checks the input (every reason in one warning, the dialog stays open), then
-// inserts the documents row and the first tranzit_docs version in one transaction, every value
-// bound; a failed save rolls back and its exception names the reason, the dialog staying open.
-// Made for one showing by the document manager; GUI thread.
+// parties. OK checks the input (every reason in one warning, the dialog stays open) and the
+// right CREATE as it stands then, then inserts the documents row and the first tranzit_docs
+// version in one transaction, every value bound; a failed save rolls back and its exception
+// names the reason, the dialog staying open. Made for one showing by the document manager; GUI
+// thread.
 class TfrmBaseNewTranzit : public TfrmBaseDialog, public INewDocDialog
 {
     Q_OBJECT

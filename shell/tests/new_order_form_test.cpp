@@ -43,6 +43,11 @@ protected:
             Descriptor(code);
         }
         SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"DEP000000001"_s);
+        // The clerk who opened the dialog holds the right that opened it.
+        Exec(u"insert into s_users (user_id, user_code, user_name, user_status) "
+             "values (:u, 'IVANOV', 'Иванов', 'A')"_s,
+             {{u"u"_s, test::kDocTestUserId}});
+        Grant({u"CREATE"_s});
     }
     void TearDown() override
     {
@@ -186,6 +191,60 @@ TEST_P(NewOrderFormTest, TheCodesOfReceiverAndInitiatorShowWhole)
             }
             dialog.reject();
         });
+    }
+}
+
+// The right is read when OK is pressed, not when the dialog opened: taken away meanwhile, or
+// its user deleted, OK is refused in words, nothing is written and the dialog stays open with
+// what was typed; given back, the same OK creates the order with it.
+TEST_P(NewOrderFormTest, OkReadsTheRightAsItIsPressed)
+{
+    struct Case
+    {
+        const char *name;
+        QString number;
+        QString takeAway;
+        QString giveBack;
+        QString said;
+    };
+    const Case cases[] = {
+        {"the right taken away", u"N-R1"_s,
+         u"delete from s_perm_items where object_id = :u and permission_id = 'CREATE'"_s,
+         u"insert into s_perm_items (object_id, permission_id) values (:u, 'CREATE')"_s,
+         u"У Вас нет прав для совершения этой операции"_s},
+        {"the user deleted", u"N-U1"_s,
+         u"update s_users set user_status = 'D' where user_id = :u"_s,
+         u"update s_users set user_status = 'A' where user_id = :u"_s,
+         u"Пользователь «Иванов» удален администратором: действия от его имени больше "
+         "невозможны"_s},
+    };
+    const QVariantMap user{{u"u"_s, test::kDocTestUserId}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString &number = c.number;
+        int newDocId = 0;
+        const bool created = RunDialog(
+            TDocTypeExt::dteOrder,
+            [&](TfrmNewOrder &dialog) {
+                SetCode(dialog, u"10"_s);
+                DialogChild<QLineEdit>(dialog, "ed_contr_d_id").setText(number);
+                Exec(c.takeAway, user);
+                const qsizetype shownBefore = (*m_messages)->Shown().size();
+
+                dialog.done(QDialog::Accepted);
+
+                EXPECT_EQ((*m_messages)->Shown().mid(shownBefore), QStringList{c.said});
+                EXPECT_TRUE(dialog.isVisible());
+                EXPECT_EQ(DialogChild<QLineEdit>(dialog, "ed_contr_d_id").text(), number);
+                EXPECT_EQ(Value(u"select count(*) from documents"_s).toInt(), 0);
+                Exec(c.giveBack, user);
+                dialog.done(QDialog::Accepted);
+            },
+            &newDocId);
+        ASSERT_TRUE(created);
+        EXPECT_EQ(OrderValue(newDocId, u"contr_d_id"_s), QVariant(number));
+        Exec(u"delete from orders"_s);
+        Exec(u"delete from documents"_s);
     }
 }
 

@@ -40,6 +40,8 @@ protected:
             return;
         m_messages = std::make_unique<test::ScopedScriptedMessages>();
         SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"DEP000000001"_s);
+        // The dialogs read the right at their OK.
+        Grant({u"CREATE"_s});
         Exec(u"insert into persons (person_code, short_name, is_deponent) values "
              "('DEP000000001', 'Мы', 'Y'), ('DEP000000002', 'Соседи', 'Y')"_s);
         // Registrars: one reading 1.2, one without a version, one of a version we lack.

@@ -10,6 +10,7 @@
 #include <documents/manager/document_manager.h>
 #include <documents/store/doc_rows.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/settings/param_store.h>
 #include <foundation/zip/zip_archive.h>
 #include <platform/core/exceptions.h>
 #include <platform/dbf/dbf_reader.h>
@@ -366,6 +367,21 @@ TEST_F(ReportViews, OwnersMergeByOwnerAndAccountInAnyOrder)
 class ReportViewsOnDb : public test::OnBothDatabasesWithDataModule
 {
 protected:
+    // The program prints and opens only for a logged-in user: the database's administrator.
+    void SetUp() override
+    {
+        OnBothDatabasesWithDataModule::SetUp();
+        if (IsSkipped())
+            return;
+        CreateSettingsStore();
+        SettingsStore()->SetInt(u"UserID"_s, 1);
+    }
+    void TearDown() override
+    {
+        FreeSettingsStore();
+        OnBothDatabasesWithDataModule::TearDown();
+    }
+
     // A document with its stored file under the relation; its id.
     int storeDocument(TDocType type, const QString &number, const QDateTime &date,
                       const QString &zip, const QString &relation)

@@ -8,6 +8,7 @@
 #include "wait_cursor.h"
 
 #include <documents/lookups/stored_templates.h>
+#include <documents/store/user_permissions.h>
 #include <foundation/services/message_service.h>
 #include <foundation/widgets/ui_support/button_glyph.h>
 #include <ui/checks/order_syntax_checker.h>
@@ -55,6 +56,22 @@ void TfrmBaseDialog::AddBottomWidget(QWidget *widget, TBottomSide side)
 void TfrmBaseDialog::SetOkEnabled(bool value)
 {
     ui->btOk->setEnabled(value);
+}
+
+void TfrmBaseDialog::SetOkPermission(const QString &permissionId)
+{
+    m_okPermission = permissionId;
+}
+
+bool TfrmBaseDialog::okPermitted() const
+{
+    if (!m_okPermission)
+        return true;
+    const std::optional<QString> refusal =
+        m_okPermission->isEmpty() ? UserActionRefusal() : UserPermissionRefusal(*m_okPermission);
+    if (refusal)
+        ShowWarning(*refusal);
+    return !refusal;
 }
 
 void TfrmBaseDialog::SetHelpFile(const QString &key)
@@ -191,7 +208,7 @@ bool TfrmBaseDialog::FormCloseQuery(int &modalResult)
     }
 
     if (modalResult == Accepted)
-        return OkCloseQuery();
+        return okPermitted() && OkCloseQuery();
     CancelData();
     return true;
 }

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TfrmBaseDialog;
@@ -20,9 +21,10 @@ namespace tarn {
 //   CheckBeforeSave a reason not to save at all, shown as a warning;
 //   CheckData       run checks into SyntaxChecker(), then return the base's answer;
 //   SaveData / CancelData at the end.
-// Closing with OK saves when the checks pass (or the user goes on despite them); Cancel, Esc or
-// the caption button of a modified dialog first asks whether to save. A dialog shown without
-// a modal loop only calls CancelData when closed.
+// Closing with OK saves when the user still holds its right (SetOkPermission) and the checks
+// pass (or the user goes on despite them); Cancel, Esc or the caption button of a modified
+// dialog first asks whether to save. A dialog shown without a modal loop only calls CancelData
+// when closed.
 //
 // The most derived class calls FormCreate() as the last statement of its constructor (an
 // intermediate base does not), so InitData runs on the complete object. Exceptions of the data
@@ -37,6 +39,11 @@ public:
     ~TfrmBaseDialog() override;
 
     void SetOkEnabled(bool value);
+    // The right OK asks for, read when OK is pressed rather than when the dialog opened: a
+    // right taken away meanwhile, or the user deleted, refuses OK in words, nothing is saved and
+    // the dialog stays open with what was typed. An empty code asks only that the user may still
+    // act. Unset, OK asks nothing (dialogs used before a login).
+    void SetOkPermission(const QString &permissionId);
     // The help page btHelp opens; btHelp is shown exactly when key is not empty.
     void SetHelpFile(const QString &key);
     const QString &HelpKey() const { return m_helpKey; }
@@ -94,6 +101,9 @@ protected:
 private:
     // Moves the focus to btOk when it can take it; false when the control being left refused.
     bool focusOkButton();
+    // Whether the user may still do what OK does (SetOkPermission); false when the refusal
+    // was shown.
+    bool okPermitted() const;
     // UpdateData and CheckBeforeSave; false when a reason not to save was shown.
     bool updateAndCheckBeforeSave();
     // A check run owned by this dialog; CheckData's answer.
@@ -102,6 +112,7 @@ private:
 
     std::unique_ptr<Ui::TfrmBaseDialog> ui;
     QString m_helpKey;
+    std::optional<QString> m_okPermission;
     bool m_created = false;
 };
 

@@ -1,6 +1,7 @@
 #include "workflow_test_support.h"
 
 #include <documents/filestore/file_store.h>
+#include <documents/services/order_services.h>
 
 #include <exchange/outgoing/order_sender.h>
 #include <foundation/settings/param_store.h>
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -168,11 +170,15 @@ TEST_P(WorkflowSigning, BatchStopsAtAFailingDocumentWithItsMessageAndClass)
         const int third = AddOrder(TDocStatus::dsSign);
         const qsizetype shown = m_messages->Shown().size();
         m_messages->QueueAnswer(IDYES);
+        Exec(u"update documents set doc_num = 'Т-2' where doc_id = :d"_s, {{u"d"_s, tranzit}});
+        Exec(u"update documents set doc_num = '3' where doc_id = :d"_s, {{u"d"_s, third}});
         try {
             m_workflow.SignDocs({first, tranzit, third});
             ADD_FAILURE() << "no exception";
         } catch (const Exception &e) {
-            EXPECT_EQ(e.Message(), u"Не удалось Подписать документ: \r\nНет файлов пакета"_s);
+            EXPECT_EQ(e.Message(), u"Не удалось Подписать документ: \r\nНет файлов пакета\r"
+                                   "Обработка остановлена на документе № Т-2. Не подписаны "
+                                   "документы: № Т-2, № 3."_s);
             EXPECT_EQ(e.ClassName(), c.className);
             EXPECT_EQ(dynamic_cast<const EInfoException *>(&e) != nullptr, c.informational);
         }
@@ -183,6 +189,68 @@ TEST_P(WorkflowSigning, BatchStopsAtAFailingDocumentWithItsMessageAndClass)
         EXPECT_EQ(StatusOf(third), TDocStatus::dsSign);
         EXPECT_EQ(Count(u"select count(*) from locks"_s), 0);
     }
+}
+
+// The order editor's ruler of a test: the check of a document listed as incomplete finds
+// errors and the clerk stops to fix them.
+class TIncompleteOrdersRuler final : public IEditOrderRuler
+{
+public:
+    explicit TIncompleteOrdersRuler(QList<int> incomplete)
+        : m_incomplete(std::move(incomplete))
+    {}
+    bool CheckDocument(int docId, bool) override { return !m_incomplete.contains(docId); }
+    bool EditDocument(int, bool) override { return true; }
+    bool EditDone(bool) override { return true; }
+    bool HasEditor() const override { return false; }
+    QWidget *GetEditor() const override { return nullptr; }
+    void CloseEditor() override {}
+
+private:
+    QList<int> m_incomplete;
+};
+
+// "Закончить обработку" over a selection stops at the first order that fails its check or is
+// refused, and says where it stopped and which orders it left unsigned: the clerk sees only the
+// one it stopped at. The orders before the stop are signed; one selected order stopped by its
+// check is told by the check alone.
+TEST_P(WorkflowSigning, ABatchThatStopsNamesTheOrdersItLeftUnsigned)
+{
+    GrantAll();
+    const auto numbered = [this](TDocStatus status, const QString &number,
+                                 TDocKeepStatus keep = TDocKeepStatus::dksWork) {
+        const int docId = AddOrder(status, keep);
+        Exec(u"update documents set doc_num = :n where doc_id = :d"_s,
+             {{u"n"_s, number}, {u"d"_s, docId}});
+        return docId;
+    };
+    const int incomplete = numbered(TDocStatus::dsEdit, u"2"_s);
+    const int complete = numbered(TDocStatus::dsEdit, u"1"_s);
+    OrderServices().EditOrderRuler = std::make_unique<TIncompleteOrdersRuler>(QList{incomplete});
+    const auto noRuler = qScopeGuard([] { OrderServices().EditOrderRuler.reset(); });
+
+    m_messages->QueueAnswer(IDYES);
+    EXPECT_FALSE(m_workflow.PrepareDocsToSend({incomplete, complete}));
+    EXPECT_EQ(m_manager.GetLastError(), u"Обработка остановлена на документе № 2 для исправления "
+                                        "ошибок. Не подписаны документы: № 2, № 1."_s);
+    EXPECT_EQ(StatusOf(incomplete), TDocStatus::dsEdit);
+    EXPECT_EQ(StatusOf(complete), TDocStatus::dsEdit);
+
+    // A refusal: the archived order cannot be processed; the one before it is signed.
+    const int archived = numbered(TDocStatus::dsEdit, u"4"_s, TDocKeepStatus::dksArchive);
+    const int last = numbered(TDocStatus::dsEdit, u"5"_s);
+    m_messages->QueueAnswer(IDYES);
+    EXPECT_FALSE(m_workflow.PrepareDocsToSend({complete, archived, last}));
+    EXPECT_EQ(m_manager.GetLastError(),
+              u"Операция неприменима\rОбработка остановлена на документе № 4. Не подписаны "
+              "документы: № 4, № 5."_s);
+    EXPECT_EQ(StatusOf(complete), TDocStatus::dsSend);
+    EXPECT_EQ(StatusOf(last), TDocStatus::dsEdit);
+
+    // Alone, the incomplete order is told by its check, as before.
+    EXPECT_TRUE(m_workflow.PrepareDocsToSend({incomplete}));
+    EXPECT_EQ(m_manager.GetLastError(), QString());
+    EXPECT_EQ(StatusOf(incomplete), TDocStatus::dsEdit);
 }
 
 TEST_P(WorkflowSigning, SigningAllReadyOrdersTellsWhenOneFailed)

@@ -4,6 +4,7 @@
 
 #include <exchange/outgoing/order_sender.h>
 
+#include <documents/store/user_permissions.h>
 #include <exchange/mail/transport_type.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
@@ -157,6 +158,12 @@ void TSendDocsForm::setBusy(bool busy)
 
 void TSendDocsForm::btnSendClick()
 {
+    // Read as the button is pressed: the right may have been taken away, or the user deleted,
+    // while the dialog was open.
+    if (const std::optional<QString> refusal = UserPermissionRefusal(u"SENDRECIEVEDOCS"_s)) {
+        LogWarningMsg(*refusal);
+        return;
+    }
     setBusy(true);
     // Whatever the outcome, the buttons come back; an error goes on to the program's handler
     // with the dialog still open.

@@ -18,7 +18,8 @@ class TQVTQuery;
 
 // The manual send: lists the orders waiting to be sent and sends every document waiting to be
 // sent (transit documents and plain files too, though not listed) in one run of the active
-// transport, optionally as a test. The test choice lasts until the program ends and is never
+// transport, optionally as a test. "Отправить" reads the right SENDRECIEVEDOCS as it is pressed
+// and refuses in words without it. The test choice lasts until the program ends and is never
 // written to the settings file. Owned by its caller; GUI thread, calling thread's data module.
 class TSendDocsForm final : public QDialog
 {
