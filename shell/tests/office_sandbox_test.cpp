@@ -220,9 +220,18 @@ TEST(OfficeSandboxChild, ConvertsTheFileTheParentNames)
 // A kill -9 of the program while it converts: the sandbox ends with it.
 TEST_F(OfficeSandboxRun, AKilledProgramLeavesNoProcessOfItsSandbox)
 {
-    const QString bomb = m_dir.filePath(u"in/agreement.docx"_s);
+    // A long letter: converting it takes the office program well past the moment of the kill,
+    // and it meets none of the limits that would end the conversion first.
+    const QString bomb = m_dir.filePath(u"in/agreement.rtf"_s);
     QDir().mkpath(m_dir.filePath(u"in"_s));
-    test::WriteWordBomb(bomb);
+    {
+        QFile letter(bomb);
+        ASSERT_TRUE(letter.open(QIODevice::WriteOnly));
+        letter.write("{\\rtf1\\ansi ");
+        for (int line = 0; letter.size() < 3 * 1024 * 1024; ++line)
+            letter.write("Line " + QByteArray::number(line) + " of a long letter.\\par\r\n");
+        letter.write("}");
+    }
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"TARN_SANDBOX_TEST_FILE"_s, bomb);

@@ -229,7 +229,6 @@ TEST_P(OrderRoadTest, EachFirstActionAfterTheServerEndedEverySessionGoesThrough)
          [&] {
              TfrmEditOrder editor(OrderEditorFactory());
              editor.OpenDocument(docId);
-             FillOrderPage(editor);
              editor.SetForceModified(true);
              ASSERT_EQ(EndEverySession(sessionsEnded), QString());
              EXPECT_TRUE(editor.Save(true));
