@@ -6,6 +6,7 @@
 
 #include <documents/manager/agreement_orders.h>
 #include <foundation/dm/counters.h>
+#include <foundation/dm/data_module.h>
 #include <foundation/dm/system_settings.h>
 
 namespace tarn {
@@ -170,6 +171,36 @@ TEST_P(AgreementOrders, ATakenNumberGetsASuffixAndAFailureKeepsNothing)
     EXPECT_EQ(Rows(u"doc_doc"_s, u"doc1_id = :id"_s, other), 0);
     EXPECT_EQ(StatusOf(other), u"AGREED"_s);
     EXPECT_EQ(GetCounterList({}).NextValue(u"ORDER_NUM"_s), u"43"_s);
+}
+
+// The server ends the session as the order's securities line is written, a step whose other
+// failures the order tolerates: the order is not made, not even its change-log row, the caller
+// hears that the connection was lost, and the next try makes it.
+TEST_P(AgreementOrders, ACutAtTheSecuritiesLineMakesNoOrderAndSaysSo)
+{
+    if (!m_db->isPostgres())
+        GTEST_SKIP() << "the file database has no server to lose";
+    const int agreement = AddAgreement(u"DEP000000001"_s, u"RU0001"_s, u"UNIT"_s, 25);
+    const int documents = Value(u"select count(*) from documents"_s).toInt();
+    ASSERT_EQ(test::CutSessionAt(DU()->Connection(), u"insert on order_sec"_s), QString());
+    try {
+        CreateOrderFromTranzitAgreement(agreement);
+        ADD_FAILURE() << "an order was made without its session";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.ConnectionLost()) << e.Message().toStdString();
+    }
+    // The program's next statement opens the connection again; the test's own reads go past it.
+    EXPECT_EQ(GetSQLValue(u"select count(*) from documents"_s).toInt(), documents);
+    EXPECT_EQ(Value(u"select count(*) from documents"_s).toInt(), documents);
+    EXPECT_EQ(Value(u"select count(*) from s_change_log where event_id = 'CREATEDOC'"_s).toInt(), 0);
+    EXPECT_EQ(Rows(u"doc_doc"_s, u"doc1_id = :id"_s, agreement), 0);
+    EXPECT_EQ(StatusOf(agreement), u"AGREED"_s);
+
+    const int docId = CreateOrderFromTranzitAgreement(agreement);
+    ASSERT_GT(docId, 0);
+    EXPECT_EQ(Value(u"select quantity from order_sec where doc_id = :d"_s, {{u"d"_s, docId}})
+                  .toString(),
+              u"25"_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, AgreementOrders,

@@ -461,6 +461,12 @@ TEST_P(TranzitRoadTest, DocumentTravelsFromOneParticipantToTheOtherAndIsDelivere
 
     // The depository hands B's receipt on to A.
     HandReceiptOnAndDeliver(docId);
+    // The receipts went out as the receipts they are: no send log says that a document changed
+    // while it was sent, on either workstation.
+    const QString changedInFlight =
+        u"system_messages where description like '%изменены во время отправки%'"_s;
+    EXPECT_EQ(Count(changedInFlight), 0);
+    EXPECT_EQ(OtherValue(u"select count(*) from "_s + changedInFlight).toInt(), 0);
     // The package's letter and both receipts are kept with the document.
     EXPECT_EQ(Count(u"doc_file where doc_id = :d and relation_type = 'CVR_LET'"_s,
                     {{u"d"_s, docId}}),
