@@ -79,8 +79,8 @@ static bool reportLostConnection(const Exception &error)
                              : ConnectionLostText(u"Действие не выполнено."_s);
     // The driver's words are for support: the log keeps them, the clerk reads what happened.
     const auto *database = dynamic_cast<const EDatabaseError *>(&error);
-    const QString detail = database && !database->Detail().isEmpty() ? database->Detail()
-                                                                      : error.Message();
+    const QString detail =
+        database && !database->Detail().isEmpty() ? database->Detail() : error.Message();
     WriteLog(u"Потеряно соединение с сервером базы данных: "_s + detail);
     LogWarningMsg(text);
     return true;

@@ -77,8 +77,8 @@ void DeleteRowsFromTables(const QStringList &tables, const QString &keyColumn, i
         // A body table of a kind this installation does not have: nothing of it to remove.
         RunTolerated(
             [&] {
-                ExecSQLFmt(u"delete from "_s + docBodyRowsChecked(table) + u" where "_s +
-                               column + u" = :key"_s,
+                ExecSQLFmt(u"delete from "_s + docBodyRowsChecked(table) + u" where "_s + column +
+                               u" = :key"_s,
                            {{u"key"_s, key}});
             },
             [](const Exception &) {});

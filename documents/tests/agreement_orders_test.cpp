@@ -192,15 +192,16 @@ TEST_P(AgreementOrders, ACutAtTheSecuritiesLineMakesNoOrderAndSaysSo)
     // The program's next statement opens the connection again; the test's own reads go past it.
     EXPECT_EQ(GetSQLValue(u"select count(*) from documents"_s).toInt(), documents);
     EXPECT_EQ(Value(u"select count(*) from documents"_s).toInt(), documents);
-    EXPECT_EQ(Value(u"select count(*) from s_change_log where event_id = 'CREATEDOC'"_s).toInt(), 0);
+    EXPECT_EQ(Value(u"select count(*) from s_change_log where event_id = 'CREATEDOC'"_s).toInt(),
+              0);
     EXPECT_EQ(Rows(u"doc_doc"_s, u"doc1_id = :id"_s, agreement), 0);
     EXPECT_EQ(StatusOf(agreement), u"AGREED"_s);
 
     const int docId = CreateOrderFromTranzitAgreement(agreement);
     ASSERT_GT(docId, 0);
-    EXPECT_EQ(Value(u"select quantity from order_sec where doc_id = :d"_s, {{u"d"_s, docId}})
-                  .toString(),
-              u"25"_s);
+    EXPECT_EQ(
+        Value(u"select quantity from order_sec where doc_id = :d"_s, {{u"d"_s, docId}}).toString(),
+        u"25"_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, AgreementOrders,

@@ -96,7 +96,8 @@ template <class Step> void TCorpActionReportForms::guarded(Step step)
 {
     // On the server a failed statement spoils the whole transaction: only a savepoint lets the
     // report's import go on after it.
-    RunTolerated(step, [this](const Exception &e) { LogImportError(m_importer.Context, e.Message()); });
+    RunTolerated(step,
+                 [this](const Exception &e) { LogImportError(m_importer.Context, e.Message()); });
 }
 
 QString TCorpActionReportForms::ReadDBFReference(const QString &dbfName) const

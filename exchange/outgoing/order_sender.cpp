@@ -12,12 +12,12 @@
 #include <foundation/core/program_dir.h>
 #include <foundation/core/program_temp_dir.h>
 #include <foundation/core/work_control.h>
-#include <foundation/log/log_viewer.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/locks.h>
 #include <foundation/dm/sql_dialect.h>
 #include <foundation/dm/system_messages.h>
 #include <foundation/dm/transaction.h>
+#include <foundation/log/log_viewer.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>

@@ -104,9 +104,9 @@ TEST_P(SendRunTest, TheRunFreesItsLockBeforeItsClosingBox)
 }
 
 // The server ends the workstation's session while the send runs (a restart, here as the run
-// stores its package, before it is handed over): the clerk reads that the connection was lost and nothing was
-// sent, no package left, and the run's lock is gone; the next send connects again and sends each
-// order once. A session ended before the send began costs it nothing.
+// stores its package, before it is handed over): the clerk reads that the connection was lost and
+// nothing was sent, no package left, and the run's lock is gone; the next send connects again and
+// sends each order once. A session ended before the send began costs it nothing.
 TEST_P(SendRunTest, ASendCutByTheServerSendsNothingAndTheNextSendsEachOrderOnce)
 {
     if (!m_db->isPostgres())
@@ -449,17 +449,16 @@ protected:
         EXPECT_EQ(OpenPackage(sender.Path(sender.Sent().first()), {a, b}).size(), 2);
         for (const int docId : {a, b}) {
             EXPECT_EQ(Status(docId), u"WCONF"_s);
-            EXPECT_EQ(value(u"select keep_status from documents where doc_id = :d"_s,
-                            {{u"d"_s, docId}}),
-                      QVariant(u"WORK"_s));
+            EXPECT_EQ(
+                value(u"select keep_status from documents where doc_id = :d"_s, {{u"d"_s, docId}}),
+                QVariant(u"WORK"_s));
         }
         EXPECT_EQ(Count(u"select count(*) from file_file ff join doc_file df on df.file_id = "
                         "ff.file2_id where df.doc_id in (%1, %2)"_s.arg(a)
                             .arg(b)),
                   2);
         EXPECT_EQ(
-            Count(u"select count(*) from locks where lock_type in ('DOC_EDIT', 'DOC_SEND')"_s),
-            0);
+            Count(u"select count(*) from locks where lock_type in ('DOC_EDIT', 'DOC_SEND')"_s), 0);
     }
 };
 
@@ -486,11 +485,11 @@ TEST_P(SendRunTwoSessions, ARunWhoseClaimWasRemovedSendsNothing)
     sender.SetCryptoManager(&m_env->Manager());
     // The claim of a goes as the run claims b, after the check of a's claim.
     const QSqlDatabase db = m_db->db();
-    ASSERT_EQ(test::ExecSql(db, u"create function tarn_test_drop_claim() returns trigger "
-                                "language plpgsql as $$ begin delete from locks where "
-                                "lock_type = 'DOC_SEND' and param = '%1'; return null; end $$"_s
-                                    .arg(a)),
-              QString());
+    ASSERT_EQ(
+        test::ExecSql(db, u"create function tarn_test_drop_claim() returns trigger "
+                          "language plpgsql as $$ begin delete from locks where "
+                          "lock_type = 'DOC_SEND' and param = '%1'; return null; end $$"_s.arg(a)),
+        QString());
     ASSERT_EQ(test::ExecSql(db, u"create trigger tarn_test_drop_claim after insert on locks for "
                                 "each row when (new.lock_type = 'DOC_SEND' and new.param = '%1') "
                                 "execute function tarn_test_drop_claim()"_s.arg(b)),

@@ -364,9 +364,9 @@ QString TDm::ConnectionTag(const QString &connectionName) const
 void TDm::holdFileShare(const QString &databaseFile, int mode)
 {
     m_fileShare.reset();
-    m_fileShare = TFileDatabaseShare::Take(databaseFile, mode == 1
-                                                             ? TFileDatabaseShare::TMode::Exclusive
-                                                             : TFileDatabaseShare::TMode::Shared);
+    m_fileShare =
+        TFileDatabaseShare::Take(databaseFile, mode == 1 ? TFileDatabaseShare::TMode::Exclusive
+                                                         : TFileDatabaseShare::TMode::Shared);
     if (!m_fileShare)
         throw EDatabaseError(
             mode == 1 ? u"Файл базы данных \"%1\" открыт другой программой."_s.arg(databaseFile)

@@ -33,7 +33,9 @@ static int fdsOpenSideFile(const QByteArray &path)
         fd = ::open(path.constData(), O_RDONLY | flags);
     if (fd < 0)
         return -1;
-    struct stat facts {};
+    struct stat facts
+    {
+    };
     if (::fstat(fd, &facts) != 0 || !S_ISREG(facts.st_mode)) {
         ::close(fd);
         errno = EINVAL;

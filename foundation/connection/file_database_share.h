@@ -40,7 +40,9 @@ public:
     static QString SideFileOf(const QString &databaseFile);
 
 private:
-    explicit TFileDatabaseShare(int fd) : m_fd(fd) {}
+    explicit TFileDatabaseShare(int fd)
+        : m_fd(fd)
+    {}
 
     int m_fd = -1; // owned; -1 when unchecked
 };

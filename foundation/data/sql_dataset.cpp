@@ -7,8 +7,8 @@
 
 #include <foundation/db/db_connection.h>
 #include <foundation/db/statement.h>
-#include <platform/core/exceptions.h>
 #include <foundation/text/bcd.h>
+#include <platform/core/exceptions.h>
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -300,8 +300,8 @@ QSqlQuery &TSqlDataSet::runQuery(const QSqlDatabase &db, const TStatement &state
         runStatement(*own, statement);
         return *own;
     }
-    if (m_keptRun && (m_keptRun->Connection != m_connectionName || m_keptRun->Sql != statement.Sql ||
-                      m_keptRun->Session != sqlSessionOf(db)))
+    if (m_keptRun && (m_keptRun->Connection != m_connectionName ||
+                      m_keptRun->Sql != statement.Sql || m_keptRun->Session != sqlSessionOf(db)))
         m_keptRun.reset();
     if (!m_keptRun) {
         auto kept = std::make_unique<TKeptRun>(TKeptRun{m_connectionName, statement.Sql,

@@ -160,8 +160,8 @@ static PGconn *serverHandle(const QSqlDriver *driver)
     // Qt names the server's handle after libpq's struct ("pg_conn*"), older versions after its
     // typedef ("PGconn*").
     const QVariant handle = driver ? driver->handle() : QVariant();
-    if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 &&
-                              qstrcmp(handle.typeName(), "pg_conn*") != 0))
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
         return nullptr;
     return *static_cast<PGconn *const *>(handle.constData());
 }
@@ -268,8 +268,7 @@ bool TDbConnection::Failed(const QSqlError &error)
                       !m_driver || !m_driver->isOpen() || brokenNow();
     if (lost && !m_lost) {
         m_lost = true;
-        WriteLog(u"Соединение «%1» с сервером потеряно: %2"_s.arg(m_name,
-                                                                  error.text().trimmed()));
+        WriteLog(u"Соединение «%1» с сервером потеряно: %2"_s.arg(m_name, error.text().trimmed()));
     }
     return lost;
 }

@@ -147,7 +147,8 @@ void RunStatement(QSqlQuery &query, const QString &sql, const QVariantMap &binds
 {
     const auto fail = [&](const QSqlError &error, bool lost) { stFail(error, sql, binds, lost); };
     if (binds.isEmpty()) {
-        stRun(query, [&](bool) { return query.exec(sql); }, fail);
+        stRun(
+            query, [&](bool) { return query.exec(sql); }, fail);
         return;
     }
     stRun(

@@ -66,8 +66,8 @@ TConnectionRegistry::TEntry &TConnectionRegistry::entryOf(const QString &connect
     if (!entry) {
         std::shared_ptr<TDbConnection> connection = TDbConnection::ForConnection(connectionName);
         installHooks(*connection);
-        m_entries.push_back(TEntry{connectionName, std::move(connection), purpose,
-                                   QThread::currentThread()});
+        m_entries.push_back(
+            TEntry{connectionName, std::move(connection), purpose, QThread::currentThread()});
         entry = &m_entries.back();
         entry->Open = QSqlDatabase::database(connectionName, false).isOpen();
     }

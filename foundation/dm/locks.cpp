@@ -226,8 +226,8 @@ bool TLock::CheckGranted()
                                      ? u"1 = 0"_s
                                      : u"user_id = :user_id and pc_name = :pc_name "
                                        "and lock_type <> 'DOC_SEND'"_s;
-        blocking = u"(lock_type in ("_s + names.join(u", "_s) + u") and not ("_s + sameWork +
-                   u")) or "_s;
+        blocking =
+            u"(lock_type in ("_s + names.join(u", "_s) + u") and not ("_s + sameWork + u")) or "_s;
         if (m_kind != TLockType::DOC_SEND) {
             args.insert(u"user_id"_s, m_identity.UserId);
             args.insert(u"pc_name"_s, m_identity.ComputerName);
@@ -440,8 +440,8 @@ QString LockHolderGoneCondition(const QString &alias)
            "where activity.datname = current_database() and activity.application_name = "
            "'tarn_' || %1.user_id || '_' || substr(md5(%1.pc_name), 1, 16)) "
            "and pg_postmaster_start_time() < current_timestamp - interval '%2 seconds')"_s
-        .arg(alias)
-        .arg(lkHolderGraceSeconds().load());
+               .arg(alias)
+               .arg(lkHolderGraceSeconds().load());
 }
 
 bool IsLockHolderGone(const TLockRec &lock)

@@ -255,8 +255,8 @@ void RethrowSayingLostConnection(const QString &notDone)
         std::rethrow_exception(error);
     } catch (const EDatabaseError &e) {
         lost = lost || e.ConnectionLost();
-        detail = e.Detail().isEmpty() && !IsConnectionLostText(e.Message()) ? e.Message()
-                                                                            : e.Detail();
+        detail =
+            e.Detail().isEmpty() && !IsConnectionLostText(e.Message()) ? e.Message() : e.Detail();
     } catch (...) {
     }
     if (!lost)

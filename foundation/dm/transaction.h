@@ -119,8 +119,7 @@ private:
 // Runs step as a step whose failure the enclosing transaction tolerates (under a
 // TSavepointScope); a failure of step (an Exception) is handed to tolerated, and step's work is
 // undone alone. A lost connection is never tolerated: it is thrown on, and ends the transaction.
-template <typename Step, typename Tolerated>
-void RunTolerated(Step &&step, Tolerated &&tolerated)
+template <typename Step, typename Tolerated> void RunTolerated(Step &&step, Tolerated &&tolerated)
 {
     try {
         TSavepointScope savepoint;

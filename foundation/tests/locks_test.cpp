@@ -1,9 +1,9 @@
 #include <foundation/dm/locks.h>
 
+#include <foundation/db/db_connection.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/sql_dialect.h>
 #include <foundation/dm/transaction.h>
-#include <foundation/db/db_connection.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
 
@@ -462,7 +462,8 @@ TEST_P(Locks, ASendsClaimKeepsOutTheWorkstationsOwnEditsAndNestsWithNothing)
     claim.reset();
     std::unique_ptr<TLock> nested;
     EXPECT_TRUE(AcquireLock(edit, TLockType::DOC_EDIT, u"71"_s));
-    EXPECT_TRUE(AcquireLock(nested, TLockType::DOC_EDIT, u"71"_s)) << "one workstation's edits nest";
+    EXPECT_TRUE(AcquireLock(nested, TLockType::DOC_EDIT, u"71"_s))
+        << "one workstation's edits nest";
     TLock late(TLockType::DOC_SEND, u"71"_s);
     EXPECT_FALSE(late.CheckGranted()) << "the clerk's own edit keeps it out";
 }

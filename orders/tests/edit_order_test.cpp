@@ -24,8 +24,8 @@
 #include <ui/tests/modal_dialog.h>
 
 #include <QAction>
-#include <QScopeGuard>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTabWidget>
 
 namespace tarn {

@@ -103,11 +103,11 @@ void TLockListForm::btnRemoveLockClick()
     // Asked now, not as the list was read: the holder may have ended or come back since.
     if (guardsARun(lock.Kind) && CurrentDBKind() == TDBKind::PostgreSQL &&
         !IsLockHolderGone(lock)) {
-        ShowWarning(u"Блокировку «%1» снять нельзя: ее держит программа пользователя \"%2\" на "
-                    "компьютере \"%3\", которая сейчас работает с базой данных. Блокировка "
-                    "охраняет ее идущую работу и будет снята, когда эта работа закончится."_s.arg(
-                        locks.GetStr(u"lock_name"_s), locks.GetStr(u"user_name"_s),
-                        lock.ComputerName));
+        ShowWarning(
+            u"Блокировку «%1» снять нельзя: ее держит программа пользователя \"%2\" на "
+            "компьютере \"%3\", которая сейчас работает с базой данных. Блокировка "
+            "охраняет ее идущую работу и будет снята, когда эта работа закончится."_s.arg(
+                locks.GetStr(u"lock_name"_s), locks.GetStr(u"user_name"_s), lock.ComputerName));
         openLocks();
         return;
     }

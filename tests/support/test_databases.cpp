@@ -80,8 +80,9 @@ QString EndEverySession(const QString &connectionName)
         if (!db.open()) {
             error = db.lastError().text();
         } else {
-            const QString others = u"from pg_stat_activity where datname = current_database() "
-                                   "and backend_type = 'client backend' and pid <> pg_backend_pid()"_s;
+            const QString others =
+                u"from pg_stat_activity where datname = current_database() "
+                "and backend_type = 'client backend' and pid <> pg_backend_pid()"_s;
             error = ExecSql(db, u"select pg_terminate_backend(pid) "_s + others);
             bool ended = false;
             for (int i = 0; error.isEmpty() && !ended && i < 1000; ++i) {
@@ -100,7 +101,8 @@ QString EndEverySession(const QString &connectionName)
 
 QString CutSessionAt(const QString &connectionName, const QString &event)
 {
-    static const QRegularExpression kEvent(u"^(insert|update|delete)( of [a-z_]+)? on ([a-z_0-9]+)$"_s);
+    static const QRegularExpression kEvent(
+        u"^(insert|update|delete)( of [a-z_]+)? on ([a-z_0-9]+)$"_s);
     const QRegularExpressionMatch match = kEvent.match(event);
     if (!match.hasMatch())
         return u"not an event: "_s + event;
@@ -109,8 +111,8 @@ QString CutSessionAt(const QString &connectionName, const QString &event)
     const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
     for (const QString &statement : QStringList{
              u"create or replace function tarn_test_cut_session() returns trigger language plpgsql "
-          "as $$ begin if current_setting('tarn.test_cut', true) = 'on' then "
-          "perform pg_terminate_backend(pg_backend_pid()); end if; return null; end $$"_s,
+             "as $$ begin if current_setting('tarn.test_cut', true) = 'on' then "
+             "perform pg_terminate_backend(pg_backend_pid()); end if; return null; end $$"_s,
              u"drop trigger if exists "_s + trigger + u" on "_s + table,
              u"create trigger "_s + trigger + u" before "_s + event +
                  u" for each statement execute function tarn_test_cut_session()"_s,
