@@ -245,22 +245,24 @@ bool TConnectionRegistry::IsOpen(const QString &connectionName) const
     return entry && entry->Open;
 }
 
-void TConnectionRegistry::AddCloseHook(TCloseHook hook)
+void TConnectionRegistry::addHook(TCloseHook hook, THookList TDbConnection::THooks::*list)
 {
     const QMutexLocker lock(&m_lock);
+    // The connections hold the set they were given: a new set replaces it whole.
     auto hooks = std::make_shared<TDbConnection::THooks>(*m_hooks);
-    hooks->Closed.push_back(std::move(hook));
+    ((*hooks).*list).push_back(std::move(hook));
     m_hooks = std::move(hooks);
     publishHooks();
 }
 
+void TConnectionRegistry::AddCloseHook(TCloseHook hook)
+{
+    addHook(std::move(hook), &TDbConnection::THooks::Closed);
+}
+
 void TConnectionRegistry::AddReopenHook(TCloseHook hook)
 {
-    const QMutexLocker lock(&m_lock);
-    auto hooks = std::make_shared<TDbConnection::THooks>(*m_hooks);
-    hooks->Reopened.push_back(std::move(hook));
-    m_hooks = std::move(hooks);
-    publishHooks();
+    addHook(std::move(hook), &TDbConnection::THooks::Reopened);
 }
 
 std::unique_ptr<TConnectionRegistry> MakeConnectionRegistry()

@@ -94,6 +94,8 @@ private:
     // The entry of the connection, made for the calling thread when missing; under m_lock.
     TEntry &entryOf(const QString &connectionName, TConnectionPurpose purpose);
     void installHooks(TDbConnection &connection) const;
+    using THookList = std::vector<std::function<void(const QString &)>>;
+    void addHook(TCloseHook hook, THookList TDbConnection::THooks::*list);
     // Hands the hooks to every connection of the registry, and as the default to connections
     // made before a registry knew them when this is the installed one; under m_lock.
     void publishHooks() const;
