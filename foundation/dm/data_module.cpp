@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QMutex>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 
 #include "connection_registry.h"
@@ -42,6 +43,16 @@ void TDU::SetConnection(const QString &connectionName)
 {
     m_connection = connectionName;
     m_db.reset();
+}
+
+TDbConnection *TDU::FindDb()
+{
+    // Asked for every id drawn: the object kept answers without looking the connection up.
+    if (m_db && !m_db->Dropped() && m_db->Name() == m_connection)
+        return m_db.get();
+    if (m_connection.isEmpty() || !QSqlDatabase::contains(m_connection))
+        return nullptr;
+    return &Db();
 }
 
 TDbConnection &TDU::Db()

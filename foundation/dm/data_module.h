@@ -51,6 +51,8 @@ public:
     // The object of the thread's connection (its life and transaction), found once and kept;
     // throws EDatabaseError when the connection does not exist.
     TDbConnection &Db();
+    // The same, or null when the thread has no connection (yet); never throws.
+    TDbConnection *FindDb();
     // Points the module's own datasets (the control table) at the current connection.
     void RebindDatasets();
 

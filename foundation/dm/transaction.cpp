@@ -30,14 +30,18 @@ static TDbConnection &txnConnection()
     return du->Db();
 }
 
-void AfterTransactionEnds(std::function<void(bool committed)> action)
+static TDbConnection *txnConnectionOrNone()
 {
     TDU *du = DU();
-    if (!du || !QSqlDatabase::contains(du->Connection())) {
+    return du ? du->FindDb() : nullptr;
+}
+
+void AfterTransactionEnds(std::function<void(bool committed)> action)
+{
+    if (TDbConnection *connection = txnConnectionOrNone())
+        connection->AfterTransactionEnds(std::move(action));
+    else
         action(true);
-        return;
-    }
-    du->Db().AfterTransactionEnds(std::move(action));
 }
 
 static EDatabaseError txnDriverError(const QSqlDatabase &db, const QString &statement)
@@ -151,11 +155,8 @@ void TTarnTransaction::Rollback()
 
 int TTarnTransaction::Depth() const
 {
-    // Asked once per id drawn: the thread's object is kept by its data module.
-    TDU *du = DU();
-    if (!du || du->Connection().isEmpty() || !QSqlDatabase::contains(du->Connection()))
-        return 0;
-    return du->Db().Depth();
+    const TDbConnection *connection = txnConnectionOrNone();
+    return connection ? connection->Depth() : 0;
 }
 
 TTarnTransaction &GetTarnTransaction()
@@ -234,10 +235,8 @@ void TSavepointScope::Release()
 
 bool ThreadConnectionLost()
 {
-    TDU *du = DU();
-    if (!du || du->Connection().isEmpty() || !QSqlDatabase::contains(du->Connection()))
-        return false;
-    return du->Db().Lost();
+    const TDbConnection *connection = txnConnectionOrNone();
+    return connection && connection->Lost();
 }
 
 bool IsLostConnection(const std::exception &error)
