@@ -8,6 +8,7 @@
 
 #include <documents/filestore/file_store.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/dm/locks.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -97,6 +98,9 @@ protected:
             orders += AddRoundOfOrders(round);
             RunChildKilledAfter(u"send"_s, m_delay(random));
         }
+        // The clerk starts the program again: its login removes the rows the killed runs of this
+        // workstation left (a send's claims nest with nothing, not even the same workstation's).
+        ReleaseAllLocks();
         SendWithDialog();
 
         const QMap<QString, int> answers = AnswersPerOrder();
