@@ -18,6 +18,7 @@
 #include <tests/support/counting_web_peer.h>
 #include <tests/support/desktop_recorder.h>
 #include <tests/support/office_fixtures.h>
+#include <tests/support/pdf_pictures.h>
 #include <tests/support/pdf_tools.h>
 #include <tests/support/peer_tools.h>
 #include <tests/support/scripted_messages.h>
@@ -54,36 +55,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace tarn {
-
-// A PDF of one A4 page per text, as another program writes one.
-static void fileViewerWritePdf(const QString &fileName, const QStringList &pages)
-{
-    QPdfWriter writer(fileName);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setResolution(300);
-    QPainter painter(&writer);
-    QFont font(u"DejaVu Sans"_s);
-    font.setPointSize(14);
-    painter.setFont(font);
-    for (qsizetype i = 0; i < pages.size(); ++i) {
-        if (i > 0)
-            writer.newPage();
-        painter.drawText(QPointF(300, 400), pages[i]);
-    }
-}
-
-// How much of the page's picture is ink: the share of pixels darker than light grey.
-static double fileViewerInk(const QImage &page)
-{
-    const QImage grey = page.convertToFormat(QImage::Format_Grayscale8);
-    qint64 dark = 0;
-    for (int y = 0; y < grey.height(); ++y) {
-        const uchar *line = grey.constScanLine(y);
-        for (int x = 0; x < grey.width(); ++x)
-            dark += line[x] < 160 ? 1 : 0;
-    }
-    return grey.width() * grey.height() > 0 ? double(dark) / (grey.width() * grey.height()) : 0;
-}
 
 // The first page of a PDF file, small.
 static QImage fileViewerFirstPage(const QString &pdfFile)
@@ -200,7 +171,7 @@ TEST(FileViewer, APdfIsShownSavedPrintedAndOfferedToTheDesktopAsACopy)
     test::TempProgramDir dir;
     const QString pdf = dir.filePath(u"in/выписка.pdf"_s);
     ASSERT_TRUE(QDir().mkpath(dir.filePath(u"in"_s)));
-    fileViewerWritePdf(pdf, {u"Выписка по счету депо"_s, u"Страница вторая"_s});
+    test::WriteTextPdf(pdf, {u"Выписка по счету депо"_s, u"Страница вторая"_s});
 
     std::unique_ptr<TfrmCRPEPreview> preview = PrepareFilePreview(pdf, u"Выписка 7"_s);
     ASSERT_NE(preview, nullptr);
@@ -224,7 +195,7 @@ TEST(FileViewer, APdfIsShownSavedPrintedAndOfferedToTheDesktopAsACopy)
     preview->PrintReportOn(printer);
     const QString facts = RunPdfTool(u"pdfinfo"_s, {printed});
     EXPECT_TRUE(facts.contains(QRegularExpression(u"Pages:\\s+2\\n"_s))) << facts.toStdString();
-    EXPECT_GT(fileViewerInk(fileViewerFirstPage(printed)), 0.0005) << "a blank sheet printed";
+    EXPECT_GT(test::InkShare(fileViewerFirstPage(printed)), 0.0005) << "a blank sheet printed";
     // Printed to a PDF file, the pages keep their text; a range of them is drawn as pictures.
     EXPECT_TRUE(PdfText(printed).contains(u"Выписка по счету депо"_s))
         << PdfText(printed).toStdString();
@@ -233,7 +204,7 @@ TEST(FileViewer, APdfIsShownSavedPrintedAndOfferedToTheDesktopAsACopy)
     printer.setPrintRange(QPrinter::PageRange);
     printer.setFromTo(2, 2);
     preview->PrintReportOn(printer);
-    EXPECT_GT(fileViewerInk(fileViewerFirstPage(second)), 0.0005) << "a blank sheet printed";
+    EXPECT_GT(test::InkShare(fileViewerFirstPage(second)), 0.0005) << "a blank sheet printed";
 
     test::DesktopRecorder desktop;
     auto *open = preview->findChild<QToolButton *>(u"OpenInAppBtn"_s);
@@ -298,7 +269,7 @@ TEST(FileViewer, AThreeThousandPagePdfOpensWithItsFirstPageSharp)
     QStringList texts;
     for (int page = 1; page <= 3000; ++page)
         texts << u"Реестр владельцев, страница %1 из 3000"_s.arg(page);
-    fileViewerWritePdf(pdf, texts);
+    test::WriteTextPdf(pdf, texts);
 
     std::unique_ptr<TfrmCRPEPreview> preview = PrepareFilePreview(pdf);
     ASSERT_NE(preview, nullptr);
@@ -311,7 +282,7 @@ TEST(FileViewer, AThreeThousandPagePdfOpensWithItsFirstPageSharp)
     const QRect inside = viewport.rect().adjusted(20, 20, -20, -20);
     QImage shown;
     QTRY_VERIFY_WITH_TIMEOUT(
-        fileViewerInk(shown = viewport.grab(inside).toImage()) > 0.0005, 10000);
+        test::InkShare(shown = viewport.grab(inside).toImage()) > 0.0005, 10000);
     const test::TShotFolder shots;
     EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*preview, u"file_preview_3000_pages"_s)));
     EXPECT_EQ(fileViewerScroll(*preview).value(), fileViewerScroll(*preview).minimum());

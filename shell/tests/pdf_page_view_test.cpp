@@ -9,6 +9,7 @@
 
 #include <platform/core/exceptions.h>
 #include <tests/support/pdf_fixtures.h>
+#include <tests/support/pdf_pictures.h>
 #include <tests/support/pdf_tools.h>
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/widget_shot.h>
@@ -30,25 +31,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace tarn {
-
-// The share of a picture's pixels darker than light grey, over white.
-static double pdfViewInk(const QImage &picture)
-{
-    QImage flat(picture.size(), QImage::Format_RGB32);
-    flat.fill(Qt::white);
-    {
-        QPainter painter(&flat);
-        painter.drawImage(0, 0, picture);
-    }
-    const QImage grey = flat.convertToFormat(QImage::Format_Grayscale8);
-    qint64 dark = 0;
-    for (int y = 0; y < grey.height(); ++y) {
-        const uchar *line = grey.constScanLine(y);
-        for (int x = 0; x < grey.width(); ++x)
-            dark += line[x] < 160 ? 1 : 0;
-    }
-    return grey.width() * grey.height() > 0 ? double(dark) / (grey.width() * grey.height()) : 0;
-}
 
 // The process's resident memory in MB (VmRSS).
 static double pdfViewResidentMegabytes()
@@ -94,7 +76,7 @@ TEST(PdfPagePart, ATileIsThatPartOfTheWholePage)
                     std::abs(qAlpha(tile.pixel(x, y)) - qAlpha(expected.pixel(x, y))) > 64 ? 1 : 0;
         EXPECT_LT(differing, tile.width() * tile.height() / 200)
             << "the tile is not the page's part";
-        ink += pdfViewInk(tile);
+        ink += test::InkShare(tile);
     }
     EXPECT_GT(ink, 0.05) << "empty tiles show nothing";
     EXPECT_TRUE(RenderPdfPagePart(document, 0, QSize(4000, 4000), QRect(0, 0, 2000, 2000)).isNull())
@@ -155,7 +137,7 @@ TEST_P(PdfViewHugePageTest, ShowsItsTopWithinItsBoundWhileTheWindowAnswers)
     QWidget &viewport = *view->viewport();
     const QRect inside = viewport.rect().adjusted(8, 8, -8, -8);
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return view->AllShown() && pdfViewInk(viewport.grab(inside).toImage()) > 0.002; },
+        [&] { return view->AllShown() && test::InkShare(viewport.grab(inside).toImage()) > 0.002; },
         60000))
         << "the top of the page was not drawn";
     const qint64 drawn = clock.elapsed();
@@ -200,7 +182,7 @@ TEST(PdfPageView, APageThatCannotBeDrawnSaysSoOnThePage)
     QTest::qWait(50);
     const QImage shown = viewport.grab(viewport.rect().adjusted(20, 20, -20, -20)).toImage();
     test::TShotFolder().Save(*preview, u"page_cannot_be_drawn"_s);
-    const double ink = pdfViewInk(shown);
+    const double ink = test::InkShare(shown);
     EXPECT_GT(ink, 0.0003) << "the page says nothing";
     EXPECT_LT(ink, 0.05) << "the page is not white around its words";
 }
@@ -242,7 +224,7 @@ TEST(PdfPagesPrint, AHugePageIsPrintedWithinThePixelBound)
     QPdfDocument result;
     ASSERT_EQ(result.load(printed), QPdfDocument::Error::None);
     const QImage top = result.render(0, QSize(600, 600)).copy(0, 0, 600, 60);
-    EXPECT_GT(pdfViewInk(top), 0.01) << "the page's top is not on the sheet";
+    EXPECT_GT(test::InkShare(top), 0.01) << "the page's top is not on the sheet";
 
     // Asked to stop, the drawing ends within a band.
     QPdfWriter stopped(dir.filePath(u"stopped.pdf"_s));

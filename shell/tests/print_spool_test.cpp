@@ -9,6 +9,7 @@
 #include <foundation/core/program_temp_dir.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
+#include <tests/support/pdf_pictures.h>
 #include <tests/support/pdf_tools.h>
 #include <tests/support/temp_program_dir.h>
 #include <ui/progress/gauge_form.h>
@@ -64,21 +65,13 @@ private:
     mutable std::vector<TReceived> m_received;
 };
 
-// A PDF of pages A4 written by another program, a line of text on each.
-static void printSpoolWritePdf(const QString &fileName, int pages)
+// The texts of a letter of that many pages.
+static QStringList printSpoolPages(int count)
 {
-    QPdfWriter writer(fileName);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setResolution(300);
-    QPainter painter(&writer);
-    QFont font(u"DejaVu Sans"_s);
-    font.setPointSize(14);
-    painter.setFont(font);
-    for (int page = 1; page <= pages; ++page) {
-        if (page > 1)
-            writer.newPage();
-        painter.drawText(QPointF(300, 400), u"Письмо, страница %1"_s.arg(page));
-    }
+    QStringList pages;
+    for (int page = 1; page <= count; ++page)
+        pages << u"Письмо, страница %1"_s.arg(page);
+    return pages;
 }
 
 // Every file under the folder.
@@ -124,7 +117,7 @@ protected:
 TEST_F(PrintSpoolTest, TheSpoolIsHandedOverFromTheSessionFolderAndGoesWithTheJob)
 {
     const QString pdf = m_dir.filePath(u"letter.pdf"_s);
-    printSpoolWritePdf(pdf, 3);
+    test::WriteTextPdf(pdf, printSpoolPages(3));
     const TPdfPages pages(pdf, u"letter.pdf"_s, {});
     {
         TPrintSpool spool(u"Office-Laser"_s, u"letter.pdf"_s);
@@ -166,7 +159,7 @@ TEST(PrintSpoolChild, DrawsALongPrintJob)
 TEST_F(PrintSpoolTest, AKilledSessionsSpoolGoesAtTheNextStart)
 {
     const QString pdf = m_dir.filePath(u"long.pdf"_s);
-    printSpoolWritePdf(pdf, 400);
+    test::WriteTextPdf(pdf, printSpoolPages(400));
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"TARN_SPOOL_TEST_PDF"_s, pdf);
