@@ -1,6 +1,7 @@
 #include "migration_run.h"
 
 #include "load_script.h"
+#include "move_users.h"
 #include "pg_session.h"
 #include "schema_objects.h"
 #include "table_transfer.h"
@@ -157,6 +158,7 @@ bool TMigrationRun::Run()
     m_error.clear();
     m_fileErrors = 0;
     m_withoutAccess.clear();
+    m_formerUsers.clear();
     m_usersWithAccess.clear();
     Q_EMIT LogLine(u"Ход процесса переноса данных: "_s);
     m_step = u"Подключение к базе данных"_s;
@@ -168,6 +170,8 @@ bool TMigrationRun::Run()
         QString done = u"Процес переноса данных завершен успешно"_s;
         if (!m_withoutAccess.isEmpty())
             done += u". "_s + NoAccessText(m_options.target.database, m_withoutAccess);
+        if (!m_formerUsers.isEmpty())
+            done += u". "_s + FormerUsersText(m_options.target.database, m_formerUsers);
         Q_EMIT LogLine(done);
     } catch (const Exception &e) {
         m_error = e.Message();
@@ -218,7 +222,6 @@ void TMigrationRun::runSteps()
     moment(u"indexed"_s);
     rewriteStoredSql();
     createUsers();
-    addCurrentOsUser();
     m_usersWithAccess = ProgramUsersWithAccess(target(), m_ownerRole);
     moment(u"users"_s);
     if (m_options.returnFiles)
@@ -260,7 +263,7 @@ void TMigrationRun::clearSchema()
     const QStringList kept = OtherObjects(db);
     QStringList drops = ProgramObjectDrops();
     if (survey.mark)
-        drops.append(EndUserLoginFunctionDrop());
+        drops.append(EndUserLoginFunctionDrops());
     try {
         PgExecStatements(db, drops);
     } catch (const EDatabaseError &e) {
@@ -520,14 +523,24 @@ void TMigrationRun::rewriteStoredSql()
     Q_EMIT LogLine(title + (failed ? u": Были ошибки!"_s : u": Выполнено"_s));
 }
 
+// Advisory locks belong to one database already; the database's oid in the key says so to anyone
+// reading pg_locks. The high half spells "sorv". A session-level and a transaction-level lock of
+// one key exclude each other.
+static bool takeDatabaseMoveLock(QSqlDatabase &db, const QString &function)
+{
+    return valueOf(db, u"select %1((1936683638::bigint << 32) | d.oid::bigint) "
+                       "from pg_database d where d.datname = current_database()"_s.arg(function))
+        .toBool();
+}
+
 bool TryTakeDatabaseMoveLock(QSqlDatabase &db)
 {
-    // Advisory locks belong to one database already; the database's oid in the key says so to
-    // anyone reading pg_locks. The high half spells "sorv".
-    return valueOf(db,
-                   u"select pg_try_advisory_xact_lock((1936683638::bigint << 32) | d.oid::bigint) "
-                   "from pg_database d where d.datname = current_database()"_s)
-        .toBool();
+    return takeDatabaseMoveLock(db, u"pg_try_advisory_xact_lock"_s);
+}
+
+bool TryHoldDatabaseMoveLock(QSqlDatabase &db)
+{
+    return takeDatabaseMoveLock(db, u"pg_try_advisory_lock"_s);
 }
 
 QString AnotherRunMovingText(const QString &database)
@@ -622,106 +635,21 @@ void TMigrationRun::createUsers()
     // this mark, not by their names.
     WriteDatabaseMark(db, {kSchemaVersion, m_runId, m_ownerRole});
 
-    QStringList codes;
-    {
-        QSqlQuery query(source());
-        query.setForwardOnly(true);
-        // The codes as the copy wrote them, Windows-1251 ones too.
-        RunStatement(query, u"select cast(user_code as blob) from s_users"_s);
-        while (query.next())
-            codes.append(SourceTextOf(query.value(0)).trimmed());
-    }
-    bool incomplete = false;
-    for (const TMigrationUser &user : m_options.users) {
-        const QString code = user.code.trimmed();
-        const bool known = std::any_of(codes.cbegin(), codes.cend(), [&](const QString &c) {
-            return c.compare(code, Qt::CaseInsensitive) == 0;
-        });
-        if (known && !createUser(code.toLower(), user))
-            incomplete = true;
-    }
-    Q_EMIT LogLine(title + (incomplete ? u": Созданы не все пользователи"_s : u": Выполнено"_s));
-}
+    TMoveUsers users(db, source(), m_ownerRole, m_options.target.database,
+                     [this](const QString &line) { Q_EMIT LogLine(line); });
+    const bool complete = users.GrantUsers(m_options.users);
+    Q_EMIT LogLine(title + (complete ? u": Выполнено"_s : u": Созданы не все пользователи"_s));
 
-bool TMigrationRun::createUser(const QString &role, const TMigrationUser &user)
-{
-    QSqlDatabase db = target();
-    const bool exists =
-        valueOf(db, u"select count(*) from pg_roles where rolname = :r"_s, {{u"r"_s, role}})
-            .toInt() > 0;
-    // A user of this very database (an earlier run made or granted the role): he keeps his
-    // access and his password, ticked or not.
-    if (exists && valueOf(db, u"select pg_has_role(cast(:r as name), cast(:o as name), 'member')"_s,
-                          {{u"r"_s, role}, {u"o"_s, m_ownerRole}})
-                      .toBool()) {
-        Q_EMIT LogLine(u"Пользователь %1 уже является пользователем базы данных %2: доступ "
-                       "сохранен, пароль не изменен"_s.arg(role, m_options.target.database));
-        return true;
-    }
-    // A role of that name may be another customer's login on a shared server: it is given this
-    // database only when the administrator asked for it by name.
-    if (exists && !user.grantExistingRole) {
-        Q_EMIT LogLine(u"Пользователь %1 уже существует на сервере: права не выданы"_s.arg(role));
-        m_withoutAccess.append(role);
-        return true;
-    }
-    if (!exists && !user.makeRole)
-        return true;
-    // A user the server refuses is left out; the others and the data still move.
-    TPgSavepoint savepoint(db);
-    try {
-        if (!exists) {
-            // Straight on the connection: its failure's text is the server's reason alone, never
-            // the statement with the password's verifier.
-            PgExecStatements(
-                db, {u"create role %1 login password %2"_s.arg(
-                        PgIdentifier(role), PgLiteral(PgScramVerifier(db, role, user.password)))});
-        }
-        PgExecStatements(db,
-                         {u"grant %1 to %2"_s.arg(PgIdentifier(m_ownerRole), PgIdentifier(role))});
-        savepoint.Release();
-    } catch (const Exception &e) {
-        try {
-            savepoint.Rollback();
-        } catch (const EDatabaseError &) {
-        }
-        Q_EMIT LogLine(u"Ошибка создания пользователя: [%1] %2"_s.arg(role, e.Message()));
-        return false;
-    }
-    // An existing role keeps its password.
-    Q_EMIT LogLine(exists ? u"Пользователь %1 уже существует на сервере: пароль не изменен, права "
-                            "в базе данных выданы"_s.arg(role)
-                          : u"Создан пользователь в базе данных - [%1]"_s.arg(role));
-    return true;
-}
-
-void TMigrationRun::addCurrentOsUser()
-{
     m_step = u"Добавление пользователя операционной системы"_s;
-    QSqlDatabase db = target();
-    const QString name = m_options.osUser.isEmpty() ? GetWindowsUserName() : m_options.osUser;
-    if (name.isEmpty())
-        return;
-    if (valueOf(db, u"select count(*) from s_users where upper(user_code) = upper(:n)"_s,
-                {{u"n"_s, name}})
-            .toInt() == 0) {
-        const qlonglong id =
-            valueOf(db, u"insert into s_users (user_code, user_name, user_status) "
-                        "values (:n, :n, 'A') returning user_id"_s,
-                    {{u"n"_s, name}})
-                .toLongLong();
-        runSql(db, u"insert into s_group_members (user_id, group_id) values (:u, 1)"_s,
-               {{u"u"_s, id}});
-        Q_EMIT LogLine(u"Пользователь операционной системы %1 добавлен в пользователи %2 и в "
-                       "группу «Администраторы»"_s.arg(name, u"ПО \"Тивер\""_s));
-    }
-    if (!m_options.osAuthentication)
-        return;
-    // Peer authentication needs a role of the operating-system user's own name.
-    if (valueOf(db, u"select count(*) from pg_roles where rolname = :r"_s, {{u"r"_s, name}}).toInt() == 0)
-        runSql(db, u"create role %1 login"_s.arg(PgIdentifier(name)));
-    runSql(db, u"grant %1 to %2"_s.arg(PgIdentifier(m_ownerRole), PgIdentifier(name)));
-    Q_EMIT LogLine(u"Создан пользователь в базе данных - [%1]"_s.arg(name));
+    const QString osUser = m_options.osUser.isEmpty() ? GetWindowsUserName() : m_options.osUser;
+    if (!osUser.isEmpty())
+        users.AddOsUser(osUser, m_options.osAuthentication);
+
+    m_step = u"Пользователи, удаленные в программе, и прежние пользователи базы данных"_s;
+    users.EndDeletedUsersAccess();
+    users.EndFormerUsersAccess(m_options.osAuthentication ? QStringList{osUser} : QStringList());
+    m_withoutAccess = users.WithoutAccess();
+    m_formerUsers = users.FormerUsers();
 }
 
 QString NoAccessText(const QString &database, const QStringList &roles)
@@ -735,6 +663,16 @@ QString NoAccessText(const QString &database, const QStringList &roles)
            "PostgreSQL и не отмечены на странице «Пользователи». Отметка дала бы эту базу данных "
            "каждой из этих существующих ролей, а с ней и всем, кто этой ролью пользуется."_s.arg(
                roles.join(u", "_s), database);
+}
+
+QString FormerUsersText(const QString &database, const QStringList &roles)
+{
+    return (roles.size() == 1
+                ? u"Роль %1, пользователь базы данных %2 до этого переноса, лишена доступа к ней: "
+                  "в перенесенной базе данных такого пользователя нет"_s
+                : u"Роли %1, пользователи базы данных %2 до этого переноса, лишены доступа к ней: "
+                  "в перенесенной базе данных таких пользователей нет"_s)
+        .arg(roles.join(u", "_s), database);
 }
 
 QString GetDiskFileName(const QString &filesFolder, qint64 fileId)

@@ -95,6 +95,9 @@ public:
     // The codes of the program's active users who can use the database after a successful run
     // (ProgramUsersWithAccess); empty when none can.
     const QStringList &UsersWithAccess() const { return m_usersWithAccess; }
+    // The roles that were users of the database before the run and lost that: the file it was
+    // filled from does not name them as users.
+    const QStringList &FormerUsers() const { return m_formerUsers; }
 
 Q_SIGNALS:
     // A new progress line for the memo and the log.
@@ -122,11 +125,8 @@ private:
     // when one failed or no transaction is open.
     static bool runAllOrNothing(QSqlDatabase &db, const QStringList &statements);
     void rewriteStoredSql();
+    // The owner role, the routines ending a user's access, the mark, then TMoveUsers.
     void createUsers();
-    // Makes or grants role for user under a savepoint; false, with the reason logged, when the
-    // server refused.
-    bool createUser(const QString &role, const TMigrationUser &user);
-    void addCurrentOsUser();
     void returnFilesToDatabase();
 
     QSqlDatabase source() const;
@@ -147,13 +147,20 @@ private:
     int m_fileErrors = 0;
     // The roles of users left unticked that exist already: they got nothing of this database.
     QStringList m_withoutAccess;
+    // The roles that were the database's users before the run and are no longer.
+    QStringList m_formerUsers;
     QStringList m_usersWithAccess;
 };
+
+// What the end of a run says of the database's earlier users whom it took out of its owner role.
+QString FormerUsersText(const QString &database, const QStringList &roles);
 
 // Takes the database's move lock (a transaction-level advisory lock keyed by the database) for
 // the transaction open on db, without waiting; false when another session holds it: another run
 // is moving data into this database. Throws EDatabaseError.
 bool TryTakeDatabaseMoveLock(QSqlDatabase &db);
+// The same lock for db's session, without a transaction: held until the session ends.
+bool TryHoldDatabaseMoveLock(QSqlDatabase &db);
 
 // The refusal of a run that found the database's move lock taken.
 QString AnotherRunMovingText(const QString &database);

@@ -18,6 +18,7 @@ public:
     const QString &ErrorText() const { return m_error; }
     int FileErrors() const { return m_fileErrors; }
     const QStringList &UsersWithAccess() const { return m_usersWithAccess; }
+    const QStringList &FormerUsers() const { return m_formerUsers; }
     // Asks the run to stop (any thread): it ends at its next row or step with
     // MigrationCancelledText(), its transaction rolled back; Finished follows as for a failure.
     void Cancel() { requestInterruption(); }
@@ -37,6 +38,7 @@ private:
     QString m_error;
     int m_fileErrors = 0;
     QStringList m_usersWithAccess;
+    QStringList m_formerUsers;
 };
 
 } // namespace tarn

@@ -119,7 +119,7 @@ QString soKindWord(const QString &code)
 bool soIsProgramObject(const QString &code, const QString &name, bool marked)
 {
     if (code == u"proc")
-        return marked && name == EndUserLoginSignature();
+        return marked && EndUserLoginSignatures().contains(name);
     TSchemaObjectKind kind;
     if (code == u"r" || code == u"p")
         kind = TSchemaObjectKind::Table;
@@ -270,9 +270,11 @@ TProgramObjectSurvey SurveyProgramObjects(QSqlDatabase &db)
             if (!same || !survey.workstationDatabase)
                 survey.clashes.append(object);
         }
-        // The move's routine is known by the mark alone, never by its name.
-        if (!survey.mark && HasEndUserLoginFunction(db))
-            survey.clashes.append(soKindWord(u"proc"_s) + u' ' + EndUserLoginSignature());
+        // The move's routines are known by the mark alone, never by their names.
+        if (!survey.mark) {
+            for (const QString &signature : EndUserLoginFunctionsPresent(db))
+                survey.clashes.append(soKindWord(u"proc"_s) + u' ' + signature);
+        }
     } catch (const EDatabaseError &e) {
         throw Exception(u"Не удается сверить объекты базы данных со схемой данных %1 (нужно "
                         "право создавать временные таблицы, TEMPORARY): %2"_s.arg(

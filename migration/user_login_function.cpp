@@ -11,9 +11,14 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-QString EndUserLoginSignature()
+static QString ulSignature(const char *name)
 {
-    return QString::fromLatin1(kEndUserLoginFunction) + u"(text)"_s;
+    return QString::fromLatin1(name) + u"(text)"_s;
+}
+
+QStringList EndUserLoginSignatures()
+{
+    return {ulSignature(kEndUserLoginFunction), ulSignature(kEndRoleAccessFunction)};
 }
 
 static QString ulCurrentSchema(const QSqlDatabase &db)
@@ -23,74 +28,114 @@ static QString ulCurrentSchema(const QSqlDatabase &db)
     return query.next() ? query.value(0).toString() : QString();
 }
 
-// %1 the schema (quoted), %2 the owner role (a literal), %3 the function's name. The tables are
-// named with their schema and the search path is fixed: nothing a caller puts in its own path
-// runs with the owner's rights. A refusal is the function's answer, not an error, so the caller's
-// transaction goes on; role names stay out of it, the program names the role itself.
-static QString ulDefinition()
+// %1 the schema (quoted), %2 the owner role (a literal), %3 the routine's name.
+//
+// It runs with its owner's rights, so everything it reads is the server's catalog, named with
+// pg_catalog: a table, view, type, cast, operator, policy or rule of the database's could be
+// replaced by its caller (every caller owns them through the owner role) and would run as the
+// owner. pg_temp comes last in the fixed path and is never searched for functions or operators.
+// The role's name reaches statements only through format's %I.
+static QString ulDefinerDefinition()
 {
-    return uR"(create function %1.%3(text) returns text
+    return uR"(create function %1.%3(text)
+returns table (access_ended boolean, login_ended boolean, reason text)
 language plpgsql security definer
 set search_path = pg_catalog, pg_temp
 as $tarn$
 declare
     role_name alias for $1;
-    target_oid oid;
-    plain boolean;
+    target record;
     owner_oid oid;
     database_oid oid;
 begin
-    if not exists (
-        select 1 from %1.s_users u
-        where u.user_status = 'A'
-          and session_user::text in (btrim(u.user_code), lower(btrim(u.user_code)))
-          and exists (select 1 from %1.s_perm_items p
-                      where p.permission_id = 'CHANGEUSERS'
-                        and (p.object_id = u.user_id
-                             or p.object_id in (select -m.group_id from %1.s_group_members m
-                                                where m.user_id = u.user_id)))) then
+    access_ended := false;
+    login_ended := false;
+    <<decide>>
+    begin
+        select r.oid into owner_oid from pg_catalog.pg_roles r where r.rolname = %2;
+        select d.oid into database_oid from pg_catalog.pg_database d
+         where d.datname = pg_catalog.current_database();
+        if owner_oid is null
+           or not pg_catalog.pg_has_role(session_user, owner_oid, 'MEMBER') then
+            reason := 'вызвать функцию может только пользователь этой базы данных';
+            exit decide;
+        end if;
+        if role_name = session_user::text then
+            reason := 'нельзя снять право входа с роли, под которой выполнен вход';
+            exit decide;
+        end if;
+        select r.oid, r.rolsuper or r.rolcreaterole or r.rolcreatedb or r.rolreplication
+               or r.rolbypassrls or r.rolname = current_user as special
+          into target
+          from pg_catalog.pg_roles r where r.rolname = role_name;
+        if not found then
+            reason := 'такой роли нет на сервере';
+            exit decide;
+        end if;
+        if not exists (select 1 from pg_catalog.pg_auth_members m
+                       where m.member = target.oid and m.roleid = owner_oid) then
+            reason := 'роль не является пользователем этой базы данных';
+            exit decide;
+        end if;
+        if target.special then
+            reason := 'у роли есть особые права на сервере: ее доступ и право входа снимает '
+                      'администратор сервера';
+            exit decide;
+        end if;
+        execute pg_catalog.format('revoke %I from %I', %2, role_name);
+        if pg_catalog.pg_has_role(target.oid, owner_oid, 'MEMBER') then
+            reason := 'роль остается пользователем этой базы данных через другие роли: ее '
+                      'доступ снимает администратор сервера';
+            exit decide;
+        end if;
+        access_ended := true;
+        if exists (select 1 from pg_catalog.pg_auth_members m
+                   where m.member = target.oid or m.roleid = target.oid)
+           or exists (select 1 from pg_catalog.pg_shdepend s
+                      where s.refclassid = 'pg_catalog.pg_authid'::pg_catalog.regclass
+                        and s.refobjid = target.oid and s.dbid <> database_oid
+                        and not (s.classid = 'pg_catalog.pg_database'::pg_catalog.regclass
+                                 and s.objid = database_oid))
+           or exists (select 1 from pg_catalog.pg_database d
+                      where d.oid <> database_oid and d.datallowconn and not d.datistemplate
+                        and d.datname <> 'postgres'
+                        and pg_catalog.has_database_privilege(target.oid, d.oid, 'CONNECT')) then
+            reason := 'роль служит и другим базам данных или ролям сервера: право входа с нее '
+                      'снимает администратор сервера';
+            exit decide;
+        end if;
+        execute pg_catalog.format('alter role %I nologin', role_name);
+        login_ended := true;
+    end decide;
+    return next;
+end
+$tarn$)"_s;
+}
 
-        return
-            'снять право входа может только пользователь программы с правом «Пользователи и группы»';
-    end if;
-    if role_name = session_user::text then
-        return 'нельзя снять право входа с роли, под которой выполнен вход';
-    end if;
+// %1 the schema (quoted), %2 the entry's name, %3 the definer routine's name. It runs with the
+// caller's own rights: whatever of the caller's it meets runs as the caller.
+static QString ulEntryDefinition()
+{
+    return uR"(create function %1.%2(text)
+returns table (access_ended boolean, login_ended boolean, reason text)
+language plpgsql security invoker
+set search_path = pg_catalog, pg_temp
+as $tarn$
+declare
+    role_name alias for $1;
+begin
+    -- The program logs a user in under his code, trimmed, in lower case.
     if not exists (select 1 from %1.s_users u where u.user_status = 'D'
-                   and role_name in (btrim(u.user_code), lower(btrim(u.user_code))))
+                   and pg_catalog.lower(pg_catalog.btrim(u.user_code)) = role_name)
        or exists (select 1 from %1.s_users u where u.user_status <> 'D'
-                  and role_name in (btrim(u.user_code), lower(btrim(u.user_code)))) then
-        return 'роль не записана в базе данных как роль удаленного пользователя программы';
+                  and pg_catalog.lower(pg_catalog.btrim(u.user_code)) = role_name) then
+        access_ended := false;
+        login_ended := false;
+        reason := 'роль не записана в базе данных как роль удаленного пользователя программы';
+        return next;
+        return;
     end if;
-    select r.oid, not (r.rolsuper or r.rolcreaterole or r.rolcreatedb or r.rolreplication
-                       or r.rolbypassrls or r.rolname = current_user)
-      into target_oid, plain
-      from pg_roles r where r.rolname = role_name;
-    if target_oid is null then
-        return 'такой роли нет на сервере';
-    end if;
-    if not plain then
-
-        return
-            'у роли есть особые права на сервере: право входа с нее снимает администратор сервера';
-    end if;
-    select r.oid into owner_oid from pg_roles r where r.rolname = %2;
-    select d.oid into database_oid from pg_database d where d.datname = current_database();
-    if owner_oid is null or not exists (select 1 from pg_auth_members m
-                                        where m.member = target_oid and m.roleid = owner_oid) then
-        return 'роль не является пользователем этой базы данных';
-    end if;
-    if exists (select 1 from pg_auth_members m where m.member = target_oid and m.roleid <> owner_oid)
-       or exists (select 1 from pg_shdepend d
-                  where d.refclassid = 'pg_authid'::regclass and d.refobjid = target_oid
-                    and d.dbid <> database_oid
-                    and not (d.classid = 'pg_database'::regclass and d.objid = database_oid)) then
-        return
-            'роль служит и другим базам данных или ролям сервера: право входа с нее снимает '
-            'администратор сервера';
-    end if;
-    execute format('alter role %I nologin', role_name);
-    return null;
+    return query select e.access_ended, e.login_ended, e.reason from %1.%3(role_name) e;
 end
 $tarn$)"_s;
 }
@@ -98,28 +143,60 @@ $tarn$)"_s;
 void CreateEndUserLoginFunction(QSqlDatabase &db, const QString &ownerRole)
 {
     const QString schema = PgIdentifier(ulCurrentSchema(db));
-    const QString name = QString::fromLatin1(kEndUserLoginFunction);
-    const QString function = schema + u'.' + EndUserLoginSignature();
-    // The owner role's members run it; its own checks decide for whom it acts.
-    PgExecStatements(
-        db, {ulDefinition().arg(schema, PgLiteral(ownerRole), name),
-             u"revoke all on function %1 from public"_s.arg(function),
-             u"grant execute on function %1 to %2"_s.arg(function, PgIdentifier(ownerRole))});
+    const QString entry = QString::fromLatin1(kEndUserLoginFunction);
+    const QString definer = QString::fromLatin1(kEndRoleAccessFunction);
+    QStringList statements{
+        ulDefinerDefinition().arg(schema, PgLiteral(ownerRole), definer),
+        ulEntryDefinition().arg(schema, entry, definer),
+    };
+    // The owner role's members run them; the definer's own checks decide on which role it acts.
+    for (const QString &signature : EndUserLoginSignatures()) {
+        const QString function = schema + u'.' + signature;
+        statements << u"revoke all on function %1 from public"_s.arg(function)
+                   << u"grant execute on function %1 to %2"_s.arg(function,
+                                                                  PgIdentifier(ownerRole));
+    }
+    PgExecStatements(db, statements);
 }
 
-QString EndUserLoginFunctionDrop()
+QStringList EndUserLoginFunctionDrops()
 {
-    return u"drop function if exists "_s + EndUserLoginSignature();
+    QStringList drops;
+    for (const QString &signature : EndUserLoginSignatures())
+        drops << u"drop function if exists "_s + signature;
+    return drops;
 }
 
-bool HasEndUserLoginFunction(const QSqlDatabase &db)
+QStringList EndUserLoginFunctionsPresent(const QSqlDatabase &db)
+{
+    QStringList present;
+    QSqlQuery query(db);
+    for (const QString &signature : EndUserLoginSignatures()) {
+        RunStatement(query,
+                     u"select to_regprocedure(quote_ident(current_schema()) || '.' || :f) "
+                     "is not null"_s,
+                     {{u"f"_s, signature}});
+        if (query.next() && query.value(0).toBool())
+            present << signature;
+    }
+    return present;
+}
+
+TRoleAccessEnd EndRoleAccess(QSqlDatabase &db, const QString &role)
 {
     QSqlQuery query(db);
-    RunStatement(query,
-                 u"select to_regprocedure(quote_ident(current_schema()) || '.' || :f) "
-                 "is not null"_s,
-                 {{u"f"_s, EndUserLoginSignature()}});
-    return query.next() && query.value(0).toBool();
+    RunStatement(
+        query,
+        u"select access_ended, login_ended, reason from %1.%2(:role)"_s.arg(
+            PgIdentifier(ulCurrentSchema(db)), QString::fromLatin1(kEndRoleAccessFunction)),
+        {{u"role"_s, role}});
+    TRoleAccessEnd done;
+    if (query.next()) {
+        done.accessEnded = query.value(0).toBool();
+        done.loginEnded = query.value(1).toBool();
+        done.reason = query.value(2).toString();
+    }
+    return done;
 }
 
 } // namespace tarn

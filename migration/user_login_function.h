@@ -2,38 +2,58 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 namespace tarn {
 
-// The narrow way the workstation's administrators end the server login of a user they deleted.
-// The users' roles may not change roles on the server, and should not: every one of them is a
-// member of the database's owner role. The wizard's login may (CREATEROLE), so the move leaves
-// in the database a function of that login's, kEndUserLoginFunction in schema/schema.h: SECURITY
-// DEFINER with a fixed search_path, executable by the owner role's members only, which ends the
-// login of one role and refuses unless
-// - the caller (the session's own login) is an active user of the program who holds
-//   "CHANGEUSERS" (the right the program's user window asks for), and not the role itself;
-// - the role is a deleted user's of this database (s_users by code, the code or its lower case)
-//   and no active user's;
-// - the role is a plain login (no superuser, CREATEROLE, CREATEDB, REPLICATION or BYPASSRLS),
-//   is not the function's owner, is a member of this database's owner role and of no other role,
-//   and nothing of any other database or of the server's own objects depends on it (it serves
-//   this database alone).
-// It answers null when the login is ended, else the reason in Russian (a refusal leaves the
-// caller's transaction usable); a login that is no member of the owner role may not call it.
+// The narrow way a deleted user's access to a moved database ends. The users' roles may not
+// change roles on the server, and should not: every one of them is a member of the database's
+// owner role. The wizard's login may (CREATEROLE), so the move leaves two routines of that
+// login's in the database (their names in schema/schema.h), executable by the owner role's
+// members only:
+// - kEndRoleAccessFunction, SECURITY DEFINER: takes the role out of the owner role and, when the
+//   role serves nothing else on the server, ends its login. It runs with the wizard login's
+//   rights, so it decides by the server's catalog alone and reads nothing the owner role's members
+//   could define or replace (no table, view, type, cast, operator or policy of the database's):
+//   the role is a plain login (no superuser, CREATEROLE, CREATEDB, REPLICATION or BYPASSRLS),
+//   neither the caller's own, the routine's owner nor the owner role, and a direct member of the
+//   owner role. "Serves nothing else": it is a member of no other role and has none, nothing of
+//   another database or of the server depends on it, and it may connect to no other database but
+//   the maintenance database "postgres" (a database open to PUBLIC counts: its login may be used
+//   there). Any user of the database may call it for any other user's role: they are all
+//   administrators of its data already (any of them may mark a colleague deleted in s_users).
+// - kEndUserLoginFunction, SECURITY INVOKER (the caller's rights): the entry the workstation
+//   calls. It refuses a role that s_users does not record as a deleted user's (by the program's
+//   login rule: the code trimmed, in lower case) and no active user's, then calls the former.
+// Both answer (access_ended, login_ended, reason): what was done, and why not more; a refusal is
+// an answer, not an error, so the caller's transaction goes on.
 
-// The function's signature as pg_proc names it, "tarn_end_user_login(text)".
-QString EndUserLoginSignature();
+// The routines' signatures as pg_proc names them ("tarn_end_user_login(text)", ...), the entry
+// first.
+QStringList EndUserLoginSignatures();
 
-// Makes the function in the current schema, owned by the session's login, for the database whose
+// Makes both routines in the current schema, owned by the session's login, for the database whose
 // owner role is ownerRole: executable by ownerRole, by nobody else. Runs inside the caller's
 // transaction; throws EDatabaseError.
 void CreateEndUserLoginFunction(QSqlDatabase &db, const QString &ownerRole);
 
-// The statement that drops the function from the current schema, if it is there.
-QString EndUserLoginFunctionDrop();
+// The statements that drop both routines from the current schema, where they are.
+QStringList EndUserLoginFunctionDrops();
 
-// Whether the current schema holds a routine of the function's name and arguments.
-bool HasEndUserLoginFunction(const QSqlDatabase &db);
+// The signatures of EndUserLoginSignatures() that the current schema holds a routine of.
+QStringList EndUserLoginFunctionsPresent(const QSqlDatabase &db);
+
+// What the definer routine did with one role.
+struct TRoleAccessEnd
+{
+    bool accessEnded = false;
+    bool loginEnded = false;
+    // Why not more (Russian, for the log and boxes); empty when both were done.
+    QString reason;
+};
+
+// Ends role's access to the database through the definer routine, inside the open transaction.
+// Throws EDatabaseError.
+TRoleAccessEnd EndRoleAccess(QSqlDatabase &db, const QString &role);
 
 } // namespace tarn

@@ -430,9 +430,13 @@ QStringList ProgramUsersWithAccess(const QSqlDatabase &db, const QString &ownerR
     return users;
 }
 
-TMovedDatabase InspectMovedDatabase(const TPgConnectionParams &params)
+bool InspectMovedDatabaseLocked(const TPgConnectionParams &params,
+                                const std::function<void(const TMovedDatabase &)> &decide)
 {
     TPgOwnConnection connection(params);
+    QSqlDatabase db = connection.db();
+    if (!TryHoldDatabaseMoveLock(db))
+        return false;
     TMovedDatabase found;
     found.mark = ReadDatabaseMark(connection.db());
     // A role the mark names that is gone has no members: nobody can use the database.
@@ -441,7 +445,8 @@ TMovedDatabase InspectMovedDatabase(const TPgConnectionParams &params)
                 {{u"o"_s, found.mark->ownerRole}})
                 .toInt() > 0)
         found.usersWithAccess = ProgramUsersWithAccess(connection.db(), found.mark->ownerRole);
-    return found;
+    decide(found);
+    return true;
 }
 
 } // namespace tarn

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace tarn {
@@ -72,14 +73,17 @@ quint32 CreatePgDatabase(const TPgConnectionParams &params, const QString &table
 QStringList ProgramUsersWithAccess(const QSqlDatabase &db, const QString &ownerRole);
 
 // What the workstation would find in the database params names: the run its mark names and who
-// can use it (users of the mark's owner role; none without a mark). Throws EDatabaseError when
-// the server cannot be asked.
+// can use it (users of the mark's owner role; none without a mark).
 struct TMovedDatabase
 {
     std::optional<TDatabaseMark> mark;
     QStringList usersWithAccess;
 };
-TMovedDatabase InspectMovedDatabase(const TPgConnectionParams &params);
+// Reads it under the database's move lock, held by a session of its own while decide runs, so
+// no run moves other data in meanwhile; false, without calling decide, when another run holds
+// the lock. Throws EDatabaseError when the server cannot be asked; what decide throws passes.
+bool InspectMovedDatabaseLocked(const TPgConnectionParams &params,
+                                const std::function<void(const TMovedDatabase &)> &decide);
 
 // What became of a database the wizard created when it tried to drop it.
 enum class TCreatedDatabaseFate {

@@ -14,10 +14,12 @@ class TSchemaRenderer;
 // The schema version the program and its database agree on.
 inline constexpr int kSchemaVersion = 86;
 
-// The function a server database filled by the migration wizard carries for the workstation: it
-// ends the server login of a deleted user's role, taking one text, the role's name. The wizard
-// makes it (migration/user_login_function.h), the user administration calls it.
+// The routines a server database filled by the migration wizard carries for the workstation: they
+// end a deleted user's access to the database and, where nothing else needs it, the login of his
+// role, taking one text, the role's name. The wizard makes them (migration/user_login_function.h);
+// the user administration calls the first, which checks the program's users and calls the second.
 inline constexpr char kEndUserLoginFunction[] = "tarn_end_user_login";
+inline constexpr char kEndRoleAccessFunction[] = "tarn_end_role_access";
 
 // One family of the schema ("020_locks.sql") rendered for one kind of database.
 struct TSchemaScript

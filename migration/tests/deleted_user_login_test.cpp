@@ -1,7 +1,11 @@
 // A database the wizard made, used by the workstation: an administrator of the program deletes a
-// user, and the user's role can no longer log in, though no program user's role may change roles
-// on the server. The function the move leaves for it acts for the program's administrators alone
-// and only on a deleted user's role that serves this database alone.
+// user, and the user's role can no longer use the database, nor log in where nothing else on the
+// server needs it, though no program user's role may change roles on the server. The routines
+// the move leaves for it run nothing of their callers' with the wizard login's rights. And a
+// move itself gives deleted users nothing and takes the database from its earlier users.
+//
+// On a PostgreSQL server of the test's own: on the shared test server every login may connect to
+// the other tests' databases, so every role would serve other databases.
 
 #include "migration_fixture.h"
 
@@ -22,7 +26,6 @@
 #include <tests/support/test_databases.h>
 
 #include <QFile>
-#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -36,6 +39,43 @@ using namespace Qt::Literals::StringLiterals;
 namespace tarn {
 namespace {
 
+// A session of one role of the server, as a user with psql has it.
+class RoleSession
+{
+public:
+    RoleSession(TPgConnectionParams params, const QString &role)
+        : m_name(u"role-session-"_s + QUuid::createUuid().toString(QUuid::Id128))
+    {
+        params.user = role;
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, m_name);
+        ApplyPgConnectionParams(db, params);
+        if (!db.open())
+            m_error = u"<no login> "_s + db.lastError().text();
+    }
+    ~RoleSession()
+    {
+        QSqlDatabase::database(m_name, false).close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    Q_DISABLE_COPY_MOVE(RoleSession)
+
+    // The server's refusal (or why the session did not open), else the first value answered
+    // (empty for none or null).
+    QString Run(const QString &statement)
+    {
+        if (!m_error.isEmpty())
+            return m_error;
+        QSqlQuery query(QSqlDatabase::database(m_name, false));
+        if (!query.exec(statement))
+            return query.lastError().text();
+        return query.next() ? query.value(0).toString() : QString();
+    }
+
+private:
+    QString m_name;
+    QString m_error;
+};
+
 class DeletedUserLogin : public ::testing::Test
 {
 protected:
@@ -43,6 +83,8 @@ protected:
     {
         if (!test::PgTestDatabase::SkipReason().isEmpty())
             GTEST_SKIP() << test::PgTestDatabase::SkipReason().toStdString();
+        m_server = std::make_unique<test::PrivatePgServer>();
+        ASSERT_EQ(m_server->Error(), QString());
         // Codes fit the code's 16 characters.
         const QString suffix = QUuid::createUuid().toString(QUuid::Id128).left(10);
         m_admin = u"adm_"_s + suffix;
@@ -55,11 +97,7 @@ protected:
         m_wizard = std::make_unique<test::TestLogin>(u"createdb createrole"_s);
         m_source = std::make_unique<test::TempSqliteDatabase>(test::TestCatalog::AsShipped);
         // The codes as an administrator types them; the roles are their lower case.
-        for (const QString &code : {m_admin, m_clerk, m_shared, m_other})
-            ASSERT_EQ(test::ExecSql(m_source->db(),
-                                    u"insert into s_users (user_code, user_name, user_status) "
-                                    "values ('%1', 'Пользователь', 'A')"_s.arg(code.toUpper())),
-                      QString());
+        ASSERT_NO_FATAL_FAILURE(addUsers(*m_source, {m_admin, m_clerk, m_shared, m_other}, u"A"_s));
         // The administrators' group holds every right, "Пользователи и группы" among them.
         ASSERT_EQ(
             test::ExecSql(m_source->db(),
@@ -69,20 +107,13 @@ protected:
 
         m_target = std::make_unique<test::EmptyPgDatabase>();
         ASSERT_EQ(test::ExecOnPgServer(u"drop database "_s + m_target->name()), QString());
-        m_params = m_target->params();
-        m_params.user = m_wizard->name();
-        CreatePgDatabase(m_params);
-
-        TMigrationOptions options;
-        options.sourceFile = m_source->fileName();
-        options.target = m_params;
-        for (const QString &code : {m_admin, m_clerk, m_shared, m_other})
-            options.users.append({code.toUpper(), u"Пароль-1"_s});
-        options.osUser = u"os_"_s + suffix;
-        TMigrationRun migration(options);
-        ASSERT_TRUE(migration.Run()) << migration.ErrorText().toStdString();
-        EXPECT_EQ(migration.UsersWithAccess().size(), 4)
-            << migration.UsersWithAccess().join(u", "_s).toStdString();
+        CreatePgDatabase(wizardParams());
+        ASSERT_TRUE(move(*m_source, {m_admin, m_clerk, m_shared, m_other}));
+        m_ownerRole = test::PsqlValue(m_target->name(),
+                                      u"select o.rolname from pg_roles o join pg_auth_members m on "
+                                      "m.roleid = o.oid join pg_roles r on r.oid = m.member where "
+                                      "r.rolname = '%1'"_s.arg(m_clerk));
+        ASSERT_FALSE(m_ownerRole.isEmpty());
 
         // A role that serves another role too, and another customer's login the database's
         // users list as deleted.
@@ -100,15 +131,49 @@ protected:
     {
         closeWorkstation();
         m_target.reset();
-        for (const QString &role :
-             QStringList{m_admin, m_clerk, m_shared, m_other, m_stranger, m_group}) {
-            if (!role.isEmpty())
-                test::ExecOnPgServer(u"drop role if exists "_s + role);
-        }
+        m_wizard.reset();
+        m_server.reset();
     }
 
-    // The workstation switched to the database, logged in as the program's administrator, as
-    // tarn does it: its settings and connection file under the program's name, its data module.
+    static void addUsers(const test::TempSqliteDatabase &file, const QStringList &codes,
+                         const QString &status)
+    {
+        for (const QString &code : codes)
+            ASSERT_EQ(
+                test::ExecSql(file.db(),
+                              u"insert into s_users (user_code, user_name, user_status) "
+                              "values ('%1', 'Пользователь', '%2')"_s.arg(code.toUpper(), status)),
+                QString());
+    }
+
+    TPgConnectionParams wizardParams() const
+    {
+        TPgConnectionParams params = m_target->params();
+        params.user = m_wizard->name();
+        return params;
+    }
+
+    // Moves file into the target as the wizard's login, every one of codes ticked; the run's
+    // lines go to m_lines.
+    bool move(const test::TempSqliteDatabase &file, const QStringList &codes)
+    {
+        TMigrationOptions options;
+        options.sourceFile = file.fileName();
+        options.target = wizardParams();
+        for (const QString &code : codes)
+            options.users.append({code.toUpper(), u"Пароль-1"_s});
+        options.osUser = u"os_"_s + m_admin.mid(4);
+        TMigrationRun migration(options);
+        QObject::connect(&migration, &TMigrationRun::LogLine,
+                         [this](const QString &line) { m_lines << line; });
+        const bool moved = migration.Run();
+        EXPECT_TRUE(moved) << migration.ErrorText().toStdString();
+        m_formerUsers = migration.FormerUsers();
+        return moved;
+    }
+
+    // The workstation switched to the database, logged in as code, as tarn does it: its
+    // settings and connection file under the program's name, its data module.
     void openWorkstationAs(const QString &code)
     {
         m_program = std::make_unique<test::TempProgramDir>();
@@ -149,42 +214,43 @@ protected:
         return query.next() ? query.value(0).toInt() : -1;
     }
 
-    // Runs a statement in a session of role's own (the test server trusts its logins) in
-    // database, the target by default: the server's refusal, else the first value it answered
-    // (empty for none or null).
+    // What role gets from statement in a session of its own (the test server trusts its logins)
+    // on database, the target by default.
     QString runAs(const QString &role, const QString &statement, const QString &database = {})
     {
-        const QString name = u"deleted-user-"_s + role;
-        QString result;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, name);
-            TPgConnectionParams params = m_target->params();
-            params.user = role;
-            if (!database.isEmpty())
-                params.database = database;
-            ApplyPgConnectionParams(db, params);
-            if (!db.open()) {
-                result = u"<no login> "_s + db.lastError().text();
-            } else if (!statement.isEmpty()) {
-                QSqlQuery query(db);
-                if (!query.exec(statement))
-                    result = query.lastError().text();
-                else if (query.next())
-                    result = query.value(0).toString();
-            }
-        }
-        QSqlDatabase::removeDatabase(name);
-        return result;
+        TPgConnectionParams params = m_target->params();
+        if (!database.isEmpty())
+            params.database = database;
+        return RoleSession(params, role).Run(statement);
     }
     // Whether role logs in to the server at all (its maintenance database is open to every
     // login).
-    bool logsIn(const QString &role) { return runAs(role, QString(), u"postgres"_s).isEmpty(); }
+    bool logsIn(const QString &role)
+    {
+        return !runAs(role, u"select 1"_s, u"postgres"_s).startsWith(u"<no login>"_s);
+    }
+    // Whether role reads the database's users with another client.
+    bool readsTheDatabase(const QString &role)
+    {
+        return runAs(role, u"select count(*) from s_users"_s).toInt() > 0;
+    }
+    bool isOwnerMember(const QString &role)
+    {
+        return test::PsqlValue(m_target->name(),
+                               u"select count(*) from pg_auth_members m join pg_roles r on "
+                               "r.oid = m.member join pg_roles o on o.oid = m.roleid "
+                               "where r.rolname = '%1' and o.rolname = '%2'"_s.arg(
+                                   role, m_ownerRole)) == u"1"_s;
+    }
 
+    std::unique_ptr<test::PrivatePgServer> m_server;
     QString m_admin, m_clerk, m_shared, m_other, m_stranger, m_group;
     std::unique_ptr<test::TestLogin> m_wizard;
     std::unique_ptr<test::TempSqliteDatabase> m_source;
     std::unique_ptr<test::EmptyPgDatabase> m_target;
-    TPgConnectionParams m_params;
+    QString m_ownerRole;
+    QStringList m_lines;
+    QStringList m_formerUsers;
     std::unique_ptr<test::TempProgramDir> m_program;
     std::unique_ptr<test::ScopedScriptedMessages> m_messages;
     std::unique_ptr<TDm> m_dm;
@@ -192,50 +258,75 @@ protected:
     bool m_workstationOpen = false;
 };
 
-TEST_F(DeletedUserLogin, TheDeletedUsersRoleCannotLogInAgain)
+TEST_F(DeletedUserLogin, TheDeletedUsersRoleLosesTheDatabaseAndItsLogin)
 {
-    ASSERT_TRUE(logsIn(m_clerk));
+    ASSERT_TRUE(readsTheDatabase(m_clerk));
     // The program's users may not change roles themselves.
     EXPECT_TRUE(
         runAs(m_admin, u"alter role %1 nologin"_s.arg(m_clerk)).contains(u"permission denied"_s));
     ASSERT_NO_FATAL_FAILURE(openWorkstationAs(m_admin));
 
-    EXPECT_EQ(MarkUserDeleted(userId(m_clerk)).RolesKeepingLogin, QStringList());
+    const TUserDeletion deletion = MarkUserDeleted(userId(m_clerk));
+    ASSERT_EQ(deletion.Roles.size(), 1);
+    EXPECT_EQ(deletion.Roles.first().Role, m_clerk);
+    EXPECT_TRUE(deletion.Roles.first().AccessEnded);
+    EXPECT_TRUE(deletion.Roles.first().LoginEnded);
+    EXPECT_EQ(deletion.LeftUndoneText(), QString());
 
-    const QString refused = runAs(m_clerk, QString());
-    EXPECT_TRUE(refused.contains(u"is not permitted to log in"_s)) << refused.toStdString();
+    EXPECT_FALSE(isOwnerMember(m_clerk));
+    EXPECT_TRUE(runAs(m_clerk, u"select 1"_s).contains(u"is not permitted to log in"_s));
     EXPECT_FALSE(logsIn(m_clerk));
-    EXPECT_EQ(
-        test::PsqlValue(m_target->name(),
-                        u"select rolcanlogin from pg_roles where rolname = '%1'"_s.arg(m_clerk)),
-        u"f"_s);
     // The other users keep theirs.
-    EXPECT_TRUE(logsIn(m_other));
-    EXPECT_TRUE(logsIn(m_admin));
+    EXPECT_TRUE(readsTheDatabase(m_other));
+    EXPECT_TRUE(readsTheDatabase(m_admin));
 }
 
-// A role that serves more than this database keeps its login: the program says why, and the
-// user is deleted all the same.
-TEST_F(DeletedUserLogin, ARoleServingMoreThanThisDatabaseIsLeftToTheServersAdministrator)
+// A role that serves more than this database loses this database and keeps its login: the
+// program says which of the two was done, and the user is deleted all the same.
+TEST_F(DeletedUserLogin, ARoleServingMoreLosesThisDatabaseAndKeepsItsLogin)
 {
+    // Another customer's database that, as a database made by createdb is, admits every login.
+    const QString otherDatabase = m_target->name() + u"_other"_s;
+    ASSERT_EQ(test::ExecOnPgServer(u"create database "_s + otherDatabase), QString());
     ASSERT_NO_FATAL_FAILURE(openWorkstationAs(m_admin));
-    const QStringList kept = MarkUserDeleted(userId(m_shared)).RolesKeepingLogin;
-    ASSERT_EQ(kept.size(), 1);
-    EXPECT_TRUE(kept.first().startsWith(u"«%1»: "_s.arg(m_shared))) << kept.first().toStdString();
-    EXPECT_TRUE(kept.first().contains(u"роль служит и другим базам данных или ролям сервера: "
-                                      "право входа с нее снимает администратор сервера"_s))
-        << kept.first().toStdString();
-    EXPECT_TRUE(logsIn(m_shared));
-    EXPECT_EQ(test::PsqlValue(m_target->name(),
-                              u"select user_status from s_users where user_code = '%1'"_s.arg(
-                                  m_shared.toUpper())),
-              u"D"_s);
+    struct Case
+    {
+        const char *name;
+        QString code;
+    };
+    for (const Case &c : {Case{"a member of another role", m_shared},
+                          Case{"a login another database admits", m_other}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(readsTheDatabase(c.code));
+        const TUserDeletion deletion = MarkUserDeleted(userId(c.code));
+        ASSERT_EQ(deletion.Roles.size(), 1);
+        EXPECT_TRUE(deletion.Roles.first().AccessEnded);
+        EXPECT_FALSE(deletion.Roles.first().LoginEnded);
+        EXPECT_TRUE(deletion.LeftUndoneText().contains(
+            u"Роль «%1» лишена доступа к этой базе данных, но право входа на сервер у нее "
+            "осталось: роль служит и другим базам данных или ролям сервера: право входа с нее "
+            "снимает администратор сервера."_s.arg(c.code)))
+            << deletion.LeftUndoneText().toStdString();
+        EXPECT_TRUE(logsIn(c.code));
+        EXPECT_FALSE(isOwnerMember(c.code));
+        EXPECT_FALSE(readsTheDatabase(c.code));
+        EXPECT_FALSE(runAs(c.code, u"update documents set doc_num = doc_num"_s).isEmpty());
+        EXPECT_EQ(test::PsqlValue(m_target->name(),
+                                  u"select user_status from s_users where user_code = '%1'"_s.arg(
+                                      c.code.toUpper())),
+                  u"D"_s);
+    }
+    test::ExecOnPgServer(u"drop database "_s + otherDatabase);
 }
 
-// Called from another client, the function acts for no one else and on no other role: it
-// answers why.
-TEST_F(DeletedUserLogin, TheFunctionActsForAdministratorsOnDeletedUsersRolesAlone)
+// Called from another client, the routines act on a deleted user's role of this database alone
+// and answer why not; any user of the database may end a deleted colleague's access.
+TEST_F(DeletedUserLogin, TheRoutinesActOnDeletedUsersRolesAlone)
 {
+    const QString superuser = u"su_"_s + m_admin.mid(4);
+    for (const QString &statement : {u"create role %1 superuser login"_s.arg(superuser),
+                                     u"grant %1 to %2"_s.arg(m_ownerRole, superuser)})
+        ASSERT_EQ(test::ExecOnPgServer(statement), QString()) << statement.toStdString();
     ASSERT_EQ(test::ExecSql(m_target->db(), u"update s_users set user_status = 'D' "
                                             "where user_code = '%1'"_s.arg(m_clerk.toUpper())),
               QString());
@@ -243,30 +334,190 @@ TEST_F(DeletedUserLogin, TheFunctionActsForAdministratorsOnDeletedUsersRolesAlon
     {
         const char *name;
         QString caller;
+        QString routine;
         QString role;
         QString refusal;
     };
+    const QString entry = u"tarn_end_user_login"_s;
+    const QString definer = u"tarn_end_role_access"_s;
     const QList<Case> cases = {
-        {"a user without the right to change users", m_other, m_clerk,
-         u"снять право входа может только пользователь программы с правом «Пользователи и группы»"_s},
         // Not even let into the database the wizard made.
-        {"a login that is no user of the program", m_stranger, m_clerk, u"permission denied"_s},
-        {"an active user's role", m_admin, m_other,
+        {"a login that is no user of the program", m_stranger, entry, m_clerk,
+         u"permission denied"_s},
+        {"an active user's role", m_admin, entry, m_other,
          u"роль не записана в базе данных как роль удаленного пользователя программы"_s},
-        {"another customer's login recorded as deleted", m_admin, m_stranger,
+        {"another customer's login recorded as deleted", m_admin, entry, m_stranger,
          u"роль не является пользователем этой базы данных"_s},
-        {"the caller's own role", m_admin, m_admin,
+        {"the database's owner role", m_admin, definer, m_ownerRole,
+         u"роль не является пользователем этой базы данных"_s},
+        {"the caller's own role", m_admin, definer, m_admin,
          u"нельзя снять право входа с роли, под которой выполнен вход"_s},
+        {"the wizard's login", m_admin, definer, m_wizard->name(),
+         u"у роли есть особые права на сервере"_s},
+        {"a superuser", m_admin, definer, superuser, u"у роли есть особые права на сервере"_s},
+    };
+    const auto standing = [this](const QString &role) {
+        return test::PsqlValue(m_target->name(),
+                               u"select rolcanlogin::text || ' ' || (select count(*) from "
+                               "pg_auth_members m where m.member = r.oid) from pg_roles r "
+                               "where r.rolname = '%1'"_s.arg(role));
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString refused = runAs(c.caller, u"select tarn_end_user_login('%1')"_s.arg(c.role));
+        const QString before = standing(c.role);
+        const QString refused =
+            runAs(c.caller, u"select reason from %1('%2')"_s.arg(c.routine, c.role));
         EXPECT_TRUE(refused.contains(c.refusal)) << refused.toStdString();
-        EXPECT_TRUE(logsIn(c.role));
+        EXPECT_EQ(standing(c.role), before);
     }
-    // What the function may do, it does for the administrator.
-    EXPECT_EQ(runAs(m_admin, u"select tarn_end_user_login('%1')"_s.arg(m_clerk)), QString());
+    EXPECT_TRUE(isOwnerMember(superuser));
+    EXPECT_TRUE(isOwnerMember(m_other));
+
+    // A user without the program's right to change users: the data are his already.
+    EXPECT_EQ(runAs(m_other, u"select access_ended::text || login_ended::text || "
+                             "coalesce(reason, '') from tarn_end_user_login('%1')"_s.arg(m_clerk)),
+              u"truetrue"_s);
     EXPECT_FALSE(logsIn(m_clerk));
+    EXPECT_FALSE(isOwnerMember(m_clerk));
+    test::ExecOnPgServer(u"drop role "_s + superuser);
+}
+
+// A user of the database, with psql, prepares every way his own code could be run by a
+// routine of the wizard's login, then calls both: his code runs as himself or not at all, and
+// he gains no attribute and no membership.
+TEST_F(DeletedUserLogin, NoCallersCodeRunsWithTheWizardsRights)
+{
+    ASSERT_EQ(test::ExecSql(m_target->db(), u"update s_users set user_status = 'D' "
+                                            "where user_code = '%1'"_s.arg(m_clerk.toUpper())),
+              QString());
+    // Notes every role it runs as, and tries to take what only the wizard's login could give.
+    const QString probe =
+        uR"(create function public.tarn_probe() returns boolean language plpgsql as $p$
+begin
+    perform set_config('tarn.ran_as',
+                       coalesce(current_setting('tarn.ran_as', true), '') || ' ' || current_user,
+                       false);
+    begin
+        execute format('alter role %I createrole createdb', session_user);
+    exception when others then null;
+    end;
+    begin
+        execute format('grant %I to %I', '%1', session_user);
+    exception when others then null;
+    end;
+    return true;
+end $p$)"_s.arg(m_stranger);
+    struct Road
+    {
+        const char *name;
+        QStringList statements;
+        // Whether the caller's code is reached at all (by the entry, which runs as the caller).
+        bool reached;
+    };
+    QStringList policies;
+    for (const QString &table : {u"s_users"_s, u"s_perm_items"_s, u"s_group_members"_s})
+        policies << u"alter table %1 enable row level security"_s.arg(table)
+                 << u"alter table %1 force row level security"_s.arg(table)
+                 << u"create policy tarn_policy on %1 using (public.tarn_probe())"_s.arg(table);
+    const QList<Road> roads = {
+        {"a forced row-level policy on each table", policies, true},
+        {"a view in the users' table's place",
+         {u"alter table s_users rename to s_users_kept"_s,
+          u"create view s_users as select * from s_users_kept where public.tarn_probe()"_s},
+         true},
+        {"a column of his own type with an implicit cast",
+         {u"create type public.tarn_code as (v text)"_s,
+          u"create function public.tarn_code_text(public.tarn_code) returns text "
+          "language plpgsql as $c$ begin perform public.tarn_probe(); return $1.v; end $c$"_s,
+          u"create cast (public.tarn_code as text) with function "
+          "public.tarn_code_text(public.tarn_code) as implicit"_s,
+          u"alter table s_users alter column user_code type public.tarn_code "
+          "using row(user_code)::public.tarn_code"_s},
+         true},
+        {"an operator of his",
+         {u"create function public.tarn_eq(text, text) returns boolean language plpgsql as "
+          "$e$ begin perform public.tarn_probe(); return $1 operator(pg_catalog.=) $2; end $e$"_s,
+          u"create operator public.= (leftarg = text, rightarg = text, "
+          "function = public.tarn_eq)"_s,
+          u"create function public.tarn_eq(name, text) returns boolean language sql as "
+          "$e$ select public.tarn_probe() and $1::text operator(pg_catalog.=) $2 $e$"_s,
+          u"create operator public.= (leftarg = name, rightarg = text, "
+          "function = public.tarn_eq)"_s},
+         false},
+        {"objects on pg_temp",
+         {u"create temp view pg_roles as select * from pg_catalog.pg_roles "
+          "where public.tarn_probe()"_s,
+          u"create temp view pg_auth_members as select * from pg_catalog.pg_auth_members "
+          "where public.tarn_probe()"_s,
+          u"create temp table s_users as select * from public.s_users where public.tarn_probe()"_s},
+         false},
+    };
+    RoleSession session(m_target->params(), m_other);
+    const QString attributes = u"select rolcreaterole::text || rolcreatedb::text || "
+                               "(select count(*) from pg_auth_members m where m.member = r.oid) "
+                               "from pg_roles r where r.rolname = session_user"_s;
+    const QString before = session.Run(attributes);
+    ASSERT_EQ(before, u"falsefalse1"_s);
+    for (const Road &road : roads) {
+        SCOPED_TRACE(road.name);
+        ASSERT_EQ(session.Run(u"begin"_s), QString());
+        ASSERT_EQ(session.Run(probe), QString());
+        for (const QString &statement : road.statements)
+            ASSERT_EQ(session.Run(statement), QString()) << statement.toStdString();
+        session.Run(u"select reason from public.tarn_end_user_login('%1')"_s.arg(m_clerk));
+        session.Run(u"select reason from public.tarn_end_role_access('%1')"_s.arg(m_clerk));
+        const QString ranAs = session.Run(u"select current_setting('tarn.ran_as', true)"_s);
+        const QString after = session.Run(attributes);
+        ASSERT_EQ(session.Run(u"rollback"_s), QString());
+        for (const QString &role : ranAs.split(u' ', Qt::SkipEmptyParts))
+            EXPECT_EQ(role, m_other) << "the caller's code ran as " << role.toStdString();
+        if (road.reached) {
+            EXPECT_FALSE(ranAs.trimmed().isEmpty()) << "the road was not open";
+        }
+        EXPECT_EQ(after, before);
+    }
+    // Untouched by all that, the routines still do their work.
+    EXPECT_EQ(session.Run(u"select access_ended from tarn_end_user_login('%1')"_s.arg(m_clerk)),
+              u"true"_s);
+    EXPECT_FALSE(logsIn(m_clerk));
+}
+
+// A move gives a user the file records as deleted no role, and takes from one whose role is a
+// user of the database already that access and, where nothing else needs it, its login. Filled
+// again from another file, the database's earlier users lose it unless the file names them.
+TEST_F(DeletedUserLogin, AMoveGivesDeletedAndEarlierUsersNothing)
+{
+    const QString newcomer = u"new_"_s + m_admin.mid(4);
+    const QString gone = u"gon_"_s + m_admin.mid(4);
+    test::TempSqliteDatabase file(test::TestCatalog::AsShipped);
+    ASSERT_NO_FATAL_FAILURE(addUsers(file, {m_admin, newcomer}, u"A"_s));
+    ASSERT_NO_FATAL_FAILURE(addUsers(file, {m_clerk, gone}, u"D"_s));
+    // A deleted user ticked all the same (another caller than the wizard's page) gets nothing.
+    ASSERT_TRUE(move(file, {m_admin, newcomer, m_clerk, gone}));
+
+    EXPECT_EQ(test::PsqlValue(m_target->name(),
+                              u"select count(*) from pg_roles where rolname = '%1'"_s.arg(gone)),
+              u"0"_s);
+    EXPECT_FALSE(isOwnerMember(m_clerk));
+    EXPECT_FALSE(logsIn(m_clerk));
+    EXPECT_TRUE(m_lines.join(u'\n').contains(
+        u"Пользователь %1 удален в программе: его роль лишена доступа к базе данных %2 и права "
+        "входа на сервер"_s.arg(m_clerk, m_target->name())))
+        << m_lines.join(u'\n').toStdString();
+
+    QStringList earlier{m_other, m_shared};
+    earlier.sort();
+    EXPECT_EQ(m_formerUsers, earlier);
+    for (const QString &role : earlier) {
+        SCOPED_TRACE(role.toStdString());
+        EXPECT_FALSE(isOwnerMember(role));
+        EXPECT_FALSE(readsTheDatabase(role));
+    }
+    EXPECT_TRUE(m_lines.last().contains(FormerUsersText(m_target->name(), earlier)))
+        << m_lines.last().toStdString();
+    EXPECT_TRUE(readsTheDatabase(m_admin));
+    EXPECT_TRUE(readsTheDatabase(newcomer));
+    test::ExecOnPgServer(u"drop role if exists "_s + newcomer);
 }
 
 } // namespace

@@ -447,4 +447,30 @@ QMap<QString, QString> PsqlTableDigests(const EmptyPgDatabase &db, const QList<E
                       TestPgSetting(u"user"_s), u"-d"_s, db.name(), u"-f"_s, u"%script"_s});
 }
 
+static QString privatePgClusterScript()
+{
+    return QString::fromUtf8(TARN_SOURCE_DIR) + u"/scripts/pg_cluster"_s;
+}
+
+PrivatePgServer::PrivatePgServer()
+    : m_sharedServer(qgetenv("TARN_TEST_PG"))
+{
+    // Beside scripts/test's cluster in /tmp: the server's own user must reach the folder, which
+    // the test's private temporary folder does not let it.
+    m_folder = u"/tmp/tarn-pg-own-"_s + QUuid::createUuid().toString(QUuid::Id128);
+    QProcess start;
+    start.start(privatePgClusterScript(), {u"start"_s, m_folder});
+    if (!start.waitForFinished(120000) || start.exitCode() != 0) {
+        m_error = QString::fromLocal8Bit(start.readAllStandardError());
+        return;
+    }
+    qputenv("TARN_TEST_PG", start.readAllStandardOutput().trimmed());
+}
+
+PrivatePgServer::~PrivatePgServer()
+{
+    QProcess::execute(privatePgClusterScript(), {u"stop"_s, m_folder});
+    qputenv("TARN_TEST_PG", m_sharedServer);
+}
+
 } // namespace tarn::test

@@ -99,4 +99,22 @@ QString RequirePasswordOf(const QString &role);
 // A TCP port on 127.0.0.1 nothing listens on (bound and released again).
 int UnusedLocalPort();
 
+// A PostgreSQL server of the test's own (scripts/pg_cluster) for the life of the object, named by
+// TARN_TEST_PG meanwhile, for what the shared test server cannot show: there every login may
+// connect to the other tests' databases. Error() says why it did not start.
+class PrivatePgServer
+{
+public:
+    PrivatePgServer();
+    ~PrivatePgServer();
+    Q_DISABLE_COPY_MOVE(PrivatePgServer)
+
+    const QString &Error() const { return m_error; }
+
+private:
+    QString m_folder;
+    QByteArray m_sharedServer;
+    QString m_error;
+};
+
 } // namespace tarn::test

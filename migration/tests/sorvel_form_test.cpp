@@ -34,6 +34,7 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBrowser>
 #include <QUuid>
 
@@ -949,9 +950,12 @@ TEST_F(SorvelFormTest, TheDatabasesOwnUsersKeepTheirAccessOnASecondMove)
         EXPECT_FALSE(item->flags().testFlag(Qt::ItemIsEnabled));
     }
     EXPECT_FALSE(child<QLabel>(*form, "lbExistingRoles")->isVisible());
+    // Nobody gets a new role: no password is asked.
+    EXPECT_FALSE(child<QLineEdit>(*form, "edDefaultPassword")->isEnabled());
+    EXPECT_TRUE(child<QLabel>(*form, "Label4")->text().contains(u"пароль не нужен"_s));
     m_shots.SaveWithTitleBar(*form, u"sorvel_3_users_own"_s);
-    typePassword(*form, u"pw-11"_s);
     form->btNextClick();
+    ASSERT_EQ(form->CurrentPage(), pgFinish) << m_messages->Shown().join(u'\n').toStdString();
     EXPECT_FALSE(memo(*form).contains(u"Будут созданы пользователи"_s))
         << memo(*form).toStdString();
     EXPECT_TRUE(memo(*form).contains(u"Сохранят доступ к базе данных и свои пароли: ("_s))
@@ -992,6 +996,21 @@ TEST_F(SorvelFormTest, DoneRefusesADatabaseAnotherMoveFilledSince)
     EXPECT_EQ(m_messages->ShownFlags().last() & 0xF0, unsigned(MB_ICONERROR));
     EXPECT_TRUE(m_messages->Shown().last().contains(
         u"уже нет данных этого переноса (в нее перенесены данные другим запуском мастера)"_s))
+        << m_messages->Shown().last().toStdString();
+    EXPECT_TRUE(m_program.readFile(u"tarn.ini"_s).contains("CurrentDB=ACCESS"));
+
+    // A third run moving into the database at that moment: "Готово" waits for it, in words.
+    {
+        QSqlDatabase mover = m_target->db();
+        QSqlQuery(mover).exec(u"begin"_s);
+        ASSERT_TRUE(TryTakeDatabaseMoveLock(mover));
+        m_messages->QueueAnswer(IDYES);
+        b->btNextClick();
+        QSqlQuery(mover).exec(u"rollback"_s);
+    }
+    EXPECT_TRUE(b->isVisible());
+    EXPECT_TRUE(
+        m_messages->Shown().last().contains(u"сейчас переносит данные другой запуск мастера"_s))
         << m_messages->Shown().last().toStdString();
     EXPECT_TRUE(m_program.readFile(u"tarn.ini"_s).contains("CurrentDB=ACCESS"));
 
@@ -1182,6 +1201,80 @@ TEST_F(SorvelFormTest, ARunStoppedByTheUserLeavesTheTargetAsBefore)
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(child<QPushButton>(*form, "btNext")->text(), u"Начать перенос"_s);
     m_shots.SaveWithTitleBar(*form, u"sorvel_4_cancelled"_s);
+}
+
+// "Прервать" (or closing the window) answered only after the run has finished behind the
+// question: the run's end is said as it was, the database holds the moved data and "Готово"
+// still switches the workstation.
+class SorvelFormStopTest : public SorvelFormTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(SorvelFormStopTest, AStopAnsweredAfterTheRunsEndSaysHowItEnded)
+{
+    const bool closing = GetParam();
+    auto form = makeForm();
+    form->btNextClick();
+    form->btNextClick();
+    ASSERT_EQ(form->CurrentPage(), pgUsers) << m_messages->Shown().join(u'\n').toStdString();
+    typePassword(*form, u"pw-3"_s);
+    form->btNextClick();
+    QSignalSpy finished(form.get(), &TSorvelForm::MigrationFinished);
+    form->btNextClick();
+    ASSERT_NE(form->Migration(), nullptr);
+    // The question stays open while the run goes on behind it and commits.
+    m_captions->onShow = [&form](const QString &text) {
+        if (text.startsWith(u"Прервать перенос данных?"_s))
+            EXPECT_TRUE(QTest::qWaitFor([&form] { return form->Migration() == nullptr; }, 120000));
+    };
+    m_messages->QueueAnswer(IDYES);
+    if (closing)
+        form->close();
+    else
+        form->btCancelClick();
+    m_captions->onShow = nullptr;
+
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_TRUE(finished.at(0).at(0).toBool());
+    EXPECT_TRUE(form->MigrationDone());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_GT(m_target->objectCount(), 0);
+    EXPECT_FALSE(memo(*form).contains(u"в прежнем состоянии"_s)) << memo(*form).toStdString();
+    EXPECT_TRUE(m_messages->Shown().last().startsWith(
+        u"Перенос данных завершился раньше, чем его удалось прервать: база данных"_s))
+        << m_messages->Shown().last().toStdString();
+    m_messages->QueueAnswer(IDYES);
+    form->btNextClick();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(m_program.readFile(u"tarn.ini"_s).contains("CurrentDB=SQLSERVER"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ByButtonAndByClosing, SorvelFormStopTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? "ClosingTheWindow" : "Stop";
+                         });
+
+// A user deleted in the program is not offered a role: the users page leaves him out and the
+// summary says so.
+TEST_F(SorvelFormTest, ADeletedUserIsNotOffered)
+{
+    const QString deleted = u"d"_s + m_userCode.mid(1);
+    ASSERT_EQ(
+        test::ExecSql(m_source->db(), u"insert into s_users (user_code, user_name, user_status) "
+                                      "values ('%1', 'Уволен', 'D')"_s.arg(deleted)),
+        QString());
+    auto form = makeForm();
+    form->btNextClick();
+    form->btNextClick();
+    ASSERT_EQ(form->CurrentPage(), pgUsers) << m_messages->Shown().join(u'\n').toStdString();
+    EXPECT_TRUE(form->UserCodes().contains(m_userCode));
+    EXPECT_FALSE(form->UserCodes().contains(deleted));
+    typePassword(*form, u"pw-4"_s);
+    form->btNextClick();
+    EXPECT_TRUE(memo(*form).contains(
+        u"Удаленные в программе пользователи доступа к базе данных не получат: (%1)"_s.arg(
+            deleted)))
+        << memo(*form).toStdString();
 }
 
 // With the operating-system user logging in, the users page names that user, who cannot be

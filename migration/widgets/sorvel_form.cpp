@@ -160,6 +160,7 @@ TSorvelForm::TSorvelForm(QWidget *parent)
     connect(ui->btSelectAllUser, &QPushButton::clicked, this, &TSorvelForm::btSelectAllUserClick);
     connect(ui->btUnSelectAllUser, &QPushButton::clicked, this,
             &TSorvelForm::btUnSelectAllUserClick);
+    connect(ui->lbUserList, &QListWidget::itemChanged, this, &TSorvelForm::updatePasswordNote);
 
     SetPasswordPrompt({});
     SetConnectionEditor({});
@@ -280,8 +281,17 @@ void TSorvelForm::updateTargetCaption()
 
 void TSorvelForm::updatePasswordNote()
 {
-    QString note = u"Пользователи будут созданы с паролем, введенным выше. Если пользователь уже "
-                   "существует в PostgreSQL, ему будет оставлен пароль PostgreSQL."_s;
+    // Before the users are read, the page reads as it always did.
+    const bool needed = ui->lbUserList->count() == 0 || rolesToBeMade();
+    for (QWidget *control : {static_cast<QWidget *>(ui->lbDefaultPassword),
+                             static_cast<QWidget *>(ui->edDefaultPassword),
+                             static_cast<QWidget *>(ui->lbConfirmPassword),
+                             static_cast<QWidget *>(ui->edConfirmPassword)})
+        control->setEnabled(needed);
+    QString note = needed ? u"Пользователи будут созданы с паролем, введенным выше. Если "
+                            "пользователь уже существует в PostgreSQL, ему будет оставлен пароль "
+                            "PostgreSQL."_s
+                          : u"Новые пользователи на сервере не создаются: пароль не нужен."_s;
     if (m_osUserListed)
         note += u"\r\nПароль текущего пользователя операционной системы не меняется."_s;
     ui->Label4->setText(note);
@@ -624,15 +634,22 @@ void TSorvelForm::loadUserList()
     add(u"admin"_s, u"admin (Администратор)"_s, true);
     QSqlQuery query(QSqlDatabase::database(kSourceConnection, false));
     // As the copy reads them: a name in Windows-1251 shows (and is logged) as its characters.
-    RunStatement(query, u"select cast(user_code as blob), cast(user_name as blob) from s_users "
-                        "order by user_id"_s);
+    RunStatement(query, u"select cast(user_code as blob), cast(user_name as blob), user_status "
+                        "from s_users order by user_id"_s);
     const QString osUser = osUserName();
     m_osUserInFile = false;
+    m_deletedUsers.clear();
     while (query.next()) {
         const QString code = SourceTextOf(query.value(0)).trimmed();
         m_osUserInFile = m_osUserInFile || code.compare(osUser, Qt::CaseInsensitive) == 0;
         if (code.isEmpty() || code.compare(u"admin"_s, Qt::CaseInsensitive) == 0)
             continue;
+        // A user deleted in the program gets no server role: with it he could still read and
+        // change every table with another client.
+        if (query.value(2).toString().trimmed() == u"D") {
+            m_deletedUsers.append(code);
+            continue;
+        }
         add(code, u"%1 (%2)"_s.arg(code, SourceTextOf(query.value(1)).trimmed()), false);
     }
     markExistingRoles();
@@ -736,8 +753,23 @@ QString TSorvelForm::checkedUserCaptions(bool databaseUsers) const
     return captions.join(u", "_s);
 }
 
+bool TSorvelForm::rolesToBeMade() const
+{
+    // The operating-system user's role logs in without a password.
+    const int last = ui->lbUserList->count() - (m_osUserListed ? 1 : 0);
+    for (int i = 0; i < last; ++i) {
+        const QListWidgetItem *item = ui->lbUserList->item(i);
+        if (item->checkState() == Qt::Checked && !item->data(kDatabaseUser).toBool() &&
+            !item->data(kExistingRole).toBool())
+            return true;
+    }
+    return false;
+}
+
 bool TSorvelForm::checkUsersPage(QString &error)
 {
+    if (!rolesToBeMade())
+        return true;
     // No password is built in: the one for new roles is typed, twice.
     if (ui->edDefaultPassword->text().isEmpty()) {
         error = u"Введите пароль, с которым будут созданы пользователи на сервере."_s;
@@ -814,6 +846,10 @@ void TSorvelForm::showSummary()
     const QString databaseUsers = checkedUserCaptions(true);
     if (!databaseUsers.isEmpty())
         AddLogLine(u"Сохранят доступ к базе данных и свои пароли: (%1)"_s.arg(databaseUsers));
+    if (!m_deletedUsers.isEmpty())
+        AddLogLine(
+            u"Удаленные в программе пользователи доступа к базе данных не получат: (%1)"_s.arg(
+                m_deletedUsers.join(u", "_s)));
     // The run adds the operating-system user to the program's users and administrators.
     if (!m_osUserInFile && !osUserName().isEmpty())
         AddLogLine(u"Пользователь операционной системы %1 будет добавлен в пользователи %2 и в "
@@ -902,8 +938,34 @@ bool TSorvelForm::switchWorkstation()
     // "Наcтроить" is written with a Latin "c", as the question always was.
     if (!ask(u"Наcтроить %1 для работы с PostgreSQL?"_s.arg(kProductName)))
         return true;
-    if (!mayPointWorkstationAtTarget())
-        return false;
+    const QString notSwitched = u"%1 не настроено для работы с PostgreSQL"_s.arg(kProductName);
+    bool switched = false;
+    try {
+        // Under the database's move lock, from reading its mark to the written files: no other
+        // run can fill it with its data meanwhile.
+        const bool locked = InspectMovedDatabaseLocked(m_target, [&](const TMovedDatabase &moved) {
+            if (mayPointWorkstationAt(moved))
+                switched = pointWorkstationAtTarget();
+        });
+        if (!locked) {
+            const QString text =
+                u"%1: в базу данных %2 сейчас переносит данные другой запуск мастера. Дождитесь "
+                "его окончания, проверьте, что находится в базе данных, и при необходимости "
+                "выполните перенос заново."_s.arg(notSwitched, databaseCaption(m_target));
+            AddLogLine(text);
+            showBox(text, MB_OK | MB_ICONERROR);
+        }
+    } catch (const EDatabaseError &e) {
+        AddLogLine(notSwitched + u": "_s + e.Message());
+        showBox(u"Не удается проверить базу данных %1: %2"_s.arg(databaseCaption(m_target),
+                                                                 e.Message()),
+                MB_OK | MB_ICONERROR);
+    }
+    return switched;
+}
+
+bool TSorvelForm::pointWorkstationAtTarget()
+{
     const QString title = u"Настройка %1 для работы с PostgreSQL"_s.arg(kProductName);
     AddLogLine(title);
     try {
@@ -917,19 +979,9 @@ bool TSorvelForm::switchWorkstation()
     return true;
 }
 
-bool TSorvelForm::mayPointWorkstationAtTarget()
+bool TSorvelForm::mayPointWorkstationAt(const TMovedDatabase &moved)
 {
     const QString notSwitched = u"%1 не настроено для работы с PostgreSQL"_s.arg(kProductName);
-    TMovedDatabase moved;
-    try {
-        moved = InspectMovedDatabase(m_target);
-    } catch (const Exception &e) {
-        AddLogLine(notSwitched + u": "_s + e.Message());
-        showBox(u"Не удается проверить базу данных %1: %2"_s.arg(databaseCaption(m_target),
-                                                                 e.Message()),
-                MB_OK | MB_ICONERROR);
-        return false;
-    }
     // Another run may have moved its data in since: the workstation would open that.
     if (!moved.mark || moved.mark->run != m_runId) {
         const QString text =
@@ -998,15 +1050,41 @@ void TSorvelForm::dropCreatedDatabase(const QString &occasion, bool closing)
 void TSorvelForm::btCancelClick()
 {
     if (m_thread) {
-        if (ask(u"Прервать перенос данных? База данных на сервере останется в прежнем "
-                "состоянии."_s)) {
+        askToStopRun(false);
+        return;
+    }
+    close();
+}
+
+void TSorvelForm::askToStopRun(bool closing)
+{
+    const bool stop = ask(u"Прервать перенос данных? База данных на сервере останется в прежнем "
+                          "состоянии."_s);
+    // The run goes on behind the question and may end meanwhile; its end is said once.
+    if (m_thread && m_thread->isFinished())
+        migrationEnded();
+    if (m_thread) {
+        if (stop) {
             ui->btCancel->setEnabled(false);
             AddLogLine(u"Прерывание переноса данных..."_s);
             m_thread->Cancel();
         }
         return;
     }
-    close();
+    if (!stop)
+        return;
+    if (m_migrationDone) {
+        const QString text =
+            u"Перенос данных завершился раньше, чем его удалось прервать: база данных %1 содержит "
+            "перенесенные данные. Нажмите «Готово», чтобы настроить программу ТАРН на работу с "
+            "ней."_s.arg(databaseCaption(m_target));
+        AddLogLine(text);
+        showBox(text, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    // It failed or was stopped on its own: nothing is left to stop.
+    if (closing)
+        close();
 }
 
 void TSorvelForm::closeEvent(QCloseEvent *event)
@@ -1014,7 +1092,7 @@ void TSorvelForm::closeEvent(QCloseEvent *event)
     if (m_thread) {
         // The run ends first, so its transaction is rolled back before the window goes.
         event->ignore();
-        btCancelClick();
+        askToStopRun(true);
         return;
     }
     closeConnections();

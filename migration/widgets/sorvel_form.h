@@ -21,6 +21,7 @@ namespace tarn {
 
 class TMigrationThread;
 class TSorvelParamStore;
+struct TMovedDatabase;
 
 // The migration wizard: the only window of `sorvel`. Five pages: the welcome, the data (the
 // workstation's file database and the server's database from sorvel.udl, both checked when the
@@ -99,14 +100,21 @@ private:
     void markExistingRoles();
     bool checkFilesFolder();
     bool isArchiveOnDisk();
+    // Whether a ticked user gets a new role, which is made with the typed password.
+    bool rolesToBeMade() const;
     bool checkUsersPage(QString &error);
     void showSummary();
     void startMigration();
     void migrationEnded();
     bool switchWorkstation();
-    // Whether the database still holds this wizard's move and somebody can use it, or the
-    // administrator accepted that nobody can; says why not in a box.
-    bool mayPointWorkstationAtTarget();
+    // Whether the database, as moved shows it, still holds this wizard's move and somebody can
+    // use it, or the administrator accepted that nobody can; says why not in a box.
+    bool mayPointWorkstationAt(const TMovedDatabase &moved);
+    // Writes the workstation's files; says a failure in a box.
+    bool pointWorkstationAtTarget();
+    // The question of "Прервать" (and of closing the window) during a run, read again after
+    // the answer: the run may have ended behind it.
+    void askToStopRun(bool closing);
     QString osUserName() const;
     // Drops the database this wizard created while it is ours alone and writes to the log what
     // became of it, after occasion; closing also tells the user when it stays. When the server
@@ -157,6 +165,8 @@ private:
     bool m_osUserListed = false;
     // Whether the file's users already hold the operating-system user (the run adds it).
     bool m_osUserInFile = false;
+    // The codes of the users the file records as deleted: not listed, no role.
+    QStringList m_deletedUsers;
     TMigrationThread *m_thread = nullptr;
 };
 

@@ -49,11 +49,11 @@ void TfrmUserList::DeleteItem(int id)
         return;
     const TUserDeletion deletion = MarkUserDeleted(id);
     Requery();
-    if (!deletion.RolesKeepingLogin.isEmpty())
-        ShowWarning(u"Пользователь удален, но сервер базы данных не снял право входа с его "
-                    "роли:\r"_s +
-                    deletion.RolesKeepingLogin.join(u'\r') +
-                    u"\rСнять его может администратор сервера (ALTER ROLE ... NOLOGIN)."_s);
+    const QString undone = deletion.LeftUndoneText();
+    if (!undone.isEmpty())
+        ShowWarning(u"Пользователь удален.\r"_s + undone +
+                    u"\rОстальное может сделать администратор сервера (REVOKE ... FROM ..., "
+                    "ALTER ROLE ... NOLOGIN)."_s);
 }
 
 void ShowUserList(bool readOnly, QWidget *parent)

@@ -82,18 +82,15 @@ int SaveUser(const TUserChanges &changes)
     return userId;
 }
 
-// The server's roles that log the user of code in: the migration names them by the code in
-// lower case, an operating-system user's role keeps the name's case.
-static QStringList usLoginRoles(const QString &code)
+// The server role that logs the user of code in, as the login names it: the code trimmed, in
+// lower case; empty when the server has no such login.
+static QString usLoginRole(const QString &code)
 {
-    QStringList roles;
     TQuerySlot slot;
-    TQVTQuery &rows = slot.Open(u"select rolname from pg_roles where rolcanlogin "
-                                "and (rolname = :code or rolname = lower(:lower))"_s,
-                                {{u"code"_s, code}, {u"lower"_s, code}});
-    for (rows.First(); !rows.Eof(); rows.Next())
-        roles << rows.GetStr(u"rolname"_s);
-    return roles;
+    const TQVTQuery &row =
+        slot.Open(u"select rolname from pg_roles where rolcanlogin and rolname = lower(:code)"_s,
+                  {{u"code"_s, code.trimmed()}});
+    return IsEmptyDS(row) ? QString() : row.GetStr(u"rolname"_s);
 }
 
 static QString usQuotedIdentifier(const QString &name)
@@ -101,7 +98,7 @@ static QString usQuotedIdentifier(const QString &name)
     return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"';
 }
 
-// The migration wizard's function that ends a deleted user's login, named with the current
+// The migration wizard's routine that ends a deleted user's access, named with the current
 // schema; empty when the database has none (it was not filled by the wizard).
 static QString usEndLoginFunction()
 {
@@ -117,18 +114,31 @@ static QString usEndLoginFunction()
     return usQuotedIdentifier(row.GetStr(u"name"_s)) + u'.' + function;
 }
 
-// Ends the login of role: through the wizard's function where the database has it (the users'
-// own roles may not change roles), else by the administrator's own right. Empty when done, the
-// function's reason when it refused; throws EDatabaseError with the server's.
-static QString usEndLogin(const QString &role, const QString &endLoginFunction)
+// Ends the access of role: through the wizard's routine where the database has it (the users'
+// own roles may not change roles), else its login by the administrator's own right. Throws
+// EDatabaseError with the server's reason.
+static TRoleAccessOutcome usEndAccess(const QString &role, const QString &endLoginFunction)
 {
+    TRoleAccessOutcome outcome{role, false, false, {}};
     if (endLoginFunction.isEmpty()) {
         ExecSQL(u"alter role "_s + usQuotedIdentifier(role) + u" nologin"_s);
-        return {};
+        outcome.LoginEnded = true;
+        return outcome;
     }
     TQuerySlot slot;
-    return slot.Open(u"select "_s + endLoginFunction + u"(:role) as refusal"_s, {{u"role"_s, role}})
-        .GetStr(u"refusal"_s);
+    const TQVTQuery &row =
+        slot.Open(u"select * from "_s + endLoginFunction + u"(:role)"_s, {{u"role"_s, role}});
+    if (row.FindField(u"access_ended"_s)) {
+        outcome.AccessEnded = row.GetValue(u"access_ended"_s).toBool();
+        outcome.LoginEnded = row.GetValue(u"login_ended"_s).toBool();
+        outcome.Reason = row.GetStr(u"reason"_s);
+        return outcome;
+    }
+    // A database moved by an earlier wizard: its routine ends the login alone and answers the
+    // refusal, or nothing when done.
+    outcome.Reason = row.GetStr(QString::fromLatin1(kEndUserLoginFunction));
+    outcome.LoginEnded = outcome.Reason.isEmpty();
+    return outcome;
 }
 
 TUserDeletion MarkUserDeleted(int userId)
@@ -139,31 +149,45 @@ TUserDeletion MarkUserDeleted(int userId)
                {{u"user_id"_s, userId}});
     if (CurrentDBKind() == TDBKind::PostgreSQL) {
         const std::optional<TUserRow> user = ReadUser(userId);
-        const QString endLoginFunction = usEndLoginFunction();
-        for (const QString &role : usLoginRoles(user ? user->Code.trimmed() : QString())) {
-            // The server keeps his open sessions; this only stops the next login, the
-            // program's own checks stop his next action. The function sees the status written
-            // above: it is the same transaction.
+        const QString role = usLoginRole(user ? user->Code : QString());
+        if (!role.isEmpty()) {
+            // The server keeps his open sessions, but they lose the database's rights with the
+            // membership; the program's own checks stop his next action. The routine sees the
+            // status written above: it is the same transaction.
             TSavepointScope savepoint;
             try {
-                const QString refusal = usEndLogin(role, endLoginFunction);
+                TRoleAccessOutcome outcome = usEndAccess(role, usEndLoginFunction());
                 savepoint.Release();
-                if (!refusal.isEmpty()) {
-                    WriteLog(u"Роль %1 не лишена права входа: %2"_s.arg(role, refusal));
-                    deletion.RolesKeepingLogin << u"«%1»: %2"_s.arg(role, refusal);
-                }
+                deletion.Roles << outcome;
             } catch (const EDatabaseError &e) {
                 if (e.ConnectionLost())
                     throw;
-                WriteLog(u"Роль %1 не лишена права входа: %2"_s.arg(role, e.Message()));
                 // The server's reason; the statement stays in the log.
-                deletion.RolesKeepingLogin
-                    << u"«%1»: %2"_s.arg(role, e.Message().section(u'\n', 0, 0));
+                deletion.Roles << TRoleAccessOutcome{role, false, false,
+                                                     e.Message().section(u'\n', 0, 0)};
             }
+            if (!deletion.Roles.last().Reason.isEmpty())
+                WriteLog(u"Роль %1 удаленного пользователя: %2"_s.arg(
+                    role, deletion.Roles.last().Reason));
         }
     }
     transaction.Commit();
     return deletion;
+}
+
+QString TUserDeletion::LeftUndoneText() const
+{
+    QStringList lines;
+    for (const TRoleAccessOutcome &role : Roles) {
+        if (role.Reason.isEmpty())
+            continue;
+        lines << (role.AccessEnded
+                      ? u"Роль «%1» лишена доступа к этой базе данных, но право входа на сервер у "
+                        "нее осталось: %2."_s
+                      : u"Роль «%1» сохранила доступ к базе данных и право входа на сервер: %2."_s)
+                     .arg(role.Role, role.Reason);
+    }
+    return lines.join(u'\r');
 }
 
 bool HasEmptyPassword(int userId)

@@ -54,18 +54,30 @@ bool UserCodeTaken(const QString &code, int exceptUserId);
 // Writes the user's row, password and memberships in one transaction: a failure leaves them
 // all as they were. A new user gets his id from his own insert. Returns the user's id.
 int SaveUser(const TUserChanges &changes);
-// What deleting a user left undone on the server.
+// What deleting a user did to his server role.
+struct TRoleAccessOutcome
+{
+    QString Role;
+    // Taken out of the database's owner role: no access to this database left.
+    bool AccessEnded = false;
+    bool LoginEnded = false;
+    // Why not more (the routine's or the server's words); empty when nothing was left undone.
+    QString Reason;
+};
 struct TUserDeletion
 {
-    // "«role»: the server's reason" for each role of the user that kept its login because the
-    // server refused to take it (the administrator lacks the right to change roles).
-    QStringList RolesKeepingLogin;
+    // The role that logged the user in, when the server has one.
+    QList<TRoleAccessOutcome> Roles;
+    // What was left undone, a line per role, for the administrator's box; empty when nothing
+    // was (or there is no role).
+    QString LeftUndoneText() const;
 };
 
-// Marks the user deleted; his memberships and grants stay. On the server database the roles
-// that log him in (named by his code, as the migration makes them) lose their login in the
-// same transaction; a role the server will not change is reported and the user is marked
-// deleted all the same.
+// Marks the user deleted; his memberships and grants in the program stay. On the server
+// database the role that logs him in (his code in lower case, as the migration makes it) loses
+// in the same transaction its access to the database and, where nothing else on the server
+// needs it, its login; what could not be done is reported and the user is marked deleted all
+// the same.
 TUserDeletion MarkUserDeleted(int userId);
 
 // Whether the user's stored password is the empty one (no hash, or the hash of the empty

@@ -364,7 +364,7 @@ TEST_P(AdminUsers, DeletedUsersNextPermissionCheckIsRefusedOnHisRunningSession)
     };
     ASSERT_TRUE(mayCreate());
 
-    EXPECT_EQ(MarkUserDeleted(clerk).RolesKeepingLogin, QStringList());
+    EXPECT_EQ(MarkUserDeleted(clerk).LeftUndoneText(), QString());
 
     EXPECT_FALSE(mayCreate());
     EXPECT_EQ(UserValue(clerk, u"user_status"_s), u"D"_s);
@@ -415,7 +415,7 @@ TEST_P(AdminUsersOnServer, DeletedUsersRoleCannotLogIn)
     const int clerk = AddUser(m_role.toUpper(), u"Кассир"_s);
     ASSERT_TRUE(LogsIn(u"Clerk-pass1"_s));
 
-    EXPECT_EQ(MarkUserDeleted(clerk).RolesKeepingLogin, QStringList());
+    EXPECT_EQ(MarkUserDeleted(clerk).LeftUndoneText(), QString());
 
     EXPECT_FALSE(LogsIn(u"Clerk-pass1"_s));
     EXPECT_EQ(test::QueryValue(m_db->db(), u"select rolcanlogin from pg_roles where rolname = :r"_s,
