@@ -1224,8 +1224,9 @@ TEST_P(SorvelFormStopTest, AStopAnsweredAfterTheRunsEndSaysHowItEnded)
     ASSERT_NE(form->Migration(), nullptr);
     // The question stays open while the run goes on behind it and commits.
     m_captions->onShow = [&form](const QString &text) {
-        if (text.startsWith(u"Прервать перенос данных?"_s))
+        if (text.startsWith(u"Прервать перенос данных?"_s)) {
             EXPECT_TRUE(QTest::qWaitFor([&form] { return form->Migration() == nullptr; }, 120000));
+        }
     };
     m_messages->QueueAnswer(IDYES);
     if (closing)
