@@ -849,7 +849,14 @@ TEST_F(MigrationRunTest, ATableMadeMeanwhileUnderAWorkstationNameIsSaidInWords)
 // (or, filled before the mark existed, the workstation's version table) and the object has the
 // columns the schema's server form gives it. Any other object under a workstation name is a
 // clash: named, and the run stops before it changes anything.
-TEST_F(MigrationRunTest, AnotherProgramsTableUnderAWorkstationNameStopsTheRun)
+// One case a test, so the cases run side by side: several of them move the whole file twice.
+class MigrationClashTest : public MigrationRunTest, public ::testing::WithParamInterface<int>
+{
+};
+
+constexpr int kMigrationClashCases = 7;
+
+TEST_P(MigrationClashTest, AnotherProgramsTableUnderAWorkstationNameStopsTheRun)
 {
     struct Case
     {
@@ -910,7 +917,9 @@ TEST_F(MigrationRunTest, AnotherProgramsTableUnderAWorkstationNameStopsTheRun)
          },
          {u"таблица reports"_s}},
     };
-    for (const Case &c : cases) {
+    ASSERT_EQ(cases.size(), kMigrationClashCases);
+    {
+        const Case &c = cases.at(GetParam());
         SCOPED_TRACE(c.name);
         m_target = std::make_unique<test::EmptyPgDatabase>();
         ASSERT_NO_FATAL_FAILURE(c.arrange());
@@ -925,7 +934,7 @@ TEST_F(MigrationRunTest, AnotherProgramsTableUnderAWorkstationNameStopsTheRun)
             EXPECT_TRUE(targetValue(u"select obj_description('control'::regclass, 'pg_class')"_s)
                             .toString()
                             .startsWith(u"tarn: schema 86; run "_s));
-            continue;
+            return;
         }
         ASSERT_FALSE(ok);
         EXPECT_TRUE(error.startsWith(u"Перенос в базу данных %1 невозможен: в ней есть объекты "
@@ -949,6 +958,8 @@ TEST_F(MigrationRunTest, AnotherProgramsTableUnderAWorkstationNameStopsTheRun)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, MigrationClashTest, ::testing::Range(0, kMigrationClashCases));
 
 // The owner role is the run's own: a role of its name left from another database (granted to
 // another customer's login) is never used. The run stops before it changes anything, naming the

@@ -622,7 +622,14 @@ TEST_F(SorvelFormTest, CancelDropsOnlyADatabaseCreatedAndNotYetFilled)
 // rows, answers the question before its clearing, and cancels or has the move fail. The existing
 // database and its rows stay untouched in every case; the created one goes as soon as it is no
 // longer the target, unless it holds someone else's objects by then, and the log says which.
-TEST_F(SorvelFormTest, CancelAfterAChangeOfTargetDropsOnlyTheCreatedDatabase)
+// One case a test, so the cases run side by side.
+class SorvelFormCancelTest : public SorvelFormTest, public ::testing::WithParamInterface<int>
+{
+};
+
+constexpr int kSorvelCancelCases = 8;
+
+TEST_P(SorvelFormCancelTest, CancelAfterAChangeOfTargetDropsOnlyTheCreatedDatabase)
 {
     // The move into the existing database fails at this row: the server's column is narrower.
     ASSERT_EQ(test::ExecSql(m_source->db(), u"insert into documents (doc_id, doc_num) values "
@@ -646,7 +653,9 @@ TEST_F(SorvelFormTest, CancelAfterAChangeOfTargetDropsOnlyTheCreatedDatabase)
         {"Yes, cancel; the created one holds another's table", Yes, false, true},
         {"Yes, the move fails, cancel; the created one holds another's table", Yes, true, true},
     };
-    for (const Case &c : cases) {
+    ASSERT_EQ(cases.size(), kSorvelCancelCases);
+    {
+        const Case &c = cases.at(GetParam());
         SCOPED_TRACE(c.name);
         test::EmptyPgDatabase existing;
         for (const QString &statement :
@@ -708,6 +717,8 @@ TEST_F(SorvelFormTest, CancelAfterAChangeOfTargetDropsOnlyTheCreatedDatabase)
     }
     expectCaptionsOfTheirKind();
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SorvelFormCancelTest, ::testing::Range(0, kSorvelCancelCases));
 
 // Two wizards at once: A created its database and waits on the users page; B moves its data
 // into that database. A's "Отмена" then keeps it: the database's mark names B's run.
