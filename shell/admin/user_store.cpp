@@ -83,12 +83,13 @@ int SaveUser(const TUserChanges &changes)
 }
 
 // The server role that logs the user of code in, as the login names it: the code trimmed, in
-// lower case; empty when the server has no such login.
+// lower case; empty when the server has no such role. One whose login was ended before may still
+// hold the database.
 static QString usLoginRole(const QString &code)
 {
     TQuerySlot slot;
     const TQVTQuery &row =
-        slot.Open(u"select rolname from pg_roles where rolcanlogin and rolname = lower(:code)"_s,
+        slot.Open(u"select rolname from pg_roles where rolname = lower(:code)"_s,
                   {{u"code"_s, code.trimmed()}});
     return IsEmptyDS(row) ? QString() : row.GetStr(u"rolname"_s);
 }
