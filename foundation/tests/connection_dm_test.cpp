@@ -412,20 +412,53 @@ TEST_F(ConnectionDm, ReopensTheFileDatabaseExclusiveAndSharedAgain)
                                    u"\" открыт другой программой."_s));
 }
 
+// The clerk of a start during a compaction: each box he is shown runs OnShow, which answers.
+class TWaitingClerk final : public TMessageService
+{
+public:
+    int Show(const QString &text, unsigned) override
+    {
+        Shown << text;
+        return OnShow();
+    }
+    int ShowYesNoToAll(const QString &) override { return mrCancel; }
+
+    std::function<int()> OnShow;
+    QStringList Shown;
+};
+
 // A program that has the file database to itself (compacting it) keeps others out until it
-// shares the file again: their start says so. A side file that cannot be used (a pipe left in
-// the shared folder) tells nothing and stops nothing: the database works as it did without it.
+// shares the file again: their start asks the clerk to wait and try again, and goes on once the
+// compaction has ended; a clerk who gives up ends the start with nothing else said. A side file
+// that cannot be used (a pipe left in the shared folder) tells nothing and stops nothing: the
+// database works as it did without it.
 TEST_F(ConnectionDm, StartWaitsForAProgramThatHasTheFileToItself)
 {
+    const QString asked =
+        u"Файл базы данных \"%1\" сейчас сжимает другая копия программы.\r"
+        u"Дождитесь окончания сжатия и повторите попытку.\rПовторить?"_s.arg(m_db.fileName());
     {
         TOtherProgram compacting(m_db.fileName(), true);
+        m_messages->QueueAnswer(IDYES);
+        m_messages->QueueAnswer(IDNO);
         startDm();
         EXPECT_FALSE(m_started);
-        ASSERT_EQ(m_messages->Shown().size(), 1);
-        EXPECT_EQ(m_messages->Shown().front(),
-                  u"Отсутствует доступ к источнику данных. Обратитесь к администратору\rФайл "
-                  u"базы данных \""_s +
-                      m_db.fileName() + u"\" открыт другой программой в монопольном режиме."_s);
+        EXPECT_EQ(m_messages->Shown(), (QStringList{asked, asked}));
+        m_dm.reset();
+    }
+    {
+        auto compacting = std::make_unique<TOtherProgram>(m_db.fileName(), true);
+        auto clerk = std::make_unique<TWaitingClerk>();
+        TWaitingClerk &waiting = *clerk;
+        waiting.OnShow = [&compacting] {
+            compacting.reset();
+            return IDYES;
+        };
+        std::unique_ptr<TMessageService> scripted = SetMessageService(std::move(clerk));
+        const auto restore = qScopeGuard([&scripted] { SetMessageService(std::move(scripted)); });
+        startDm();
+        EXPECT_TRUE(m_started);
+        EXPECT_EQ(waiting.Shown, QStringList{asked});
         m_dm.reset();
     }
     TDm &dm = startDm();
