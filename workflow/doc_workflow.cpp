@@ -151,9 +151,15 @@ struct TWorkflowProgressGuard
     Q_DISABLE_COPY_MOVE(TWorkflowProgressGuard)
 };
 
-// "№ 5", or the id of a document without a number. A number that cannot be read (the failure
-// may have been the connection's) is not asked again for the documents after it: they go by
-// their ids rather than each waiting on a connection that may not come back.
+// "№ 5", or the id of a document without a number.
+static QString workflowDocLabel(int docId, const QString &number)
+{
+    return number.isEmpty() ? u"(DocID=%1)"_s.arg(docId) : u"№ "_s + number;
+}
+
+// workflowDocLabel of a document read now. A number that cannot be read (the failure may have
+// been the connection's) is not asked again for the documents after it: they go by their ids
+// rather than each waiting on a connection that may not come back.
 static QString workflowDocName(int docId, bool &readable)
 {
     QString number;
@@ -165,7 +171,7 @@ static QString workflowDocName(int docId, bool &readable)
             readable = false;
         }
     }
-    return number.isEmpty() ? u"(DocID=%1)"_s.arg(docId) : u"№ "_s + number;
+    return workflowDocLabel(docId, number);
 }
 
 // Why a batch stopped at ids[stoppedAt] and which documents it left unsigned (that one and every
@@ -303,9 +309,8 @@ bool TDocWorkflow::SignAllReadyOrders()
                                     "order by doc_id"_s);
         PreScan(&rows);
         while (Scan(rows)) {
-            const QString number = rows.GetStr(u"doc_num"_s).trimmed();
             const int docId = rows.GetInt(u"doc_id"_s);
-            ready.append({docId, number.isEmpty() ? u"(DocID=%1)"_s.arg(docId) : u"№ "_s + number});
+            ready.append({docId, workflowDocLabel(docId, rows.GetStr(u"doc_num"_s).trimmed())});
         }
     }
     if (ready.isEmpty()) {
@@ -324,10 +329,9 @@ bool TDocWorkflow::SignAllReadyOrders()
         } catch (const EAbort &) {
             throw;
         } catch (Exception &e) {
-            const bool lost = IsLostConnection(e);
             for (qsizetype k = i; k < ready.size(); ++k)
                 left.Add(ready.at(k).second, {});
-            if (lost)
+            if (IsLostConnection(e))
                 workflowThrowLost(e, left.Text());
             e.ReplaceMessage(e.Message() + u"\r"_s + left.Text());
             throw;
