@@ -4,6 +4,7 @@
 
 #include <foundation/connection/connection_collection.h>
 #include <foundation/connection/login.h>
+#include <foundation/connection/schema_version_check.h>
 #include <foundation/connection/sql_trace.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
@@ -410,6 +411,44 @@ TEST_F(ConnectionDm, ReopensTheFileDatabaseExclusiveAndSharedAgain)
     EXPECT_TRUE(dm.ReopenDatabase(0));
     EXPECT_TRUE(logText().contains(u"ReopenDatabase: Файл базы данных \""_s + m_db.fileName() +
                                    u"\" открыт другой программой."_s));
+}
+
+// A file database brought to the new schema version during the start is compacted before the
+// start goes on (the question after the update): the compaction has the file alone and then
+// shares it again under the login, and the start keeps its session lock and goes on sharing
+// the file.
+TEST_F(ConnectionDm, ACompactionAfterTheSchemaUpdateLetsTheStartGoOn)
+{
+    ASSERT_EQ(test::ExecSql(m_db.db(), u"update control set varvalue = '85' where systemid = "
+                                       u"'SYS' and varname = 'SCHEMA_VERSION'"_s),
+              QString());
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() +
+                                u"/update_lib/libtarn_test_update.so"_s,
+                            m_dir.filePath(u"updateDll.dll"_s)));
+    bool reopened = false;
+    TSchemaCheckHooks hooks;
+    // What the compaction does to the program's connection around its copy of the file.
+    hooks.CompactDatabase = [&reopened] {
+        reopened = Dm()->ReopenDatabase(1) && Dm()->ReopenDatabase(0);
+    };
+    SetSchemaCheckHooks(std::move(hooks));
+    const auto noHooks = qScopeGuard([] { SetSchemaCheckHooks({}); });
+    m_messages->QueueAnswer(IDYES);
+    m_messages->QueueAnswer(IDYES);
+
+    TDm &dm = startDm();
+
+    EXPECT_TRUE(m_started) << m_messages->Shown().join(u" / "_s).toStdString();
+    EXPECT_TRUE(reopened);
+    ASSERT_EQ(m_messages->Shown().size(), 3);
+    EXPECT_TRUE(m_messages->Shown()[1].startsWith(u"Для окончания обновления"_s));
+    EXPECT_EQ(m_messages->Shown()[2], u"База данных успешно обновлена."_s);
+    EXPECT_TRUE(dm.ConnectionString().endsWith(u";Mode=Share Deny None;"_s));
+    EXPECT_EQ(value(u"select count(*) from locks where lock_type = 'CONNECT'"_s), QVariant(1));
+    EXPECT_EQ(value(u"select count(*) from locks"_s), QVariant(1));
+    EXPECT_EQ(value(u"select varvalue from control where systemid = 'SYS' and "
+                    "varname = 'SCHEMA_VERSION'"_s),
+              QVariant(u"86"_s));
 }
 
 // The clerk of a start during a compaction: each box he is shown runs OnShow, which answers.
