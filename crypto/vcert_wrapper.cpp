@@ -399,8 +399,13 @@ QString TVcertWrapper::SelectProfile(const QString &name, bool ask, bool interac
     const TCryptoProfiles &profiles = Profiles();
     TCryptoProfile chosen;
     if (ask) {
+        // An installation not set up yet: the user's to mend, not a fault of the program.
         if (profiles.Items().isEmpty())
-            throw EVCertError(u"Нет ни одного профиля"_s, 0);
+            throw EVCertError(u"Нет ни одного профиля\rВ файле %1 не описан ни один "
+                              u"криптографический профиль. Создайте профиль программой "
+                              u"tarn-certmgr (команда create-profile) и повторите действие."_s.arg(
+                                  QDir::toNativeSeparators(m_profileFile)),
+                              0, true);
         QStringList names;
         QStringList hints;
         int preset = -1;

@@ -3,7 +3,6 @@
 #include <foundation/core/program_temp_dir.h>
 #include <platform/core/exceptions.h>
 #include <platform/mail/mime_message.h>
-#include <shell/shell_viewers.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,7 +12,7 @@ namespace tarn {
 using namespace Qt::Literals::StringLiterals;
 
 void ShowOutlookMailItem(const QString &attachmentFile, const QString &recipient,
-                         const QString &subject)
+                         const QString &subject, TDesktopRefused notTaken)
 {
     TMimeDraft draft;
     draft.To = {recipient};
@@ -29,7 +28,7 @@ void ShowOutlookMailItem(const QString &attachmentFile, const QString &recipient
         file.write(message) != message.size() || !file.flush())
         throw EFileError(u"Не удалось записать файл «%1»\r%2"_s.arg(fileName, file.errorString()));
     file.close();
-    if (!OpenFileOnDesktop(fileName, false))
+    if (!HandFileToDesktop(fileName, std::move(notTaken)))
         throw EInfoException(u"Письмо %1 не открыто: на рабочем столе нет почтовой программы "
                              u"для файлов .eml."_s.arg(fileName));
 }

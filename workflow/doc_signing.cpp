@@ -140,6 +140,10 @@ static bool signingReported(TDocTransitionRun &run, const std::function<bool()> 
     try {
         return steps();
     } catch (const Exception &e) {
+        // A lost connection is no fault of the signature: it ends the work as the loss it is,
+        // and a batch says what it left unsigned.
+        if (IsLostConnection(e))
+            throw;
         return run.Refuse(u"Ошибка формирования подписи\r"_s + e.Message());
     }
 }

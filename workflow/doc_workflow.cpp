@@ -10,7 +10,9 @@
 #include <documents/services/flasher_services.h>
 #include <documents/services/order_services.h>
 #include <documents/services/progress_services.h>
+#include <foundation/db/db_connection.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/dm/transaction.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
@@ -149,17 +151,27 @@ struct TWorkflowProgressGuard
     Q_DISABLE_COPY_MOVE(TWorkflowProgressGuard)
 };
 
-// "№ 5", or the id of a document without a number (or whose number cannot be read now, after
-// a failure that may have been the connection's).
-static QString workflowDocName(int docId)
+// "№ 5", or the id of a document without a number.
+static QString workflowDocLabel(int docId, const QString &number)
+{
+    return number.isEmpty() ? u"(DocID=%1)"_s.arg(docId) : u"№ "_s + number;
+}
+
+// workflowDocLabel of a document read now. A number that cannot be read (the failure may have
+// been the connection's) is not asked again for the documents after it: they go by their ids
+// rather than each waiting on a connection that may not come back.
+static QString workflowDocName(int docId, bool &readable)
 {
     QString number;
-    try {
-        number = GetDocNum(docId).trimmed();
-    } catch (const Exception &) {
-        // The batch's own failure is what the user reads; the name falls back to the id.
+    if (readable) {
+        try {
+            number = GetDocNum(docId).trimmed();
+        } catch (const Exception &) {
+            // The batch's own failure is what the user reads; the name falls back to the id.
+            readable = false;
+        }
     }
-    return number.isEmpty() ? u"(DocID=%1)"_s.arg(docId) : u"№ "_s + number;
+    return workflowDocLabel(docId, number);
 }
 
 // Why a batch stopped at ids[stoppedAt] and which documents it left unsigned (that one and every
@@ -168,10 +180,24 @@ static QString workflowBatchStopText(const TDocIdList &ids, qsizetype stoppedAt,
                                      const QString &reason)
 {
     QStringList left;
+    bool readable = true;
     for (qsizetype i = stoppedAt; i < ids.size(); ++i)
-        left << workflowDocName(ids.at(i));
+        left << workflowDocName(ids.at(i), readable);
     return u"Обработка остановлена на документе %1%2. Не подписаны документы: %3."_s.arg(
         left.first(), reason, left.join(u", "_s));
+}
+
+// The words of a lost connection saying what the work left undone, in place of the failure
+// that met it: the clerk reads that the connection was lost, what is left, and that the next
+// action connects again.
+[[noreturn]] static void workflowThrowLost(const Exception &cause, const QString &notDone)
+{
+    const auto *database = dynamic_cast<const EDatabaseError *>(&cause);
+    EDatabaseError said(ConnectionLostText(notDone));
+    said.SetConnectionLost(true);
+    said.SetDetail(database && !database->Detail().isEmpty() ? database->Detail()
+                                                             : cause.Message());
+    throw said;
 }
 
 bool TDocWorkflow::processDocs(const TDocIdList &ids, const QString &verb, const QString &noun,
@@ -220,29 +246,72 @@ bool TDocWorkflow::processDocs(const TDocIdList &ids, const QString &verb, const
             // The window flasher is the shell's, above this library.
             if (FlasherServices().StartAppFlasher)
                 FlasherServices().StartAppFlasher(false);
+            // Asked before the names are read, which may open the connection again.
+            const bool lost = IsLostConnection(e);
+            const QString left = nameLeft ? workflowBatchStopText(ids, i, {}) : QString();
+            if (lost)
+                workflowThrowLost(e, nameLeft ? left : u"Действие не выполнено."_s);
             // The failure keeps its class, so an expected one (a refused crypto session, a
             // settings problem) is still shown as what it is, not as an internal error.
             e.ReplaceMessage(u"Не удалось %1 документ: \r\n%2"_s.arg(verb, e.Message()) +
-                             (nameLeft ? u"\r"_s + workflowBatchStopText(ids, i, {}) : QString()));
+                             (nameLeft ? u"\r"_s + left : QString()));
             throw;
         }
     }
     return true;
 }
 
+// The orders "Подписать все готовые" left unsigned, under the refusal of each (orders refused
+// alike share one line), as the clerk reads them at its end.
+class TUnsignedOrders final
+{
+public:
+    explicit TUnsignedOrders(qsizetype total)
+        : m_total(total)
+    {}
+
+    void Add(const QString &name, const QString &reason)
+    {
+        ++m_count;
+        for (auto &[groupReason, names] : m_groups) {
+            if (groupReason == reason) {
+                names << name;
+                return;
+            }
+        }
+        m_groups.append({reason, {name}});
+    }
+    bool IsEmpty() const { return m_count == 0; }
+    QString Text() const
+    {
+        QString text = u"Не подписано поручений: %1 из %2."_s.arg(m_count).arg(m_total);
+        for (const auto &[reason, names] : m_groups)
+            text += u"\r"_s + names.join(u", "_s) + (reason.isEmpty() ? u"."_s : u": "_s + reason);
+        return text;
+    }
+
+private:
+    qsizetype m_total;
+    qsizetype m_count = 0;
+    QList<std::pair<QString, QStringList>> m_groups; // the refusal, the orders' names
+};
+
 bool TDocWorkflow::SignAllReadyOrders()
 {
     m_manager.ClearLastError();
     if (!m_manager.UserMay(DocTransitionRule(TDocTransition::SignDocument).Permission.toString()))
         return false;
-    QList<int> ready;
+    QList<std::pair<int, QString>> ready; // the id, the name the clerk knows the order by
     {
         TQuerySlot slot;
-        TQVTQuery &rows = slot.Open(u"select doc_id from documents where doc_type = 'ORDER' "
-                                    "and doc_status = 'SIGN' and keep_status = 'WORK'"_s);
+        TQVTQuery &rows = slot.Open(u"select doc_id, doc_num from documents where doc_type = "
+                                    "'ORDER' and doc_status = 'SIGN' and keep_status = 'WORK' "
+                                    "order by doc_id"_s);
         PreScan(&rows);
-        while (Scan(rows))
-            ready << rows.GetInt(u"doc_id"_s);
+        while (Scan(rows)) {
+            const int docId = rows.GetInt(u"doc_id"_s);
+            ready.append({docId, workflowDocLabel(docId, rows.GetStr(u"doc_num"_s).trimmed())});
+        }
     }
     if (ready.isEmpty()) {
         LogMsgBox(u"Нет готовых к подписанию поручений"_s, nullptr, MB_ICONWARNING);
@@ -250,10 +319,26 @@ bool TDocWorkflow::SignAllReadyOrders()
     }
     if (!LogYesNoMsg(u"Вы действительно хотите подписать %1 поручений"_s.arg(ready.size())))
         return true;
-    bool allSigned = true;
-    for (int docId : ready)
-        allSigned = SignDocument(docId) && allSigned;
-    return allSigned;
+    // Every order is tried, whatever became of the one before; what is left unsigned is named at
+    // the end, for a refusal of one is followed by others' successes.
+    TUnsignedOrders left(ready.size());
+    for (qsizetype i = 0; i < ready.size(); ++i) {
+        try {
+            if (!SignDocument(ready.at(i).first))
+                left.Add(ready.at(i).second, m_manager.GetLastError());
+        } catch (const EAbort &) {
+            throw;
+        } catch (Exception &e) {
+            for (qsizetype k = i; k < ready.size(); ++k)
+                left.Add(ready.at(k).second, {});
+            if (IsLostConnection(e))
+                workflowThrowLost(e, left.Text());
+            e.ReplaceMessage(e.Message() + u"\r"_s + left.Text());
+            throw;
+        }
+    }
+    m_manager.SetLastError(left.IsEmpty() ? QString() : left.Text());
+    return left.IsEmpty();
 }
 
 static std::unique_ptr<TDocWorkflow> &installedWorkflow()

@@ -46,6 +46,9 @@ public:
     bool Rollback(int docId);
     // The order editor's check of the document; true without order editing.
     bool SyntaxCheck(int docId, bool reportSuccess);
+    // Signs every order waiting for its signature, each whatever became of the one before.
+    // False when some are left unsigned, with a last error naming each under its refusal; a
+    // failure that ends the run (a lost connection: in its words) names them in its message.
     bool SignAllReadyOrders();
     // The batches over a selection, in its order, stopping at the first document that fails its
     // check, is refused or fails. A stop in a selection of several leaves a last error (false)

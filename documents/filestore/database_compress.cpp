@@ -115,39 +115,42 @@ void CompactSqliteDatabase(const QString &connectionName, const TReplaceFile &re
                          QDir::toNativeSeparators(file) + u" сжатой копией"_s);
 }
 
-void CompactAccessDatabase()
+bool CompactAccessDatabase()
 {
     if (CurrentDBKind() != TDBKind::SQLite)
-        return;
+        return true;
     TDm *dm = Dm();
     try {
         if (dm && !dm->ReopenDatabase(1)) {
             ShowWarning(u"Не удалось открыть базу данных в монопольном режиме.\rУбедитесь, что "
                         "с базой никто больше не работает и повторите попытку"_s);
-            return;
+            return false;
         }
     } catch (const Exception &e) {
         // Another thread of the program still works with the database.
         WriteLog(u"CompactAccessDatabase: "_s + e.Message());
         ShowWarning(e.Message());
-        return;
+        return false;
     }
     TFsBusyCursor cursor;
+    bool compacted = true;
     try {
         CompactSqliteDatabase(dm ? TDm::PriorConnectionName() : DU()->Connection());
     } catch (const Exception &e) {
         WriteLog(u"CompactAccessDatabase: "_s + e.Message());
         ShowWarning(u"Ошибка при сжатии базы данных:\r"_s + e.Message());
+        compacted = false;
     }
     if (dm)
         dm->ReopenDatabase(0);
+    return compacted;
 }
 
-void CompressDatabase(const TFileStoreProgress &progress)
+bool CompressDatabase(const TFileStoreProgress &progress)
 {
     std::unique_ptr<TLock> lock;
     if (!AcquireLock(lock, TLockType::TARN_UPDATE))
-        return;
+        return false;
     TFsBusyCursor cursor;
     {
         TTransactionScope transaction;
@@ -156,7 +159,7 @@ void CompressDatabase(const TFileStoreProgress &progress)
     }
     if (GetArhiveHDDMode() == 2)
         MoveArchivedFilesToDisk(progress);
-    CompactAccessDatabase();
+    return CompactAccessDatabase();
 }
 
 } // namespace tarn

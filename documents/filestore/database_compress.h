@@ -14,11 +14,12 @@ namespace tarn {
 // archive when bodies are kept there, and the compaction of the file database. GUI thread, on
 // its data module.
 
-// Under the database lock TARN_UPDATE (a refusal has been shown: nothing happens), with the
-// hourglass cursor: DeleteOrphanAccounts in one transaction, MoveArchivedFilesToDisk with
-// progress when GetArhiveHDDMode answers 2, then, for the file database, CompactAccessDatabase.
+// Under the database lock TARN_UPDATE, with the hourglass cursor: DeleteOrphanAccounts in one
+// transaction, MoveArchivedFilesToDisk with progress when GetArhiveHDDMode answers 2, then, for
+// the file database, CompactAccessDatabase. False when the lock or the compaction was refused
+// or the compaction failed: the user has been told why, and nothing may be reported as done.
 // Failures of the first two are thrown.
-void CompressDatabase(const TFileStoreProgress &progress = {});
+bool CompressDatabase(const TFileStoreProgress &progress = {});
 
 // Deletes accounts without an existing person, their sections, sections without account or
 // person, and sections whose account and person do not match an account. In the caller's
@@ -27,8 +28,9 @@ void DeleteOrphanAccounts();
 
 // Compacts the file database of the main connection: reopens it exclusively (refused: a
 // warning, nothing else), CompactSqliteDatabase, and reopens it shared. A failure of the
-// compaction is shown as a warning; the database stays as it was. Does nothing on the server.
-void CompactAccessDatabase();
+// compaction is shown as a warning; the database stays as it was. False after such a warning;
+// true when compacted, and on the server, where there is nothing to do.
+bool CompactAccessDatabase();
 
 // Writes a consistent copy of the SQLite database of db (VACUUM INTO) as target, which must
 // not exist: the file is made its owner's alone (0600) before the first byte goes in, as the

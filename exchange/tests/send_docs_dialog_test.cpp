@@ -174,6 +174,37 @@ TEST_P(SendDocsDialog, OnlyTransitDocumentsLeaveNothingToSendHere)
         << m_messages->Shown().join(u'|').toStdString();
 }
 
+// Another clerk moves the listed orders while the dialog is open: one back to signing, one
+// into the archive, one deleted. "Отправить" finds nothing to send and says what became of
+// each order the list still shows, and who moved it.
+TEST_P(SendDocsDialog, NothingToSendSaysWhatBecameOfTheListedOrders)
+{
+    const int returned = AddOrder(u"a.xml"_s, 7);
+    const int archived = AddOrder(u"b.xml"_s, 202);
+    const int deleted = AddOrder(u"c.xml"_s, 7);
+    TSendDocsForm form;
+    ASSERT_EQ(form.Orders().RecordCount(), 3);
+
+    ExecSQL(u"insert into s_users (user_id, user_code, user_name, user_status) "
+            "values (31, 'ivanov', 'Иванов', 'A')"_s);
+    ExecSQLFmt(u"update documents set doc_status = 'SIGN' where doc_id = :d"_s,
+               {{u"d"_s, returned}});
+    ExecSQLFmt(u"insert into s_change_log (doc_id, event_id, user_id, p1, p2) "
+               "values (:d, 'CHANGESTATUS', 31, 'SEND', 'SIGN')"_s,
+               {{u"d"_s, returned}});
+    ExecSQLFmt(u"update documents set keep_status = 'ARCHIVE' where doc_id = :d"_s,
+               {{u"d"_s, archived}});
+    for (const QString &table : {u"doc_file"_s, u"orders"_s, u"documents"_s})
+        ExecSQLFmt(u"delete from "_s + table + u" where doc_id = :d"_s, {{u"d"_s, deleted}});
+    form.btnSendClick();
+
+    EXPECT_EQ(m_messages->Shown().last(),
+              u"Нечего посылать\rПоручения списка больше не ждут отправки: пока окно было "
+              "открыто, их состояние изменили.\r№ a.xml — в состоянии «Подпись» (пользователь "
+              "«Иванов»)\r№ b.xml — перенесен в архив\r№ c.xml — удален"_s);
+    EXPECT_EQ(Status(returned), u"SIGN"_s);
+}
+
 // The right is read when "Отправить" is pressed, not when the dialog opened: taken away while
 // it is open, or its user deleted, the send is refused in words and nothing leaves; given back,
 // the same button sends.

@@ -292,8 +292,12 @@ bool TDm::openFileDatabase(const QString &connectionName, bool askLogin)
     db.setDatabaseName(file);
     try {
         // The program's other connections share the main one's lock.
-        if (connectionName == PriorConnectionName())
-            holdFileShare(file, m_shareMode);
+        if (connectionName == PriorConnectionName()) {
+            if (m_shareMode != 0)
+                holdFileShare(file, m_shareMode);
+            else if (!shareFileAfterCompaction(file))
+                return false;
+        }
         dmOpen(db, connectionName == PriorConnectionName() ? m_shareMode : 0);
     } catch (const EDatabaseError &e) {
         if (connectionName == PriorConnectionName())
@@ -372,6 +376,21 @@ void TDm::holdFileShare(const QString &databaseFile, int mode)
             mode == 1 ? u"Файл базы данных \"%1\" открыт другой программой."_s.arg(databaseFile)
                       : u"Файл базы данных \"%1\" открыт другой программой в монопольном "
                         u"режиме."_s.arg(databaseFile));
+}
+
+// Only "Сжать БД" holds the file alone, for moments or minutes: a start meanwhile waits for
+// it at the user's word, as an access fault would send him to the administrator for nothing.
+bool TDm::shareFileAfterCompaction(const QString &databaseFile)
+{
+    m_fileShare.reset();
+    while (!(m_fileShare =
+                 TFileDatabaseShare::Take(databaseFile, TFileDatabaseShare::TMode::Shared))) {
+        if (!LogYesNoMsg(
+                u"Файл базы данных \"%1\" сейчас сжимает другая копия программы.\r"
+                u"Дождитесь окончания сжатия и повторите попытку.\rПовторить?"_s.arg(databaseFile)))
+            return false;
+    }
+    return true;
 }
 
 void TDm::openSharedOrExclusive(int mode)

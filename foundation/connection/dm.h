@@ -87,6 +87,9 @@ private:
     // Takes the main connection's lock on the file database in the share mode, giving up the
     // one it held; throws EDatabaseError when another program's excludes it.
     void holdFileShare(const QString &databaseFile, int mode);
+    // holdFileShare for the shared start, asking the user to wait while another program has
+    // the file to itself; false when he gave up.
+    bool shareFileAfterCompaction(const QString &databaseFile);
     bool finishStartup();
     void initCounterList();
 

@@ -6,14 +6,17 @@
 #include <foundation/cmdline/command_line.h>
 #include <foundation/core/program_dir.h>
 #include <foundation/data/column_info.h>
-#include <foundation/log/log_viewer.h>
+#include <foundation/data/db_kind.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/locks.h>
 #include <foundation/dm/system_settings.h>
+#include <foundation/log/log_viewer.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
 
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QSqlDatabase>
 
 #include <memory>
 
@@ -124,8 +127,30 @@ bool TBaseSchemaUpdater::UpdateSchema()
             return false;
         }
     }
+    if (DbKindOf(QSqlDatabase::database(DU()->Connection(), false)) == TDBKind::SQLite)
+        OfferCompaction();
     LogInfoMsg(u"База данных успешно обновлена."_s);
     return true;
+}
+
+// An update leaves the file database with the free pages of what it rewrote. The compaction
+// needs the file to itself; whatever becomes of it, the update stands.
+void TBaseSchemaUpdater::OfferCompaction()
+{
+    if (!LogYesNoMsg(u"Для окончания обновления необходимо сжать базу данных.\r(Предварительно "
+                     u"убедившись, что с базой никто больше не работает)\rСжать базу сейчас или "
+                     u"вы это сделаете позже ?"_s))
+        return;
+    ShowLogLine(u"Сжатие базы данных ... "_s);
+    const auto close = qScopeGuard([] { CloseLogViewer(); });
+    try {
+        if (const TSchemaCheckHooks &hooks = SchemaCheckHooks(); hooks.CompactDatabase)
+            hooks.CompactDatabase();
+        else
+            WriteLog(u"Сжатие базы данных после обновления недоступно"_s);
+    } catch (const Exception &e) {
+        WriteLog(u"Сжатие базы данных после обновления не выполнено: "_s + e.Message());
+    }
 }
 
 // Runs one library under the update lock; the schema it leaves is read afresh.

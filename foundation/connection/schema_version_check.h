@@ -24,6 +24,9 @@ struct TSchemaCheckHooks
     // Adds to the database's order catalog the shipped rows it lacks (UpdateShippedCatalog of
     // the schema); throws on failure.
     std::function<void()> UpdateCatalog;
+    // Compacts the file database after an update (the document store's maintenance: its own
+    // refusals and failures are said in boxes); unset: the update ends without it.
+    std::function<void()> CompactDatabase;
 
     static constexpr auto Hooks()
     {
@@ -31,7 +34,8 @@ struct TSchemaCheckHooks
         return std::tuple{THookMember{"UpdateDictionaries", &S::UpdateDictionaries},
                           THookMember{"IsOwnCodeDepository", &S::IsOwnCodeDepository},
                           THookMember{"DepositoryCode", &S::DepositoryCode},
-                          THookMember{"UpdateCatalog", &S::UpdateCatalog}};
+                          THookMember{"UpdateCatalog", &S::UpdateCatalog},
+                          THookMember{"CompactDatabase", &S::CompactDatabase}};
     }
 };
 static_assert(ListsEveryHook<TSchemaCheckHooks>());
@@ -78,6 +82,7 @@ public:
 private:
     void ReadStartParams();
     bool UpdateSchema();
+    void OfferCompaction();
 
     bool m_lastUpdate = false;
     bool m_depositoryUpdate = false;

@@ -4,6 +4,7 @@
 #include <foundation/services/message_service.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -47,8 +48,10 @@ static QString desktopHandOverFailure(bool crashed, int exitCode)
     }
 }
 
-// The end of a watched run: nothing to say when the application took the file.
-static void desktopHandOverFinished(QProcess &process, const QString &fileName)
+// The end of a watched run: nothing to say when the application took the file. A failure
+// within the answer's time goes to refused when the caller gave one.
+static void desktopHandOverFinished(QProcess &process, const QString &fileName,
+                                    const TDesktopRefused &refused, bool answering)
 {
     const QString reason =
         desktopHandOverFailure(process.exitStatus() != QProcess::NormalExit, process.exitCode());
@@ -57,10 +60,19 @@ static void desktopHandOverFinished(QProcess &process, const QString &fileName)
     // xdg-open's own words (the tools it tried) are for support.
     const QString said = QString::fromLocal8Bit(process.readAll()).trimmed();
     WriteLog(u"xdg-open %1: %2 %3"_s.arg(fileName, reason, said.right(2000)));
+    if (refused && answering) {
+        refused(reason);
+        return;
+    }
     ShowWarning(u"Файл %1 невозможно открыть.\r%2"_s.arg(fileName, reason));
 }
 
 bool HandFileToDesktop(const QString &fileName)
+{
+    return HandFileToDesktop(fileName, {});
+}
+
+bool HandFileToDesktop(const QString &fileName, TDesktopRefused refused)
 {
     const QFileInfo info(fileName);
     if (!info.isFile())
@@ -86,13 +98,18 @@ bool HandFileToDesktop(const QString &fileName)
     process->setArguments({file});
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->setStandardInputFile(QProcess::nullDevice());
-    QObject::connect(process, &QProcess::finished, process, [process, file] {
-        // A run still going when the program ends is killed with it: no failure of the file.
-        if (QCoreApplication::closingDown())
-            return;
-        process->deleteLater();
-        desktopHandOverFinished(*process, file);
-    });
+    QElapsedTimer started;
+    started.start();
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, file, started, refused = std::move(refused)] {
+                         // A run still going when the program ends is killed with it: no
+                         // failure of the file.
+                         if (QCoreApplication::closingDown())
+                             return;
+                         process->deleteLater();
+                         desktopHandOverFinished(*process, file, refused,
+                                                 started.elapsed() < kDesktopAnswerMs);
+                     });
     process->start();
     if (!process->waitForStarted()) {
         WriteLog(u"xdg-open не запущен для %1: %2"_s.arg(file, process->errorString()));

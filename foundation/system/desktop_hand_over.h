@@ -16,6 +16,17 @@ namespace tarn {
 // False when the hand-over could not start at all (no such file, no xdg-open, or the installed
 // hand-over refused it): the caller tells the user. GUI thread.
 bool HandFileToDesktop(const QString &fileName);
+
+// What a caller with something else to offer (a save dialog) does when the desktop answers
+// that no application took the file; reason is the box's second line.
+using TDesktopRefused = std::function<void(const QString &reason)>;
+// HandFileToDesktop, waiting for the desktop's answer without holding the caller: a failure
+// that xdg-open reports within kDesktopAnswerMs of the start (no application for the type, or
+// one that failed at once) runs refused on the GUI thread in place of the box; one reported
+// later (an application that ran and then failed) is said in the box. refused does not run when
+// the answer is false: the caller offers its alternative at once.
+inline constexpr int kDesktopAnswerMs = 10000;
+bool HandFileToDesktop(const QString &fileName, TDesktopRefused refused);
 // HandFileToDesktop for a caller with nothing else to offer: a hand-over that cannot start is
 // said in the same box at once.
 void OpenFileWithDesktop(const QString &fileName);

@@ -4,6 +4,7 @@
 
 #include <foundation/connection/connection_collection.h>
 #include <foundation/connection/login.h>
+#include <foundation/connection/schema_version_check.h>
 #include <foundation/connection/sql_trace.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
@@ -412,20 +413,91 @@ TEST_F(ConnectionDm, ReopensTheFileDatabaseExclusiveAndSharedAgain)
                                    u"\" открыт другой программой."_s));
 }
 
+// A file database brought to the new schema version during the start is compacted before the
+// start goes on (the question after the update): the compaction has the file alone and then
+// shares it again under the login, and the start keeps its session lock and goes on sharing
+// the file.
+TEST_F(ConnectionDm, ACompactionAfterTheSchemaUpdateLetsTheStartGoOn)
+{
+    ASSERT_EQ(test::ExecSql(m_db.db(), u"update control set varvalue = '85' where systemid = "
+                                       u"'SYS' and varname = 'SCHEMA_VERSION'"_s),
+              QString());
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() +
+                                u"/update_lib/libtarn_test_update.so"_s,
+                            m_dir.filePath(u"updateDll.dll"_s)));
+    bool reopened = false;
+    TSchemaCheckHooks hooks;
+    // What the compaction does to the program's connection around its copy of the file.
+    hooks.CompactDatabase = [&reopened] {
+        reopened = Dm()->ReopenDatabase(1) && Dm()->ReopenDatabase(0);
+    };
+    SetSchemaCheckHooks(std::move(hooks));
+    const auto noHooks = qScopeGuard([] { SetSchemaCheckHooks({}); });
+    m_messages->QueueAnswer(IDYES);
+    m_messages->QueueAnswer(IDYES);
+
+    TDm &dm = startDm();
+
+    EXPECT_TRUE(m_started) << m_messages->Shown().join(u" / "_s).toStdString();
+    EXPECT_TRUE(reopened);
+    ASSERT_EQ(m_messages->Shown().size(), 3);
+    EXPECT_TRUE(m_messages->Shown()[1].startsWith(u"Для окончания обновления"_s));
+    EXPECT_EQ(m_messages->Shown()[2], u"База данных успешно обновлена."_s);
+    EXPECT_TRUE(dm.ConnectionString().endsWith(u";Mode=Share Deny None;"_s));
+    EXPECT_EQ(value(u"select count(*) from locks where lock_type = 'CONNECT'"_s), QVariant(1));
+    EXPECT_EQ(value(u"select count(*) from locks"_s), QVariant(1));
+    EXPECT_EQ(value(u"select varvalue from control where systemid = 'SYS' and "
+                    "varname = 'SCHEMA_VERSION'"_s),
+              QVariant(u"86"_s));
+}
+
+// The clerk of a start during a compaction: each box he is shown runs OnShow, which answers.
+class TWaitingClerk final : public TMessageService
+{
+public:
+    int Show(const QString &text, unsigned) override
+    {
+        Shown << text;
+        return OnShow();
+    }
+    int ShowYesNoToAll(const QString &) override { return mrCancel; }
+
+    std::function<int()> OnShow;
+    QStringList Shown;
+};
+
 // A program that has the file database to itself (compacting it) keeps others out until it
-// shares the file again: their start says so. A side file that cannot be used (a pipe left in
-// the shared folder) tells nothing and stops nothing: the database works as it did without it.
+// shares the file again: their start asks the clerk to wait and try again, and goes on once the
+// compaction has ended; a clerk who gives up ends the start with nothing else said. A side file
+// that cannot be used (a pipe left in the shared folder) tells nothing and stops nothing: the
+// database works as it did without it.
 TEST_F(ConnectionDm, StartWaitsForAProgramThatHasTheFileToItself)
 {
+    const QString asked =
+        u"Файл базы данных \"%1\" сейчас сжимает другая копия программы.\r"
+        u"Дождитесь окончания сжатия и повторите попытку.\rПовторить?"_s.arg(m_db.fileName());
     {
         TOtherProgram compacting(m_db.fileName(), true);
+        m_messages->QueueAnswer(IDYES);
+        m_messages->QueueAnswer(IDNO);
         startDm();
         EXPECT_FALSE(m_started);
-        ASSERT_EQ(m_messages->Shown().size(), 1);
-        EXPECT_EQ(m_messages->Shown().front(),
-                  u"Отсутствует доступ к источнику данных. Обратитесь к администратору\rФайл "
-                  u"базы данных \""_s +
-                      m_db.fileName() + u"\" открыт другой программой в монопольном режиме."_s);
+        EXPECT_EQ(m_messages->Shown(), (QStringList{asked, asked}));
+        m_dm.reset();
+    }
+    {
+        auto compacting = std::make_unique<TOtherProgram>(m_db.fileName(), true);
+        auto clerk = std::make_unique<TWaitingClerk>();
+        TWaitingClerk &waiting = *clerk;
+        waiting.OnShow = [&compacting] {
+            compacting.reset();
+            return IDYES;
+        };
+        std::unique_ptr<TMessageService> scripted = SetMessageService(std::move(clerk));
+        const auto restore = qScopeGuard([&scripted] { SetMessageService(std::move(scripted)); });
+        startDm();
+        EXPECT_TRUE(m_started);
+        EXPECT_EQ(waiting.Shown, QStringList{asked});
         m_dm.reset();
     }
     TDm &dm = startDm();

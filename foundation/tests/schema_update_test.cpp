@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -90,9 +91,65 @@ TEST_F(SchemaUpdate, AnOldDatabaseIsBroughtUpToDateThroughTheLibrary)
     EXPECT_EQ(test::QueryValue(m_db.db(), u"select from_version from test_update_mark"_s).toInt(),
               85);
     EXPECT_EQ(test::QueryValue(m_db.db(), u"select count(*) from locks"_s).toInt(), 0);
-    ASSERT_EQ(m_messages->Shown().size(), 2);
+    ASSERT_EQ(m_messages->Shown().size(), 3);
     EXPECT_TRUE(m_messages->Shown()[0].contains(u"с версии 85 до версии 86"_s));
-    EXPECT_EQ(m_messages->Shown()[1], u"База данных успешно обновлена."_s);
+    EXPECT_TRUE(m_messages->Shown()[1].startsWith(u"Для окончания обновления"_s));
+    EXPECT_EQ(m_messages->Shown()[2], u"База данных успешно обновлена."_s);
+}
+
+// The file database is offered its compaction once the update has passed: "Да" compacts, with
+// the action log window saying so; a compaction that fails or is refused leaves the update
+// done and the login going on; "Нет" leaves it for later.
+TEST_F(SchemaUpdate, AnUpdatedFileDatabaseIsOfferedItsCompaction)
+{
+    struct Case
+    {
+        const char *what;
+        int answer;
+        bool fails;
+        int compactions;
+    };
+    const Case cases[] = {
+        {"compacted", IDYES, false, 1},
+        {"the compaction fails", IDYES, true, 1},
+        {"later", IDNO, false, 0},
+    };
+    installLibrary(u"tarn_test_update"_s);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        setVersion(u"85"_s);
+        // The library's own mark of its run, made anew by each update.
+        ASSERT_EQ(test::ExecSql(m_db.db(), u"drop table if exists test_update_mark"_s), QString());
+        int compactions = 0;
+        QString shownWhileCompacting;
+        TSchemaCheckHooks hooks;
+        hooks.CompactDatabase = [&] {
+            ++compactions;
+            const TLogViewerLines *lines = GetLogViewerLines();
+            if (lines && lines->Count() > 0)
+                shownWhileCompacting = lines->Get(lines->Count() - 1);
+            if (c.fails)
+                throw Exception(u"Файл базы данных открыт другой программой"_s);
+        };
+        SetSchemaCheckHooks(std::move(hooks));
+        const auto noHooks = qScopeGuard([] { SetSchemaCheckHooks({}); });
+        const qsizetype before = m_messages->Shown().size();
+        m_messages->QueueAnswer(IDYES);
+        m_messages->QueueAnswer(c.answer);
+
+        EXPECT_TRUE(runCheck());
+
+        EXPECT_EQ(version(), u"86"_s);
+        EXPECT_EQ(compactions, c.compactions);
+        EXPECT_EQ(m_messages->Shown().mid(before + 1),
+                  (QStringList{u"Для окончания обновления необходимо сжать базу данных.\r"
+                               u"(Предварительно убедившись, что с базой никто больше не "
+                               u"работает)\rСжать базу сейчас или вы это сделаете позже ?"_s,
+                               u"База данных успешно обновлена."_s}));
+        if (c.compactions > 0) {
+            EXPECT_EQ(shownWhileCompacting, u"Сжатие базы данных ... "_s);
+        }
+    }
 }
 
 TEST_F(SchemaUpdate, ARefusedOrFailedUpdateEndsTheLoginAndLeavesTheVersion)

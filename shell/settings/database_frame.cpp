@@ -346,8 +346,11 @@ void TframePropertyDB::btnCompactClick()
     const QString before = m_edDBSize->text();
     // The measurement's connection would keep the file open under the compaction.
     stopSizes();
-    CompressDatabase();
+    const bool compacted = CompressDatabase();
     measureNow();
+    // A refusal or failure has been said in its own box; the file is as it was.
+    if (!compacted)
+        return;
     LogInfoMsg(u"База данных успешно сжата.\r\nРазмер до сжатия - "_s + before + u"\r\n"_s +
                u"Размер после сжатия - "_s + QString::number(m_databaseSizeMB.value_or(0)) +
                u" МБ"_s);

@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QScopeGuard>
 
 namespace tarn {
@@ -173,28 +174,10 @@ void TGeneralSettingsPage::btnClearLogClick()
         throw EFileError(u"Не удалось удалить файл "_s + fileName);
 }
 
-// The archive goes to the support as a draft in the desktop's mail client; without one the
-// user saves it and sends it himself.
-void TGeneralSettingsPage::btnSendLogClick()
+// The packed log saved where the user says, for him to send; parent may be gone (null).
+static void glSaveLogArchive(QWidget *parent, const QString &zipName)
 {
-    TTarnLogFile &log = GetTarnLogFile();
-    const QString fileName = log.FileName();
-    if (fileName.isEmpty())
-        return;
-    log.Flush();
-    const QString zipName =
-        QDir(ProgramTempDir()).filePath(QFileInfo(fileName).fileName() + u".zip"_s);
-    QDir().mkpath(QFileInfo(zipName).absolutePath());
-    ZipFile(fileName, zipName);
-    try {
-        ShowOutlookMailItem(zipName, QString::fromUtf16(kDepositorySupportMailAddress),
-                            u"Лог-файл ПО \"Тивер\""_s);
-        return;
-    } catch (const Exception &error) {
-        WriteLog(u"Лог не передан почтовой программе: %1"_s.arg(error.Message()));
-    }
-
-    TabSaveDialog dialog(this);
+    TabSaveDialog dialog(parent);
     dialog.setObjectName(u"dlgSaveLog"_s);
     dialog.setNameFilter(u"Архив (*.zip *.ZIP)"_s);
     dialog.setDefaultSuffix(u"zip"_s);
@@ -206,6 +189,40 @@ void TGeneralSettingsPage::btnSendLogClick()
         return;
     if (!DeleteFileIfExists(target) || !QFile::copy(zipName, target))
         throw EFileError(u"Не удалось записать файл "_s + target);
+}
+
+// The archive goes to the support as a draft in the desktop's mail client; without one the
+// user saves it and sends it himself. The desktop tells only a moment later that no mail
+// program took the draft: the save dialog then comes.
+void TGeneralSettingsPage::btnSendLogClick()
+{
+    TTarnLogFile &log = GetTarnLogFile();
+    const QString fileName = log.FileName();
+    if (fileName.isEmpty())
+        return;
+    log.Flush();
+    const QString zipName =
+        QDir(ProgramTempDir()).filePath(QFileInfo(fileName).fileName() + u".zip"_s);
+    QDir().mkpath(QFileInfo(zipName).absolutePath());
+    ZipFile(fileName, zipName);
+    const QPointer<QWidget> page(this);
+    const auto notTaken = [page, zipName](const QString &reason) {
+        WriteLog(u"Лог не передан почтовой программе: %1"_s.arg(reason));
+        // Out of the button's handler: its failure is said here.
+        try {
+            glSaveLogArchive(page, zipName);
+        } catch (const Exception &error) {
+            ShowWarning(error.Message());
+        }
+    };
+    try {
+        ShowOutlookMailItem(zipName, QString::fromUtf16(kDepositorySupportMailAddress),
+                            u"Лог-файл ПО \"Тивер\""_s, notTaken);
+        return;
+    } catch (const Exception &error) {
+        WriteLog(u"Лог не передан почтовой программе: %1"_s.arg(error.Message()));
+    }
+    glSaveLogArchive(this, zipName);
 }
 
 } // namespace tarn

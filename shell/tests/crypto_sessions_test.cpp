@@ -4,7 +4,10 @@
 #include <shell/admin/crypto_sessions.h>
 #include <shell/admin/crypto_sessions_form.h>
 
+#include <shell/exception_handler.h>
+
 #include <crypto/tests/crypto_manager_fixture.h>
+#include <platform/core/exceptions.h>
 
 #include <QPushButton>
 #include <QTreeWidget>
@@ -36,6 +39,31 @@ TEST_P(CryptoSessionsOverManager, OpensListsAndStopsTheSessionsOfTheCertificateL
     window.findChild<QPushButton *>(u"btnStop"_s)->click();
     EXPECT_FALSE(Manager().IsInitialized());
     EXPECT_EQ(list.topLevelItemCount(), 0);
+}
+
+// An installation without a crypto profile: "Инициализировать" says so as the user's to mend,
+// naming the profile file and the command that makes a profile, never as an internal error of
+// the program, and no session opens.
+TEST_P(CryptoSessionsOverManager, WithoutAProfileInitialisingSaysHowToMakeOne)
+{
+    const QString none = File(u"без-профилей.ini"_s);
+    m_env->Wrapper().SetProfileFile(none);
+    TCryptoManagerSessions sessions(Manager());
+    TfrmCryptoSessions window(sessions);
+    try {
+        window.findChild<QPushButton *>(u"btnInit"_s)->click();
+        ADD_FAILURE() << "a session opened without a profile";
+    } catch (const Exception &e) {
+        // What the program's event handler does with what escapes a button's handler.
+        aeEventHandlerException(e);
+    }
+    EXPECT_EQ(m_messages->Shown(),
+              QStringList{u"Нет ни одного профиля\rВ файле "_s + none +
+                          u" не описан ни один криптографический профиль. Создайте профиль "
+                          "программой tarn-certmgr (команда create-profile) и повторите "
+                          "действие."_s});
+    EXPECT_FALSE(Manager().IsInitialized());
+    EXPECT_EQ(m_env->Prompts(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(FileDatabase, CryptoSessionsOverManager,

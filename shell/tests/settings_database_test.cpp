@@ -11,6 +11,7 @@
 #include <foundation/connection/dm.h>
 #include <foundation/core/work_control.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/dm/locks.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
 
@@ -284,6 +285,39 @@ TEST_P(SettingsDatabaseTest, CompactsTheFileDatabase)
     EXPECT_EQ(Value(u"select count(*) from files"_s).toInt(), 0) << "the database still works";
 }
 
+// Another copy of the program logged in on the file database (its session lock stands):
+// "Сжать БД" is refused in words naming where it works, the file is left as it was, and nothing
+// says the database was compacted.
+using SettingsFileDatabaseTest = SettingsDatabaseTest;
+
+TEST_P(SettingsFileDatabaseTest, CompactionIsRefusedWhileAnotherSessionIsOpen)
+{
+    Grant(kDocTestUserId, u"COMPACT"_s);
+    Exec(u"insert into s_users (user_id, user_code, user_name, user_status) "
+         "values (31, 'ivanov', 'Иванов', 'A')"_s);
+    const TLock otherSession(TLockType::CONNECT, {}, TLockIdentity{31, u"PC-9"_s});
+    Exec(u"insert into files (file_type, file_name, file_body) values ('BIN', 'x', :b)"_s,
+         {{u"b"_s, QByteArray(3 * 1048576, 'z')}});
+    Exec(u"delete from files"_s);
+    auto form = OpenForm();
+    TframePropertyDB &frame = FrameOf(*form);
+    WaitForSizes(frame);
+    const QString file = m_db->db().databaseName();
+    const qint64 size = QFileInfo(file).size();
+    const qsizetype before = (*m_messages)->Shown().size();
+
+    (*m_messages)->QueueAnswer(IDYES);
+    Child<QPushButton>(frame, u"btnCompact"_s).click();
+
+    const QStringList shown = (*m_messages)->Shown().mid(before);
+    ASSERT_EQ(shown.size(), 2) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown[0].startsWith(u"Для сжатия базы данных"_s));
+    EXPECT_EQ(shown[1], u"Нельзя обновлять базу данных пока открыт сеанс работы с базой данных "
+                        "у пользователя \r \"Иванов\" на компьютере \"PC-9\""_s);
+    EXPECT_EQ(QFileInfo(file).size(), size) << "the file was compacted";
+    EXPECT_EQ(Value(u"select count(*) from locks where lock_type = 'TARN_UPDATE'"_s).toInt(), 0);
+}
+
 // Bodies go to the disk store through the archive dialog (after a backup of the file
 // database) and, on the server, come back byte for byte.
 TEST_P(SettingsDatabaseTest, MovesBodiesToDiskAndBack)
@@ -485,5 +519,8 @@ TEST_P(SettingsDatabaseTest, DialogOfTheMainWindowSavesTheFrame)
 INSTANTIATE_TEST_SUITE_P(BothKinds, SettingsDatabaseTest,
                          ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
                          TestDbKindName);
+// Only the file database is compacted.
+INSTANTIATE_TEST_SUITE_P(FileDatabase, SettingsFileDatabaseTest,
+                         ::testing::Values(TestDbKind::SQLite), TestDbKindName);
 
 } // namespace tarn::test

@@ -9,8 +9,10 @@
 #include <foundation/zip/zip_archive.h>
 #include <platform/codec/text_codec.h>
 #include <shell/settings/settings_hooks.h>
+#include <tests/support/desktop_handlers.h>
 #include <tests/support/desktop_recorder.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QFile>
@@ -20,9 +22,12 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSpinBox>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace tarn::test {
@@ -283,6 +288,53 @@ TEST_P(SettingsGeneralTest, LogGoesToTheMailClientAsADraftElseToTheSaveDialog)
         << logged.toStdString();
     EXPECT_TRUE(asked);
     EXPECT_TRUE(QFileInfo::exists(target));
+}
+
+// xdg-open itself, on a desktop of the test's own. Without a mail program the desktop answers a
+// moment after "Переслать" that nothing took the draft: the save dialog then comes, and no box
+// calls the draft unopenable. With one, the draft goes to it and nothing else is asked.
+TEST_P(SettingsGeneralTest, WithoutAMailProgramTheLogIsOfferedForSaving)
+{
+    if (QStandardPaths::findExecutable(u"xdg-open"_s).isEmpty())
+        GTEST_SKIP() << "xdg-open is not on PATH: scripts/setup installs it (xdg-utils)";
+    const QString logName = m_dir.filePath(u"tarn.log"_s);
+    TScopedTestLog log(logName);
+    WriteLog(u"marker-for-support"_s);
+    auto form = OpenForm();
+    DesktopHandlers desktop;
+    const QString target = m_dir.filePath(u"for-support.zip"_s);
+    // The clerk at the save dialog whenever it comes: he saves the archive as target.
+    int asked = 0;
+    QTimer clerk;
+    clerk.setInterval(20);
+    QObject::connect(&clerk, &QTimer::timeout, &clerk, [&] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            ++asked;
+            dialog->selectFile(target);
+            static_cast<QDialog *>(dialog)->accept(); // QFileDialog makes its override protected
+        }
+    });
+    clerk.start();
+    const auto handOversEnded = [] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return QCoreApplication::instance()->findChildren<QProcess *>().isEmpty();
+    };
+    const qsizetype before = (*m_messages)->Shown().size();
+
+    Child<QPushButton>(*form, u"btnSendLog"_s).click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked > 0; }, 30000)) << "no save dialog came";
+    QStringList entries;
+    ASSERT_EQ(GetZipFileNames(target, entries), 1);
+    EXPECT_EQ(entries, QStringList{u"tarn.log"_s});
+    EXPECT_EQ(desktop.Opened(), QStringList());
+
+    desktop.Handle(u"message/rfc822"_s, 0);
+    Child<QPushButton>(*form, u"btnSendLog"_s).click();
+    ASSERT_TRUE(QTest::qWaitFor(handOversEnded, 30000)) << "xdg-open did not end";
+    ASSERT_EQ(desktop.Opened().size(), 1) << "the mail program was not given the draft";
+    EXPECT_TRUE(desktop.Opened().first().endsWith(u".eml"_s));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ((*m_messages)->Shown().mid(before), QStringList());
 }
 
 // The folders are listed as stored ("Реестры поручений" only with RP); a changed folder is

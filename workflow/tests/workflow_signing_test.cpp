@@ -4,6 +4,7 @@
 #include <documents/services/order_services.h>
 
 #include <exchange/outgoing/order_sender.h>
+#include <foundation/db/db_connection.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
 
@@ -253,21 +254,112 @@ TEST_P(WorkflowSigning, ABatchThatStopsNamesTheOrdersItLeftUnsigned)
     EXPECT_EQ(StatusOf(incomplete), TDocStatus::dsEdit);
 }
 
-TEST_P(WorkflowSigning, SigningAllReadyOrdersTellsWhenOneFailed)
+// "Подписать все готовые" tries every order whatever became of the one before and ends naming
+// each it left unsigned under its refusal, orders refused alike on one line: a refusal followed
+// by a success is said, not lost under the success. All signed, nothing is said.
+TEST_P(WorkflowSigning, SigningAllReadyOrdersNamesEveryOrderLeftUnsigned)
 {
     GrantAll();
     EXPECT_TRUE(m_workflow.SignAllReadyOrders());
     EXPECT_EQ(m_messages->Shown().last(), u"Нет готовых к подписанию поручений"_s);
 
-    const int ready = AddOrder(TDocStatus::dsSign);
-    const int paperOnly =
-        AddOrder(TDocStatus::dsSign, TDocKeepStatus::dksWork, u"30"_s, u"MC0001200000"_s);
+    const auto numbered = [this](int docId, const QString &number) {
+        Exec(u"update documents set doc_num = :n where doc_id = :d"_s,
+             {{u"n"_s, number}, {u"d"_s, docId}});
+        return docId;
+    };
+    const QString participant = u"MC0001200000"_s;
+    const int paperOnly = numbered(
+        AddOrder(TDocStatus::dsSign, TDocKeepStatus::dksWork, u"30"_s, participant), u"1"_s);
+    const int ready = numbered(AddOrder(TDocStatus::dsSign), u"2"_s);
+    const int alsoPaperOnly = numbered(
+        AddOrder(TDocStatus::dsSign, TDocKeepStatus::dksWork, u"13/0"_s, participant), u"3"_s);
+    const int failing = numbered(AddOrder(TDocStatus::dsSign), u"4"_s);
     AddOrder(TDocStatus::dsSign, TDocKeepStatus::dksArchive);
+    int signs = 0;
+    m_crypto->OnSign = [&signs] {
+        if (++signs == 2)
+            throw Exception(u"Сессия СКЗИ закрыта"_s);
+    };
     m_messages->QueueAnswer(IDYES);
     EXPECT_FALSE(m_workflow.SignAllReadyOrders());
-    EXPECT_EQ(m_messages->Shown().last(), u"Вы действительно хотите подписать 2 поручений"_s);
-    EXPECT_EQ(StatusOf(ready), TDocStatus::dsSend);
+    EXPECT_EQ(m_messages->Shown().last(), u"Вы действительно хотите подписать 4 поручений"_s);
+    EXPECT_EQ(m_manager.GetLastError(),
+              u"Не подписано поручений: 3 из 4.\r№ 1, № 3: Подписать невозможно. Поручение "
+              "подается только в бумажном виде\r№ 4: Ошибка формирования подписи\rСессия СКЗИ "
+              "закрыта"_s);
     EXPECT_EQ(StatusOf(paperOnly), TDocStatus::dsSign);
+    EXPECT_EQ(StatusOf(ready), TDocStatus::dsSend);
+    EXPECT_EQ(StatusOf(alsoPaperOnly), TDocStatus::dsSign);
+    EXPECT_EQ(StatusOf(failing), TDocStatus::dsSign);
+
+    Exec(u"update documents set doc_status = 'EDIT' where doc_id in (:a, :b)"_s,
+         {{u"a"_s, paperOnly}, {u"b"_s, alsoPaperOnly}});
+    m_messages->QueueAnswer(IDYES);
+    EXPECT_TRUE(m_workflow.SignAllReadyOrders());
+    EXPECT_EQ(m_manager.GetLastError(), QString());
+    EXPECT_EQ(StatusOf(failing), TDocStatus::dsSend);
+}
+
+// A batch cut by a lost connection (the server ends the session as the second order's file is
+// registered) keeps nothing of that order and says the loss in its own words, naming every
+// order it left unsigned, in place of a bare "Действие не выполнено."; the next run, on the
+// connection opened again, signs them.
+using WorkflowSigningOnServer = WorkflowSigning;
+
+TEST_P(WorkflowSigningOnServer, ABatchCutByALostConnectionNamesTheOrdersLeftUnsigned)
+{
+    GrantAll();
+    struct Case
+    {
+        const char *name;
+        std::function<bool(TDocWorkflow &, const TDocIdList &)> run;
+        QString left;
+    };
+    const Case cases[] = {
+        {"the selection", [](TDocWorkflow &w, const TDocIdList &ids) { return w.SignDocs(ids); },
+         u"Обработка остановлена на документе № 2. Не подписаны документы: № 2, № 3."_s},
+        {"every ready order",
+         [](TDocWorkflow &w, const TDocIdList &) { return w.SignAllReadyOrders(); },
+         u"Не подписано поручений: 2 из 3.\r№ 2, № 3."_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec(u"update documents set keep_status = 'ARCHIVE'"_s);
+        TDocIdList ids;
+        for (const QString &number : {u"1"_s, u"2"_s, u"3"_s}) {
+            ids << AddOrder(TDocStatus::dsSign);
+            Exec(u"update documents set doc_num = :n where doc_id = :d"_s,
+                 {{u"n"_s, number}, {u"d"_s, ids.last()}});
+        }
+        int signs = 0;
+        const QString connection = m_db->connectionName();
+        m_crypto->OnSign = [&signs, connection] {
+            if (++signs == 2) {
+                ASSERT_EQ(test::CutSessionAt(connection, u"insert on doc_file"_s), QString());
+            }
+        };
+        m_messages->QueueAnswer(IDYES);
+        try {
+            c.run(m_workflow, ids);
+            ADD_FAILURE() << "the loss was not said";
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(e.ConnectionLost());
+            EXPECT_EQ(e.Message(), ConnectionLostText(c.left));
+        }
+        EXPECT_EQ(StatusOf(ids[0]), TDocStatus::dsSend);
+        EXPECT_EQ(StatusOf(ids[1]), TDocStatus::dsSign);
+        EXPECT_EQ(StatusOf(ids[2]), TDocStatus::dsSign);
+        EXPECT_EQ(Count(u"select count(*) from doc_file where doc_id = :d"_s, {{u"d"_s, ids[1]}}),
+                  0);
+
+        m_crypto->OnSign = {};
+        m_messages->QueueAnswer(IDYES);
+        EXPECT_TRUE(c.run(m_workflow, ids.mid(1))) << m_manager.GetLastError().toStdString();
+        EXPECT_EQ(StatusOf(ids[1]), TDocStatus::dsSend);
+        EXPECT_EQ(StatusOf(ids[2]), TDocStatus::dsSend);
+        EXPECT_EQ(Count(u"select count(*) from locks"_s), 0);
+    }
 }
 
 TEST_P(WorkflowSigning, OrderTextToSignIsSavedWhereTheUserChose)
@@ -354,5 +446,8 @@ TEST_P(WorkflowSigning, UnconfirmedPackagesAreSentAgainOnceEach)
 INSTANTIATE_TEST_SUITE_P(Db, WorkflowSigning,
                          ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
                          test::TestDbKindName);
+// Only a server connection can be lost.
+INSTANTIATE_TEST_SUITE_P(Db, WorkflowSigningOnServer,
+                         ::testing::Values(test::TestDbKind::PostgreSQL), test::TestDbKindName);
 
 } // namespace tarn

@@ -38,6 +38,8 @@ void TFakeCrypto::SignFile(const QString &fileName, bool)
     QFile in(fileName);
     if (!in.open(QIODevice::ReadOnly))
         throw Exception(u"Нет файла " + fileName);
+    if (OnSign)
+        OnSign();
     QFile out(ChangeFileExt(fileName, SignFileExt()));
     if (!out.open(QIODevice::WriteOnly))
         throw Exception(u"Не записать подпись " + fileName);

@@ -38,6 +38,8 @@ public:
     std::atomic<bool> FailKeyName{false};
     // How long signing takes, as a real signature does.
     std::atomic<int> SignMs{0};
+    // Runs as each file is signed, before the signature is written (GUI-thread tests only).
+    std::function<void()> OnSign;
 };
 
 // The order signer of a test: the text is "text of <id>", the signature 98 bytes of 0xAB.

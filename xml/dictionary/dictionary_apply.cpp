@@ -3,6 +3,7 @@
 #include "dictionary_updater.h"
 
 #include <documents/codes/doc_codes.h>
+#include <documents/filestore/database_compress.h>
 #include <documents/filestore/file_store.h>
 #include <documents/lookups/system_params.h>
 
@@ -155,6 +156,7 @@ void RegisterSchemaCheckHooks()
     hooks.IsOwnCodeDepository = [] { return IsDepositoryCode(GetOwnCode()); };
     hooks.DepositoryCode = [] { return QString::fromUtf16(kDepositoryParticipantCode); };
     hooks.UpdateCatalog = &UpdateShippedCatalog;
+    hooks.CompactDatabase = [] { CompressDatabase(); };
     SetSchemaCheckHooks(std::move(hooks));
 }
 

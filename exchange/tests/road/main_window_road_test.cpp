@@ -9,6 +9,7 @@
 #include "../peer_pop3_receiver.h"
 
 #include <crypto/widgets/certlist/validata_cert_list.h>
+#include <documents/manager/document_manager.h>
 #include <documents/store/doc_rows.h>
 #include <exchange/incoming/dir_order_receiver.h>
 #include <exchange/incoming/mail_order_receivers.h>
@@ -18,6 +19,7 @@
 #include <foundation/connection/password.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/dm/locks.h>
 #include <foundation/settings/param_store.h>
 #include <orders/edit_order.h>
 #include <shell/doc_list/main_view.h>
@@ -25,6 +27,7 @@
 #include <shell/new_doc/new_order_form.h>
 #include <tests/support/mail_peers.h>
 #include <ui/code_edit/code_edit.h>
+#include <workflow/doc_workflow.h>
 
 #include <QAction>
 #include <QApplication>
@@ -190,6 +193,41 @@ TEST_P(MainWindowRoadTest, OrderMadeAndSentFromTheMainWindowEndsAccept)
     m_window->GetMainView()->findChild<QTableView *>(u"grdOrders"_s)->resizeColumnsToContents();
     QCoreApplication::processEvents();
     EXPECT_TRUE(TShotFolder::HasContent(m_shots.Save(*m_window, u"road_accepted_in_list"_s)));
+}
+
+// "Подписать все готовые" (Ctrl+S) over two orders waiting for their signature, the first held
+// open by another clerk: the first is refused (his program named), the second is signed after
+// it, and the run ends naming the order it left unsigned, never with an empty box.
+TEST_P(MainWindowRoadTest, SigningAllReadyOrdersNamesTheOrderItCouldNotSign)
+{
+    QList<int> ready;
+    QStringList numbers;
+    for (int i = 0; i < 2; ++i) {
+        const int docId = NewFilledOrder();
+        numbers << m_number;
+        TDocWorkflow &workflow = DocWorkflow();
+        ASSERT_TRUE(workflow.SyntaxCheck(docId, false) && workflow.DoneEdit(docId) &&
+                    workflow.SyntaxCheck(docId, false) && workflow.DoneChecking(docId))
+            << DocumentManager().GetLastError().toStdString() << Shown().toStdString();
+        ready << docId;
+    }
+    ExecSQL(u"insert into s_users (user_id, user_code, user_name, user_status) "
+            "values (31, 'ivanov', 'Иванов', 'A')"_s);
+    const TLock heldOpen(TLockType::DOC_EDIT, QString::number(ready[0]),
+                         TLockIdentity{31, u"PC-9"_s});
+    const qsizetype before = m_messages->Shown().size();
+    m_messages->QueueAnswer(IDYES);
+
+    Action(u"acSignAllReadyOrders"_s).trigger();
+
+    const QStringList shown = m_messages->Shown().mid(before);
+    ASSERT_EQ(shown.size(), 3) << Shown().toStdString();
+    EXPECT_EQ(shown[0], u"Вы действительно хотите подписать 2 поручений"_s);
+    EXPECT_TRUE(shown[1].contains(u"\"Иванов\" на компьютере \"PC-9\""_s))
+        << shown[1].toStdString();
+    EXPECT_EQ(shown[2], u"Не подписано поручений: 1 из 2.\r№ "_s + numbers[0] + u'.');
+    EXPECT_EQ(Status(ready[0]), u"SIGN"_s);
+    EXPECT_EQ(Status(ready[1]), u"SEND"_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, MainWindowRoadTest,

@@ -68,6 +68,9 @@ TSendDocsForm::TSendDocsForm(QWidget *parent)
                   "and ods.order_type_id = oc.order_type_id and d.keep_status = 'WORK' "
                   "and d.doc_status = 'SEND' order by d.doc_id"_s);
     orders.Open();
+    for (orders.First(); !orders.Eof(); orders.Next())
+        m_listed.append({orders.GetInt(u"doc_id"_s), orders.GetStr(u"doc_num"_s).trimmed()});
+    orders.First();
     TFiltereddxDBGrid &grid = *ui->grdOrders;
     grid.SetDataSet(&orders);
     ShowListColumns(orders, grid, kOrderColumns);
@@ -176,7 +179,7 @@ void TSendDocsForm::btnSendClick()
     else
         m_docs.Clear();
     if (m_docs.Count() == 0 && m_files.isEmpty()) {
-        LogWarningMsg(u"Нечего посылать"_s);
+        LogWarningMsg(nothingToSendText());
         return;
     }
     // The test choice lasts until the program ends, background runs included.
@@ -186,6 +189,45 @@ void TSendDocsForm::btnSendClick()
         ini->SetSaveToIni(u"TestMessages"_s, false);
     SendDocumentsWithProgress(GetActiveSender(), m_docs, m_files, false);
     reject();
+}
+
+// What became of a listed order: its state now and who moved it there last, or that it is
+// gone.
+static QString sendDocsListedOrderFate(int docId)
+{
+    TQuerySlot slot;
+    TQVTQuery &doc = slot.Open(
+        u"select coalesce(ds.description, d.doc_status) as status, d.keep_status, "
+        "(select u.user_name from s_change_log l inner join s_users u on u.user_id = l.user_id "
+        "where l.doc_id = d.doc_id and l.event_id = 'CHANGESTATUS' "
+        "order by l.log_id desc limit 1) as moved_by "
+        "from documents d left join doc_status ds on ds.doc_status = d.doc_status "
+        "where d.doc_id = :doc_id"_s,
+        {{u"doc_id"_s, docId}});
+    if (doc.IsEmpty())
+        return u"удален"_s;
+    QString fate = doc.GetStr(u"keep_status"_s) == u"WORK"_s
+                       ? u"в состоянии «%1»"_s.arg(doc.GetStr(u"status"_s))
+                       : u"перенесен в архив"_s;
+    if (const QString user = doc.GetStr(u"moved_by"_s); !user.isEmpty())
+        fate += u" (пользователь «%1»)"_s.arg(user);
+    return fate;
+}
+
+// The list is as it was read when the dialog opened: another clerk may have sent the orders
+// or taken them back since, and the user must learn that the list no longer holds.
+QString TSendDocsForm::nothingToSendText() const
+{
+    QString text = u"Нечего посылать"_s;
+    if (m_listed.isEmpty())
+        return text;
+    text += u"\rПоручения списка больше не ждут отправки: пока окно было открыто, их "
+            "состояние изменили."_s;
+    for (const auto &[docId, number] : m_listed) {
+        text += u"\r№ %1 — %2"_s.arg(number.isEmpty() ? u"(DocID=%1)"_s.arg(docId) : number,
+                                     sendDocsListedOrderFate(docId));
+    }
+    return text;
 }
 
 void SendDocumentsWithProgress(TOrderSender *sender, TDocumentCollection &docs,

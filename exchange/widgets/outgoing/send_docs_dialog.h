@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 
 namespace Ui {
 class TSendDocsForm;
@@ -47,11 +48,15 @@ protected:
 private:
     void fitColumns();
     void setBusy(bool busy);
+    // "Нечего посылать", and for the orders the list shows, what became of each since it was
+    // read.
+    QString nothingToSendText() const;
 
     std::unique_ptr<Ui::TSendDocsForm> ui;
     std::unique_ptr<TQVTQuery> m_orders;
     TDocumentCollection m_docs;
     QStringList m_files; // ready files to send besides the documents; none from this dialog
+    QList<std::pair<int, QString>> m_listed; // the orders listed: id, number
     bool m_externalSign = false;
 };
 
