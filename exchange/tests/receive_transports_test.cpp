@@ -88,6 +88,49 @@ TEST_P(ReceiveTransportTest, Pop3TakesDepositoryMessagesAndDeletesThemAfterTheCo
     EXPECT_EQ(left, (QStringList{u"other"_s, u"plain"_s}));
 }
 
+// Without the depository's address no message is the depository's: neither one without a
+// sender, which would match the empty setting, nor any other is taken, all stay on the server,
+// and the run's log says why.
+TEST_P(ReceiveTransportTest, Pop3WithoutTheDepositorysAddressTakesNoMessage)
+{
+    if (const QString reason = DovecotPeer::SkipReason(); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
+    DovecotPeer peer;
+    ASSERT_EQ(peer.Error(), QString());
+    TParamStore &settings = *SettingsStore();
+    settings.SetStr(u"TLS_CAFILE"_s, peer.CaFile());
+    settings.SetStr(u"MAILER_QVTADDRESS"_s, QString());
+    TPeerPop3Receiver receiver(peer.Password());
+    receiver.Host = u"127.0.0.1:%1"_s.arg(peer.Pop3Port());
+    receiver.UserName = peer.User();
+    receiver.Password = peer.Password();
+    receiver.SaveParams();
+    Prepare(receiver);
+    WriteMail(peer.Maildir(),
+              {MailWith(QString(), u"nobody"_s,
+                        m_kit->Package(u"good-n.cry"_s, u"good-n.xml"_s, "<doc/>")),
+               MailWith(u"depo@example.org"_s, u"depo"_s,
+                        m_kit->Package(u"good-d.cry"_s, u"good-d.xml"_s, "<doc/>"))});
+    peer.Own();
+
+    const TReceiveResult result = ReceiveDocuments(receiver);
+
+    const QString log = result.LogLines.join(u'\n');
+    EXPECT_EQ(m_importer->Seen.size(), 0u) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"Не указан адрес ЖВТ (\"Получатель (адрес ЖВТ)\" на закладке "
+                             "\"Ввод - вывод\" параметров): письма не принимаются"_s))
+        << log.toStdString();
+    TPop3Mail mail;
+    mail.Connect(receiver.Host, peer.User(), peer.Password());
+    mail.LoadHeaders();
+    QStringList left;
+    for (int i = 0; i < mail.GetMessageCount(); ++i)
+        left << mail.GetMessage(i).Subject();
+    mail.Disconnect();
+    left.sort();
+    EXPECT_EQ(left, (QStringList{u"depo"_s, u"nobody"_s}));
+}
+
 // The mail client's inbox: unread depository messages are taken and marked read after the
 // commit; a message already read and another sender's stay as they were.
 TEST_P(ReceiveTransportTest, MailStoreTakesUnreadDepositoryMessagesAndMarksThemRead)

@@ -38,6 +38,8 @@ public:
     std::atomic<bool> FailKeyName{false};
     // How long signing takes, as a real signature does.
     std::atomic<int> SignMs{0};
+    // Initialize aborts, as when the clerk answers the key store's password with "Отмена".
+    std::atomic<bool> CancelInitialize{false};
 };
 
 // The order signer of a test: the text is "text of <id>", the signature 98 bytes of 0xAB.
