@@ -1483,6 +1483,26 @@ protected:
         return docId;
     }
 
+    // The certificate A's participants' directory lists for B.
+    void ListOthersCertificate(const QString &name)
+    {
+        ExecSQLFmt(u"update tranzit_contragents set certificates = :certs "
+                   "where person_code = 'DEP000000002'"_s,
+                   {{u"certs"_s, u"<certs><cert><name>%1</name></cert></certs>"_s.arg(name)}});
+    }
+    // The depository takes B's acceptance, B reads it agreed on the depository's receipt, and
+    // A receives it; A's receive log.
+    QString AcceptanceReachesTheOfferer(int otherDocId)
+    {
+        HandOnFromOther(u"TRANSIT"_s);
+        if (HasFatalFailure())
+            return {};
+        ReceiveOnOtherWorkstation();
+        EXPECT_EQ(AgreementState(m_otherDb->db(), otherDocId), u"AGREED|Y|2"_s)
+            << m_childOutput.toStdString();
+        Receive();
+        return m_receiveLog.join(u'\n');
+    }
     // A's receipt of B's acceptance goes back through the depository with A's error: B, which
     // holds its acceptance agreed, reads it not delivered, A's reason kept among its checks.
     void ExpectOtherToldOfTheRefusal(int otherDocId, const QString &reason)
@@ -1569,16 +1589,10 @@ TEST_P(AgreementRoadTest, AnAcceptanceByACertificateTheDirectoryLacksIsAgreedAnd
     const int docId = OfferAcceptedByOther(otherDocId);
     ASSERT_GT(docId, 0);
     ASSERT_GT(otherDocId, 0);
-    ExecSQL(u"update tranzit_contragents set certificates = "
-            "'<certs><cert><name>Renewed Participant</name></cert></certs>' "
-            "where person_code = 'DEP000000002'"_s);
+    ListOthersCertificate(u"Renewed Participant"_s);
 
-    ASSERT_NO_FATAL_FAILURE(HandOnFromOther(u"TRANSIT"_s));
-    ReceiveOnOtherWorkstation();
-    EXPECT_EQ(AgreementState(m_otherDb->db(), otherDocId), u"AGREED|Y|2"_s)
-        << m_childOutput.toStdString();
-    Receive();
-    const QString log = m_receiveLog.join(u'\n');
+    const QString log = AcceptanceReachesTheOfferer(otherDocId);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(AgreementState(m_db->db(), docId), u"AGREED|Y|2"_s) << log.toStdString();
     const QString finding = u"Сертификат «Peer Participant», которым подписан файл параметров "
                             "договора, не найден в справочнике «Участники транзита» для "
@@ -1622,16 +1636,10 @@ TEST_P(AgreementRoadTest, AnAcceptanceFailingTheSendersCheckIsAgreedOnNeitherSid
     ASSERT_GT(docId, 0);
     ASSERT_GT(otherDocId, 0);
     SetControlVar(u"SYS"_s, u"CHECK_SENDER_SIGN"_s, u"YES"_s);
-    ExecSQL(u"update tranzit_contragents set certificates = "
-            "'<certs><cert><name>Depository</name></cert></certs>' "
-            "where person_code = 'DEP000000002'"_s);
+    ListOthersCertificate(u"Depository"_s);
 
-    ASSERT_NO_FATAL_FAILURE(HandOnFromOther(u"TRANSIT"_s));
-    ReceiveOnOtherWorkstation();
-    EXPECT_EQ(AgreementState(m_otherDb->db(), otherDocId), u"AGREED|Y|2"_s)
-        << m_childOutput.toStdString();
-    Receive();
-    const QString log = m_receiveLog.join(u'\n');
+    const QString log = AcceptanceReachesTheOfferer(otherDocId);
+    ASSERT_FALSE(HasFatalFailure());
     const QString mismatch =
         u"Сертификаты «Depository» не соответствует коду отправителя «DEP000000002»"_s;
     EXPECT_EQ(AgreementState(m_db->db(), docId), u"RECEIVEDERR|N|2"_s) << log.toStdString();
@@ -1654,10 +1662,8 @@ TEST_P(AgreementRoadTest, AnAcceptanceWithoutTheAcceptorsSignatureIsAgreedOnNeit
     ASSERT_GT(otherDocId, 0);
     m_otherPeer->DropSenderSignature = true;
 
-    ASSERT_NO_FATAL_FAILURE(HandOnFromOther(u"TRANSIT"_s));
-    ReceiveOnOtherWorkstation();
-    Receive();
-    const QString log = m_receiveLog.join(u'\n');
+    const QString log = AcceptanceReachesTheOfferer(otherDocId);
+    ASSERT_FALSE(HasFatalFailure());
     const QString refusal = u"Договор не отмечен как согласованный: на файле параметров договора "
                             "нет подписи участника «DEP000000002»"_s;
     EXPECT_EQ(AgreementState(m_db->db(), docId), u"RECEIVEDERR|N|2"_s) << log.toStdString();
