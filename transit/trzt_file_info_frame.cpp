@@ -81,6 +81,8 @@ void TTrzt_FileInfo_Frm::showReason()
 {
     const bool any = m_current >= 0;
     const bool error = any && m_reasons[size_t(m_current)].Severity == u"ERR"_s;
+    // A warning is no reason of a refusal: the caption says which the shown text is.
+    ui->lbReasons->setText(any && !error ? u"Предупреждение "_s : u"Причина отказа "_s);
     ui->DBMemo1->setPlainText(any ? m_reasons[size_t(m_current)].Description : QString());
     ui->DBMemo1->setStyleSheet(error ? u"QPlainTextEdit { color: yellow; background: red; }"_s
                                      : QString());

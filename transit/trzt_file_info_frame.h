@@ -14,8 +14,9 @@ namespace tarn {
 
 // One answer to a sent transit version: the depository's ("Реквизиты в ЖВТ": its letter
 // number and reception time) or the recipient's ("Реквизиты у получателя": letter number and
-// delivery time), with the reasons of a refusal ("ERR" yellow on red, "WRN" plain) stepped
-// through with two buttons and a counter. Read only; the reasons panel shows only when there
+// delivery time), with the reasons of a refusal ("ERR" yellow on red under "Причина отказа")
+// and the warnings ("WRN" plain under "Предупреждение") stepped through with two buttons and a
+// counter, errors first. Read only; the reasons panel shows only when there
 // are reasons. GUI thread.
 class TTrzt_FileInfo_Frm final : public QWidget
 {

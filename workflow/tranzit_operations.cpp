@@ -4,6 +4,7 @@
 
 #include <documents/filestore/file_store.h>
 #include <documents/lookups/system_params.h>
+#include <documents/manager/doc_lock.h>
 #include <documents/manager/doc_manager_texts.h>
 #include <documents/manager/doc_numbers.h>
 #include <documents/manager/doc_transition_run.h>
@@ -201,24 +202,48 @@ static void trzOpsLinkDocFile(int docId, qint64 fileId)
                {{u"doc_id"_s, docId}, {u"file_id"_s, fileId}});
 }
 
-int TTranzitOperations::copyForSending(int docId,
-                                       const std::function<void(int newDocId)> &copyFiles)
+int TTranzitOperations::copyRows(int docId)
 {
     QString number;
     int newDocId = 0;
     if (!m_manager.CopyDocumentRows(docId, GetDocType(docId), number, newDocId))
         return 0;
+    return newDocId;
+}
+
+void TTranzitOperations::copyFilesOrDiscard(int newDocId,
+                                            const std::function<void(int newDocId)> &copyFiles)
+{
     try {
         TTransactionScope transaction;
         copyFiles(newDocId);
         transaction.Commit();
-    } catch (...) {
+    } catch (const Exception &) {
         // The copy without its files is no document to send. Removed on the program's behalf:
         // a user without the right to delete would otherwise keep a broken copy.
         m_manager.DeleteDocument(newDocId, false);
         throw;
     }
+}
+
+int TTranzitOperations::copyForSending(int docId,
+                                       const std::function<void(int newDocId)> &copyFiles)
+{
+    const int newDocId = copyRows(docId);
+    if (newDocId != 0)
+        copyFilesOrDiscard(newDocId, copyFiles);
     return newDocId;
+}
+
+// The number of the answer the received document has, not deleted; empty when it has none.
+static QString trzOpsAnswerNumber(int docId)
+{
+    TQuerySlot answer;
+    answer.Open(u"select d.doc_num from doc_doc dd, documents d where dd.doc1_id = :doc_id "
+                "and dd.relation_type = 'TRZT_ANSWER' and d.doc_id = dd.doc2_id "
+                "and d.keep_status <> 'DEL' order by d.doc_id"_s,
+                {{u"doc_id"_s, docId}});
+    return IsEmptyDS(answer.Query()) ? QString() : answer->GetStr(u"doc_num"_s).trimmed();
 }
 
 bool TTranzitOperations::AgreeTrzt(int docId)
@@ -230,12 +255,44 @@ bool TTranzitOperations::AgreeTrzt(int docId)
         m_manager.SetLastError(QString::fromUtf16(kDocOperationNotApplicable));
         return false;
     }
-    const int newDocId = copyForSending(docId, [docId](int newDoc) {
+    int newDocId = 0;
+    {
+        // One answer per received document: looked for and made under the document's lock, so
+        // a second press, or another clerk at the same moment, finds the first answer.
+        const TDocLockScope lock(docId, true);
+        if (!lock.Granted())
+            return false;
+        if (const QString answer = trzOpsAnswerNumber(docId); !answer.isEmpty()) {
+            m_manager.SetLastError(
+                u"На этот документ уже подготовлен ответ: документ № %1"_s.arg(answer));
+            return false;
+        }
+        newDocId = copyRows(docId);
+        if (newDocId == 0)
+            return false;
+        ExecSQLFmt(u"insert into doc_doc (doc1_id, doc2_id, relation_type) "
+                   "values (:source, :answer, 'TRZT_ANSWER')"_s,
+                   {{u"source"_s, docId}, {u"answer"_s, newDocId}});
+    }
+    copyFilesOrDiscard(newDocId, [docId](int newDoc) {
         for (const qint64 fileId : trzOpsSourceFiles(docId))
             trzOpsLinkDocFile(newDoc, CopyStoredFile(fileId, true));
     });
-    if (newDocId != 0)
-        m_workflow.PrepareToSend(newDocId);
+    // The answer is made whole or not at all: a preparation refused or cancelled ("Отмена" of
+    // the key store's password) takes it back, and the document may be answered again.
+    bool prepared = false;
+    try {
+        prepared = m_workflow.PrepareToSend(newDocId);
+    } catch (const Exception &) {
+        m_manager.DeleteDocument(newDocId, false);
+        throw;
+    }
+    if (!prepared) {
+        const QString reason = m_manager.GetLastError();
+        m_manager.DeleteDocument(newDocId, false);
+        m_manager.SetLastError(u"Ответ на документ не подготовлен и удален"_s +
+                               (reason.isEmpty() ? u"."_s : u":\r"_s + reason));
+    }
     return false;
 }
 

@@ -47,8 +47,11 @@ public:
     bool AcceptDepo(int docId);
     // The same order asked and cancelled ("CANCELED"); true also when the user says No.
     bool CancelDepo(int docId);
-    // A received untyped document copied with its files for sending back and prepared to send.
-    // False in every case: the list is refreshed and the last error shown when there is one.
+    // A received untyped document copied with its files for sending back and prepared to send:
+    // its one answer. Refused while an answer of it stands (not deleted); a preparation that
+    // does not end signed (refused, or cancelled at the key store's password) moves the copy
+    // to the recycle bin. False in every case: the list is refreshed and the last error shown
+    // when there is one.
     bool AgreeTrzt(int docId);
     // A registrar's document copied with its files for a depositor of system parameter
     // SYS/RECIPIENTS_CODES (asked for when there are several) and prepared to send. A failure
@@ -60,6 +63,11 @@ private:
     // callback, inside one transaction) its files; a failed file copy moves the new document
     // to the recycle bin and is thrown. 0 when the rows were not copied.
     int copyForSending(int docId, const std::function<void(int newDocId)> &copyFiles);
+    // Its two steps: the document's rows copied (0 when they were not, the reason the last
+    // error), then the files in one transaction, a failure moving the copy to the recycle bin
+    // and thrown.
+    int copyRows(int docId);
+    void copyFilesOrDiscard(int newDocId, const std::function<void(int newDocId)> &copyFiles);
     // The current version of a depository order received in transit, addressed to the own
     // participant; 0 when the document is none.
     int receivedDepoVersion(int docId);

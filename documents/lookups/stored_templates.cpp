@@ -66,6 +66,24 @@ void SaveXsdSchemaToFile(const TDocDescriptorRef &ref, const QString &fileName)
     SaveBlobToFile(query, fileName, u"vardata"_s);
 }
 
+bool HasXsdSchemaBody(const TDocDescriptorRef &ref, QString &name)
+{
+    const QString sql =
+        ref.IsVersion ? u"select xs.description, coalesce(length(xs.xml_schema), 0) as body_size "
+                        "from doc_versions dv inner join xml_schemas xs "
+                        "on dv.xml_schema_id = xs.xml_schema_id where dv.doc_version_id = :id"_s
+                      : u"select xs.description, coalesce(length(xs.xml_schema), 0) as body_size "
+                        "from order_descriptors od inner join xml_schemas xs "
+                        "on od.xml_schema_id = xs.xml_schema_id where od.order_desc_id = :id"_s;
+    TQuerySlot slot;
+    TQVTQuery &query = slot.Open(sql, {{u"id"_s, ref.Id}});
+    name.clear();
+    if (query.IsEmpty())
+        return false;
+    name = query.GetStr(u"description"_s).trimmed();
+    return query.GetValue(u"body_size"_s).toLongLong() > 0;
+}
+
 // column is one of two code constants, never input.
 static QString templatesTranzitSchemaColumn(int docId, const QString &column)
 {

@@ -22,6 +22,10 @@ void SavePrintFormTemplate(int printFormId, const QString &templateFile);
 // Writes the XSD schema of the descriptor to the file. Throws Exception "Не определена
 // xsd-схема." when the descriptor has none.
 void SaveXsdSchemaToFile(const TDocDescriptorRef &ref, const QString &fileName);
+// Whether the database holds a body of the XSD schema the descriptor (or version) names: a new
+// installation has the schemas' rows without their bodies. name gets the schema's description
+// when there is a row, else it is emptied.
+bool HasXsdSchemaBody(const TDocDescriptorRef &ref, QString &name);
 
 // version and schema_type of the schema of a transit document's version; empty when the
 // document has no version or schema. Each runs in a query slot of its own.

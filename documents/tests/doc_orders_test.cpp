@@ -130,7 +130,7 @@ TEST_P(DocOrders, DescriptorsOfOrdersAndTransitVersions)
     EXPECT_EQ(GetOrderTypeId(plain), u"QVT0STND"_s);
     EXPECT_EQ(GetAgreementTableOfDoc(versioned), u"trzt_SubscrList"_s);
 
-    EXPECT_EQ(GetActiveOrderDescId(u"2LISTRU"_s), Descriptor(u"2LISTRU"_s));
+    EXPECT_EQ(GetActiveOrderDescId(u"2SELL4RU"_s), Descriptor(u"2SELL4RU"_s));
     try {
         GetActiveOrderDescId(u"QVT0STND"_s);
         ADD_FAILURE() << "no error";

@@ -67,6 +67,18 @@ void TUnknDocImporter::Import(TFileList &files)
                {{u"doc_id"_s, docId}, {u"file_id"_s, fileId}});
     ExecSQLFmt(u"insert into document_file (doc_id, order_desc_id) values (:doc_id, :desc_id)"_s,
                {{u"doc_id"_s, docId}, {u"desc_id"_s, GetActiveOrderDescId(u"EXT_FILE"_s)}});
+    // The package as it came is kept by the run's journal; its page offers it ("Пакет с ЭД:"),
+    // so no stored body lies where no window reaches it.
+    const qint64 packageFileId =
+        files.PackageId > 0
+            ? GetSQLValueFmt(u"select file_id from imp_packages where package_id = :package"_s,
+                             {{u"package"_s, files.PackageId}})
+                  .toLongLong()
+            : 0;
+    if (packageFileId > 0 && packageFileId != fileId)
+        ExecSQLFmt(u"insert into file_file (file1_id, file2_id, file_file_rel_type) "
+                   "values (:package, :file, 'PED')"_s,
+                   {{u"package"_s, packageFileId}, {u"file"_s, fileId}});
     transaction.Commit();
     if (Context)
         Context->AddImportedDocId(docId);

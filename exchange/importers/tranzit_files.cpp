@@ -14,7 +14,9 @@
 #include <crypto/crypto_manager.h>
 #include <documents/filestore/file_store.h>
 #include <documents/lookups/system_params.h>
+#include <documents/manager/tranzit_versions.h>
 #include <documents/store/doc_orders.h>
+#include <documents/store/doc_rows.h>
 #include <documents/store/tranzit_doc_rows.h>
 #include <foundation/core/program_dir.h>
 #include <foundation/dm/data_module.h>
@@ -27,6 +29,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace tarn {
 
@@ -191,6 +194,49 @@ void TTranzitImporter::CheckRegistrarDoc(const QString &fileName)
     }
 }
 
+QStringList TTranzitImporter::OfferSigners()
+{
+    if (m_prevTranzitDocId <= 0)
+        return {};
+    // Only a version that went from here to the letter's originator is an offer it may accept.
+    const QString previousSender =
+        GetSQLValueFmt(u"select originator_code from tranzit_docs where tranzit_doc_id = :tdoc"_s,
+                       {{u"tdoc"_s, m_prevTranzitDocId}})
+            .toString()
+            .trimmed();
+    const QString addressee = m_letter->GetNodeValue(
+        m_letter->GetDocumentElement(), u"RECIPIENT/CONTRAGENT/CONTRAGENT_CODE"_s, false);
+    const qint64 offer = TranzitOfferFileId(m_prevTranzitDocId);
+    if (previousSender.isEmpty() || previousSender != addressee.trimmed() || offer <= 0)
+        return {};
+    const QString copy = GetUniqueFileName(m_unzipDir + u"OFFER.XML"_s);
+    const auto removeCopy = qScopeGuard([&copy] {
+        QFile::remove(copy);
+        QFile::remove(SignFileOf(copy));
+    });
+    TSignCheckArray checks;
+    try {
+        ExtractStoredFile(offer, copy, true, true);
+        if (!QFileInfo::exists(SignFileOf(copy)))
+            return {};
+        crypto().VerifyFile(copy, checks, false);
+    } catch (const EDatabaseError &) {
+        throw;
+    } catch (const Exception &e) {
+        // Without the offer's signers an acceptance is still told by its count of signatures.
+        WriteLog(u"Подписи оферты транзитного документа № %1 не прочитаны: %2"_s.arg(
+            GetDocNum(m_docId), e.Message()));
+        return {};
+    }
+    QStringList signers;
+    for (const TSignCheck &check : checks) {
+        if (!check.KeyId.isEmpty() && check.KeyId != u"<Нет данных>"_s &&
+            !(!check.OwnerId.isEmpty() && crypto().IsDepositoryKey(check.OwnerId)))
+            signers << check.KeyId;
+    }
+    return signers;
+}
+
 void TTranzitImporter::LoadTransitParameters()
 {
     if (m_letterType == u"QVT0STND"_s)
@@ -209,17 +255,29 @@ void TTranzitImporter::LoadTransitParameters()
         // A new version of a conversation is agreed once the parties and the depository signed.
         const QString originator = m_letter->GetNodeValue(
             m_letter->GetDocumentElement(), u"ORIGINATOR/CONTRAGENT/CONTRAGENT_CODE"_s, false);
-        const TAgreementVerdict verdict = JudgeAgreement(crypto(), originator, file);
-        m_agreedByDepository = verdict.Agreed;
+        const TAgreementVerdict verdict =
+            JudgeAgreement(crypto(), originator, file, OfferSigners());
         for (const QString &finding : verdict.Findings)
             m_errors.AddError(finding, 1, 1);
+        // An acceptance that is not agreed is the receipt's error: the acceptor, who holds his
+        // version agreed, learns that this side does not.
+        if (!verdict.Refusal.isEmpty())
+            m_errors.AddError(verdict.Refusal, 2, 1);
+        // A check that failed with an error (the sender's signature, the depository's own
+        // check) outweighs the signatures: the version stays received with an error.
+        m_agreedByDepository = verdict.Agreed && m_errors.MaxSeverity() < 2;
     }
     static const QStringList sales = {u"2SELL_RU"_s, u"2SELL_CU"_s, u"2SELL4RU"_s, u"2SELL4CU"_s};
     try {
-        if (sales.contains(m_letterType))
+        if (sales.contains(m_letterType)) {
             TTranzitDocAgrSellUnloader::LoadAgreementRows(file, m_tranzitDocId);
-        else
-            LoadXMLIntoExistingDoc(m_docId, m_tranzitDocId, file);
+        } else {
+            // A check passed over is the document's warning, in its checks and the run's log.
+            QStringList passedOver;
+            LoadXMLIntoExistingDoc(m_docId, m_tranzitDocId, file, &passedOver);
+            for (const QString &warning : std::as_const(passedOver))
+                m_errors.AddError(warning, 1, 1);
+        }
     } catch (const EValidateErorr &e) {
         throw EFatalTranzitException(e.Message());
     } catch (const EAbort &) {

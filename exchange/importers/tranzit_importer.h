@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -96,6 +97,10 @@ private:
     void DecryptDocFile(int index);
     void RegisterDocFile(int index, TXMLNode doc);
     void CheckRegistrarDoc(const QString &fileName);
+    // The key ids of the signatures this workstation put on the conversation's previous
+    // parameters file, when that version went from here to the letter's originator; empty
+    // otherwise.
+    QStringList OfferSigners();
     void LoadTransitParameters();
 
     // Answers to a document sent from here (tranzit_receipts.cpp).

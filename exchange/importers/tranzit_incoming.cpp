@@ -276,13 +276,15 @@ void TTranzitImporter::ProcessIncomingDocument()
     }
     TDocTransition move = TDocTransition::TranzitReceived;
     WriteRecipientChecking();
-    if (m_errors.Count() > 0) {
+    if (m_errors.Count() > 0)
         m_errors.SaveToDB(m_tranzitDocId);
-        if (m_errors.MaxSeverity() == 2)
-            move = TDocTransition::TranzitReceivedError;
-    }
     CopyFirstFileMarks();
-    if (m_agreedByDepository) {
+    // An error of the checks keeps the document received with an error whatever the
+    // depository's signature says: the receipt reports that error, so the sender reads the
+    // same outcome.
+    if (m_errors.MaxSeverity() == 2) {
+        move = TDocTransition::TranzitReceivedError;
+    } else if (m_agreedByDepository) {
         move = TDocTransition::TranzitAgreed;
         if (m_letterType == u"2LISTRU"_s)
             AddAgreementContragents(m_docId);

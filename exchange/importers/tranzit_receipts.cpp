@@ -200,9 +200,31 @@ void TTranzitImporter::LogReceipt(TDocTransition move)
     Context->SetPackageOutcome(TPackageOutcome::Refused);
 }
 
+// The document a delivery error is about, as the run's log names it: the document sent from
+// here under the letter's id, else the number the letter carries, and the addressee.
+static QString trzUndeliveredDocument(const TXMLDocHelper &letter)
+{
+    const TXMLNode root = letter.GetDocumentElement();
+    const QString letterId = letter.GetNodeValue(root, u"SERVICE_MARKS/LETTER_ID"_s, false);
+    QString number = letter.GetNodeValue(root, u"SERVICE_MARKS/CONTR_LETTER_ID"_s, false);
+    if (!letterId.isEmpty()) {
+        const QVariant docId =
+            GetSQLValueFmt(u"select min(doc_id) from tranzit_docs where letter_guid = :guid"_s,
+                           {{u"guid"_s, letterId.left(38)}});
+        if (!docId.isNull() && docId.toInt() > 0)
+            number = GetDocNum(docId.toInt());
+    }
+    const QString recipient =
+        letter.GetNodeValue(root, u"RECIPIENT/CONTRAGENT/CONTRAGENT_CODE"_s, false).trimmed();
+    QString text = u"Транзитный документ № %1 не доставлен получателю"_s.arg(number.trimmed());
+    if (!recipient.isEmpty())
+        text += u' ' + recipient;
+    return text;
+}
+
 void TTranzitImporter::ProcessDeliveryError()
 {
-    bool logged = false;
+    QStringList errors;
     for (TXMLNode node = TranzitFirstQvtChecking(*m_letter); node;
          node = node.NextSiblingElement()) {
         if (node.NodeName() != u"QVT_CHECKING"_s)
@@ -212,18 +234,26 @@ void TTranzitImporter::ProcessDeliveryError()
             !TXMLDocHelper::HasAttribute(checking, u"FACILITY"_s) ||
             TXMLDocHelper::GetAttribute(checking, u"RESULT"_s) != u"ERROR"_s)
             continue;
-        if (Context)
-            Context->LogError(TXMLDocHelper::GetAttribute(checking, u"FACILITY"_s) + u'.' +
-                              m_letter->GetNodeValue(checking, u"CAPTION"_s, false));
-        logged = true;
+        errors << TXMLDocHelper::GetAttribute(checking, u"FACILITY"_s) + u'.' +
+                      m_letter->GetNodeValue(checking, u"CAPTION"_s, false);
     }
     if (!Context)
         return;
     // A report without an error is news of a document sent from here all the same.
-    Context->SetPackageOutcome(logged ? TPackageOutcome::Refused : TPackageOutcome::Receipt);
-    if (!logged)
+    Context->SetPackageOutcome(errors.isEmpty() ? TPackageOutcome::Receipt
+                                                : TPackageOutcome::Refused);
+    if (errors.isEmpty())
         return;
-    Context->LogWarning(u"Для получения дополнительных инструкций обратитесь в ЖВТ по телефону "_s +
-                        DepositorySupportPhone());
+    Context->LogError(trzUndeliveredDocument(*m_letter));
+    for (const QString &error : std::as_const(errors))
+        Context->LogError(error);
+    // The telephone is the installation's setting; without it the sentence ends at the
+    // depository rather than at a number that is not there.
+    const QString phone = DepositorySupportPhone();
+    Context->LogWarning(phone.isEmpty()
+                            ? u"Для получения дополнительных инструкций обратитесь в ЖВТ"_s
+                            : u"Для получения дополнительных инструкций обратитесь в ЖВТ по "
+                              "телефону "_s +
+                                  phone);
 }
 } // namespace tarn

@@ -113,8 +113,15 @@ void CheckTranzitSenderSign(const std::function<TCryptoManager &()> &crypto, con
                         2, 1);
 }
 
+// Whether the check is by one of the signers of the offer (by key id).
+static bool trzByOfferSigner(const QStringList &offerSigners, const TSignCheck &check)
+{
+    return !check.KeyId.isEmpty() && check.KeyId != u"<Нет данных>"_s &&
+           offerSigners.contains(check.KeyId, Qt::CaseInsensitive);
+}
+
 TAgreementVerdict JudgeAgreement(TCryptoManager &crypto, const QString &originator,
-                                 const QString &fileName)
+                                 const QString &fileName, const QStringList &offerSigners)
 {
     TSignCheckArray checks;
     crypto.VerifyFile(fileName, checks, false);
@@ -123,7 +130,13 @@ TAgreementVerdict JudgeAgreement(TCryptoManager &crypto, const QString &originat
     TAgreementVerdict verdict;
     int valid = 0;
     bool byDepository = false;
+    bool byAcceptor = false;
     for (const TSignCheck &check : checks) {
+        const bool byOfferer = trzByOfferSigner(offerSigners, check);
+        // A counter-offer is a file of the other side's own; only an acceptance signs the
+        // offer again, so only it carries the offerer's signature, valid or not.
+        if (byOfferer)
+            verdict.Acceptance = true;
         // A signature that fails never counts.
         if (check.Status != 0) {
             verdict.Findings << u"Подпись файла параметров договора неверна и не учитывается "
@@ -138,22 +151,36 @@ TAgreementVerdict JudgeAgreement(TCryptoManager &crypto, const QString &originat
                 verdict.Findings << u"Подпись ЖВТ на файле параметров договора не учитывается: "
                                     "сертификат %1 не имеет расширенной области применения "
                                     "«ЭДО ЖВТ»"_s.arg(check.OwnerId);
-        } else if (!(!check.OwnerId.isEmpty() && crypto.IsOwnKey(check.OwnerId)) &&
-                   !IsTranzitParticipantCert(originator, names, check)) {
+            continue;
+        }
+        if (byOfferer || (!check.OwnerId.isEmpty() && crypto.IsOwnKey(check.OwnerId)))
+            continue;
+        // Neither the depository's nor this side's: the acceptor's, whether or not the
+        // participants' directory knows the certificate.
+        byAcceptor = true;
+        if (!IsTranzitParticipantCert(originator, names, check))
             verdict.Findings << u"Сертификат «%1», которым подписан файл параметров договора, "
                                 "не найден в справочнике «Участники транзита» для «%2»"_s.arg(
                                     trzSignerName(check), originator);
-        }
     }
-    verdict.Agreed = valid > 2 && byDepository;
-    if (verdict.Agreed || checks.size() <= 2)
+    verdict.Acceptance = verdict.Acceptance || checks.size() > 2;
+    const bool anyFailed = valid < checks.size();
+    verdict.Agreed = verdict.Acceptance && valid > 2 && byDepository && byAcceptor && !anyFailed;
+    if (!verdict.Acceptance || verdict.Agreed)
         return verdict;
-    // Signed as an acceptance is, yet not agreed: the clerk learns why.
-    verdict.Findings << (valid > 2 ? u"Договор не отмечен как согласованный: на файле параметров "
-                                     "договора нет действующей подписи ЖВТ"_s
-                                   : u"Договор не отмечен как согласованный: действующих подписей "
-                                     "на файле параметров договора %1 из %2"_s.arg(valid).arg(
-                                         checks.size()));
+    // Signed as an acceptance, yet not agreed: both sides learn why, however many signatures
+    // it carries.
+    const QString notAgreed = u"Договор не отмечен как согласованный: на файле параметров "
+                              "договора "_s;
+    if (anyFailed)
+        verdict.Refusal = notAgreed + u"есть неверная подпись"_s;
+    else if (!byDepository)
+        verdict.Refusal = notAgreed + u"нет действующей подписи ЖВТ"_s;
+    else if (!byAcceptor)
+        verdict.Refusal = notAgreed + u"нет подписи участника «%1»"_s.arg(originator);
+    else
+        verdict.Refusal =
+            notAgreed + u"действующих подписей %1 из %2"_s.arg(valid).arg(checks.size());
     return verdict;
 }
 

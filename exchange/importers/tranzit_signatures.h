@@ -31,17 +31,25 @@ void CheckTranzitSenderSign(const std::function<TCryptoManager &()> &crypto, con
 // What the signatures of an agreement's parameters file say of the new version.
 struct TAgreementVerdict
 {
-    // More than two valid signatures, one of them the depository's (valid, by a key of its
-    // list, with its key usage): the version is agreed.
+    // Signed as an acceptance: the file carries a signature of the offer it answers (by a
+    // signer of offerSigners), or more than two signatures.
+    bool Acceptance = false;
+    // An acceptance with more than two valid signatures and none failing, among them the
+    // depository's (by a key of its list, with its key usage) and the acceptor's (neither the
+    // depository's nor this side's): the version is agreed.
     bool Agreed = false;
-    // What the workstation refused on the file or could not match (a signature that fails, a
+    // What the workstation doubts on the file or could not match (a signature that fails, a
     // depository certificate without its usage, a certificate the participants' directory
-    // does not list for the originator, a count that falls short), as warnings for the
-    // document's checks and the run's log.
+    // does not list for the originator), as warnings for the document's checks and the log.
     QStringList Findings;
+    // Why an acceptance is not agreed, for the receipt to carry as an error, so that the
+    // acceptor learns it; empty when agreed and for anything else than an acceptance.
+    QString Refusal;
 };
-// Verifies the file's detached signatures; originator: the letter's originator code.
+// Verifies the file's detached signatures; originator: the letter's originator code;
+// offerSigners: the key ids of the signatures this workstation put on the conversation's
+// previous parameters file (empty when that version did not go from here).
 TAgreementVerdict JudgeAgreement(TCryptoManager &crypto, const QString &originator,
-                                 const QString &fileName);
+                                 const QString &fileName, const QStringList &offerSigners);
 
 } // namespace tarn

@@ -153,6 +153,14 @@ void TPOP3OrderReceiver::ListMessages()
 {
     LogLine(u"Просмотр входящей почты (POP3) ..."_s);
     m_kept.clear();
+    // Without the depository's address no message is the depository's: one whose sender is
+    // missing would otherwise match the empty setting.
+    const QString depository = m_depositoryAddress.trimmed();
+    if (depository.isEmpty()) {
+        LogLine(u"Не указан адрес ЖВТ (\"Получатель (адрес ЖВТ)\" на закладке \"Ввод - вывод\" "
+                "параметров): письма не принимаются"_s);
+        return;
+    }
     TPop3Mail &mail = Mail();
     WriteLog(u"Connect"_s);
     mail.ConnectStored();
@@ -162,9 +170,8 @@ void TPOP3OrderReceiver::ListMessages()
     mail.LoadHeaders();
     WriteLog(u"POP3.ReceiveHeaders, %1 messages"_s.arg(mail.GetMessageCount()));
     for (int k = 0; k < mail.GetMessageCount(); ++k) {
-        if (mail.GetMessage(k).FromAddress().trimmed().compare(m_depositoryAddress.trimmed(),
-                                                               Qt::CaseInsensitive)
-            != 0)
+        if (mail.GetMessage(k).FromAddress().trimmed().compare(depository, Qt::CaseInsensitive) !=
+            0)
             continue;
         mail.RetrieveMessage(k);
         if (mail.GetMessage(k).AttachmentCount() == 0)

@@ -41,6 +41,33 @@ void WriteMail(const QString &maildir, const QJsonArray &messages)
               {maildir, QString::fromUtf8(QJsonDocument(messages).toJson())});
 }
 
+// The receiver at the peer's POP3 service, its parameters saved, the depository at the address.
+void PointAtPeer(TPOP3OrderReceiver &receiver, const DovecotPeer &peer,
+                 const QString &depositoryAddress)
+{
+    TParamStore &settings = *SettingsStore();
+    settings.SetStr(u"TLS_CAFILE"_s, peer.CaFile());
+    settings.SetStr(u"MAILER_QVTADDRESS"_s, depositoryAddress);
+    receiver.Host = u"127.0.0.1:%1"_s.arg(peer.Pop3Port());
+    receiver.UserName = peer.User();
+    receiver.Password = peer.Password();
+    receiver.SaveParams();
+}
+
+// The subjects of the messages the POP3 server still holds, sorted.
+QStringList SubjectsLeft(const TPOP3OrderReceiver &receiver, const DovecotPeer &peer)
+{
+    TPop3Mail mail;
+    mail.Connect(receiver.Host, peer.User(), peer.Password());
+    mail.LoadHeaders();
+    QStringList left;
+    for (int i = 0; i < mail.GetMessageCount(); ++i)
+        left << mail.GetMessage(i).Subject();
+    mail.Disconnect();
+    left.sort();
+    return left;
+}
+
 // The depository's messages with attachments are taken and deleted once the run committed;
 // another sender's message and one without attachments stay on the server.
 TEST_P(ReceiveTransportTest, Pop3TakesDepositoryMessagesAndDeletesThemAfterTheCommit)
@@ -50,13 +77,8 @@ TEST_P(ReceiveTransportTest, Pop3TakesDepositoryMessagesAndDeletesThemAfterTheCo
     DovecotPeer peer;
     ASSERT_EQ(peer.Error(), QString());
     TParamStore &settings = *SettingsStore();
-    settings.SetStr(u"TLS_CAFILE"_s, peer.CaFile());
-    settings.SetStr(u"MAILER_QVTADDRESS"_s, u"depo@example.org"_s);
     TPeerPop3Receiver receiver(peer.Password());
-    receiver.Host = u"127.0.0.1:%1"_s.arg(peer.Pop3Port());
-    receiver.UserName = peer.User();
-    receiver.Password = peer.Password();
-    receiver.SaveParams();
+    PointAtPeer(receiver, peer, u"depo@example.org"_s);
     EXPECT_NE(settings.GetStr(u"MAILER_POP3PASSWORD"_s), peer.Password());
     receiver.Password = u"Пароль-1"_s;
     receiver.SaveParams();
@@ -77,15 +99,36 @@ TEST_P(ReceiveTransportTest, Pop3TakesDepositoryMessagesAndDeletesThemAfterTheCo
     ASSERT_EQ(m_importer->Seen.size(), 1u) << result.LogLines.join(u'\n').toStdString();
     EXPECT_EQ(m_importer->Seen[0].Name, u"good-p.xml"_s);
     EXPECT_FALSE(result.LogLines.join(u'\n').contains(peer.Password()));
-    TPop3Mail mail;
-    mail.Connect(receiver.Host, peer.User(), peer.Password());
-    mail.LoadHeaders();
-    QStringList left;
-    for (int i = 0; i < mail.GetMessageCount(); ++i)
-        left << mail.GetMessage(i).Subject();
-    mail.Disconnect();
-    left.sort();
-    EXPECT_EQ(left, (QStringList{u"other"_s, u"plain"_s}));
+    EXPECT_EQ(SubjectsLeft(receiver, peer), (QStringList{u"other"_s, u"plain"_s}));
+}
+
+// Without the depository's address no message is the depository's: neither one without a
+// sender, which would match the empty setting, nor any other is taken, all stay on the server,
+// and the run's log says why.
+TEST_P(ReceiveTransportTest, Pop3WithoutTheDepositorysAddressTakesNoMessage)
+{
+    if (const QString reason = DovecotPeer::SkipReason(); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
+    DovecotPeer peer;
+    ASSERT_EQ(peer.Error(), QString());
+    TPeerPop3Receiver receiver(peer.Password());
+    PointAtPeer(receiver, peer, QString());
+    Prepare(receiver);
+    WriteMail(peer.Maildir(),
+              {MailWith(QString(), u"nobody"_s,
+                        m_kit->Package(u"good-n.cry"_s, u"good-n.xml"_s, "<doc/>")),
+               MailWith(u"depo@example.org"_s, u"depo"_s,
+                        m_kit->Package(u"good-d.cry"_s, u"good-d.xml"_s, "<doc/>"))});
+    peer.Own();
+
+    const TReceiveResult result = ReceiveDocuments(receiver);
+
+    const QString log = result.LogLines.join(u'\n');
+    EXPECT_EQ(m_importer->Seen.size(), 0u) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"Не указан адрес ЖВТ (\"Получатель (адрес ЖВТ)\" на закладке "
+                             "\"Ввод - вывод\" параметров): письма не принимаются"_s))
+        << log.toStdString();
+    EXPECT_EQ(SubjectsLeft(receiver, peer), (QStringList{u"depo"_s, u"nobody"_s}));
 }
 
 // The mail client's inbox: unread depository messages are taken and marked read after the

@@ -52,7 +52,8 @@ create table document_file (
     order_desc_id integer
 );
 
--- 'AGR_ORD': doc1_id the transit agreement, doc2_id the order made under it.
+-- 'AGR_ORD': doc1_id the transit agreement, doc2_id the order made under it; 'TRZT_ANSWER':
+-- doc1_id a received untyped transit document, doc2_id the copy accepted and sent back.
 alter table doc_doc add column relation_type varchar(12);
 
 -- New journal keys come from insert ... returning on both kinds: SQLite's integer primary

@@ -112,7 +112,9 @@ create table rc_credi_deal (
 -- REPO request (2200) and the REPO deal. The sale agreements and the credit letter are written
 -- by the typed XML kinds; a received sale agreement read by them takes descriptor 86 (roubles)
 -- or 87 (currency), so those are the agreements made today, with representatives and
--- guarantors.
+-- guarantors. The subscription list has no XML layout of its parameters file, so it can be
+-- neither sent nor read: its descriptor is inactive, so no dialog offers it and a received one
+-- is refused; its pages stay for a document an older database holds.
 insert into order_codes (order_type_id, period, in_use, doc_type, order_name) values
     ('2SELL_RU', 3, 'Y', 'TRANZIT', 'Договор купли-продажи ЦБ (расчеты в рублях)'),
     ('2SELL_CU', 3, 'Y', 'TRANZIT', 'Договор купли-продажи ЦБ (расчеты в валюте)'),
@@ -130,7 +132,7 @@ insert into order_descriptors (order_desc_id, order_type_id, isactive, xml_templ
     (46004, '2SELL_CU', 'Y', 46001),
     (86, '2SELL4RU', 'Y', 46001),
     (87, '2SELL4CU', 'Y', 46001),
-    (46005, '2LISTRU', 'Y', null),
+    (46005, '2LISTRU', 'N', null),
     (311, '2200', 'Y', 46002),
     (46006, 'CRDDEAL', 'Y', null);
 insert into order_views (order_desc_id, editor_uid, page_number) values

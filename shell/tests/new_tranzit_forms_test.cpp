@@ -285,6 +285,26 @@ TEST_P(NewTranzitFormsTest, RefusalsNameEveryMissingPartAndCancelGivesTheNumberB
     EXPECT_EQ(Value(u"select count(*) from tranzit_docs"_s).toInt(), 0);
 }
 
+// "Договор/Подписной лист" of a new installation offers the sale agreements alone: the
+// subscription list, whose file has no layout the program could write, is not among its types,
+// and typed in all the same it is refused as a wrong code.
+TEST_P(NewTranzitFormsTest, TheAgreementDialogOffersNoSubscriptionList)
+{
+    const auto dialog = NewDialog(TTranzitGroup::tgAgreements);
+    EXPECT_FALSE(RunNewDocDialog<TfrmNewTranzit>(*dialog, [&](TfrmNewTranzit &d) {
+        EXPECT_EQ(DialogChild<TCodeEdit>(d, "ed_ORDER_T_ID").text(), u"2SELL4CU"_s);
+        Shot(d, u"new_agreement"_s);
+        SetCodeAndLeave(d, "ceRecipientCode", u"DEP000000002"_s);
+        SetCodeAndLeave(d, "ed_ORDER_T_ID", u"2LISTRU"_s);
+        d.accept();
+        EXPECT_TRUE(d.isVisible());
+        d.reject();
+    }));
+    EXPECT_EQ((*m_messages)->Shown(), QStringList{u"Операция неприменима, по причине: \r\n"
+                                                  " - Неправильный код операции\r\n"_s});
+    EXPECT_EQ(Value(u"select count(*) from documents"_s).toInt(), 0);
+}
+
 // A type switched off after it was looked up: the save names why and leaves nothing.
 TEST_P(NewTranzitFormsTest, AFailedSaveNamesItsReasonAndLeavesNothing)
 {

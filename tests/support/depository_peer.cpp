@@ -27,6 +27,8 @@ bool TDepositoryPeer::Answer()
         args << u"--keep"_s << KeepFiles;
     if (WithholdSignature)
         args << u"--withhold-signature"_s;
+    if (DropSenderSignature)
+        args << u"--drop-sender-signature"_s;
     if (ChecksAtRoot)
         args << u"--checks-at-root"_s;
     if (RegisterReport)

@@ -73,7 +73,8 @@ is answered with QVT_TO_ORIG carrying the cause in QVT_CHECKING and forwarded no
 "<CONTR_LETTER_ID> TNACCEPT <cause>".
 With --withhold-signature the forwarded files keep no signature of the depository (the
 originator's alone, an accepted offer the offerer's too), so an acceptance forwarded so is not
-agreed.
+agreed. With --drop-sender-signature they keep every signature but their sender's (the
+--participant's): an acceptance then carries the offerer's and the depository's alone.
 With --bank-update KIND CENTRE DC it answers nothing and instead delivers a directory update
 of the RZQ bank's distribution centre CENTRE (dc DC) as the depository forwards it: the centre's
 covering letter "WINF.XML" (QVT_TO_RECIP from CENTRE to --participant-code, one DOC naming
@@ -1066,9 +1067,14 @@ class Peer:
         depository's, or with --withhold-signature the sender's alone (an accepted offer keeps
         the offerer's too, but no signature of the depository)."""
         if self.args.withhold_signature:
-            return without_signer(detached_signature(signed),
-                                  issuer_and_serial(self.pki_file(self.signer() + ".pem")))
-        return self.both_signatures(signed)
+            signature = without_signer(detached_signature(signed),
+                                       issuer_and_serial(self.pki_file(self.signer() + ".pem")))
+        else:
+            signature = self.both_signatures(signed)
+        if self.args.drop_sender_signature:
+            signature = without_signer(
+                signature, issuer_and_serial(self.pki_file(self.args.participant + ".pem")))
+        return signature
 
     # -- made-up packages ------------------------------------------------------------------------
 
@@ -1290,6 +1296,8 @@ def main():
                         help="the made-up package's CONTR_LETTER_ID and DOC_NUM")
     parser.add_argument("--withhold-signature", action="store_true",
                         help="forward transit files without the depository's signature")
+    parser.add_argument("--drop-sender-signature", action="store_true",
+                        help="forward transit files without their sender's own signature")
     parser.add_argument("--checks-at-root", action="store_true",
                         help="the check of a forwarded transit letter at its root, not in "
                              "SERVICE_MARKS")

@@ -36,7 +36,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTableWidget>
@@ -465,11 +467,17 @@ TEST_P(TranzitPagesTest, AnswerFrameStepsThroughTheReasons)
     EXPECT_FALSE(up->isEnabled());
     EXPECT_TRUE(down->isEnabled());
     EXPECT_EQ(qvt.findChild<QLineEdit *>(u"edRegNum"_s)->text(), u"Q-7"_s);
+    // An error is a reason of the refusal; a warning is said as one, never as a reason.
+    auto *caption = qvt.findChild<QLabel *>(u"lbReasons"_s);
+    EXPECT_EQ(caption->text(), u"Причина отказа "_s);
     Shoot(qvt, u"trzt_file_info"_s, {420, 200});
     down->click();
     EXPECT_EQ(qvt.Current(), 1);
     EXPECT_TRUE(up->isEnabled());
     EXPECT_FALSE(down->isEnabled());
+    EXPECT_EQ(caption->text(), u"Предупреждение "_s);
+    EXPECT_EQ(qvt.findChild<QPlainTextEdit *>(u"DBMemo1"_s)->toPlainText(), u"Файл велик"_s);
+    Shoot(qvt, u"trzt_file_info_warning"_s, {420, 200});
 
     TTrzt_FileInfo_Frm recipient;
     recipient.Setup(trz.toInt(), true);

@@ -9,7 +9,9 @@
 #include <documents/filestore/file_store.h>
 #include <documents/manager/doc_manager_texts.h>
 #include <documents/services/order_services.h>
+#include <documents/store/doc_rows.h>
 #include <foundation/dm/counters.h>
+#include <foundation/dm/locks.h>
 #include <foundation/dm/system_settings.h>
 #include <platform/core/exceptions.h>
 
@@ -615,6 +617,71 @@ TEST_P(TranzitOperationsTest, AcceptedUntypedDocumentIsCopiedWithItsFilesAndPrep
         EXPECT_EQ(snapshot(docId), before);
         EXPECT_EQ(m_prepared.size(), 0);
     }
+}
+
+// A received document has one answer: "Акцептовать и отправить" pressed again, or by another
+// clerk afterwards, is refused naming the answer; while another clerk holds the document the
+// lock refuses it and nothing is made. An answer the clerk does not finish (the key store's
+// password answered with "Отмена") is taken back into the recycle bin, as is one deleted, and
+// the document may then be answered again.
+TEST_P(TranzitOperationsTest, AReceivedDocumentHasOneAnswerAndAnUnfinishedOneIsTakenBack)
+{
+    GrantOnly({u"CREATE"_s, u"DOAGREE"_s, u"DONEEDIT"_s, u"DONECHECKING"_s, u"SIGNING"_s});
+    const int source = addTranzit(u"QVT0STND"_s, TDocStatus::dsReceived);
+    linkDocFile(source, storeFile(u"a.txt"_s, u"TRZT"_s, "first"));
+    const auto answers = [this, source] {
+        QStringList found;
+        QSqlQuery query(m_db->db());
+        query.prepare(u"select d.doc_status, d.keep_status from doc_doc dd, documents d "
+                      "where dd.doc1_id = :s and dd.relation_type = 'TRZT_ANSWER' "
+                      "and d.doc_id = dd.doc2_id order by d.doc_id"_s);
+        query.bindValue(u":s"_s, source);
+        if (!query.exec())
+            return QStringList{u"<failed>"_s};
+        while (query.next())
+            found << query.value(0).toString().trimmed() + u' ' +
+                         query.value(1).toString().trimmed();
+        return found;
+    };
+
+    EXPECT_FALSE(m_ops.AgreeTrzt(source));
+    EXPECT_EQ(m_manager.GetLastError(), QString());
+    const int answer = Value(u"select max(doc_id) from documents"_s).toInt();
+    EXPECT_EQ(answers(), QStringList{u"SEND WORK"_s});
+    const int documents = Count(u"select count(*) from documents"_s);
+
+    // Pressed again, or by another clerk once the first is done.
+    EXPECT_FALSE(m_ops.AgreeTrzt(source));
+    EXPECT_EQ(m_manager.GetLastError(),
+              u"На этот документ уже подготовлен ответ: документ № "_s + GetDocNum(answer));
+    EXPECT_EQ(Count(u"select count(*) from documents"_s), documents);
+    {
+        // Another clerk at work on the document at this moment.
+        const TLock held(TLockType::DOC_EDIT, QString::number(source), {8, u"PC-OTHER"_s});
+        const qsizetype shown = m_messages->Shown().size();
+        EXPECT_FALSE(m_ops.AgreeTrzt(source));
+        ASSERT_EQ(m_messages->Shown().size(), shown + 1);
+        EXPECT_TRUE(m_messages->Shown().last().endsWith(u"на компьютере \"PC-OTHER\""_s));
+        EXPECT_EQ(Count(u"select count(*) from documents"_s), documents);
+    }
+
+    // The answer deleted, the clerk answers again, and cancels at the key store's password.
+    ASSERT_TRUE(m_manager.DeleteDocument(answer, false));
+    m_crypto->CancelInitialize = true;
+    m_prepared.clear();
+    EXPECT_FALSE(m_ops.AgreeTrzt(source));
+    EXPECT_TRUE(m_manager.GetLastError().startsWith(
+        u"Ответ на документ не подготовлен и удален:\rНе проинициализирована криптобиблиотека"_s))
+        << m_manager.GetLastError().toStdString();
+    EXPECT_EQ(answers(), (QStringList{u"SEND DEL"_s, u"SIGN DEL"_s}));
+    EXPECT_EQ(m_prepared.size(), 0);
+
+    // Nothing stands in the way of the next answer.
+    m_crypto->CancelInitialize = false;
+    EXPECT_FALSE(m_ops.AgreeTrzt(source));
+    EXPECT_EQ(m_manager.GetLastError(), QString());
+    EXPECT_EQ(answers(), (QStringList{u"SEND DEL"_s, u"SIGN DEL"_s, u"SEND WORK"_s}));
+    EXPECT_EQ(StatusOf(source), TDocStatus::dsReceived);
 }
 
 // A registrar's document forwarded to a depositor of RECIPIENTS_CODES: none named only warns,

@@ -18,6 +18,8 @@ using namespace Qt::Literals::StringLiterals;
 
 void TFakeCrypto::Initialize(bool, bool)
 {
+    if (CancelInitialize)
+        throw EAbort();
     ++Initialized;
 }
 

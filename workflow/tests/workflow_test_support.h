@@ -40,6 +40,8 @@ public:
     std::atomic<int> SignMs{0};
     // Runs as each file is signed, before the signature is written (GUI-thread tests only).
     std::function<void()> OnSign;
+    // Initialize aborts, as when the clerk answers the key store's password with "Отмена".
+    std::atomic<bool> CancelInitialize{false};
 };
 
 // The order signer of a test: the text is "text of <id>", the signature 98 bytes of 0xAB.

@@ -102,8 +102,29 @@ static bool docXmlRenderTemplate(int docId, const QString &fileName, const TUnlo
     return true;
 }
 
+// A document whose descriptor names no XML layout at all cannot be written: said in words
+// that name it and its type, as the clerk's refusal, not as a fault of the program.
+static void docXmlRequireTemplate(int docId, const TUnloadPlan &plan)
+{
+    TQuerySlot slot;
+    TQVTQuery &row = slot.Open(
+        u"select od.xml_template_id, od.order_type_id, oc.order_name from ("_s + plan.DataTable +
+            u" o inner join order_descriptors od on o.order_desc_id = od.order_desc_id) "
+            "left outer join order_codes oc on oc.order_type_id = od.order_type_id "
+            "where o.doc_id = :doc_id"_s,
+        {{u"doc_id"_s, docId}});
+    if (row.IsEmpty() || row.GetInt(u"xml_template_id"_s) > 0)
+        return;
+    const QString type = row.GetStr(u"order_type_id"_s).trimmed();
+    const QString name = row.GetStr(u"order_name"_s).trimmed();
+    throw EInfoException(u"Документ № %1 не может быть выгружен в XML: для типа «%2» (%3) "
+                         "формат выгрузки не задан."_s.arg(GetDocNum(docId).trimmed(),
+                                                           name.isEmpty() ? type : name, type));
+}
+
 static void docXmlUnloadTyped(int docId, const QString &fileName, const TUnloadPlan &plan)
 {
+    docXmlRequireTemplate(docId, plan);
     QString root;
     QString version;
     {

@@ -20,10 +20,11 @@
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/system_settings.h>
 #include <foundation/dm/transaction.h>
+#include <foundation/log/tarn_log.h>
 #include <foundation/services/shell_services.h>
-#include <foundation/text/rus_dates.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/system/system_info.h>
+#include <foundation/text/rus_dates.h>
 #include <foundation/text/text_utils.h>
 
 #include <QDir>
@@ -156,9 +157,25 @@ static QString loaderTemplateById(int xmlTemplateId)
 
 // ---- validation -------------------------------------------------------------------------------
 
+// Why the database cannot check a document of the descriptor, in words; empty when it holds the
+// schema's body.
+static QString loaderMissingSchema(const TDocDescriptorRef &ref)
+{
+    QString name;
+    if (HasXsdSchemaBody(ref, name))
+        return {};
+    return name.isEmpty() ? u"в базе данных нет XSD-схемы формата этого документа"_s
+                          : u"в базе данных нет текста XSD-схемы «%1»"_s.arg(name);
+}
+
 void ValidateXMLDoc(const TXMLDocHelper &doc, const TDocDescriptorRef &ref)
 {
     const QString unable = u"Нет возможности проверить документ на соответствие формату.\r"_s;
+    if (const QString missing = loaderMissingSchema(ref); !missing.isEmpty()) {
+        QString sentence = missing;
+        sentence[0] = sentence[0].toUpper();
+        throw EValidateErorr(unable + sentence + u'.');
+    }
     // A file of this check alone: two loads validating at once never read each other's schema.
     QTemporaryFile schema(QDir(ProgramTempDir()).filePath(u"base-XXXXXX.xsd"_s));
     if (!schema.open())
@@ -215,6 +232,7 @@ void TOrderLoader::SetExistingDoc(int docId, int tranzitDocId)
 int TOrderLoader::Execute(const QString &fileName)
 {
     m_fileName = fileName;
+    m_warnings.clear();
     m_doc = std::make_unique<TXMLDocHelper>();
     m_doc->SetValidateOnParse(false);
     if (!m_doc->LoadFromFile(fileName, false) || m_doc->GetParseError().ErrorCode != 0) {
@@ -322,6 +340,15 @@ void TOrderLoader::DetectDocType(TXMLNode root)
 
 void TOrderLoader::ValidateLoaded()
 {
+    // A schema the installation does not hold is no fault of the document: the check is passed
+    // over, and said.
+    if (const QString missing = loaderMissingSchema(TDocDescriptorRef{m_isVersion, m_descriptorId});
+        !missing.isEmpty()) {
+        const QString warning = u"Формат документа не проверен: "_s + missing;
+        m_warnings << warning;
+        WriteLog(warning + u" (файл "_s + QFileInfo(m_fileName).fileName() + u')');
+        return;
+    }
     try {
         ValidateXMLDoc(*m_doc, TDocDescriptorRef{m_isVersion, m_descriptorId});
     } catch (const EValidateErorr &error) {
@@ -523,11 +550,15 @@ int LoadXMLDocument(const QString &fileName, bool checkDuplicates)
     return loader.Execute(fileName);
 }
 
-int LoadXMLIntoExistingDoc(int docId, int tranzitDocId, const QString &fileName)
+int LoadXMLIntoExistingDoc(int docId, int tranzitDocId, const QString &fileName,
+                           QStringList *warnings)
 {
     TOrderLoader loader(true, loaderValidateAtLoading());
     loader.SetExistingDoc(docId, tranzitDocId);
-    return loader.Execute(fileName);
+    const int loaded = loader.Execute(fileName);
+    if (warnings)
+        *warnings << loader.Warnings();
+    return loaded;
 }
 
 void RegisterXmlLoader()

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -83,8 +84,11 @@ void ValidateXMLFileForDoc(const QString &fileName, int docId);
 // Loads a file into new rows in one transaction (a savepoint inside a caller's transaction):
 // all or nothing. Answers the new doc_id.
 int LoadXMLDocument(const QString &fileName, bool checkDuplicates);
-// Loads the body of a file into a document whose header rows exist; answers docId.
-int LoadXMLIntoExistingDoc(int docId, int tranzitDocId, const QString &fileName);
+// Loads the body of a file into a document whose header rows exist; answers docId. What the
+// load passed over (a format check whose schema the database does not hold) is appended to
+// warnings, when given, in words.
+int LoadXMLIntoExistingDoc(int docId, int tranzitDocId, const QString &fileName,
+                           QStringList *warnings = nullptr);
 
 // Makes LoadXMLDocument the program's LoadDocumentFromXML and installs it and
 // ValidateXMLFileForDoc as the document store's hooks. Called once at start-up.
@@ -113,6 +117,9 @@ public:
     void SetExistingDoc(int docId, int tranzitDocId);
     // Loads the file; answers DocId.
     int Execute(const QString &fileName);
+    // What the last load passed over, in words: a format check whose schema the database does
+    // not hold (also written to the program log).
+    const QStringList &Warnings() const { return m_warnings; }
 
     // The block mapping, public for the tests of the statements it makes.
     void LoadBlock(TXMLNode node, const QString &templ, const QString &table, bool insert,
@@ -205,6 +212,7 @@ private:
 
     bool m_checkDuplicates;
     bool m_validateAtLoading;
+    QStringList m_warnings;
     int m_loadKind = 0;
     std::unique_ptr<TXMLDocHelper> m_doc;
     int m_docId = 0;

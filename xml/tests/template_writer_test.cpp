@@ -251,6 +251,23 @@ TEST_P(TemplateWriter, EachKindOfDocumentIsWrittenItsOwnWay)
         EXPECT_EQ(error.Message(), u"DocToXMLFile: Не определён тип выгрузки документа"_s);
     }
     EXPECT_FALSE(QFile::exists(m_dir.filePath(u"none.xml"_s)));
+
+    // A kind whose descriptor names no layout at all (as the subscription list) is the clerk's
+    // refusal in words that name the document and its type, not a fault of the program.
+    Run(u"insert into order_codes (order_type_id, period, in_use, doc_type, order_name) values "
+        "('LISTX', 3, 'Y', 'TRANZIT', 'Подписной лист')"_s);
+    Run(u"insert into order_descriptors (order_desc_id, order_type_id, isactive) "
+        "values (46905, 'LISTX', 'Y')"_s);
+    const int list = AddDocument(TDocType::dtTranzit, u"ПЛ-1"_s);
+    AddTranzitVersion(list, 46905);
+    try {
+        DocToXMLFile(list, m_dir.filePath(u"list.xml"_s), false);
+        FAIL() << "no exception";
+    } catch (const EInfoException &error) {
+        EXPECT_EQ(error.Message(), u"Документ № ПЛ-1 не может быть выгружен в XML: для типа "
+                                   "«Подписной лист» (LISTX) формат выгрузки не задан."_s);
+    }
+    EXPECT_FALSE(QFile::exists(m_dir.filePath(u"list.xml"_s)));
 }
 
 TEST_P(TemplateWriter, BatchOrderValidatesAgainstTheSchemaOfItsDescriptor)

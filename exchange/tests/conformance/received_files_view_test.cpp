@@ -21,6 +21,7 @@
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/widget_shot.h>
 #include <transit/file_doc_view.h>
+#include <transit/file_files_frame.h>
 #include <transit/tranzit_file_list.h>
 #include <transit/tranzit_pages.h>
 #include <ui/tests/modal_dialog.h>
@@ -35,16 +36,13 @@ using namespace Qt::Literals::StringLiterals;
 
 // With the order catalog as shipped: the unknown file's descriptor and its pages are the
 // installation's.
-class ReceivedFilesViewTest : public ConformanceTest
+class ReceivedFilesTest : public ConformanceTest
 {
 protected:
-    ReceivedFilesViewTest() { m_catalog = TestCatalog::AsShipped; }
+    ReceivedFilesTest() { m_catalog = TestCatalog::AsShipped; }
 
     void SetUp() override
     {
-        if (TOfficeSuite::Program().isEmpty())
-            GTEST_SKIP() << "soffice is not on PATH: scripts/setup installs it "
-                            "(libreoffice-writer-nogui)";
         ConformanceTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
@@ -59,14 +57,35 @@ protected:
         ASSERT_TRUE(QDir().mkpath(File(u"out"_s)));
     }
 
-    // The one document the package of the one file became.
-    int ReceiveFile(const QString &name, const QByteArray &bytes)
+    // The one document the package became; the package's bytes as delivered in *package.
+    int ReceiveFile(const QString &name, const QByteArray &bytes, QByteArray *package = nullptr)
     {
         const int before = value(u"select coalesce(max(doc_id), 0) from documents"_s).toInt();
-        const QString log = ReceivePackage(Package(name + u".cry"_s, {{name, bytes}}));
+        const QString packageFile = Package(name + u".cry"_s, {{name, bytes}});
+        if (package) {
+            QFile delivered(packageFile);
+            EXPECT_TRUE(delivered.open(QIODevice::ReadOnly));
+            *package = delivered.readAll();
+        }
+        const QString log = ReceivePackage(packageFile);
         const int docId = value(u"select max(doc_id) from documents"_s).toInt();
         EXPECT_EQ(docId, before + 1) << log.toStdString();
         return docId;
+    }
+
+    TShotFolder m_shots;
+};
+
+// Opened in the program's preview, which the office program makes.
+class ReceivedFilesViewTest : public ReceivedFilesTest
+{
+protected:
+    void SetUp() override
+    {
+        if (TOfficeSuite::Program().isEmpty())
+            GTEST_SKIP() << "soffice is not on PATH: scripts/setup installs it "
+                            "(libreoffice-writer-nogui)";
+        ReceivedFilesTest::SetUp();
     }
 
     // Arms for the next preview: its title and first page's words are kept, it is pictured as
@@ -87,7 +106,6 @@ protected:
         });
     }
 
-    TShotFolder m_shots;
     QString m_title;
     QString m_words;
 };
@@ -143,6 +161,40 @@ TEST_P(ReceivedFilesViewTest, AReceivedUnknownFileOpensOnItsFilePageAndInThePrev
     EXPECT_TRUE(PdfText(pdf).simplified().contains(words)) << PdfText(pdf).toStdString();
     EXPECT_EQ(m_messages->Shown(), QStringList());
 }
+
+// A file of no kind the workstation knows keeps the package it came in reachable: its "Файлы"
+// page names the package under its received name, and "Сохранить как ..." writes it as it came,
+// so no stored package lies in the database where no window reaches it.
+TEST_P(ReceivedFilesTest, AnUnknownFilesPackageIsOfferedOnItsFilesPage)
+{
+    const QByteArray text = Win1251Lines({u"Сверка остатков на 01.03.2026"_s});
+    QByteArray package;
+    const int docId = ReceiveFile(u"SVERKA.DAT"_s, text, &package);
+    ASSERT_EQ(GetDocTypeName(docId), u"FILES"_s);
+
+    TfrmEditOrder editor(OrderEditorFactory());
+    editor.OpenDocument(docId);
+    editor.ShowPage(1);
+    auto *files = qobject_cast<TFileFilesFrame *>(editor.Views()->GetView(1));
+    ASSERT_NE(files, nullptr) << "the unknown file's document has no files page";
+    EXPECT_EQ(files->Entry(TFileFilesFrame::feFile).Name, u"SVERKA.DAT"_s);
+    EXPECT_EQ(files->Entry(TFileFilesFrame::fePacket).Name, u"SVERKA.DAT.cry"_s);
+    EXPECT_TRUE(files->findChild<QPushButton *>(u"btnSaveAsPacket"_s)->isEnabled());
+    editor.resize(1280, 800);
+    editor.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(TShotFolder::HasContent(m_shots.Save(editor, u"received_unknown_file_package"_s)));
+
+    const QString saved = File(u"out/package.cry"_s);
+    files->SaveEntryAs(TFileFilesFrame::fePacket, saved);
+    QFile copy(saved);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), package);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, ReceivedFilesTest,
+                         ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
+                         TestDbKindName);
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, ReceivedFilesViewTest,
                          ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),

@@ -8,6 +8,7 @@
 #include <foundation/dm/system_settings.h>
 #include <xml/typed/doc_unloader.h>
 #include <xml/typed/registrar_instructions.h>
+#include <xml/typed/rzq_unloaders.h>
 #include <xml/xml_doc_helper.h>
 
 #include <QDateTime>
@@ -510,6 +511,120 @@ TEST_P(TransitConformanceTest, RegistrarDocumentsAreCheckedAsTheyAreTakenIn)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, TransitConformanceTest,
+                         ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
+                         TestDbKindName);
+
+// Transit letters received by a new installation: the order catalog as shipped, whose schema
+// rows carry no schema text, with "Проверять формат загружаемых документов" on.
+class ShippedTransitConformanceTest : public TransitConformanceTest
+{
+protected:
+    ShippedTransitConformanceTest() { m_catalog = TestCatalog::AsShipped; }
+
+    void SetUp() override
+    {
+        ConformanceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"MC0002300000"_s);
+        SetControlVar(u"SYS"_s, u"VALIDATE_AT_LOADING"_s, u"YES"_s);
+        // The typed readers as the program registers them.
+        auto readers = std::make_unique<TUnloaderCollection>();
+        RegisterRegistrarDocUnloaders(*readers);
+        RegisterRZQUnloaders(*readers);
+        m_programReaders = SetDocUnloaders(std::move(readers));
+    }
+    void TearDown() override
+    {
+        if (m_programReaders)
+            SetDocUnloaders(std::move(m_programReaders));
+        TransitConformanceTest::TearDown();
+    }
+
+    std::unique_ptr<TUnloaderCollection> m_programReaders;
+};
+
+// A registrar's instruction to deliver (4RESTR01, format 2.0) and a document of the RZQ bank
+// (3RZQ01, format 1.2) whose schemas the new database names but does not hold: each is taken
+// in as received, its body read, the format check passed over with a warning in its checks and
+// the run's log, and its receipt reports no error.
+TEST_P(ShippedTransitConformanceTest, ADocumentWhoseSchemaTheDatabaseLacksIsTakenInWithAWarning)
+{
+    struct Case
+    {
+        const char *name;
+        QString folder;
+        QString file;
+        QString number;
+        QString schema;  // the description of the schema the database lacks
+        QString body;    // a select of a column of its body, :t the version
+        QString content; // what it reads
+    };
+    const QList<Case> cases = {
+        {"an instruction to deliver", u"registrar_instruction"_s, u"W0000031.XML"_s, u"ПР-31"_s,
+         u"Распоряжение в реестр 2.0"_s,
+         u"select issuer_code from pg_InstToDeliver where tranzit_doc_id = :t"_s,
+         u"ISS000000001"_s},
+        {"a change of account details of the RZQ bank", u"rzq_modification"_s, u"W0000041.XML"_s,
+         u"РЗК-41"_s, u"Поручение депо РЗК 1.2"_s,
+         u"select form_code || '|' || requested_form_code from depo_order_adm "
+         "where tranzit_doc_id = :t"_s,
+         u"F01|F0101"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString log = ReceivePackage(TransitPackage(c.folder, {c.file}));
+        EXPECT_EQ(m_last.ImportedPackages, 1) << log.toStdString();
+        EXPECT_EQ(m_last.FailedPackages, 0) << log.toStdString();
+        const int docId = Value(u"select max(doc_id) from documents"_s).toInt();
+        ASSERT_GT(docId, 0) << log.toStdString();
+        EXPECT_EQ(Value(u"select doc_num || '|' || doc_status from documents where doc_id = :d"_s,
+                        {{u"d"_s, docId}})
+                      .toString(),
+                  c.number + u"|RECEIVED"_s)
+            << log.toStdString();
+        const QString warning =
+            u"Формат документа не проверен: в базе данных нет текста XSD-схемы «%1»"_s.arg(
+                c.schema);
+        EXPECT_TRUE(log.contains(u"[Предупреждение] "_s + warning)) << log.toStdString();
+        EXPECT_FALSE(log.contains(u"Не удалось прочитать схему XSD"_s)) << log.toStdString();
+        const QVariantMap version = {
+            {u"t"_s, Value(u"select tranzit_doc_id from tranzit_docs where doc_id = :d and "
+                           "is_current = 'Y'"_s,
+                           {{u"d"_s, docId}})}};
+        EXPECT_EQ(Value(u"select severity || '|' || description from tranzit_doc_checkings "
+                        "where tranzit_doc_id = :t"_s,
+                        version)
+                      .toString(),
+                  u"WRN|"_s + warning);
+        EXPECT_EQ(Value(c.body, version).toString(), c.content);
+        // The receipt going back reports no error of ours.
+        const qint64 receiptId = Value(u"select max(file_id) from doc_file where doc_id = :d "
+                                       "and relation_type = 'CVR_LET'"_s,
+                                       {{u"d"_s, docId}})
+                                     .toLongLong();
+        ASSERT_GT(receiptId, 0);
+        EXPECT_TRUE(Stored(receiptId).contains("RESULT=\"SUCCESS\"")) << receiptId;
+    }
+}
+
+// A subscription list has no layout this program knows, so a new installation keeps its type
+// inactive: a received one is refused as a letter the program cannot take, parked as it came,
+// and nothing of it is kept; the run goes on.
+TEST_P(ShippedTransitConformanceTest, AReceivedSubscriptionListIsRefusedAndParked)
+{
+    const QString log = ReceivePackage(TransitPackage(u"subscription_list"_s, {u"W0000051.XML"_s}));
+    EXPECT_EQ(m_last.ImportedPackages, 0) << log.toStdString();
+    EXPECT_EQ(m_last.FailedPackages, 1) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"[Ошибка] Тип поручения \"2LISTRU\" в базе данных не "
+                             "зарегистрирован либо не активен."_s))
+        << log.toStdString();
+    EXPECT_EQ(Count(u"documents"_s), 0);
+    EXPECT_EQ(Count(u"tranzit_docs"_s), 0);
+    EXPECT_TRUE(QFile::exists(File(u"Bad/WINF.XML"_s)));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, ShippedTransitConformanceTest,
                          ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
                          TestDbKindName);
 

@@ -665,25 +665,55 @@ TEST_P(TranzitImporterTest, ReceiptsEndAlikeInEitherOrder)
     }
 }
 
-// A delivery error is logged with the depository's facility and text and the telephone to
-// call; nothing is written.
+// A delivery error is logged naming the document sent from here (by the letter's id, else the
+// number the letter carries) and its addressee, then the depository's facility and text, then
+// the telephone to call, or, with none set, the depository alone; nothing is written.
 TEST_P(TranzitImporterTest, DeliveryErrorIsLogged)
 {
-    SettingsStore()->SetStr(u"QVTSupportPhone"_s, u"+7 000 000-00-00"_s);
     TrzLetter letter;
     letter.State = u"QVT_TO_RECIP_ERR"_s;
     letter.Tail = u"<QVT_CHECKING><CHECKING RESULT=\"ERROR\" FACILITY=\"ROUTER\"><CAPTION>Нет "
                   "получателя</CAPTION></CHECKING></QVT_CHECKING><QVT_CHECKING><CHECKING "
                   "RESULT=\"SUCCESS\" FACILITY=\"SIGN\"/></QVT_CHECKING>"_s;
     letter.Marks.clear();
-    TFileList files = receive(letter, {});
-    ASSERT_TRUE(import(files));
-    const QString log = m_context->LogLines().join(u'\n');
-    EXPECT_TRUE(log.contains(u"[Ошибка] ROUTER.Нет получателя"_s)) << log.toStdString();
-    EXPECT_FALSE(log.contains(u"SIGN."_s));
-    EXPECT_TRUE(log.contains(u"[Предупреждение] Для получения дополнительных инструкций "
-                             "обратитесь в ЖВТ по телефону +7 000 000-00-00"_s));
-    EXPECT_EQ(count(u"select count(*) from documents"_s), 0);
+    const int sent = addSent(letter.LetterId);
+    const auto documents = count(u"select count(*) from documents"_s);
+    struct Case
+    {
+        const char *name;
+        QString phone;
+        QString letterId;
+        QString document; // the line naming it
+        QString warning;
+    };
+    const Case cases[] = {
+        {"a document sent from here, the telephone set", u"+7 000 000-00-00"_s, letter.LetterId,
+         u"[Ошибка] Транзитный документ № OUT-1 не доставлен получателю DEPOB0000002"_s,
+         u"[Предупреждение] Для получения дополнительных инструкций обратитесь в ЖВТ по "
+         "телефону +7 000 000-00-00"_s},
+        {"a letter of nothing sent from here, no telephone set", QString(),
+         u"{99999999-2222-3333-4444-555555555555}"_s,
+         u"[Ошибка] Транзитный документ № N-7 не доставлен получателю DEPOB0000002"_s,
+         u"[Предупреждение] Для получения дополнительных инструкций обратитесь в ЖВТ"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsStore()->SetStr(u"QVTSupportPhone"_s, c.phone);
+        const qsizetype before = m_context->LogLines().size();
+        TrzLetter sentLetter = letter;
+        sentLetter.LetterId = c.letterId;
+        TFileList files = receive(sentLetter, {});
+        ASSERT_TRUE(import(files));
+        const QStringList lines = m_context->LogLines();
+        const qsizetype at = lines.indexOf(c.document, before);
+        ASSERT_GE(at, 0) << lines.join(u'\n').toStdString();
+        ASSERT_LT(at + 2, lines.size()) << lines.join(u'\n').toStdString();
+        EXPECT_EQ(lines[at + 1], u"[Ошибка] ROUTER.Нет получателя"_s);
+        EXPECT_EQ(lines[at + 2], c.warning);
+        EXPECT_FALSE(lines.join(u'\n').contains(u"SIGN."_s));
+    }
+    EXPECT_EQ(count(u"select count(*) from documents"_s), documents);
+    EXPECT_EQ(GetDocStatusName(sent), u"TWCONF"_s);
     EXPECT_EQ(count(u"select count(*) from imp_actions"_s), 0);
 }
 

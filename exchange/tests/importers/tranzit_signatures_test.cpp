@@ -3,6 +3,7 @@
 
 #include <exchange/importers/tranzit_signatures.h>
 
+#include <crypto/crypto_manager.h>
 #include <crypto/tests/crypto_workstation_fixture.h>
 #include <foundation/dm/data_module.h>
 #include <xml/checks/registrar_doc_errors.h>
@@ -90,54 +91,86 @@ TEST_P(TranzitSignaturesTest, TheDepositorysCountersignatureNeverPassesAsTheSend
     }
 }
 
-// An acceptance is agreed as its parameters file says: more than two valid signatures, one of
-// them the depository's with its usage. What the workstation refuses or cannot match is a
-// finding in words: a certificate the directory does not list for the sender, a depository
-// certificate without its usage, a signature that fails, and a count that falls short.
+// An acceptance is agreed as its parameters file says: more than two valid signatures and none
+// failing, the depository's with its usage and the acceptor's among them. A file carrying the
+// offerer's signature is an acceptance whatever its count, so an acceptance of two signatures
+// is judged and said as one of three; a counter-offer of two signatures is no acceptance and
+// says nothing. What the workstation doubts is a finding in words; why an acceptance is not
+// agreed is its refusal.
 TEST_P(TranzitSignaturesTest, AnAcceptanceIsAgreedByItsSignaturesAndEveryDoubtIsSaid)
 {
+    // The key id of this side's signature on its offer.
+    const QStringList offerer = [this] {
+        TSignCheckArray checks;
+        m_env->Manager().VerifyFile(Signed(u"OFFER"_s, {u"own"_s}), checks, false);
+        return checks.size() == 1 ? QStringList{checks[0].KeyId} : QStringList{};
+    }();
+    ASSERT_EQ(offerer.size(), 1);
     struct Case
     {
         const char *name;
         QStringList signers;
         QStringList listed;
+        bool ofOurOffer; // the offer's signers are known
+        bool acceptance;
         bool agreed;
         QStringList findings; // parts of each finding, in order
+        QString refusal;      // a part of it; empty: none
     };
+    const QString unlisted =
+        u"Сертификат «Peer Participant», которым подписан файл параметров договора, не найден в "
+        "справочнике «Участники транзита» для «DEP000000002»"_s;
+    // clang-format off
     const Case cases[] = {
         {"offerer, acceptor and depository", {u"own"_s, u"peer"_s, u"depo"_s},
-         {u"Peer Participant"_s}, true, {}},
+         {u"Peer Participant"_s}, true, true, true, {}, {}},
+        {"the same, the offer's signers unknown", {u"own"_s, u"peer"_s, u"depo"_s},
+         {u"Peer Participant"_s}, false, true, true, {}, {}},
         {"the acceptor's certificate unlisted", {u"own"_s, u"peer"_s, u"depo"_s},
-         {u"Someone Else"_s}, true,
-         {u"Сертификат «Peer Participant», которым подписан файл параметров договора, не найден "
-          "в справочнике «Участники транзита» для «DEP000000002»"_s}},
+         {u"Someone Else"_s}, true, true, true, {unlisted}, {}},
         {"a counter-offer: two signatures", {u"peer"_s, u"depo"_s}, {u"Peer Participant"_s},
-         false, {}},
-        {"the depository's name without its usage", {u"own"_s, u"peer"_s, u"deponoeku"_s},
-         {u"Peer Participant"_s}, false,
-         {u"не имеет расширенной области применения «ЭДО ЖВТ»"_s,
-          u"Договор не отмечен как согласованный: на файле параметров договора нет действующей "
-          "подписи ЖВТ"_s}},
-        {"a depository of another root", {u"own"_s, u"peer"_s, u"strangerdepo"_s},
-         {u"Peer Participant"_s}, false,
+         true, false, false, {}, {}},
+        {"an acceptance of two signatures, the acceptor's missing", {u"own"_s, u"depo"_s},
+         {u"Peer Participant"_s}, true, true, false, {},
+         u"Договор не отмечен как согласованный: на файле параметров договора нет подписи "
+         "участника «DEP000000002»"_s},
+        {"an acceptance of two signatures, the depository's missing", {u"own"_s, u"peer"_s},
+         {u"Peer Participant"_s}, true, true, false, {}, u"нет действующей подписи ЖВТ"_s},
+        {"the acceptor's signature by an untrusted certificate", {u"own"_s, u"stranger"_s,
+         u"depo"_s}, {u"Peer Participant"_s}, true, true, false,
          {u"Подпись файла параметров договора неверна и не учитывается при согласовании. "
-          "Сертификат - «Depository»."_s,
-          u"Договор не отмечен как согласованный: действующих подписей на файле параметров "
-          "договора 2 из 3"_s}},
+          "Сертификат - «Stranger»."_s},
+         u"есть неверная подпись"_s},
+        {"a failing signature beside valid ones", {u"own"_s, u"peer"_s, u"depo"_s,
+         u"stranger"_s}, {u"Peer Participant"_s}, true, true, false,
+         {u"Сертификат - «Stranger»."_s}, u"есть неверная подпись"_s},
+        {"the depository's name without its usage", {u"own"_s, u"peer"_s, u"deponoeku"_s},
+         {u"Peer Participant"_s}, true, true, false,
+         {u"не имеет расширенной области применения «ЭДО ЖВТ»"_s},
+         u"нет действующей подписи ЖВТ"_s},
+        {"a depository of another root", {u"own"_s, u"peer"_s, u"strangerdepo"_s},
+         {u"Peer Participant"_s}, true, true, false,
+         {u"Подпись файла параметров договора неверна и не учитывается при согласовании. "
+          "Сертификат - «Depository»."_s},
+         u"есть неверная подпись"_s},
     };
+    // clang-format on
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ListSenderCertificates(c.listed);
-        const TAgreementVerdict verdict =
-            JudgeAgreement(m_env->Manager(), QString::fromUtf16(kSender),
-                           Signed(u"A%1"_s.arg(++n), c.signers));
+        const TAgreementVerdict verdict = JudgeAgreement(
+            m_env->Manager(), QString::fromUtf16(kSender), Signed(u"A%1"_s.arg(++n), c.signers),
+            c.ofOurOffer ? offerer : QStringList{});
+        EXPECT_EQ(verdict.Acceptance, c.acceptance);
         EXPECT_EQ(verdict.Agreed, c.agreed);
         ASSERT_EQ(verdict.Findings.size(), c.findings.size())
             << verdict.Findings.join(u'\n').toStdString();
         for (qsizetype i = 0; i < c.findings.size(); ++i)
             EXPECT_TRUE(verdict.Findings[i].contains(c.findings[i]))
                 << verdict.Findings[i].toStdString();
+        EXPECT_EQ(verdict.Refusal.isEmpty(), c.refusal.isEmpty()) << verdict.Refusal.toStdString();
+        EXPECT_TRUE(verdict.Refusal.contains(c.refusal)) << verdict.Refusal.toStdString();
     }
 }
 

@@ -1483,6 +1483,55 @@ protected:
         return docId;
     }
 
+    // The certificate A's participants' directory lists for B.
+    void ListOthersCertificate(const QString &name)
+    {
+        ExecSQLFmt(u"update tranzit_contragents set certificates = :certs "
+                   "where person_code = 'DEP000000002'"_s,
+                   {{u"certs"_s, u"<certs><cert><name>%1</name></cert></certs>"_s.arg(name)}});
+    }
+    // The depository takes B's acceptance, B reads it agreed on the depository's receipt, and
+    // A receives it; A's receive log.
+    QString AcceptanceReachesTheOfferer(int otherDocId)
+    {
+        HandOnFromOther(u"TRANSIT"_s);
+        if (HasFatalFailure())
+            return {};
+        ReceiveOnOtherWorkstation();
+        EXPECT_EQ(AgreementState(m_otherDb->db(), otherDocId), u"AGREED|Y|2"_s)
+            << m_childOutput.toStdString();
+        Receive();
+        return m_receiveLog.join(u'\n');
+    }
+    // A's receipt of B's acceptance goes back through the depository with A's error: B, which
+    // holds its acceptance agreed, reads it not delivered, A's reason kept among its checks.
+    void ExpectOtherToldOfTheRefusal(int otherDocId, const QString &reason)
+    {
+        ASSERT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
+        ASSERT_EQ(m_peer->Lines().size(), 1);
+        EXPECT_TRUE(
+            m_peer->Lines().first().startsWith(m_number + u" RECEIPT DEP000000002 ERROR "_s))
+            << m_peer->Lines().first().toStdString();
+        EXPECT_TRUE(m_peer->Lines().first().contains(reason))
+            << m_peer->Lines().first().toStdString();
+        ReceiveOnOtherWorkstation();
+        EXPECT_EQ(AgreementState(m_otherDb->db(), otherDocId), u"DELIVERERR|Y|2"_s)
+            << m_childOutput.toStdString();
+        EXPECT_EQ(OtherValue(u"select count(*) from tranzit_doc_checkings c, tranzit_docs t "
+                             "where t.doc_id = :d and t.is_current = 'Y' and "
+                             "c.tranzit_doc_id = t.tranzit_doc_id and c.checking_type = 'RCP' "
+                             "and c.severity = 'ERR'"_s,
+                             {{u"d"_s, otherDocId}})
+                      .toInt(),
+                  1);
+        EXPECT_TRUE(OtherValue(u"select max(c.description) from tranzit_doc_checkings c, "
+                               "tranzit_docs t where t.doc_id = :d and t.is_current = 'Y' and "
+                               "c.tranzit_doc_id = t.tranzit_doc_id"_s,
+                               {{u"d"_s, otherDocId}})
+                        .toString()
+                        .contains(reason));
+    }
+
     static constexpr char kText[] = "{\\rtf1\\ansi\\deff0\\pard general agreement\\par}";
 };
 
@@ -1540,16 +1589,10 @@ TEST_P(AgreementRoadTest, AnAcceptanceByACertificateTheDirectoryLacksIsAgreedAnd
     const int docId = OfferAcceptedByOther(otherDocId);
     ASSERT_GT(docId, 0);
     ASSERT_GT(otherDocId, 0);
-    ExecSQL(u"update tranzit_contragents set certificates = "
-            "'<certs><cert><name>Renewed Participant</name></cert></certs>' "
-            "where person_code = 'DEP000000002'"_s);
+    ListOthersCertificate(u"Renewed Participant"_s);
 
-    ASSERT_NO_FATAL_FAILURE(HandOnFromOther(u"TRANSIT"_s));
-    ReceiveOnOtherWorkstation();
-    EXPECT_EQ(AgreementState(m_otherDb->db(), otherDocId), u"AGREED|Y|2"_s)
-        << m_childOutput.toStdString();
-    Receive();
-    const QString log = m_receiveLog.join(u'\n');
+    const QString log = AcceptanceReachesTheOfferer(otherDocId);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(AgreementState(m_db->db(), docId), u"AGREED|Y|2"_s) << log.toStdString();
     const QString finding = u"Сертификат «Peer Participant», которым подписан файл параметров "
                             "договора, не найден в справочнике «Участники транзита» для "
@@ -1579,6 +1622,54 @@ TEST_P(AgreementRoadTest, AnAcceptanceWithoutTheDepositorysSignatureIsNotAgreed)
     EXPECT_EQ(AgreementState(m_db->db(), docId), u"DELIVER|N|1"_s)
         << m_receiveLog.join(u'\n').toStdString();
     EXPECT_EQ(Count(u"tranzit_doc_agr_sell where agreed = 'Y'"_s), 0);
+}
+
+// A checks the senders' signatures, and its participants' directory names for B a certificate
+// B does not sign with (the depository's): B's acceptance, signed by A, B and the depository,
+// fails that check, so A keeps it received with an error, never agreed; A's receipt says why,
+// and B, which held its acceptance agreed once the depository took it, reads it not delivered,
+// with A's reason among its checks.
+TEST_P(AgreementRoadTest, AnAcceptanceFailingTheSendersCheckIsAgreedOnNeitherSide)
+{
+    int otherDocId = 0;
+    const int docId = OfferAcceptedByOther(otherDocId);
+    ASSERT_GT(docId, 0);
+    ASSERT_GT(otherDocId, 0);
+    SetControlVar(u"SYS"_s, u"CHECK_SENDER_SIGN"_s, u"YES"_s);
+    ListOthersCertificate(u"Depository"_s);
+
+    const QString log = AcceptanceReachesTheOfferer(otherDocId);
+    ASSERT_FALSE(HasFatalFailure());
+    const QString mismatch =
+        u"Сертификаты «Depository» не соответствует коду отправителя «DEP000000002»"_s;
+    EXPECT_EQ(AgreementState(m_db->db(), docId), u"RECEIVEDERR|N|2"_s) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"Транзитный документ № %1 получен с ошибкой от участника "
+                             "DEP000000002"_s.arg(m_number)))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(mismatch)) << log.toStdString();
+
+    ExpectOtherToldOfTheRefusal(otherDocId, mismatch);
+}
+
+// The depository forwards B's acceptance without B's own signature: the file carries A's and
+// the depository's signatures alone. A judges it as an acceptance all the same, and says why it
+// is not agreed; B reads that in A's receipt.
+TEST_P(AgreementRoadTest, AnAcceptanceWithoutTheAcceptorsSignatureIsAgreedOnNeitherSide)
+{
+    int otherDocId = 0;
+    const int docId = OfferAcceptedByOther(otherDocId);
+    ASSERT_GT(docId, 0);
+    ASSERT_GT(otherDocId, 0);
+    m_otherPeer->DropSenderSignature = true;
+
+    const QString log = AcceptanceReachesTheOfferer(otherDocId);
+    ASSERT_FALSE(HasFatalFailure());
+    const QString refusal = u"Договор не отмечен как согласованный: на файле параметров договора "
+                            "нет подписи участника «DEP000000002»"_s;
+    EXPECT_EQ(AgreementState(m_db->db(), docId), u"RECEIVEDERR|N|2"_s) << log.toStdString();
+    EXPECT_TRUE(log.contains(refusal)) << log.toStdString();
+
+    ExpectOtherToldOfTheRefusal(otherDocId, refusal);
 }
 
 // B answers with a counter-offer of another price: A takes it in as a new version, not
