@@ -165,7 +165,13 @@ void TOnlineSender::ExecuteEx()
     QList<int> docIds;
     for (int i = 0; i < docs.Count(); ++i)
         docIds << docs.Items(i).DocId();
-    SendDocuments(sender, docs, {}, false);
+    TSendRun run(sender, docs, {}, false);
+    // A document that stays out turn after turn (held elsewhere, say) is told once.
+    run.SetRepeatedCause(&m_lastLeftOut);
+    if (run.Prepare()) {
+        run.Run();
+        run.Report();
+    }
     // The run takes the documents out of the collection as it goes, so the count is read from
     // the store: the documents that left SEND were handed over.
     int handedOver = 0;

@@ -121,6 +121,8 @@ protected:
 
 private:
     TOrderSender *m_sender = nullptr; // not owned
+    // What the last turn left out while sending nothing.
+    QString m_lastLeftOut;
 };
 
 // The background receive: one run of the active receiver.

@@ -5,6 +5,8 @@
 #include "road/road_program.h"
 
 #include <exchange/widgets/outgoing/send_docs_dialog.h>
+
+#include <crypto/pse_password_prompt.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/settings/param_store.h>
 
@@ -17,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 
 namespace tarn::test {
@@ -219,6 +222,37 @@ TEST_P(SendDocsDialog, SendReadsTheRightAsItIsPressed)
         EXPECT_EQ(Status(docId), u"WCONF"_s);
         EXPECT_GT(packagesOut(), packagesBefore);
     }
+}
+
+// The user is deleted while his send waits at the store's password question (his right to send
+// read at the button already): once he types it, the run claims its documents, reads his
+// standing in its transaction and stops in words before anything leaves; the order waits to be
+// sent, and no claim or send lock stays.
+TEST_P(SendDocsDialog, AUserDeletedAtThePasswordQuestionSendsNothingAndReadsWhy)
+{
+    const int docId = AddOrder(u"a.xml"_s, 7);
+    TSendDocsForm form;
+    m_env->Manager().Uninitialize();
+    TPsePasswordPrompt typed;
+    typed = SetPsePasswordPrompt([&typed](const QString &store) {
+        ExecSQL(u"update s_users set user_status = 'D' where user_id = 1"_s);
+        return typed(store);
+    });
+    const auto restore = qScopeGuard([&typed] { SetPsePasswordPrompt(typed); });
+
+    try {
+        form.btnSendClick();
+        ADD_FAILURE() << "a deleted user's send went on";
+    } catch (const ERefusal &e) {
+        EXPECT_EQ(e.Message(), u"Документы не отправлены: Пользователь «Администратор» удален "
+                               "администратором: действия от его имени больше невозможны"_s);
+    }
+    EXPECT_EQ(Status(docId), u"SEND"_s);
+    EXPECT_TRUE(QDir(File(u"out"_s)).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_EQ(Count(u"select count(*) from files where file_type = 'PACKAGE'"_s), 0);
+    EXPECT_EQ(Count(u"select count(*) from locks where lock_type in ('DOC_SEND', "
+                    "'RECEIVE_SEND')"_s),
+              0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, SendDocsDialog,
