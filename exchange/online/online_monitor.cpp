@@ -56,11 +56,6 @@ TOnlineMonitor::TOnlineMonitor(TOperMode mode, QObject *parent)
     m_waiter->OnError = [this](const QString &exchanger, const QString &text, int errorCode) {
         ExchangerError(exchanger, text, errorCode);
     };
-    // An exchanger's turn that met no lock refusal ends a series of them: the next one is told.
-    m_waiter->OnEnd = [this](const QString &exchanger) {
-        if (!m_refusedInTurn.remove(exchanger))
-            m_lastRefusal.remove(exchanger);
-    };
 }
 
 TOnlineMonitor::~TOnlineMonitor()
@@ -171,11 +166,6 @@ void TOnlineMonitor::ExchangerError(const QString &exchanger, const QString &tex
             LogInfoMsg(text);
             return;
         }
-        // A holder that keeps its lock turn after turn is one cause: one message.
-        m_refusedInTurn.insert(exchanger);
-        if (m_lastRefusal.value(exchanger) == text)
-            return;
-        m_lastRefusal.insert(exchanger, text);
         AddSystemMessage(u"Режим \"%1\": обмен отложен до следующего интервала. %2"_s.arg(
                              modeName(), text),
                          SystemMessageKind::Warning);

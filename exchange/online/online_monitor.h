@@ -5,9 +5,7 @@
 
 #include <foundation/services/oper_mode.h>
 
-#include <QHash>
 #include <QObject>
-#include <QSet>
 
 #include <chrono>
 #include <functional>
@@ -58,8 +56,7 @@ public:
     // The error policy, bound to the waiter's errors (GUI thread): with no thread, or one told
     // to stop, nothing. Codes 405 and 13 of the web service, and -404 as its series rule
     // allows, are only written as system messages of kind W, and so is a turn's step refused by
-    // another workstation's lock (the next turn tries again; the same refusal of the same step
-    // is written once, until that step goes through again); the thread's own lock refused
+    // another workstation's lock (the next turn tries again); the thread's own lock refused
     // stops the mode and shows the refusal; anything else stops the mode and throws
     // EOnlineException "Режим \"<name>\" остановлен:\n<text>" to the application's handler.
     void ExchangerError(const QString &exchanger, const QString &text, int errorCode);
@@ -100,9 +97,6 @@ private:
     T404ErrorHandler m_404;
     quint64 m_generation = 0;
     bool m_running = false;
-    // By exchanger: the lock refusal last written, and whether the turn under way met one.
-    QHash<QString, QString> m_lastRefusal;
-    QSet<QString> m_refusedInTurn;
 };
 
 // Why a running online mode stops before its next turn: the exchange mode is no longer

@@ -337,6 +337,49 @@ TEST_P(SendRunTest, DocumentsDeletedOrReturnedBeforeTheirClaimStayHomeAndTheResu
               "удален"_s);
 }
 
+// The background mode's turns: a document another workstation holds turn after turn is one
+// cause, told in the first turn's system message and in none of the next; another document
+// held as well is a new cause, told again; a turn that sends is told as always.
+TEST_P(SendRunTest, ADocumentHeldTurnAfterTurnIsToldOnce)
+{
+    const int a = AddOrder(u"a.xml"_s, 7);
+    TFolderTestSender sender(TTransportType::CommFolders, File(u"out"_s));
+    sender.SetCryptoManager(&m_env->Manager());
+    QString cause;
+    const auto turn = [&] {
+        TDocumentCollection docs;
+        GetDocumentsToSend(docs);
+        TSendRun run(&sender, docs, {}, false);
+        run.SetRepeatedCause(&cause);
+        ASSERT_TRUE(run.Prepare());
+        run.Run();
+        run.Report();
+    };
+    const auto toldOf = [this](const QString &name) {
+        return Count(u"select count(*) from system_messages where sm_type = 'M' and "
+                     "description like '%№ "_s +
+                     name + u" не отправлен%'"_s);
+    };
+    auto holdA = std::make_unique<TLock>(TLockType::DOC_EDIT, QString::number(a),
+                                         TLockIdentity{2, u"WS-B"_s});
+    ASSERT_TRUE(holdA->CheckGranted());
+    for (int i = 0; i < 3; ++i)
+        turn();
+    EXPECT_EQ(toldOf(u"a.xml"_s), 1);
+    const int b = AddOrder(u"b.xml"_s, 7);
+    TLock holdB(TLockType::DOC_EDIT, QString::number(b), TLockIdentity{2, u"WS-B"_s});
+    ASSERT_TRUE(holdB.CheckGranted());
+    turn();
+    turn();
+    EXPECT_EQ(toldOf(u"a.xml"_s), 2);
+    EXPECT_EQ(toldOf(u"b.xml"_s), 1);
+    holdA.reset();
+    turn();
+    EXPECT_EQ(Status(a), u"WCONF"_s);
+    EXPECT_EQ(toldOf(u"b.xml"_s), 2) << "a send that left is told with what it left out";
+    EXPECT_EQ(sender.Sent().size(), 1);
+}
+
 TEST_P(SendRunTest, RefusedRunsLoseNothing)
 {
     const int order = AddOrder(u"a.xml"_s, 7);
