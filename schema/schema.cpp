@@ -3,11 +3,12 @@
 #include "schema_renderer.h"
 #include "sql_script.h"
 
+#include <foundation/data/column_info.h>
 #include <foundation/data/db_kind.h>
 #include <foundation/db/statement.h>
 #include <foundation/dm/data_module.h>
-#include <foundation/dm/transaction.h>
 #include <foundation/dm/sql_dialect.h>
+#include <foundation/dm/transaction.h>
 #include <platform/core/exceptions.h>
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUuid>
 
 // The schema's families live in a static library's resources, registered here as well as by
@@ -130,12 +132,42 @@ void CreateSqliteDatabaseFile(const QString &path)
     QSqlDatabase::removeDatabase(connection);
 }
 
+// Columns a family gained after databases had been made by it, with their type as both kinds
+// write it: a database made by an earlier program gets each one it lacks.
+struct TAddedColumn
+{
+    const char16_t *Table;
+    const char16_t *Column;
+    const char16_t *Type;
+};
+
+static void addMissingColumns(const QSqlDatabase &db)
+{
+    static constexpr TAddedColumn columns[] = {
+        {u"locks", u"holder_mark", u"varchar(63)"},
+    };
+    bool added = false;
+    for (const TAddedColumn &column : columns) {
+        // The catalog asked now: the table's record, never a statement that could fail.
+        if (db.record(QString::fromUtf16(column.Table)).contains(QString::fromUtf16(column.Column)))
+            continue;
+        ExecSQL(u"alter table %1 add column %2 %3"_s.arg(QString::fromUtf16(column.Table),
+                                                         QString::fromUtf16(column.Column),
+                                                         QString::fromUtf16(column.Type)));
+        added = true;
+    }
+    if (added)
+        ClearColumnInfoCache();
+}
+
 void UpdateShippedCatalog()
 {
     // The families written to be run again: every statement guards its own rows.
     static const QStringList families = {u"525_shipped_catalog_additions.sql"_s};
-    const TSchemaRenderer renderer(DbKindOf(QSqlDatabase::database(DU()->Connection(), false)));
+    const QSqlDatabase db = QSqlDatabase::database(DU()->Connection(), false);
+    const TSchemaRenderer renderer(DbKindOf(db));
     TTransactionScope transaction;
+    addMissingColumns(db);
     for (const QString &family : families) {
         for (const QString &statement : SplitSqlScript(SchemaScript(renderer, family).sql))
             ExecSQL(statement);

@@ -53,10 +53,11 @@ void CreatePostgresSchema(QSqlDatabase &db);
 // Creates a new SQLite database file at path from the schema. An existing file is refused.
 void CreateSqliteDatabaseFile(const QString &path);
 
-// Runs again, on the calling thread's data module, the seed families a database made by an
-// earlier program may lack rows of (order copy statements, the unknown file's kind); each
-// statement adds only what is missing, so a current database is left as it is. One
-// transaction; throws EDatabaseError naming the failing statement.
+// Adds, on the calling thread's data module, the columns a database made by an earlier program
+// lacks (the lock holder's mark), then runs again the seed families it may lack rows of (order
+// copy statements, the unknown file's kind); each statement adds only what is missing, so a
+// current database is left as it is. One transaction; throws EDatabaseError naming the failing
+// statement.
 void UpdateShippedCatalog();
 
 } // namespace tarn

@@ -9,6 +9,7 @@
 #include <exchange/outgoing/order_sender.h>
 #include <exchange/webservice/ws_errors.h>
 #include <foundation/dm/transaction.h>
+#include <foundation/log/tarn_log.h>
 #include <platform/core/exceptions.h>
 
 #include <QList>
@@ -145,6 +146,23 @@ void TCustomExchanger::Activate()
 
 // ---- the online sender and receiver
 
+void TRepeatedRefusal::Run(const std::function<void()> &run)
+{
+    try {
+        run();
+    } catch (const ELockException &e) {
+        if (e.Message() == std::exchange(m_last, e.Message())) {
+            WriteLog(u"online: та же блокировка, сообщение не повторяется: "_s + e.Message());
+            return;
+        }
+        throw;
+    } catch (...) {
+        m_last.clear();
+        throw;
+    }
+    m_last.clear();
+}
+
 QString TOnlineSender::Name() const
 {
     return u"TOnlineSender"_s;
@@ -157,6 +175,11 @@ TOrderSender *TOnlineSender::ActiveSender() const
 
 void TOnlineSender::ExecuteEx()
 {
+    m_refusal.Run([this] { send(); });
+}
+
+void TOnlineSender::send()
+{
     TOrderSender *sender = ActiveSender();
     TDocumentCollection docs;
     GetDocumentsToSend(docs);
@@ -165,7 +188,13 @@ void TOnlineSender::ExecuteEx()
     QList<int> docIds;
     for (int i = 0; i < docs.Count(); ++i)
         docIds << docs.Items(i).DocId();
-    SendDocuments(sender, docs, {}, false);
+    TSendRun run(sender, docs, {}, false);
+    // A document that stays out turn after turn (held elsewhere, say) is told once.
+    run.SetRepeatedCause(&m_lastLeftOut);
+    if (run.Prepare()) {
+        run.Run();
+        run.Report();
+    }
     // The run takes the documents out of the collection as it goes, so the count is read from
     // the store: the documents that left SEND were handed over.
     int handedOver = 0;
@@ -192,6 +221,11 @@ TOrderReceiver &TOnlineReceiver::ActiveReceiver() const
 }
 
 void TOnlineReceiver::ExecuteEx()
+{
+    m_refusal.Run([this] { receive(); });
+}
+
+void TOnlineReceiver::receive()
 {
     TOrderReceiver &receiver = ActiveReceiver();
     // The receiver is the program's: the flag holds for this run only.

@@ -103,6 +103,19 @@ private:
     bool m_active = false;
 };
 
+// A background exchanger's memory of the lock refusal that last stopped its run: the same
+// holder in the way turn after turn is one cause, told once (the run's ELockException passed
+// on), later ones only logged, until a run gets past it. Owned by its exchanger; its thread.
+class TRepeatedRefusal final
+{
+public:
+    // Runs run; an ELockException saying what the last one said is swallowed (logged).
+    void Run(const std::function<void()> &run);
+
+private:
+    QString m_last;
+};
+
 // The background send: every document in SEND kept in work, by the active transport.
 class TOnlineSender : public TCustomExchanger
 {
@@ -120,7 +133,12 @@ protected:
     TOrderSender *ActiveSender() const;
 
 private:
+    void send();
+
     TOrderSender *m_sender = nullptr; // not owned
+    // What the last turn left out while sending nothing.
+    QString m_lastLeftOut;
+    TRepeatedRefusal m_refusal;
 };
 
 // The background receive: one run of the active receiver.
@@ -143,7 +161,10 @@ protected:
     bool AutoExport = false;
 
 private:
+    void receive();
+
     TOrderReceiver *m_receiver = nullptr; // not owned
+    TRepeatedRefusal m_refusal;
 };
 
 } // namespace tarn

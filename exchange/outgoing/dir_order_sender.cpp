@@ -119,14 +119,24 @@ void TDirOrderSender::Initialize()
     }
 }
 
-void TDirOrderSender::CompleteTransmission(bool committed)
+void TDirOrderSender::CompleteTransmission(TTransmissionOutcome outcome)
 {
     const QStringList staged = std::exchange(m_staged, {});
     for (const QString &target : staged) {
-        if (committed)
-            dirSenderPublish(target);
-        else
-            QFile::remove(dirSenderStagingName(target));
+        try {
+            bool stored = outcome == TTransmissionOutcome::Committed;
+            // A commit cut without an answer: the store says whether it went through (its
+            // first statement opens the connection again when the server is back).
+            if (outcome == TTransmissionOutcome::Unknown)
+                stored = dirSenderPackageStored(QFileInfo(target).fileName());
+            if (stored)
+                dirSenderPublish(target);
+            else
+                QFile::remove(dirSenderStagingName(target));
+        } catch (const Exception &e) {
+            // Left staged: the next run settles it as one a run that died left.
+            WriteLog(u"Пакет %1 оставлен до следующей отправки: %2"_s.arg(target, e.Message()));
+        }
     }
 }
 

@@ -16,9 +16,11 @@ public:
     // so its documents stay to be sent again.
     void TransmitFiles(const QStringList &files) override;
     // Once the run's packages are stored, the staged ones get their own names (replacing one
-    // of that name); a run undone drops them. So a run that dies before its commit has
-    // handed nothing over, and its documents travel once, with the next run.
-    void CompleteTransmission(bool committed) override;
+    // of that name); a run undone drops them, and one whose commit went without an answer asks
+    // the store. So a run that dies before its commit has handed nothing over, and its
+    // documents travel once, with the next run; what cannot be settled now (the server away)
+    // waits for the next run's Initialize.
+    void CompleteTransmission(TTransmissionOutcome outcome) override;
     // Stops the run silently after its warning when no folder is set; makes a missing one.
     // Settles what a run that died left staged: a package stored by its committed run is
     // handed over, any other dropped.

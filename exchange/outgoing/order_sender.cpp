@@ -8,6 +8,7 @@
 #include <documents/manager/doc_numbers.h>
 #include <documents/manager/doc_transition_run.h>
 #include <documents/store/doc_rows.h>
+#include <documents/store/user_permissions.h>
 
 #include <foundation/core/program_dir.h>
 #include <foundation/core/program_temp_dir.h>
@@ -220,25 +221,74 @@ void TOrderSender::ClaimDocuments(TDocumentCollection &docs,
     }
 }
 
+// A claimed document as the send finds it: its status, and, when it stays out of the send, why
+// in words for the clerk and whether it left the work (deleted, archived) rather than moved
+// on or back.
+struct TClaimedDoc
+{
+    TDocStatus Status = TDocStatus::dsUnknown;
+    QString NotSent;
+    bool OutOfWork = false;
+};
+
+// A document goes when it is kept in work and its status is one a send carries (SEND, or a
+// receipt's).
+static TClaimedDoc readClaimedDoc(int docId)
+{
+    TQuerySlot slot;
+    TQVTQuery &row = slot.Open(u"select doc_status, keep_status from documents "
+                               "where doc_id = :doc_id"_s,
+                               {{u"doc_id"_s, docId}});
+    if (row.IsEmpty())
+        return {TDocStatus::dsUnknown, u"документа больше нет в базе данных"_s, true};
+    TClaimedDoc doc{StrToDocStatus(row.GetStr(u"doc_status"_s).trimmed()), {}, true};
+    switch (StrToDocKeepStatus(row.GetStr(u"keep_status"_s).trimmed())) {
+    case TDocKeepStatus::dksWork:
+        doc.OutOfWork = false;
+        break;
+    case TDocKeepStatus::dksDel:
+        doc.NotSent = u"документ удален"_s;
+        return doc;
+    case TDocKeepStatus::dksArchive:
+        doc.NotSent = u"документ перенесен в архив"_s;
+        return doc;
+    default:
+        doc.NotSent = u"документ не находится в работе"_s;
+        return doc;
+    }
+    row.Close();
+    if (doc.Status != TDocStatus::dsSend && doc.Status != TDocStatus::dsReceived &&
+        doc.Status != TDocStatus::dsAgreed && doc.Status != TDocStatus::dsRECEIVEDERR)
+        doc.NotSent = u"документ в состоянии \"%1\" (отправлен ранее или возвращен на "
+                      "редактирование)"_s.arg(GetDocStatusDescription(docId));
+    return doc;
+}
+
 void TOrderSender::FilterDocuments(TDocumentCollection &docs)
 {
     m_own.Clear();
     m_moving.clear();
     m_skipped.clear();
-    for (int i = docs.Count() - 1; i >= 0; --i) {
-        const TDocumentItem &doc = docs.Items(i);
-        const TDocStatus status = doc.GetDocStatus();
-        if (status == TDocStatus::dsSend || status == TDocStatus::dsReceived ||
-            status == TDocStatus::dsAgreed || status == TDocStatus::dsRECEIVEDERR)
+    m_notSendable.clear();
+    m_skippedOutOfWork = false;
+    // Read once the claims stand: nobody changes a claimed document any more, so what is read
+    // here is what the packages carry.
+    for (int i = 0; i < docs.Count();) {
+        const TDocumentItem &item = docs.Items(i);
+        const TClaimedDoc doc = readClaimedDoc(item.DocId());
+        if (doc.NotSent.isEmpty()) {
+            m_own.Add(item.DocId(), item.DocType());
+            if (doc.Status == TDocStatus::dsSend)
+                m_moving.insert(item.DocId());
+            ++i;
             continue;
-        m_skipped.prepend(doc.DocId());
+        }
+        m_skippedOutOfWork = m_skippedOutOfWork || doc.OutOfWork;
+        m_skipped << item.DocId();
+        m_notSendable << u"Документ № %1 не отправлен: %2"_s.arg(GetDocNum(item.DocId()),
+                                                                 doc.NotSent);
+        AddLogLine(m_notSendable.last());
         docs.Delete(i);
-    }
-    for (int i = 0; i < docs.Count(); ++i) {
-        const TDocumentItem &doc = docs.Items(i);
-        m_own.Add(doc.DocId(), doc.DocType());
-        if (doc.GetDocStatus() == TDocStatus::dsSend)
-            m_moving.insert(doc.DocId());
     }
 }
 
@@ -249,6 +299,8 @@ void TOrderSender::SendDocs(TDocumentCollection &docs)
     m_savepoints.clear();
     m_left.clear();
     m_changedInFlight.clear();
+    m_offered = docs.Count();
+    m_sentCount = 0;
     // Declared before the transaction: released only once it has committed or rolled back.
     std::vector<std::unique_ptr<TLock>> claims;
     ClaimDocuments(docs, claims);
@@ -277,19 +329,37 @@ void TOrderSender::SendDocs(TDocumentCollection &docs)
         StoreAndTransmit(context, claims);
     } catch (...) {
         const QSet<int> moved = SettlePackages(true);
-        Finish(moved);
-        const bool committed = transaction && !moved.isEmpty();
-        if (committed)
-            transaction->Commit();
-        CompleteTransmission(committed);
+        Conclude(transaction, moved, !moved.isEmpty());
         throw;
     }
     const bool anyPackage = !m_packages.empty();
-    Finish(SettlePackages(false));
-    transaction->Commit();
-    CompleteTransmission(true);
+    const QSet<int> sent = SettlePackages(false);
+    Conclude(transaction, sent, true);
     // Only now have the packages left: a run cut before this point published none of them.
     m_packagesSent = anyPackage;
+    m_sentCount = int(sent.size());
+}
+
+void TOrderSender::Conclude(std::optional<TTransactionScope> &transaction, const QSet<int> &sent,
+                            bool commit)
+{
+    TTransmissionOutcome outcome = TTransmissionOutcome::Undone;
+    try {
+        Finish(sent);
+        if (transaction && commit) {
+            outcome = TTransmissionOutcome::Unknown;
+            transaction->Commit();
+            outcome = TTransmissionOutcome::Committed;
+        }
+    } catch (...) {
+        // The transport hears how the run ended whatever cut it (the server among others), so
+        // nothing it staged waits for the next run; a commit whose answer never came is asked
+        // of the database once the transaction is gone.
+        transaction.reset();
+        CompleteTransmission(outcome);
+        throw;
+    }
+    CompleteTransmission(outcome);
 }
 
 void TOrderSender::ConfirmClaims(const std::vector<std::unique_ptr<TLock>> &claims) const
@@ -309,10 +379,19 @@ void TOrderSender::ConfirmClaims(const std::vector<std::unique_ptr<TLock>> &clai
                    "или удалить). Отправьте документы еще раз."_s.arg(gone.join(u", "_s)));
 }
 
+// In the run's transaction, after its claims: a user deleted, or whose right was taken away,
+// since the send began (while the store's password was typed, say) sends nothing.
+static void confirmSenderStanding()
+{
+    if (const std::optional<QString> refusal = UserPermissionRefusal(u"SENDRECIEVEDOCS"_s))
+        throw ERefusal(u"Документы не отправлены: "_s + *refusal);
+}
+
 void TOrderSender::StoreAndTransmit(const TExportContext &context,
                                     const std::vector<std::unique_ptr<TLock>> &claims)
 {
     ConfirmClaims(claims);
+    confirmSenderStanding();
     TDocExporters::StorePackages(context);
     QStringList files;
     for (const TOutgoingPackage &package : m_packages)
@@ -430,26 +509,29 @@ bool CheckOperMode(TOperMode mode)
     return false;
 }
 
+// "успешно" only of what left: a send that left documents out counts what went.
 static QString sendResultHeadline(const TOrderSender &sender)
 {
-    if (sender.SkippedDocuments().isEmpty()) {
-        return sender.PackagesSent() || sender.HeldElsewhere().isEmpty()
-                   ? u"Документы успешно отправлены"_s
-                   : u"Документы не отправлены"_s;
-    }
+    if (sender.SkippedDocuments().isEmpty() && sender.HeldElsewhere().isEmpty())
+        return u"Документы успешно отправлены"_s;
     if (sender.PackagesSent())
-        return u"Документы успешно отправлены, однако некоторые из них были отправлены ранее "
-               "или возвращены на редактирование"_s;
-    return u"Все поручения были отправлены ранее или возвращены на редактирование"_s;
+        return u"Успешно отправлено документов: %1 из %2, остальные не отправлены"_s
+            .arg(sender.SentCount())
+            .arg(sender.OfferedCount());
+    if (sender.HeldElsewhere().isEmpty() && !sender.SkippedOutOfWork())
+        return u"Все поручения были отправлены ранее или возвращены на редактирование"_s;
+    return u"Документы не отправлены"_s;
 }
 
-// The headline and, below it, what the user must know without opening the log: documents held
-// elsewhere and documents that left although they were changed meanwhile.
+// The headline and, below it, what the user must know without opening the log: each document
+// left out and why (held elsewhere, deleted, moved on or back) and documents that left
+// although they were changed meanwhile.
 static QString sendResultText(const TOrderSender &sender)
 {
     QString text = sendResultHeadline(sender);
-    if (!sender.HeldElsewhere().isEmpty())
-        text += u"\r\r"_s + sender.HeldElsewhere().join(u'\r');
+    const QStringList leftOut = sender.HeldElsewhere() + sender.NotSendable();
+    if (!leftOut.isEmpty())
+        text += u"\r\r"_s + leftOut.join(u'\r');
     if (!sender.ChangedInFlight().isEmpty())
         text += u"\r\rОтправлены, но изменены во время отправки:\r"_s +
                 sender.ChangedInFlight().join(u'\r');
@@ -462,15 +544,19 @@ static void runSend(TOrderSender &sender, TDocumentCollection &docs, const QStri
                     bool filesOnly)
 {
     if (filesOnly) {
-        TTransactionScope transaction;
+        std::optional<TTransactionScope> transaction(std::in_place);
+        TTransmissionOutcome outcome = TTransmissionOutcome::Undone;
         try {
             sender.TransmitFiles(files);
+            outcome = TTransmissionOutcome::Unknown;
+            transaction->Commit();
+            outcome = TTransmissionOutcome::Committed;
         } catch (...) {
-            sender.CompleteTransmission(false);
+            transaction.reset();
+            sender.CompleteTransmission(outcome);
             throw;
         }
-        transaction.Commit();
-        sender.CompleteTransmission(true);
+        sender.CompleteTransmission(outcome);
     } else {
         sender.SendDocs(docs);
     }
@@ -547,8 +633,21 @@ void TSendRun::Run(const TWorkControl *control)
     m_ran = true;
     m_sender->AddLogLine(m_result.Text);
     m_result.Log = m_sender->SendLog();
-    AddSystemMessage(m_result.Log.join(u"\r\n"_s), SystemMessageKind::Message);
+    if (!repeatsLastCause())
+        AddSystemMessage(m_result.Log.join(u"\r\n"_s), SystemMessageKind::Message);
     WriteLog(u"Конец обработки исходящих документов"_s);
+}
+
+bool TSendRun::repeatsLastCause()
+{
+    if (!m_repeatedCause)
+        return false;
+    const QString cause = m_sender->PackagesSent() || m_result.Cancelled
+                              ? QString()
+                              : (m_sender->HeldElsewhere() + m_sender->NotSendable()).join(u'\r');
+    const bool repeated = !cause.isEmpty() && cause == *m_repeatedCause;
+    *m_repeatedCause = cause;
+    return repeated;
 }
 
 void TSendRun::Report()

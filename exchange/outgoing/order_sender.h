@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tarn {
@@ -19,6 +20,7 @@ namespace tarn {
 class TCryptoManager;
 class TLock;
 class TSavepointScope;
+class TTransactionScope;
 class TWorkControl;
 enum class TDocTransition : quint8;
 
@@ -39,6 +41,14 @@ private:
 };
 
 [[noreturn]] void RaiseSenderError(const QString &message, int code);
+
+// How a run's writes ended, for the transport: committed, undone, or not known (the commit was
+// sent but its answer lost with the connection).
+enum class TTransmissionOutcome : quint8 {
+    Committed,
+    Undone,
+    Unknown,
+};
 
 // The move of a document in SEND once its package has left through a transport.
 TDocTransition SentDocTransition(TTransportType transport, TDocType docType);
@@ -76,10 +86,11 @@ public:
     // calls it first and then PackageLeft for each package it has handed over (a transport that
     // sends all in one message, once for each after that message went).
     virtual void TransmitFiles(const QStringList &files);
-    // Called once the run's writes are committed (committed) or undone: a transport that
-    // keeps what it handed over invisible until the packages are stored shows it here, or
-    // drops it. The base has nothing to do.
-    virtual void CompleteTransmission(bool committed) { Q_UNUSED(committed); }
+    // Called once the run's writes are committed or undone, or their commit was cut without an
+    // answer (Unknown: the transaction is gone by then, the database can be asked): a transport
+    // that keeps what it handed over invisible until the packages are stored shows it here, or
+    // drops it. Never throws. The base has nothing to do.
+    virtual void CompleteTransmission(TTransmissionOutcome outcome) { Q_UNUSED(outcome); }
     // The key check (ESenderError with code 0 when it fails) and the report folder.
     virtual void Initialize();
     // The settings, the transport's own last; missing depository keys end the run silently
@@ -104,10 +115,18 @@ public:
     bool TestMessage = false;
     bool ShowResult = true;
     bool PackagesSent() const { return m_packagesSent; }
+    // Documents of the last send left out once claimed: no longer kept in work (deleted,
+    // archived) or no longer in a status a send carries; NotSendable names each and why.
     const QList<int> &SkippedDocuments() const { return m_skipped; }
+    const QStringList &NotSendable() const { return m_notSendable; }
+    // Whether one of them was deleted or archived rather than moved on or back.
+    bool SkippedOutOfWork() const { return m_skippedOutOfWork; }
     // Documents of the last send left out because another workstation held them: one line
     // each, naming the document and the holder.
     const QStringList &HeldElsewhere() const { return m_heldElsewhere; }
+    // The documents the last send was given, and those of them whose packages left.
+    int OfferedCount() const { return m_offered; }
+    int SentCount() const { return m_sentCount; }
     // Documents whose package left in the last send but which had been changed meanwhile and
     // kept their status: one line each.
     const QStringList &ChangedInFlight() const { return m_changedInFlight; }
@@ -136,6 +155,8 @@ private:
     // until the run's writes are committed or undone. A document held elsewhere is left out of
     // docs and noted (HeldElsewhere).
     void ClaimDocuments(TDocumentCollection &docs, std::vector<std::unique_ptr<TLock>> &claims);
+    // Once the claims stand: leaves out (and names, SkippedDocuments, NotSendable) every claimed
+    // document no longer kept in work or no longer in a status a send carries.
     void FilterDocuments(TDocumentCollection &docs);
     // In the run's transaction, before any package is handed over: every claim still stands
     // (on the server its row stays locked until the commit, so a removal waits for it), else
@@ -146,6 +167,10 @@ private:
     // Undoes the writes of the packages from the first that did not leave; the moved
     // documents are those of the packages before it. Keeps the rest.
     QSet<int> SettlePackages(bool failed);
+    // Finish, then the commit when commit is set (the transaction opened), then
+    // CompleteTransmission with how that ended, also when a step of it throws (thrown on).
+    void Conclude(std::optional<TTransactionScope> &transaction, const QSet<int> &sent,
+                  bool commit);
     void Finish(const QSet<int> &sentDocs);
     void SaveSendLog() const;
 
@@ -155,6 +180,10 @@ private:
     bool m_keysChecked = false;
     bool m_packagesSent = false;
     QList<int> m_skipped;
+    QStringList m_notSendable;
+    bool m_skippedOutOfWork = false;
+    int m_offered = 0;
+    int m_sentCount = 0;
     QStringList m_heldElsewhere;
     QStringList m_changedInFlight;
     TDocumentCollection m_own;
@@ -231,14 +260,23 @@ public:
     void Run(const TWorkControl *control = nullptr);
     void Report();
     const TSendResult &Result() const { return m_result; }
+    // For a caller that sends again and again (the background mode's turns): cause keeps what
+    // the last run left out while sending nothing, and a run that again sends nothing and
+    // leaves out the same documents for the same reasons writes no second system message.
+    // cause must outlive Run.
+    void SetRepeatedCause(QString *cause) { m_repeatedCause = cause; }
 
 private:
+    // Updates the repeated cause; true when this run's is the same as the last one's.
+    bool repeatsLastCause();
+
     TOrderSender *m_sender; // not owned
     TDocumentCollection &m_docs;
     QStringList m_files;
     bool m_filesOnly;
     std::unique_ptr<TLock> m_lock;
     TSendResult m_result;
+    QString *m_repeatedCause = nullptr; // not owned
     bool m_ran = false;
 };
 

@@ -9,9 +9,11 @@
 #include <foundation/connection/password.h>
 
 #include <QFileInfo>
+#include <QSqlDatabase>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include <sys/inotify.h>
@@ -172,6 +174,62 @@ TEST_P(OrderTransports, FolderCopyFailureKeepsOrdersToSendAgain)
     SendAll(*sender);
     EXPECT_EQ(Status(order), u"WCONF"_s);
     EXPECT_EQ(QDir(File(u"good"_s)).entryList(QDir::Files), StoredPackages().keys());
+}
+
+// The server ends the session once the package is staged in the folder: before the run's
+// commit (as its documents move on), or in the commit itself, whose answer never comes. Either
+// way nothing is handed over and nothing stays staged for a later run to find: the staged copy
+// goes at once, the store asked (on the session opened again) when the commit's end is not
+// known. The next run hands the order over once.
+TEST_P(OrderTransports, AFolderSendCutByTheServerLeavesNothingStaged)
+{
+    if (!m_db->isPostgres())
+        GTEST_SKIP() << "the file database has no server to lose";
+    const QString folder = File(u"exchange/out"_s);
+    QDir().mkpath(folder);
+    SettingsStore()->SetStr(u"COMMFOLDERS_EXPORTDIR"_s, folder);
+    auto sender = MakeSender<TDirOrderSender>();
+    const QString connection = DU()->Connection();
+    struct TCase
+    {
+        const char *What;
+        std::function<QString()> Cut;
+    };
+    const TCase cases[] = {
+        {"before the commit",
+         [&connection] { return CutSessionAt(connection, u"insert on s_change_log"_s); }},
+        {"in the commit",
+         [&connection] {
+             const QSqlDatabase db = QSqlDatabase::database(connection, false);
+             for (const QString &statement : QStringList{
+                      u"create or replace function tarn_test_cut_at_commit() returns trigger "
+                      "language plpgsql as $$ begin if current_setting('tarn.test_cut', true) = "
+                      "'on' then perform pg_terminate_backend(pg_backend_pid()); end if; "
+                      "return null; end $$"_s,
+                      u"drop trigger if exists tarn_test_cut_at_commit on files"_s,
+                      u"create constraint trigger tarn_test_cut_at_commit after insert on files "
+                      "deferrable initially deferred for each row execute function "
+                      "tarn_test_cut_at_commit()"_s,
+                      u"select set_config('tarn.test_cut', 'on', false)"_s}) {
+                 if (const QString error = ExecSql(db, statement); !error.isEmpty())
+                     return error;
+             }
+             return QString();
+         }},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        const int order = AddOrder(QString::fromLatin1(c.What).replace(u' ', u'_') + u".xml"_s, 7);
+        const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        ASSERT_EQ(c.Cut(), QString());
+        EXPECT_THROW(SendAll(*sender), Exception);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), before);
+        EXPECT_EQ(Status(order), u"SEND"_s);
+
+        SendAll(*sender);
+        EXPECT_EQ(Status(order), u"WCONF"_s);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), before.size() + 1);
+    }
 }
 
 // A transport that cannot work stops the run after its warning, before a send number is

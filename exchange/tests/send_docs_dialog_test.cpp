@@ -5,9 +5,13 @@
 #include "road/road_program.h"
 
 #include <exchange/widgets/outgoing/send_docs_dialog.h>
+
+#include <crypto/pse_password_prompt.h>
 #include <foundation/data/qvt_query.h>
+#include <foundation/dm/data_module.h>
 #include <foundation/settings/param_store.h>
 
+#include <tests/support/test_databases.h>
 #include <tests/support/widget_shot.h>
 #include <ui/grid/column_fit.h>
 #include <ui/grid/filtered_grid.h>
@@ -17,7 +21,11 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QUuid>
 
 namespace tarn::test {
 namespace {
@@ -250,6 +258,92 @@ TEST_P(SendDocsDialog, SendReadsTheRightAsItIsPressed)
         EXPECT_EQ(Status(docId), u"WCONF"_s);
         EXPECT_GT(packagesOut(), packagesBefore);
     }
+}
+
+// The user is deleted while his send waits at the store's password question (his right to send
+// read at the button already): once he types it, the run claims its documents, reads his
+// standing in its transaction and stops in words before anything leaves; the order waits to be
+// sent, and no claim or send lock stays.
+TEST_P(SendDocsDialog, AUserDeletedAtThePasswordQuestionSendsNothingAndReadsWhy)
+{
+    const int docId = AddOrder(u"a.xml"_s, 7);
+    TSendDocsForm form;
+    m_env->Manager().Uninitialize();
+    TPsePasswordPrompt typed;
+    typed = SetPsePasswordPrompt([&typed](const QString &store) {
+        ExecSQL(u"update s_users set user_status = 'D' where user_id = 1"_s);
+        return typed(store);
+    });
+    const auto restore = qScopeGuard([&typed] { SetPsePasswordPrompt(typed); });
+
+    try {
+        form.btnSendClick();
+        ADD_FAILURE() << "a deleted user's send went on";
+    } catch (const ERefusal &e) {
+        EXPECT_EQ(e.Message(), u"Документы не отправлены: Пользователь «Администратор» удален "
+                               "администратором: действия от его имени больше невозможны"_s);
+    }
+    EXPECT_EQ(Status(docId), u"SEND"_s);
+    EXPECT_TRUE(QDir(File(u"out"_s)).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_EQ(Count(u"select count(*) from files where file_type = 'PACKAGE'"_s), 0);
+    EXPECT_EQ(Count(u"select count(*) from locks where lock_type in ('DOC_SEND', "
+                    "'RECEIVE_SEND')"_s),
+              0);
+}
+
+// On a server whose login roles end with their user, a user deleted while his send waits at
+// the password question can no longer open the run's own connection: what he reads is his
+// deletion, not the driver's words or an internal error.
+TEST_P(SendDocsDialog, AUserWhoseServerLoginEndedAtThePasswordQuestionReadsWhy)
+{
+    if (!m_db->isPostgres())
+        GTEST_SKIP() << "the file database has no server logins";
+    const int docId = AddOrder(u"a.xml"_s, 7);
+    const QString role = u"tarn_clerk_"_s + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    const QSqlDatabase admin = m_db->db();
+    ASSERT_EQ(ExecSql(admin, u"create role "_s + role + u" login"_s), QString());
+    const auto dropRole = qScopeGuard([&admin, &role] {
+        ExecSql(admin, u"drop owned by "_s + role);
+        ExecSql(admin, u"drop role "_s + role);
+    });
+    for (const QString &grant : {u"grant all on all tables in schema public to "_s,
+                                 u"grant all on all sequences in schema public to "_s})
+        ASSERT_EQ(ExecSql(admin, grant + role), QString());
+    // The clerk's program works on his own login.
+    const QString clerk = u"send-clerk"_s;
+    {
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(m_db->connectionName(), clerk);
+        db.setUserName(role);
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+    }
+    FreeThreadDU();
+    InitThreadDU(clerk);
+    const auto back = qScopeGuard([this, &clerk] {
+        FreeThreadDU();
+        QSqlDatabase::database(clerk, false).close();
+        QSqlDatabase::removeDatabase(clerk);
+        InitThreadDU(m_db->connectionName());
+    });
+    TSendDocsForm form;
+    m_env->Manager().Uninitialize();
+    TPsePasswordPrompt typed;
+    typed = SetPsePasswordPrompt([&](const QString &store) {
+        EXPECT_EQ(ExecSql(admin, u"update s_users set user_status = 'D' where user_id = 1"_s),
+                  QString());
+        EXPECT_EQ(ExecSql(admin, u"alter role "_s + role + u" nologin"_s), QString());
+        return typed(store);
+    });
+    const auto restore = qScopeGuard([&typed] { SetPsePasswordPrompt(typed); });
+
+    try {
+        form.btnSendClick();
+        ADD_FAILURE() << "a deleted user's send went on";
+    } catch (const ERefusal &e) {
+        EXPECT_EQ(e.Message(), u"Документы не отправлены: Пользователь «Администратор» удален "
+                               "администратором: действия от его имени больше невозможны"_s);
+    }
+    EXPECT_EQ(Status(docId), u"SEND"_s);
+    EXPECT_TRUE(QDir(File(u"out"_s)).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, SendDocsDialog,

@@ -274,11 +274,110 @@ TEST_P(SendRunTest, ADocumentHeldElsewhereStaysAndTheResultNamesItsHolder)
     EXPECT_EQ(Status(held), u"SEND"_s);
     EXPECT_EQ(Status(sent), u"WCONF"_s);
     EXPECT_EQ(run.Result().Text,
-              u"Документы успешно отправлены\r\rДокумент № a.xml не отправлен: Нельзя "
-              "отправлять документ пока идет изменение документа у пользователя \r \"\" на "
-              "компьютере \"WS-B\""_s);
+              u"Успешно отправлено документов: 1 из 2, остальные не отправлены\r\rДокумент № "
+              "a.xml не отправлен: Нельзя отправлять документ пока идет изменение документа у "
+              "пользователя \r \"\" на компьютере \"WS-B\""_s);
     EXPECT_EQ(Count(u"select count(*) from locks where lock_type in ('DOC_EDIT', 'DOC_SEND')"_s),
               0);
+}
+
+// Documents deleted, archived or returned to editing after the send listed them and before it
+// claimed them stay home: the run reads each claimed document's status and keep status, the
+// package carries the rest, and the result says "успешно" only of what left, naming each
+// document left out and why. When none is left, nothing left.
+TEST_P(SendRunTest, DocumentsDeletedOrReturnedBeforeTheirClaimStayHomeAndTheResultNamesThem)
+{
+    const int deleted = AddOrder(u"deleted.xml"_s, 7);
+    const int archived = AddOrder(u"archived.xml"_s, 7);
+    const int returned = AddOrder(u"returned.xml"_s, 7);
+    const int sent = AddOrder(u"sent.xml"_s, 7);
+    TFolderTestSender sender(TTransportType::CommFolders, File(u"out"_s));
+    sender.SetCryptoManager(&m_env->Manager());
+    TDocumentCollection docs;
+    GetDocumentsToSend(docs);
+    ASSERT_EQ(docs.Count(), 4);
+    // Another clerk, between the list and the claims.
+    SetDocKeepStatus(deleted, TDocKeepStatus::dksDel);
+    SetDocKeepStatus(archived, TDocKeepStatus::dksArchive);
+    ExecSQLFmt(u"update documents set doc_status = 'EDIT' where doc_id = :d"_s,
+               {{u"d"_s, returned}});
+    TSendRun run(&sender, docs, {}, false);
+    ASSERT_TRUE(run.Prepare());
+    run.Run();
+
+    ASSERT_EQ(sender.Sent().size(), 1);
+    EXPECT_EQ(OpenPackage(sender.Path(sender.Sent().first()), {sent}).size(), 1);
+    EXPECT_EQ(Status(sent), u"WCONF"_s);
+    EXPECT_EQ(Status(deleted), u"SEND"_s);
+    EXPECT_EQ(Status(archived), u"SEND"_s);
+    EXPECT_EQ(Status(returned), u"EDIT"_s);
+    EXPECT_EQ(sender.SkippedDocuments(), (QList<int>{deleted, archived, returned}));
+    EXPECT_EQ(Count(u"select count(*) from file_file ff join doc_file df on df.file_id = "
+                    "ff.file2_id where df.doc_id <> %1"_s.arg(sent)),
+              0);
+    const QString leftOut =
+        u"Документ № deleted.xml не отправлен: документ удален\r"
+        "Документ № archived.xml не отправлен: документ перенесен в архив\r"
+        "Документ № returned.xml не отправлен: документ в состоянии \"Ввод\" (отправлен "
+        "ранее или возвращен на редактирование)"_s;
+    EXPECT_EQ(run.Result().Text,
+              u"Успешно отправлено документов: 1 из 4, остальные не отправлены\r\r"_s + leftOut);
+    for (const QString &line : leftOut.split(u'\r'))
+        EXPECT_TRUE(run.Result().Log.contains(line)) << line.toStdString();
+
+    // Only documents gone from the work: the run sends nothing and says so, not "успешно".
+    SetDocKeepStatus(deleted, TDocKeepStatus::dksWork);
+    GetDocumentsToSend(docs);
+    ASSERT_EQ(docs.Count(), 1);
+    SetDocKeepStatus(deleted, TDocKeepStatus::dksDel);
+    SendDocuments(&sender, docs, {}, false);
+    EXPECT_EQ(sender.Sent().size(), 1);
+    EXPECT_EQ(sender.SendLog().last(),
+              u"Документы не отправлены\r\rДокумент № deleted.xml не отправлен: документ "
+              "удален"_s);
+}
+
+// The background mode's turns: a document another workstation holds turn after turn is one
+// cause, told in the first turn's system message and in none of the next; another document
+// held as well is a new cause, told again; a turn that sends is told as always.
+TEST_P(SendRunTest, ADocumentHeldTurnAfterTurnIsToldOnce)
+{
+    const int a = AddOrder(u"a.xml"_s, 7);
+    TFolderTestSender sender(TTransportType::CommFolders, File(u"out"_s));
+    sender.SetCryptoManager(&m_env->Manager());
+    QString cause;
+    const auto turn = [&] {
+        TDocumentCollection docs;
+        GetDocumentsToSend(docs);
+        TSendRun run(&sender, docs, {}, false);
+        run.SetRepeatedCause(&cause);
+        ASSERT_TRUE(run.Prepare());
+        run.Run();
+        run.Report();
+    };
+    const auto toldOf = [this](const QString &name) {
+        return Count(u"select count(*) from system_messages where sm_type = 'M' and "
+                     "description like '%№ "_s +
+                     name + u" не отправлен%'"_s);
+    };
+    auto holdA = std::make_unique<TLock>(TLockType::DOC_EDIT, QString::number(a),
+                                         TLockIdentity{2, u"WS-B"_s});
+    ASSERT_TRUE(holdA->CheckGranted());
+    for (int i = 0; i < 3; ++i)
+        turn();
+    EXPECT_EQ(toldOf(u"a.xml"_s), 1);
+    const int b = AddOrder(u"b.xml"_s, 7);
+    TLock holdB(TLockType::DOC_EDIT, QString::number(b), TLockIdentity{2, u"WS-B"_s});
+    ASSERT_TRUE(holdB.CheckGranted());
+    turn();
+    turn();
+    EXPECT_EQ(toldOf(u"a.xml"_s), 2);
+    EXPECT_EQ(toldOf(u"b.xml"_s), 1);
+    holdA.reset();
+    turn();
+    EXPECT_EQ(Status(a), u"WCONF"_s);
+    EXPECT_EQ(toldOf(u"b.xml"_s), 2) << "a send that left is told with what it left out";
+    EXPECT_EQ(sender.Sent().size(), 1);
 }
 
 TEST_P(SendRunTest, RefusedRunsLoseNothing)
@@ -326,7 +425,9 @@ TEST_P(SendRunTest, RefusedRunsLoseNothing)
     EXPECT_EQ(Status(order), u"EDIT"_s);
     EXPECT_EQ(sender.SkippedDocuments(), QList<int>{order});
     EXPECT_EQ(sender.SendLog().last(),
-              u"Все поручения были отправлены ранее или возвращены на редактирование"_s);
+              u"Все поручения были отправлены ранее или возвращены на редактирование\r\r"
+              "Документ № a.xml не отправлен: документ в состоянии \"Ввод\" (отправлен ранее "
+              "или возвращен на редактирование)"_s);
     EXPECT_EQ(sender.Sent(), QStringList());
     EXPECT_EQ(Count(u"select count(*) from files where file_type = 'PACKAGE'"_s), 0);
 }

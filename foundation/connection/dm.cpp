@@ -470,13 +470,11 @@ bool TDm::TakeSessionLock()
     // only once no other copy of the program runs for the same user on this computer.
     if (RefuseRunningCopy())
         return false;
-    ReleaseAllLocks();
-    if (!AcquireLock(m_sessionLock, TLockType::CONNECT))
-        return false;
-    // From now on the server knows this workstation's sessions, this one's and those cloned
-    // from it: its lock rows are known as a running program's.
+    // Before the first lock row: the rows carry the mark of the session that inserts them, and
+    // from now on the server knows this run's sessions, this one's and those cloned from it.
     MarkServerSession(PriorConnectionName());
-    return true;
+    ReleaseAllLocks();
+    return AcquireLock(m_sessionLock, TLockType::CONNECT);
 }
 
 // ---- user properties ---------------------------------------------------------------------------

@@ -14,10 +14,11 @@
 #include <foundation/db/statement.h>
 
 #include <QCoreApplication>
-#include <QMutex>
-#include <QSqlQuery>
 #include <QCryptographicHash>
+#include <QMutex>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStringList>
 #include <QThread>
 
@@ -148,18 +149,43 @@ TLock::~TLock()
     }
 }
 
+// "tarn_<user id>_<16 hex digits of the computer name's MD5>": what every mark of the
+// identity's runs begins with. The server's md5 of a text is that of its UTF-8 bytes, so
+// lkIdentityMarkSql says the same in SQL.
+static QString lkIdentityMark(const TLockIdentity &identity)
+{
+    const QByteArray digest =
+        QCryptographicHash::hash(identity.ComputerName.toUtf8(), QCryptographicHash::Md5).toHex();
+    return u"tarn_%1_%2"_s.arg(identity.UserId).arg(QString::fromLatin1(digest.left(16)));
+}
+
+static QString lkIdentityMarkSql(const QString &alias)
+{
+    return u"('tarn_' || %1.user_id || '_' || substr(md5(%1.pc_name), 1, 16))"_s.arg(alias);
+}
+
 void TLock::Insert()
 {
+    QVariantMap args{{u"lock_id"_s, m_lockId},
+                     {u"lock_type"_s, LockTypeName(m_kind)},
+                     {u"user_id"_s, m_identity.UserId},
+                     {u"pc_name"_s, m_identity.ComputerName},
+                     {u"param"_s, m_param.isEmpty() ? QVariant() : QVariant(m_param)}};
+    // The row carries the mark of the run whose session inserts it, read on the server from the
+    // session itself: a session not (yet) marked, or marked for another workstation, leaves the
+    // row unmarked, and it is judged the older way.
+    QString holderMark = u"null"_s;
+    if (CurrentDBKind() == TDBKind::PostgreSQL) {
+        holderMark = u"case when starts_with(current_setting('application_name'), :run_prefix) "
+                     "then current_setting('application_name') end"_s;
+        args.insert(u"run_prefix"_s, QString(lkIdentityMark(m_identity) + u'_'));
+    }
     // The database's clock stamps the row, so the order of locks does not depend on the
     // clocks of the workstations.
-    ExecSQLFmt(u"insert into locks (lock_id, lock_type, user_id, pc_name, create_date, param) "
-               "values (:lock_id, :lock_type, :user_id, :pc_name, "_s +
-                   GetCurrentDateForSQLStatement() + u", :param)"_s,
-               {{u"lock_id"_s, m_lockId},
-                {u"lock_type"_s, LockTypeName(m_kind)},
-                {u"user_id"_s, m_identity.UserId},
-                {u"pc_name"_s, m_identity.ComputerName},
-                {u"param"_s, m_param.isEmpty() ? QVariant() : QVariant(m_param)}});
+    ExecSQLFmt(u"insert into locks (lock_id, lock_type, user_id, pc_name, create_date, param, "
+               "holder_mark) values (:lock_id, :lock_type, :user_id, :pc_name, "_s +
+                   GetCurrentDateForSQLStatement() + u", :param, "_s + holderMark + u')',
+               args);
 }
 
 void TLock::Delete()
@@ -384,11 +410,18 @@ void ReleaseAllLocks(const TLockIdentity &identity)
                {{u"user_id"_s, identity.UserId}, {u"pc_name"_s, identity.ComputerName}});
 }
 
-QString ServerSessionMark(const TLockIdentity &identity)
+QString ProgramRunId()
 {
-    const QByteArray digest =
-        QCryptographicHash::hash(identity.ComputerName.toUtf8(), QCryptographicHash::Md5).toHex();
-    return u"tarn_%1_%2"_s.arg(identity.UserId).arg(QString::fromLatin1(digest.left(16)));
+    // Drawn once: every session of this process carries it, none of another run's does.
+    static const QString run =
+        QString::number(QRandomGenerator::system()->generate64() & 0xFFFFFFFFFFFFull, 16)
+            .rightJustified(12, u'0');
+    return run;
+}
+
+QString ServerSessionMark(const TLockIdentity &identity, const QString &runId)
+{
+    return lkIdentityMark(identity) + u'_' + runId;
 }
 
 void MarkServerSession(const QString &sourceConnection)
@@ -431,17 +464,26 @@ QString LockHolderGoneCondition(const QString &alias)
 {
     if (CurrentDBKind() != TDBKind::PostgreSQL)
         return u"1 = 0"_s;
-    // The same mark as ServerSessionMark: the server's md5 of a text is that of its UTF-8 bytes.
+    const QString identityMark = lkIdentityMarkSql(alias);
+    // A marked row is its run's: gone when no session carries that run's mark, whatever else
+    // stands in locks. An unmarked one has only its user and computer to go by: gone when their
+    // session row stands and no session carries a mark of theirs (an older program's marks are
+    // the identity's alone, this program's add the run).
+    const QString gone =
+        u"case when %1.holder_mark is not null then not exists (select 1 from pg_stat_activity "
+        "activity where activity.datname = current_database() and activity.application_name = "
+        "%1.holder_mark) "
+        "else exists (select 1 from locks session_row where session_row.lock_type = 'CONNECT' "
+        "and session_row.user_id = %1.user_id and session_row.pc_name = %1.pc_name) "
+        "and not exists (select 1 from pg_stat_activity activity where activity.datname = "
+        "current_database() and (activity.application_name = %2 or "
+        "substr(activity.application_name, 1, length(%2) + 1) = %2 || '_')) end"_s.arg(
+            alias, identityMark);
     // A restart ends every session at once; the programs that still run open theirs again
     // within seconds, and until the grace after the start has passed nobody is called gone.
-    return u"(exists (select 1 from locks session_row where session_row.lock_type = 'CONNECT' "
-           "and session_row.user_id = %1.user_id and session_row.pc_name = %1.pc_name) "
-           "and not exists (select 1 from pg_stat_activity activity "
-           "where activity.datname = current_database() and activity.application_name = "
-           "'tarn_' || %1.user_id || '_' || substr(md5(%1.pc_name), 1, 16)) "
-           "and pg_postmaster_start_time() < current_timestamp - interval '%2 seconds')"_s
-               .arg(alias)
-               .arg(lkHolderGraceSeconds().load());
+    return u"(pg_postmaster_start_time() < current_timestamp - interval '%1 seconds' and (%2))"_s
+        .arg(lkHolderGraceSeconds().load())
+        .arg(gone);
 }
 
 bool IsLockHolderGone(const TLockRec &lock)

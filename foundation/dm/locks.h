@@ -160,24 +160,31 @@ void ReleaseLocksLeftByLostConnections(const QString &connectionName);
 void ReleaseAllLocks();
 void ReleaseAllLocks(const TLockIdentity &identity);
 
-// Whether a lock's holder still runs, as the server database knows it. Each session of a
-// workstation on the server carries the workstation's mark as its application name
-// (MarkServerSession); a holder whose CONNECT row stands while the server has no session with
-// its mark ended without releasing its rows (killed, or cut off by the server). The file
-// database knows no sessions: nobody is gone there. A holder without a CONNECT row is taken as
-// running.
+// Whether a lock's holder still runs, as the server database knows it. Every server session of
+// a program run carries that run's mark as its application name (MarkServerSession), and every
+// lock row the run inserts carries it too (locks.holder_mark, written from the inserting
+// session's own application name when that is a mark of the row's user and computer): a holder
+// is gone when no session of the database carries its row's mark, whether or not its CONNECT
+// row still stands. A session an earlier run of the same workstation left on the server is of
+// another run: it keeps nobody's rows of this run. A row without a mark (an older program's, or
+// one taken for another identity) is judged by its user and computer: gone when their CONNECT
+// row stands while no session carries a mark of theirs; without a CONNECT row it is taken as
+// running. The file database knows no sessions: nobody is gone there, and rows carry no mark.
 //
-// The mark of an identity on the server: "tarn_<user id>_<16 hex digits of the computer name's
-// MD5>", within the server's 63 characters of an application name.
-QString ServerSessionMark(const TLockIdentity &identity);
-// Marks the calling thread's connection with this workstation's mark (CurrentLockIdentity), and
-// the named connection's options with it, so that connections cloned from it or opened again
-// carry it too. Nothing on the file database. Throws the database error.
+// This run's part of its marks: 12 hex digits drawn once per process.
+QString ProgramRunId();
+// The mark of an identity's run on the server: "tarn_<user id>_<16 hex digits of the computer
+// name's MD5>_<run id>", within the server's 63 characters of an application name.
+QString ServerSessionMark(const TLockIdentity &identity, const QString &runId = ProgramRunId());
+// Marks the calling thread's connection with this run's mark for this workstation
+// (CurrentLockIdentity), and the named connection's options with it, so that connections cloned
+// from it or opened again carry it too. Nothing on the file database. Throws the database error.
+// Before the run's first lock: a row inserted on a session not yet marked carries no mark.
 void MarkServerSession(const QString &sourceConnection);
-// An SQL condition on a locks row of alias (its user_id and pc_name): true when its holder is
-// gone; "1 = 0" on the file database. A server that started less than LockHolderGrace() ago
-// calls nobody gone: its restart ended every program's sessions, and the programs that still
-// run open theirs again within seconds (the status bar's tick).
+// An SQL condition on a locks row of alias (its user_id, pc_name and holder_mark): true when its
+// holder is gone; "1 = 0" on the file database. A server that started less than
+// LockHolderGrace() ago calls nobody gone: its restart ended every program's sessions, and the
+// programs that still run open theirs again within seconds (the status bar's tick).
 QString LockHolderGoneCondition(const QString &alias);
 // 60 s; tests set it to play a server that has just started (a long grace) or long ago (none).
 std::chrono::seconds LockHolderGrace();

@@ -530,6 +530,73 @@ TEST_P(Locks, ARefusalByAHolderWhoseSessionTheServerEndedSaysHeIsGone)
               m_db->isPostgres());
 }
 
+// A lock row carries the mark of the run whose session inserted it, and its holder is judged
+// by that mark alone: gone when no session carries it, though it never had a session row; a
+// session an earlier run of the same workstation left on the server keeps nobody's rows; a
+// session of the run keeps them all. A row taken for a workstation its session is not marked
+// for carries no mark, and is judged by its session row (none: running). No marks, and nobody
+// gone, on the file database.
+TEST_P(Locks, AHolderIsJudgedByTheMarkOfItsRunAlone)
+{
+    const std::chrono::seconds grace = LockHolderGrace();
+    const auto restoreGrace = qScopeGuard([grace] { SetLockHolderGrace(grace); });
+    SetLockHolderGrace(std::chrono::seconds(0));
+    const QString run = ServerSessionMark(locksPetrov(), u"0000000000a1"_s);
+    const QString earlierRun = ServerSessionMark(locksPetrov(), u"0000000000a0"_s);
+    EXPECT_TRUE(run.startsWith(u"tarn_2_"_s) && run.size() <= 63) << run.toStdString();
+    const auto markOurSession = [this](const QString &mark) {
+        if (m_db->isPostgres()) {
+            EXPECT_EQ(GetSQLValueFmt(u"select set_config('application_name', :m, false)"_s,
+                                     {{u"m"_s, mark}}),
+                      QVariant(mark));
+        }
+    };
+    // Petrov's program inserts its send's lock on its session (this one, marked as his run's
+    // for the moment), then that session is gone.
+    markOurSession(run);
+    const TLock send(TLockType::RECEIVE_SEND, {}, locksPetrov());
+    const TLock sidorovs(TLockType::DOC_EDIT, u"7"_s, locksSidorov());
+    markOurSession(u""_s);
+    const TLockRec sendRec{send.LockId(), TLockType::RECEIVE_SEND, 2, u"PC-2"_s};
+    const TLockRec sidorovsRec{sidorovs.LockId(), TLockType::DOC_EDIT, 3, u"PC-3"_s};
+    const auto markOf = [this](const TLock &lock) {
+        return value(u"select holder_mark from locks where lock_id = :id"_s,
+                     {{u"id"_s, lock.LockId()}});
+    };
+    EXPECT_EQ(markOf(send).toString(), m_db->isPostgres() ? run : QString());
+    EXPECT_TRUE(markOf(sidorovs).isNull()) << "not the session's workstation";
+    EXPECT_EQ(IsLockHolderGone(sendRec), m_db->isPostgres());
+    EXPECT_FALSE(IsLockHolderGone(sidorovsRec));
+    if (!m_db->isPostgres())
+        return;
+
+    const auto openSession = [this](const QString &name, const QString &mark) {
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(m_db->connectionName(), name);
+        EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+        EXPECT_EQ(
+            test::ExecSql(db, u"select set_config('application_name', '"_s + mark + u"', false)"_s),
+            QString());
+    };
+    const auto closeSession = [this](const QString &name) {
+        const QVariant pid =
+            test::QueryValue(QSqlDatabase::database(name, false), u"select pg_backend_pid()"_s);
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+        for (int i = 0; i < 500 && value(u"select count(*) from pg_stat_activity where pid = "_s +
+                                         pid.toString())
+                                           .toInt() > 0;
+             ++i)
+            QThread::msleep(10);
+    };
+    openSession(u"locks-earlier-run"_s, earlierRun);
+    EXPECT_TRUE(IsLockHolderGone(sendRec)) << "an earlier run's session keeps nothing";
+    openSession(u"locks-run"_s, run);
+    EXPECT_FALSE(IsLockHolderGone(sendRec));
+    closeSession(u"locks-run"_s);
+    EXPECT_TRUE(IsLockHolderGone(sendRec));
+    closeSession(u"locks-earlier-run"_s);
+}
+
 // The server ends this workstation's session (a restart, an administrator's
 // pg_terminate_backend): the next statement finds the connection dropped before it runs and
 // runs on the connection opened again, under the lock rows it held. A lock freed while the

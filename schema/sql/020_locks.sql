@@ -20,7 +20,10 @@ create table lock_rel (
 
 -- One row per lock held. Of two competing rows the older wins, the one with the smaller
 -- lock_no, which the database hands out in insert order: create_date, the database clock in
--- whole seconds, cannot tell apart rows of the same second.
+-- whole seconds, cannot tell apart rows of the same second. On the server holder_mark is the
+-- mark of the program run that holds the lock, the application name of its sessions: the
+-- holder is gone when no session carries it. Null on the file database, which has no
+-- sessions, and in rows of older programs.
 create table locks (
     lock_no     {autoid},
     lock_id     varchar(36) not null unique,
@@ -28,7 +31,8 @@ create table locks (
     user_id     int not null,
     pc_name     varchar(255),
     create_date {datetime} not null,
-    param       varchar(255)
+    param       varchar(255),
+    holder_mark varchar(63)
 );
 
 -- DICT_EDIT: held while a directory window or the owner-list editor writes directory tables.

@@ -1,11 +1,15 @@
 #include <schema/schema.h>
 #include <schema/sql_script.h>
 
+#include <foundation/data/column_info.h>
+#include <foundation/dm/locks.h>
+#include <foundation/dm/sql_dialect.h>
 #include <tests/support/test_databases.h>
 
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -74,6 +78,45 @@ TEST(Schema, TheBuildsFileDatabasesAreTheirOwnersAlone)
                   QFile::ReadOwner | QFile::WriteOwner);
     }
 }
+
+class EarlierDatabase : public test::OnBothDatabasesWithDataModule
+{
+protected:
+    void SetUp() override
+    {
+        OnBothDatabasesWithDataModule::SetUp();
+        if (IsSkipped())
+            return;
+        SetCurrentDBKind(m_db->isPostgres() ? TDBKind::PostgreSQL : TDBKind::SQLite);
+    }
+    void TearDown() override
+    {
+        OnBothDatabasesWithDataModule::TearDown();
+        SetCurrentDBKind(TDBKind::SQLite);
+    }
+};
+
+// A database an earlier program made has no column for a lock holder's mark: the start-up's
+// catalog update adds it, once, and the lock rows of before (unmarked) and after stand side by
+// side.
+TEST_P(EarlierDatabase, GetsTheLockHoldersMarkOnce)
+{
+    exec(u"alter table locks drop column holder_mark"_s);
+    exec(u"insert into locks (lock_id, lock_type, user_id, pc_name, create_date) values "
+         "('older', 'CONNECT', 1, 'PC-OLD', '2024-01-01 10:00:00')"_s);
+    ClearColumnInfoCache();
+
+    UpdateShippedCatalog();
+    UpdateShippedCatalog();
+
+    EXPECT_TRUE(m_db->db().record(u"locks"_s).contains(u"holder_mark"_s));
+    const TLock lock(TLockType::DOC_EDIT, u"7"_s, TLockIdentity{2, u"PC-NEW"_s});
+    EXPECT_EQ(value(u"select count(*) from locks where holder_mark is null"_s).toInt(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, EarlierDatabase,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
 
 class PostgresFixture : public test::PostgresSuite
 {

@@ -23,7 +23,7 @@ static constexpr std::array<TGridListColumn, 6> kLockColumns{{
     {u"pc_name", u"Имя компьютера", 130},
     {u"create_date", u"Дата/Время наложения блокировки", 250},
     {u"lock_name", u"Тип блокировки", 200},
-    {u"param", u"Параметр", 100},
+    {u"param_text", u"Параметр", 180},
     {u"holder_state", u"Сеанс владельца", 150},
 }};
 
@@ -52,7 +52,7 @@ TLockListForm::TLockListForm(QWidget *parent)
     connect(m_btnRefresh, &QPushButton::clicked, this, &TLockListForm::btnRefreshClick);
     ui->grdLocks->SetDataSet(m_locks.get());
     ui->pnFilter->SetGrid(ui->grdLocks);
-    resize(1040, 420);
+    resize(1160, 420);
     FormCreate();
 }
 
@@ -70,9 +70,20 @@ void TLockListForm::InitData()
                               ? u"case when "_s + LockHolderGoneCondition(u"l"_s) +
                                     u" then 'завершен' else 'работает' end"_s
                               : u"''"_s;
+    // An edit lock or a send's claim holds a document's id: the clerk reads the document's
+    // number and type instead.
     locks.SetSQL(u"select l.*, u.user_name, lt.name as lock_name, "_s + state +
-                 u" as holder_state from locks l, s_users u, lock_types lt "
-                 u"where l.user_id = u.user_id and l.lock_type = lt.lock_type "
+                 u" as holder_state, case when d.doc_id is null then l.param "
+                 u"else '№ ' || coalesce(d.doc_num, '') || ', ' || "
+                 u"coalesce(dt.description, d.doc_type) || coalesce(' ' || ods.order_type_id, '') "
+                 u"end as param_text "
+                 u"from locks l join s_users u on l.user_id = u.user_id "
+                 u"join lock_types lt on l.lock_type = lt.lock_type "
+                 u"left join documents d on l.lock_type in ('DOC_EDIT', 'DOC_SEND') "
+                 u"and cast(d.doc_id as varchar(20)) = l.param "
+                 u"left join doc_types dt on dt.doc_type = d.doc_type "
+                 u"left join orders o on o.doc_id = d.doc_id "
+                 u"left join order_descriptors ods on ods.order_desc_id = o.order_desc_id "
                  u"order by l.lock_type, l.create_date"_s);
     openLocks();
 }
@@ -82,6 +93,7 @@ void TLockListForm::openLocks()
     m_locks->Close();
     m_locks->Open();
     ShowListColumns(*m_locks, *ui->grdLocks, kLockColumns);
+    FitListColumns(*ui->grdLocks, 50);
     ui->pnFilter->RebuildEdits();
 }
 
@@ -101,18 +113,26 @@ void TLockListForm::btnRemoveLockClick()
     const TLockRec lock{locks.GetStr(u"lock_id"_s), LockTypeByName(locks.GetStr(u"lock_type"_s)),
                         locks.GetInt(u"user_id"_s), locks.GetStr(u"pc_name"_s)};
     // Asked now, not as the list was read: the holder may have ended or come back since.
-    if (guardsARun(lock.Kind) && CurrentDBKind() == TDBKind::PostgreSQL &&
-        !IsLockHolderGone(lock)) {
-        ShowWarning(
-            u"Блокировку «%1» снять нельзя: ее держит программа пользователя \"%2\" на "
-            "компьютере \"%3\", которая сейчас работает с базой данных. Блокировка "
-            "охраняет ее идущую работу и будет снята, когда эта работа закончится."_s.arg(
-                locks.GetStr(u"lock_name"_s), locks.GetStr(u"user_name"_s), lock.ComputerName));
+    const bool working = CurrentDBKind() == TDBKind::PostgreSQL && !IsLockHolderGone(lock);
+    const QString holder =
+        u"программа пользователя \"%1\" на компьютере \"%2\", которая "
+        "сейчас работает с базой данных"_s.arg(locks.GetStr(u"user_name"_s), lock.ComputerName);
+    if (working && guardsARun(lock.Kind)) {
+        ShowWarning(u"Блокировку «%1» снять нельзя: ее держит %2. Блокировка охраняет ее идущую "
+                    "работу и будет снята, когда эта работа закончится."_s.arg(
+                        locks.GetStr(u"lock_name"_s), holder));
         openLocks();
         return;
     }
-    if (!AskYes(u"Вы уверены, что требуется снять блокировку ?"_s))
+    if (working && lock.Kind == TLockType::CONNECT) {
+        // The session lock keeps the database from being updated under a working program.
+        if (!Confirm(u"Блокировку «%1» держит %2. Без нее базу данных можно будет обновлять, "
+                     "пока эта программа работает, и ее работа может быть нарушена. Снять "
+                     "блокировку?"_s.arg(locks.GetStr(u"lock_name"_s), holder)))
+            return;
+    } else if (!AskYes(u"Вы уверены, что требуется снять блокировку ?"_s)) {
         return;
+    }
     ExecSQLFmt(u"delete from locks where lock_id = :lock_id"_s,
                {{u"lock_id"_s, locks.GetStr(u"lock_id"_s)}});
     openLocks();

@@ -92,9 +92,21 @@ TEST_P(AdminLocks, ListedLockOfAnotherWorkstationIsRemovedAndTheKindItBlockedTak
     EXPECT_FALSE(locks.Locate(u"lock_id"_s, u"other-session"_s)) << "the list is read anew";
     EXPECT_TRUE(AcquireLock(own, TLockType::TARN_UPDATE));
 
+    // This program's own session lock: on the server, where it is known to work, the question
+    // names it and what its removal may break, "no" its default.
     ASSERT_TRUE(locks.Locate(u"lock_id"_s, session->LockId()));
     (*m_messages)->QueueAnswer(IDYES);
     Child<QPushButton>(window, u"btnRemoveLock"_s).click();
+    if (m_db->isPostgres()) {
+        EXPECT_EQ((*m_messages)->Shown().last(),
+                  u"Блокировку «Работа с базой данных» держит программа пользователя "
+                  "\"Администратор\" на компьютере \"PC-1\", которая сейчас работает с базой "
+                  "данных. Без нее базу данных можно будет обновлять, пока эта программа "
+                  "работает, и ее работа может быть нарушена. Снять блокировку?"_s);
+        EXPECT_TRUE((*m_messages)->ShownFlags().last() & MB_DEFBUTTON2);
+    } else {
+        EXPECT_EQ((*m_messages)->Shown().last(), u"Вы уверены, что требуется снять блокировку ?"_s);
+    }
     EXPECT_EQ(LockIds(), QStringList{own->LockId()});
     EXPECT_FALSE(locks.Locate(u"lock_id"_s, session->LockId()));
 

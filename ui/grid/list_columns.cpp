@@ -1,9 +1,14 @@
 #include "list_columns.h"
 
 #include <foundation/data/dataset.h>
-#include <foundation/widgets/data/dataset_model.h>
 #include <foundation/data/field.h>
+#include <foundation/widgets/data/dataset_model.h>
+#include <ui/grid/column_fit.h>
 #include <ui/grid/filtered_grid.h>
+
+#include <QHeaderView>
+
+#include <algorithm>
 
 namespace tarn {
 
@@ -28,6 +33,22 @@ void ShowListColumns(TDataSet &dataSet, TFiltereddxDBGrid &grid,
         shown.Visible = column.Visible;
         grid.SetColumn(shown);
     }
+}
+
+int FitListColumns(TFiltereddxDBGrid &grid, int sampleRows)
+{
+    int total = 0;
+    for (int i = 0; i < grid.ColumnCount(); ++i) {
+        TGridColumn column = grid.Column(i);
+        if (!column.Visible)
+            continue;
+        column.Width =
+            std::max({column.Width, HeaderCaptionWidth(*grid.horizontalHeader(), column.Caption),
+                      SampleTextWidth(grid, grid.ModelColumnOf(i), grid.font(), sampleRows)});
+        total += column.Width;
+        grid.SetColumn(column);
+    }
+    return total;
 }
 
 } // namespace tarn

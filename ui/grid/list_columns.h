@@ -22,4 +22,8 @@ struct TGridListColumn
 void ShowListColumns(TDataSet &dataSet, TFiltereddxDBGrid &grid,
                      std::span<const TGridListColumn> columns);
 
+// Widens each visible column of grid to show its caption and the texts of its first sampleRows
+// rows whole (never narrower than it is); returns the visible columns' total width. GUI thread.
+int FitListColumns(TFiltereddxDBGrid &grid, int sampleRows);
+
 } // namespace tarn

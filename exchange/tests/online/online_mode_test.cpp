@@ -7,6 +7,7 @@
 #include <exchange/online/online_monitor.h>
 #include <exchange/online/online_params.h>
 #include <exchange/online/online_thread.h>
+#include <exchange/outgoing/order_sender.h>
 
 #include "test_exchanger.h"
 
@@ -349,6 +350,63 @@ TEST_P(OnlineMonitorTest, ATurnRefusedByAnotherWorkstationsLockWaitsForTheNextIn
     EXPECT_EQ(m_sends, 0);
     other.reset();
     ASSERT_TRUE(SpinUntil([this] { return m_sends >= 1; }));
+    EXPECT_TRUE(m_monitor->Running());
+    m_monitor->Stop();
+    EXPECT_TRUE(m_messages->Shown().isEmpty()) << m_messages->Shown().join(u'\n').toStdString();
+}
+
+// The program's background send over a transport that is never reached here: its activation
+// (the crypto session) is the test's.
+class TStubTransport final : public TOrderSender
+{
+public:
+    TStubTransport()
+        : TOrderSender(TTransportType::CommFolders)
+    {}
+    void SaveParams() override {}
+};
+
+class TProgramsOnlineSender final : public TOnlineSender
+{
+public:
+    TProgramsOnlineSender(TExchangerEventsWaiter *window, TOrderSender *transport)
+        : TOnlineSender(window)
+    {
+        SetSender(transport);
+    }
+    QString Name() const override { return u"sender"_s; }
+
+protected:
+    void Activate() override {}
+};
+
+// Another workstation's send in the way of turn after turn is one cause: the background send
+// tells it once, not every turn; another holder in the way is another cause, told again.
+TEST_P(OnlineMonitorTest, TheSameHolderInTheWayOfEveryTurnIsToldOnce)
+{
+    ExecSQL(u"insert into documents (doc_type, doc_status, keep_status, doc_num) "
+            "values ('ORDER', 'SEND', 'WORK', '1')"_s);
+    TStubTransport transport;
+    m_monitor->MakeSender = [&transport](TExchangerEventsWaiter *window) {
+        return std::make_unique<TProgramsOnlineSender>(window, &transport);
+    };
+    m_monitor->Interval = std::chrono::milliseconds(100);
+    const TLock other(TLockType::RECEIVE_SEND, QString(), TLockIdentity{1, u"WS2"_s});
+    const auto toldOf = [this](const QString &computer) {
+        return Count(u"system_messages where sm_type = 'W' and description like "
+                     "'Режим \"Фоновый\": обмен отложен до следующего интервала. Нельзя%\""_s +
+                     computer + u"\"'"_s);
+    };
+    m_monitor->Start();
+    ASSERT_TRUE(SpinUntil([this] { return m_turnsSeen >= 3; }));
+    EXPECT_EQ(toldOf(u"WS2"_s), 1);
+    // The same lock, now another workstation's: in one step, so no turn finds the way free.
+    ExecSQLFmt(u"update locks set pc_name = 'WS3' where lock_id = :id"_s,
+               {{u"id"_s, other.LockId()}});
+    const int turns = m_turnsSeen;
+    ASSERT_TRUE(SpinUntil([&] { return m_turnsSeen >= turns + 3; }));
+    EXPECT_EQ(toldOf(u"WS3"_s), 1);
+    EXPECT_EQ(toldOf(u"WS2"_s), 1);
     EXPECT_TRUE(m_monitor->Running());
     m_monitor->Stop();
     EXPECT_TRUE(m_messages->Shown().isEmpty()) << m_messages->Shown().join(u'\n').toStdString();

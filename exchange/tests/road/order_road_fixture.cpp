@@ -160,6 +160,18 @@ void OrderRoadTest::Receive()
         m_receiveLog += ReceiveDocuments(*receiver).LogLines;
 }
 
+QMap<QString, int> OrderRoadTest::AnswersPerOrder()
+{
+    QMap<QString, int> answers;
+    EXPECT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
+    for (const QString &line : m_peer->Lines()) {
+        const QStringList parts = line.split(u' ');
+        EXPECT_EQ(parts.value(1), u"ACCEPT"_s) << line.toStdString();
+        ++answers[parts.value(0)];
+    }
+    return answers;
+}
+
 QString OrderRoadTest::Status(int docId) const
 {
     return GetDocStatusName(docId);

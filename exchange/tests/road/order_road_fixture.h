@@ -11,6 +11,7 @@
 #include <tests/support/depository_peer.h>
 #include <tests/support/widget_shot.h>
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -53,6 +54,9 @@ protected:
     // The main window's exchange commands of the road: its receive (Receive) and the send
     // dialog.
     std::unique_ptr<IExchangeCommands> RoadExchange();
+
+    // One answer round of the depository: how many times it accepted each order number.
+    QMap<QString, int> AnswersPerOrder();
 
     QString Status(int docId) const;
     // "CHANGESTATUS FROM>TO" lines of the document, oldest first.

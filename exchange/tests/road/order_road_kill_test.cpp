@@ -65,19 +65,6 @@ protected:
                                  kOrdersPerRound);
     }
 
-    // How many times the depository answered each order number in this round.
-    QMap<QString, int> AnswersPerOrder()
-    {
-        QMap<QString, int> answers;
-        EXPECT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
-        for (const QString &line : m_peer->Lines()) {
-            const QStringList parts = line.split(u' ');
-            EXPECT_EQ(parts.value(1), u"ACCEPT"_s) << line.toStdString();
-            ++answers[parts.value(0)];
-        }
-        return answers;
-    }
-
     // Packages the order's file travelled in, as stored.
     qint64 StoredPackages(int docId) const
     {

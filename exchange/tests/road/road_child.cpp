@@ -15,6 +15,7 @@
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/dm/locks.h>
 #include <foundation/dm/sql_dialect.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/system/file_utils.h>
@@ -49,6 +50,8 @@ const char kPort[] = "TARN_ROAD_CHILD_PORT";
 const char kUser[] = "TARN_ROAD_CHILD_USER";
 const char kOptions[] = "TARN_ROAD_CHILD_OPTIONS";
 const char kPersonalStore[] = "TARN_ROAD_CHILD_PSE";
+// The computer of another workstation the child is.
+const char kComputer[] = "TARN_ROAD_CHILD_COMPUTER";
 // A folder the files of the received transit documents are written into after a receive run,
 // for the parent to compare: this process alone reaches its file bodies.
 const char kExtract[] = "TARN_ROAD_CHILD_EXTRACT";
@@ -147,7 +150,7 @@ void Announce()
 
 QProcessEnvironment RoadChildEnvironment(const QSqlDatabase &db, const QString &folder,
                                          const QString &pkiDir, const QString &run,
-                                         const QString &personalStore)
+                                         const QString &personalStore, const QString &computer)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kTestPkiDirVariable), pkiDir);
@@ -161,6 +164,7 @@ QProcessEnvironment RoadChildEnvironment(const QSqlDatabase &db, const QString &
     environment.insert(QString::fromLatin1(kUser), db.userName());
     environment.insert(QString::fromLatin1(kOptions), db.connectOptions());
     environment.insert(QString::fromLatin1(kPersonalStore), personalStore);
+    environment.insert(QString::fromLatin1(kComputer), computer);
     return environment;
 }
 
@@ -184,6 +188,12 @@ bool RunRoadChild()
                        Env(kPersonalStore).isEmpty() ? u"own.pse"_s : Env(kPersonalStore));
     EXPECT_EQ(env.Error(), QString());
     SetRoadSettings(folder);
+    std::unique_ptr<TLock> session;
+    if (!Env(kComputer).isEmpty()) {
+        SettingsStore()->SetStr(u"ComputerName"_s, Env(kComputer));
+        MarkServerSession(u"road-child"_s);
+        EXPECT_TRUE(AcquireLock(session, TLockType::CONNECT));
+    }
     env.Initialize();
     // The typed kinds, as the program entry registers them, read received registrar documents.
     RegisterDocUnloaders();

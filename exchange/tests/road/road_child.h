@@ -10,12 +10,15 @@ namespace tarn::test {
 // A workstation in a process of its own over the parent test's database, program folders
 // and test PKI: the parent passes them in the environment (RoadChildEnvironment) and starts
 // its own executable with the child test; the child runs one send or receive run of the
-// road's exchange folder. Announces RoadChildRunMarker() on its output just before the run starts, so that
-// the parent can kill it at a moment of the run itself. personalStore names the test PKI's
-// personal store the child works with: another participant's workstation has its own.
+// road's exchange folder. Announces RoadChildRunMarker() on its output just before the run starts,
+// so that the parent can kill it at a moment of the run itself. personalStore names the test PKI's
+// personal store the child works with: another participant's workstation has its own. With a
+// computer the child is another workstation of the same user, as its login makes it: that
+// computer's name, its server session marked with its run and its session lock taken.
 QProcessEnvironment RoadChildEnvironment(const QSqlDatabase &db, const QString &folder,
                                          const QString &pkiDir, const QString &run,
-                                         const QString &personalStore = QStringLiteral("own.pse"));
+                                         const QString &personalStore = QStringLiteral("own.pse"),
+                                         const QString &computer = {});
 
 // The road's settings for a workstation whose program folder is folder: SetWorkstationSettings,
 // the exchange folder's "out" and "in", the notices', bad, unknown and report folders. The

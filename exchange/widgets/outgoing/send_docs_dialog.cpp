@@ -9,10 +9,10 @@
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/system_settings.h>
+#include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
 #include <ui/forms/wait_cursor.h>
-#include <ui/grid/column_fit.h>
 #include <ui/grid/filtered_grid.h>
 #include <ui/grid/list_columns.h>
 #include <ui/progress/progress_runner.h>
@@ -25,7 +25,6 @@
 #include <QScreen>
 #include <QStyle>
 
-#include <algorithm>
 #include <array>
 
 namespace tarn {
@@ -100,17 +99,7 @@ void TSendDocsForm::fitColumns()
 {
     TFiltereddxDBGrid &grid = *ui->grdOrders;
     constexpr int kSampleRows = 50;
-    int total = 0;
-    for (int i = 0; i < grid.ColumnCount(); ++i) {
-        TGridColumn column = grid.Column(i);
-        if (!column.Visible)
-            continue;
-        column.Width =
-            std::max({column.Width, HeaderCaptionWidth(*grid.horizontalHeader(), column.Caption),
-                      SampleTextWidth(grid, grid.ModelColumnOf(i), grid.font(), kSampleRows)});
-        total += column.Width;
-        grid.SetColumn(column);
-    }
+    const int total = FitListColumns(grid, kSampleRows);
     const int kindColumn =
         grid.ModelColumnOf(grid.ColumnOfField(QString::fromUtf16(kOrderColumns[0].FieldName)));
     if (kindColumn >= 0)
@@ -230,6 +219,23 @@ QString TSendDocsForm::nothingToSendText() const
     return text;
 }
 
+// A user deleted elsewhere while his send ran may have lost his server login with it: the run's
+// own connection cannot be opened then, and what he reads is his deletion, not the driver's
+// words (those go to the log). Returns when he stands, or when that cannot be read.
+static void throwIfUserDeleted(const Exception &failure)
+{
+    std::optional<QString> refusal;
+    try {
+        refusal = UserActionRefusal();
+    } catch (const Exception &) {
+        return;
+    }
+    if (!refusal)
+        return;
+    WriteLog(u"Отправка прервана: "_s + failure.Message());
+    throw ERefusal(u"Документы не отправлены: "_s + *refusal);
+}
+
 void SendDocumentsWithProgress(TOrderSender *sender, TDocumentCollection &docs,
                                const QStringList &files, bool filesOnly)
 {
@@ -240,8 +246,14 @@ void SendDocumentsWithProgress(TOrderSender *sender, TDocumentCollection &docs,
         if (!run.Prepare())
             return;
     }
-    RunWithProgress(u"Отправка документов"_s,
-                    [&run](TWorkControl &control) { run.Run(&control); });
+    try {
+        RunWithProgress(u"Отправка документов"_s,
+                        [&run](TWorkControl &control) { run.Run(&control); });
+    } catch (const Exception &e) {
+        if (!e.IsRefusal())
+            throwIfUserDeleted(e);
+        throw;
+    }
     run.Report();
 }
 

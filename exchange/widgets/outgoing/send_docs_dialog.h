@@ -20,8 +20,10 @@ class TQVTQuery;
 // The manual send: lists the orders waiting to be sent and sends every document waiting to be
 // sent (transit documents and plain files too, though not listed) in one run of the active
 // transport, optionally as a test. "Отправить" reads the right SENDRECIEVEDOCS as it is pressed
-// and refuses in words without it. The test choice lasts until the program ends and is never
-// written to the settings file. Owned by its caller; GUI thread, calling thread's data module.
+// and refuses in words without it; what waits then is what the run claims, and it sends only
+// what its claims still find waiting (the password asked meanwhile), its user's standing read
+// again in its transaction. The test choice lasts until the program ends and is never written
+// to the settings file. Owned by its caller; GUI thread, calling thread's data module.
 class TSendDocsForm final : public QDialog
 {
     Q_OBJECT
@@ -65,7 +67,9 @@ void ShowSendDocsForm(QWidget *parent = nullptr);
 
 // The user's send run (TSendRun): its preparation on the GUI thread (the lock, the key check
 // with the crypto session's password), the work on a worker behind the progress window with
-// its "Отмена", the result box afterwards. GUI thread; throws what the run raised.
+// its "Отмена", the result box afterwards. GUI thread; throws what the run raised, or ERefusal
+// in words when its user was deleted meanwhile (his server login ended with it, the worker's
+// connection cannot be had).
 void SendDocumentsWithProgress(TOrderSender *sender, TDocumentCollection &docs,
                                const QStringList &files, bool filesOnly);
 
