@@ -155,6 +155,18 @@ QString soCurrentSchemaOid(const QSqlDatabase &db)
 // Every relation of the schemas given by oid that stands on its own (not an identity's or
 // serial's sequence, not an extension's member), with its kind and columns (name and type,
 // ordered by name).
+// The columns a table had before the later additions (ColumnsAddedLater), as a literal list of
+// the server's row values: a database made by an earlier program still has that shape.
+QString soAddedLaterValues()
+{
+    QStringList rows;
+    for (const TAddedColumn &column : ColumnsAddedLater())
+        rows << u"(%1, %2)"_s.arg(PgLiteral(QString::fromUtf16(column.Table)),
+                                  PgLiteral(QString::fromUtf16(column.Column)));
+    return rows.isEmpty() ? u"select null::text, null::text where false"_s
+                          : u"values "_s + rows.join(u", "_s);
+}
+
 QString soShapesQuery(const QString &namespaces)
 {
     return uR"(
@@ -162,11 +174,17 @@ QString soShapesQuery(const QString &namespaces)
                (select string_agg(a.attname || ' ' || format_type(a.atttypid, a.atttypmod), ','
                                   order by a.attname)
                 from pg_attribute a
-                where a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped) as columns
+                where a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped) as columns,
+               (select string_agg(a.attname || ' ' || format_type(a.atttypid, a.atttypmod), ','
+                                  order by a.attname)
+                from pg_attribute a
+                where a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped
+                  and (c.relname::text, a.attname::text) not in (%2)) as earlier_columns
         from pg_class c
         where c.relnamespace in (%1) and c.relkind in ('r', 'p', 'v', 'm', 'S', 'f')
           and not exists (select 1 from pg_depend d where d.classid = 'pg_class'::regclass
-                          and d.objid = c.oid and d.deptype in ('a', 'i', 'e')))"_s.arg(namespaces);
+                          and d.objid = c.oid and d.deptype in ('a', 'i', 'e')))"_s.arg(
+        namespaces, soAddedLaterValues());
 }
 
 } // namespace
@@ -242,7 +260,8 @@ TProgramObjectSurvey SurveyProgramObjects(QSqlDatabase &db)
         QSqlQuery query(db);
         RunStatement(query, u"with shapes as (%1) "
                             "select f.kind, f.name, f.kind = p.kind "
-                            "and f.columns is not distinct from p.columns "
+                            "and (f.columns is not distinct from p.columns "
+                            "or f.columns is not distinct from p.earlier_columns) "
                             "from shapes f join shapes p on p.name = f.name "
                             "and p.relnamespace = pg_my_temp_schema() "
                             "where f.relnamespace = %2 order by f.name collate \"C\""_s.arg(

@@ -132,22 +132,18 @@ void CreateSqliteDatabaseFile(const QString &path)
     QSqlDatabase::removeDatabase(connection);
 }
 
-// Columns a family gained after databases had been made by it, with their type as both kinds
-// write it: a database made by an earlier program gets each one it lacks.
-struct TAddedColumn
+QList<TAddedColumn> ColumnsAddedLater()
 {
-    const char16_t *Table;
-    const char16_t *Column;
-    const char16_t *Type;
-};
-
-static void addMissingColumns(const QSqlDatabase &db)
-{
-    static constexpr TAddedColumn columns[] = {
+    return {
         {u"locks", u"holder_mark", u"varchar(63)"},
     };
+}
+
+// A database made by an earlier program gets each column it lacks.
+static void addMissingColumns(const QSqlDatabase &db)
+{
     bool added = false;
-    for (const TAddedColumn &column : columns) {
+    for (const TAddedColumn &column : ColumnsAddedLater()) {
         // The catalog asked now: the table's record, never a statement that could fail.
         if (db.record(QString::fromUtf16(column.Table)).contains(QString::fromUtf16(column.Column)))
             continue;

@@ -60,4 +60,15 @@ void CreateSqliteDatabaseFile(const QString &path);
 // statement.
 void UpdateShippedCatalog();
 
+// A column a family gained after databases had been made by it, with its type as both kinds
+// write it.
+struct TAddedColumn
+{
+    const char16_t *Table;
+    const char16_t *Column;
+    const char16_t *Type;
+};
+// Every such column: a database that lacks one was made by an earlier program.
+QList<TAddedColumn> ColumnsAddedLater();
+
 } // namespace tarn

@@ -854,7 +854,7 @@ class MigrationClashTest : public MigrationRunTest, public ::testing::WithParamI
 {
 };
 
-constexpr int kMigrationClashCases = 7;
+constexpr int kMigrationClashCases = 8;
 
 TEST_P(MigrationClashTest, AnotherProgramsTableUnderAWorkstationNameStopsTheRun)
 {
@@ -881,7 +881,8 @@ TEST_P(MigrationClashTest, AnotherProgramsTableUnderAWorkstationNameStopsTheRun)
         ASSERT_NO_THROW(CreatePostgresSchema(db));
     };
     const QList<Case> cases = {
-        {"another program's tables in a database without the mark", anotherProgram,
+        {"another program's tables in a database without the mark",
+         anotherProgram,
          {u"таблица orders"_s}},
         {"another program's view and sequence under workstation names",
          [&] {
@@ -906,6 +907,12 @@ TEST_P(MigrationClashTest, AnotherProgramsTableUnderAWorkstationNameStopsTheRun)
          [&] {
              ASSERT_TRUE(run(options(), &error)) << error.toStdString();
              sql(u"insert into documents (doc_id, doc_type) values (950000, 'OLD')"_s);
+         },
+         {}},
+        {"a database the run marked, its lock table as an earlier program made it",
+         [&] {
+             ASSERT_TRUE(run(options(), &error)) << error.toStdString();
+             sql(u"alter table locks drop column holder_mark"_s);
          },
          {}},
         {"a database the run marked, one table another program's",
