@@ -18,6 +18,7 @@
 #include <ui/checks/order_syntax_checker.h>
 #include <directories/lists/person_reg_docs.h>
 #include <ui/code_edit/code_edit.h>
+#include <ui/edits/numeric_limit.h>
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -86,8 +87,7 @@ void TRegistrarPage2::SetupSecurityBoxes(const TRegistrarSecurityBoxes &boxes)
         part->SetPrecision(32);
         part->SetScale(0);
     }
-    boxes.Amount->SetPrecision(15);
-    boxes.Amount->SetScale(2);
+    boxes.Amount->SetBounds(kMoneyIntDigits, kMoneyDecimals);
     QObject *noMinus = NoMinusKeyFilter(this);
     for (TDBBCDStringEdit *box : {boxes.Quantity, boxes.Numerator, boxes.Denominator})
         box->installEventFilter(noMinus);
