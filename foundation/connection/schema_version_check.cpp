@@ -12,6 +12,7 @@
 #include <foundation/dm/system_settings.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
+#include <platform/core/exceptions.h>
 
 #include <QFileInfo>
 
@@ -48,13 +49,16 @@ static QString svcProduct()
 }
 
 TBaseSchemaUpdater::TBaseSchemaUpdater()
+    : TBaseSchemaUpdater(GetTarnCommandLine())
+{}
+
+TBaseSchemaUpdater::TBaseSchemaUpdater(const TTARNCommandLine &line)
 {
-    ReadStartParams();
+    ReadStartParams(line);
 }
 
-void TBaseSchemaUpdater::ReadStartParams()
+void TBaseSchemaUpdater::ReadStartParams(const TTARNCommandLine &line)
 {
-    const TTARNCommandLine &line = GetTarnCommandLine();
     m_lastUpdate = line.HasLastUpdate();
     m_depositoryUpdate = line.HasDepositoryUpdate();
     line.GetScriptFile(m_scriptFile);
@@ -172,7 +176,13 @@ void TBaseSchemaUpdater::RunScriptFile()
         return;
     }
     TScriptFile script;
-    script.LoadFromFile(m_scriptFile);
+    try {
+        script.LoadFromFile(m_scriptFile);
+    } catch (const EFileError &error) {
+        // A script that cannot be read runs no statement; the program starts as without it.
+        LogWarningMsg(error.Message());
+        return;
+    }
     script.Execute();
 }
 
