@@ -90,8 +90,9 @@ void TFilterExForm::BuildEdits()
         const QString caption = m_grid->GetColumnCaption(name);
         if (!caption.isEmpty())
             addRow(ui->pnLabels1, ui->pnEdits1, shownRows++, 10, caption, line);
-        else
-            addRow(ui->pnLabels2, ui->pnEdits2, otherRows++, 5, name, line);
+        else // the field's label: its name unless the form gave it words
+            addRow(ui->pnLabels2, ui->pnEdits2, otherRows++, 5,
+                   field->DisplayLabel.isEmpty() ? name : field->DisplayLabel, line);
     }
     ui->Splitter1->setMinimumHeight(filterExRowStep * shownRows + 10);
     ui->Splitter2->setMinimumHeight(filterExRowStep * otherRows + 10);
