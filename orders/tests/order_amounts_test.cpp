@@ -16,6 +16,7 @@
 #include <ui/edits/bcd_string_edit.h>
 
 #include <QApplication>
+#include <QScrollArea>
 #include <QTest>
 
 namespace tarn {
@@ -167,6 +168,11 @@ TEST_P(OrderAmountsTest, EveryMoneyFieldKeepsWhatItsRulesAllowAndRefusesTheRest)
                           u"знаков - %1)"_s.arg(field.Decimals));
             } else {
                 EXPECT_EQ((*m_messages)->Shown().size(), shown);
+            }
+            // The picture shows the amount, however far down its page.
+            for (QWidget *up = edit.parentWidget(); up; up = up->parentWidget()) {
+                if (auto *scrolled = qobject_cast<QScrollArea *>(up))
+                    scrolled->ensureWidgetVisible(&edit);
             }
             QApplication::sendPostedEvents();
             EXPECT_TRUE(test::TShotFolder::HasContent(

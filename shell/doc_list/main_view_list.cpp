@@ -70,8 +70,11 @@ static QHash<QString, QString> mvlCaptionsOfOtherLists()
     query.Open(u"select field_name, column_name from doc_list_columns "
                u"order by doc_category_id, orderby"_s);
     PreScan(&query.Query());
-    while (Scan(query.Query()))
-        captions.insert(query->GetStr(u"field_name"_s).toLower(), query->GetStr(u"column_name"_s));
+    while (Scan(query.Query())) {
+        const QString field = query->GetStr(u"field_name"_s).toLower();
+        if (!captions.contains(field)) // the first category's
+            captions.insert(field, query->GetStr(u"column_name"_s));
+    }
     return captions;
 }
 
@@ -321,23 +324,21 @@ void TfrmMainView::BuildColumns(int categoryId)
     }
     if (!qrOrders->Active())
         return;
-    auto isListed = [&listed](const QString &fieldName) {
-        return std::any_of(listed.begin(), listed.end(), [&fieldName](const TListedColumn &c) {
+    auto listedColumn = [&listed](const QString &fieldName) {
+        return std::find_if(listed.cbegin(), listed.cend(), [&fieldName](const TListedColumn &c) {
             return c.Field.compare(fieldName, Qt::CaseInsensitive) == 0;
         });
     };
     std::optional<QHash<QString, QString>> otherCaptions;
     for (int i = 0; i < qrOrders->FieldCount(); ++i) {
         TField *field = qrOrders->Field(i);
-        field->Visible = listed.empty() || isListed(field->FieldName()) ||
+        const auto column = listedColumn(field->FieldName());
+        field->Visible = listed.empty() || column != listed.cend() ||
                          mvlSameField(field->FieldName(), kDocListStatusField) ||
                          mvlSameField(field->FieldName(), kDocListReadField);
         // Every field is named in words wherever the list names it, shown or not.
-        const auto column = std::find_if(listed.begin(), listed.end(), [field](const auto &c) {
-            return c.Field.compare(field->FieldName(), Qt::CaseInsensitive) == 0;
-        });
-        QString caption = column != listed.end() ? column->Caption
-                                                 : mvlOwnFieldCaption(field->FieldName());
+        QString caption = column != listed.cend() ? column->Caption
+                                                  : mvlOwnFieldCaption(field->FieldName());
         if (caption.isEmpty()) {
             if (!otherCaptions)
                 otherCaptions = mvlCaptionsOfOtherLists();

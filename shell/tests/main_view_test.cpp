@@ -31,6 +31,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -753,6 +754,7 @@ TEST_P(MainView, FieldFinderFiltersAndChooserSpeakInCaptions)
 {
     openView();
     TFiltereddxDBGrid &list = grid();
+    const test::TShotFolder shots;
     QStringList captions;
     for (int column = 0; column < list.ColumnCount(); ++column) {
         const TGridColumn each = list.Column(column);
@@ -777,6 +779,7 @@ TEST_P(MainView, FieldFinderFiltersAndChooserSpeakInCaptions)
         ASSERT_EQ(tree->topLevelItemCount(), 1);
         EXPECT_EQ(tree->topLevelItem(0)->text(0), u"Номер"_s);
         tree->setCurrentItem(tree->topLevelItem(0));
+        EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*finder, u"field_finder"_s)));
         QTest::keyClick(tree, Qt::Key_Return);
     });
     list.ShowFieldFinder();
@@ -792,6 +795,10 @@ TEST_P(MainView, FieldFinderFiltersAndChooserSpeakInCaptions)
         for (const QString &shown : {u"Номер:"_s, u"Код статуса:"_s, u"Прочитан:"_s,
                                      u"Идентификатор документа:"_s})
             EXPECT_TRUE(labels.contains(shown)) << shown.toStdString();
+        EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*dialog, u"all_filters_columns"_s)));
+        auto *pages = dialog->findChild<QTabWidget *>(u"PageControl1"_s);
+        pages->setCurrentIndex(1); // the fields without a column
+        EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*dialog, u"all_filters_others"_s)));
         dialog->reject();
     });
     list.ShowAllFilters();
@@ -806,11 +813,10 @@ TEST_P(MainView, FieldFinderFiltersAndChooserSpeakInCaptions)
         EXPECT_TRUE(offered.contains(u"Код статуса"_s)) << offered.join(u'|').toStdString();
         for (const QString &each : offered)
             EXPECT_FALSE(fieldName(each)) << each.toStdString();
+        EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*chooser, u"column_chooser"_s)));
         chooser->reject();
     });
     m_view->CustomizeColumns();
-    const test::TShotFolder shots;
-    EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*m_view, u"main_view_captions"_s)));
 }
 
 // A filter set by a column of one category's list ends with that list: the next category's

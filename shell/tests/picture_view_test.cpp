@@ -182,6 +182,7 @@ TEST_F(PictureViewTest, ATypedZoomIsAppliedAndThePresetsStay)
                                     u"200%"_s, u"250%"_s, u"300%"_s, u"350%"_s, u"400%"_s}));
     // The keys go where a real key press goes: to the widget that has the focus, the box.
     form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     zoom.setFocus();
     ASSERT_EQ(QApplication::focusWidget(), &zoom);
     for (const QString &typed : {u"130"_s, u" 60 %"_s, u"150%"_s}) {
