@@ -108,9 +108,8 @@ bool TDocManager::SaveOrderToFile(int docId)
         filters << u"XML файлы (*.xml)"_s;
     int filterIndex = 0;
     const QString suffix = (kinds & 1) ? u"xml"_s : u"dbf"_s;
-    const std::optional<QString> chosen =
-        DocWidgets().AskSaveFile(LastUserFolder(), savingProposedName(docId, suffix), filters,
-                                 suffix, &filterIndex);
+    const std::optional<QString> chosen = DocWidgets().AskSaveFile(
+        LastUserFolder(), savingProposedName(docId, suffix), filters, suffix, &filterIndex);
     if (!chosen)
         return false;
     QString file = *chosen;

@@ -6,10 +6,10 @@
 #include <foundation/cmdline/command_line.h>
 #include <foundation/core/program_dir.h>
 #include <foundation/data/column_info.h>
-#include <foundation/log/log_viewer.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/locks.h>
 #include <foundation/dm/system_settings.h>
+#include <foundation/log/log_viewer.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>

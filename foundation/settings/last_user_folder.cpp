@@ -16,8 +16,7 @@ QString LastUserFolder()
     const QString last = settings ? settings->GetStr(u"LASTDIR"_s) : QString();
     if (!last.isEmpty() && QFileInfo(last).isDir())
         return last;
-    const QString documents =
-        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 

@@ -3,8 +3,8 @@
 #include <foundation/connection/script_file.h>
 
 #include <foundation/cmdline/command_line.h>
-#include <foundation/log/log_viewer.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/log/log_viewer.h>
 #include <foundation/settings/param_store.h>
 #include <platform/codec/text_codec.h>
 #include <tests/support/scripted_messages.h>

@@ -23,12 +23,12 @@
 
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QFile>
 #include <QHelpEvent>
 #include <QMouseEvent>
-#include <QFile>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QToolTip>
-#include <QStackedWidget>
 #include <QTreeView>
 
 #include <optional>

@@ -98,8 +98,8 @@ protected:
     }
     static TDBBCDStringEdit &EditOf(const TfrmEditOrder &editor, const TAmountField &field)
     {
-        auto *edit = PageOf(editor, field).findChild<TDBBCDStringEdit *>(
-            QString::fromUtf16(field.Edit));
+        auto *edit =
+            PageOf(editor, field).findChild<TDBBCDStringEdit *>(QString::fromUtf16(field.Edit));
         Q_ASSERT(edit);
         return *edit;
     }
@@ -119,10 +119,9 @@ protected:
     // The column as stored, its exact decimals as text; a constant of the test.
     QString StoredAmount(int docId, const TAmountField &field) const
     {
-        return Value(u"select cast("_s + QString::fromUtf16(field.Column) + u" as varchar(40)) "
-                         u"from "_s + QString::fromUtf16(field.Table) + u" where doc_id = :d"_s,
-                     {{u"d"_s, docId}})
-            .toString();
+        const QString sql = u"select cast(%1 as varchar(40)) from %2 where doc_id = :d"_s.arg(
+            QString::fromUtf16(field.Column), QString::fromUtf16(field.Table));
+        return Value(sql, {{u"d"_s, docId}}).toString();
     }
 
     test::TTestListFrame::TInstalled m_lists;

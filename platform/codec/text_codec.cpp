@@ -119,7 +119,6 @@ QByteArray ToUtf16Le(const QString &text, bool withBom)
     return bytes;
 }
 
-
 // The length of the UTF-8 sequence at the start of bytes (1 for ASCII), 0 when none starts there.
 static qsizetype codecUtf8SequenceAt(QByteArrayView bytes)
 {
@@ -141,9 +140,9 @@ TDecodedText DecodeUtf8OrWin1251(const QByteArray &bytes)
     const bool marked = bytes.startsWith(kByteOrderMark);
     const qsizetype start = marked ? 3 : 0;
     const QByteArrayView body = QByteArrayView(bytes).sliced(start);
-    qsizetype sequences = 0;   // of more than one byte
-    qsizetype strays = 0;      // bytes above ASCII in no sequence
-    qsizetype brokenAt = -1;   // the first of those, or a NUL
+    qsizetype sequences = 0; // of more than one byte
+    qsizetype strays = 0;    // bytes above ASCII in no sequence
+    qsizetype brokenAt = -1; // the first of those, or a NUL
     for (qsizetype i = 0; i < body.size();) {
         const qsizetype length = codecUtf8SequenceAt(body.sliced(i));
         if (length == 0 || body.at(i) == '\0') {
@@ -166,7 +165,9 @@ TDecodedText DecodeUtf8OrWin1251(const QByteArray &bytes)
     decoded.Text = FromWin1251(bytes);
     const qsizetype zero = bytes.indexOf('\0');
     const qsizetype unassigned = bytes.indexOf('\x98');
-    decoded.UnreadableAt = zero < 0 ? unassigned : unassigned < 0 ? zero : std::min(zero, unassigned);
+    decoded.UnreadableAt = zero < 0         ? unassigned
+                           : unassigned < 0 ? zero
+                                            : std::min(zero, unassigned);
     return decoded;
 }
 

@@ -337,8 +337,8 @@ void TfrmMainView::BuildColumns(int categoryId)
                          mvlSameField(field->FieldName(), kDocListStatusField) ||
                          mvlSameField(field->FieldName(), kDocListReadField);
         // Every field is named in words wherever the list names it, shown or not.
-        QString caption = column != listed.cend() ? column->Caption
-                                                  : mvlOwnFieldCaption(field->FieldName());
+        QString caption =
+            column != listed.cend() ? column->Caption : mvlOwnFieldCaption(field->FieldName());
         if (caption.isEmpty()) {
             if (!otherCaptions)
                 otherCaptions = mvlCaptionsOfOtherLists();

@@ -148,7 +148,8 @@ TReestrReportForm::TReestrReportForm(int docId, QWidget *parent)
     m_baseIssues = restrGrid(ui->pnBaseIssues, u"grdBaseIssues"_s);
     connect(ui->btClose, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->btGotoExcel, &QToolButton::clicked, this, [this] {
-        const QString name = AskReportSaveName(this, u"Файлы Excel(*.xlsx)"_s, u"xlsx"_s, windowTitle());
+        const QString name =
+            AskReportSaveName(this, u"Файлы Excel(*.xlsx)"_s, u"xlsx"_s, windowTitle());
         if (!name.isEmpty())
             ExportOwners(name);
     });

@@ -1,8 +1,8 @@
 #include <ui/grid/grid_excel_export.h>
 
 #include <foundation/data/sql_dataset.h>
-#include <platform/core/exceptions.h>
 #include <foundation/settings/last_user_folder.h>
+#include <platform/core/exceptions.h>
 #include <tests/support/peer_tools.h>
 #include <tests/support/test_databases.h>
 #include <tests/support/widget_shot.h>

@@ -10,8 +10,8 @@
 #include <shell/status_colors.h>
 
 #include <documents/manager/doc_manager.h>
-#include <foundation/widgets/data/dataset_model.h>
 #include <foundation/data/qvt_query.h>
+#include <foundation/widgets/data/dataset_model.h>
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/widget_shot.h>
 #include <ui/grid/filtered_grid.h>
@@ -792,8 +792,8 @@ TEST_P(MainView, FieldFinderFiltersAndChooserSpeakInCaptions)
             labels << label->text();
         for (const QString &label : labels)
             EXPECT_FALSE(fieldName(label)) << label.toStdString();
-        for (const QString &shown : {u"Номер:"_s, u"Код статуса:"_s, u"Прочитан:"_s,
-                                     u"Идентификатор документа:"_s})
+        for (const QString &shown :
+             {u"Номер:"_s, u"Код статуса:"_s, u"Прочитан:"_s, u"Идентификатор документа:"_s})
             EXPECT_TRUE(labels.contains(shown)) << shown.toStdString();
         EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*dialog, u"all_filters_columns"_s)));
         auto *pages = dialog->findChild<QTabWidget *>(u"PageControl1"_s);
