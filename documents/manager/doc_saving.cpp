@@ -107,7 +107,8 @@ bool TDocManager::SaveOrderToFile(int docId)
     if (filters.isEmpty())
         filters << u"XML файлы (*.xml)"_s;
     int filterIndex = 0;
-    const QString suffix = (kinds & 1) ? u"xml"_s : u"dbf"_s;
+    // XML unless DBF is all the order is written as: the filters offer XML otherwise too.
+    const QString suffix = kinds == 2 ? u"dbf"_s : u"xml"_s;
     const std::optional<QString> chosen = DocWidgets().AskSaveFile(
         LastUserFolder(), savingProposedName(docId, suffix), filters, suffix, &filterIndex);
     if (!chosen)

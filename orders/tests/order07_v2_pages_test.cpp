@@ -411,6 +411,7 @@ TEST_P(Order07V2PagesTest, WithoutTheDirectoriesFramesNothingOpens)
 {
     const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(CreateOrder());
     TfrmOrder07View2 &page = Page(*editor);
+    TypeCode(*page.ceRekvizitAssignment(), u"01"_s);
     DirectoryServices().CreateRubleRequisitesFrame = {};
     page.bt_Add()->click();
     ASSERT_FALSE((*m_messages)->Shown().isEmpty());
