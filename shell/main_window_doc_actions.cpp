@@ -14,6 +14,7 @@
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/services/message_service.h>
+#include <foundation/settings/last_user_folder.h>
 #include <workflow/doc_workflow.h>
 #include <workflow/tranzit_operations.h>
 
@@ -242,12 +243,13 @@ void TfrmMain::acLoadFromFileExecute()
         LogWarningMsg(*refusal);
         return;
     }
-    QFileDialog dialog(this);
+    QFileDialog dialog(this, QString(), LastUserFolder());
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setNameFilters({u"Документы (Поручения) (*.xml *.dbf)"_s,
                            u"Уведомления/Отчеты (*.zip *.cry)"_s, u"Все файлы (*)"_s});
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
+    RememberLastUserFolder(dialog.selectedFiles().constFirst());
     const auto refresh = qScopeGuard([this] { Refresh(); });
     ImportDocumentFiles(dialog.selectedFiles());
 }

@@ -12,6 +12,7 @@
 #include <foundation/widgets/data/field_binder.h>
 #include <foundation/widgets/ui_support/control_look.h>
 #include <ui/code_edit/code_edit.h>
+#include <ui/edits/numeric_limit.h>
 
 namespace tarn {
 
@@ -34,8 +35,7 @@ TfrmTrzt_PgInstToDeliver::TfrmTrzt_PgInstToDeliver(QWidget *parent)
                     u"select * from display_values where field_name = 'based_type'"_s,
                     u"field_value"_s, u"display_value"_s, u"Вид договора"_s,
                     ui->edBaseTypeName);
-    ui->DBSum->SetPrecision(15);
-    ui->DBSum->SetScale(2);
+    ui->DBSum->SetBounds(kMoneyIntDigits, kMoneyDecimals);
     ds->BindControl(ui->ceIssuerCode, u"issuer_code"_s);
     ds->Bind(ui->edIssuerName, u"issuer_name"_s);
     ds->BindControl(ui->ceSecurity, u"issue_code"_s);

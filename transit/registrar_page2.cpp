@@ -8,16 +8,17 @@
 #include <orders/order_body_table.h>
 #include <orders/pages/order_page_lookups.h>
 
+#include <directories/lists/person_reg_docs.h>
 #include <foundation/data/field.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/widgets/data/field_binder.h>
 #include <foundation/widgets/ui_support/control_look.h>
-#include <ui/edits/bcd_string_edit.h>
 #include <ui/checks/check_messages.h>
 #include <ui/checks/order_syntax_checker.h>
-#include <directories/lists/person_reg_docs.h>
 #include <ui/code_edit/code_edit.h>
+#include <ui/edits/bcd_string_edit.h>
+#include <ui/edits/numeric_limit.h>
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -86,8 +87,7 @@ void TRegistrarPage2::SetupSecurityBoxes(const TRegistrarSecurityBoxes &boxes)
         part->SetPrecision(32);
         part->SetScale(0);
     }
-    boxes.Amount->SetPrecision(15);
-    boxes.Amount->SetScale(2);
+    boxes.Amount->SetBounds(kMoneyIntDigits, kMoneyDecimals);
     QObject *noMinus = NoMinusKeyFilter(this);
     for (TDBBCDStringEdit *box : {boxes.Quantity, boxes.Numerator, boxes.Denominator})
         box->installEventFilter(noMinus);

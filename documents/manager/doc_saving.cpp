@@ -5,11 +5,10 @@
 #include <documents/blob/blob_fields.h>
 #include <documents/filestore/file_store.h>
 #include <documents/store/doc_rows.h>
-#include <foundation/core/program_dir.h>
 #include <foundation/core/program_temp_dir.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/services/message_service.h>
-#include <foundation/settings/param_store.h>
+#include <foundation/settings/last_user_folder.h>
 #include <foundation/system/file_utils.h>
 #include <foundation/zip/zip_archive.h>
 #include <platform/core/exceptions.h>
@@ -29,19 +28,12 @@ using namespace Qt::Literals::StringLiterals;
 
 static constexpr TUnzipLimits kSavedReportUnzipLimits{512LL * 1024 * 1024, 10000};
 
-static QString savingLastDir()
+// The name a save dialog proposes for a document's file: its number as a plain file name.
+static QString savingProposedName(int docId, const QString &suffix)
 {
-    const TTARNParamStore *settings = SettingsStore();
-    const QString folder = settings ? settings->GetStr(u"LASTDIR"_s) : QString();
-    return folder.isEmpty() ? ProgramDir() : folder;
-}
-
-static void savingRememberDir(const QString &file)
-{
-    if (TTARNParamStore *settings = SettingsStore()) {
-        settings->SetStr(u"LASTDIR"_s, QFileInfo(file).absolutePath());
-        settings->SetSaveToIni(u"LASTDIR"_s, true);
-    }
+    const QString number = FileNameOfTitle(GetDocNum(docId));
+    const QString name = number.isEmpty() ? u"document"_s : number;
+    return suffix.isEmpty() ? name : name + u'.' + suffix;
 }
 
 bool TDocManager::SaveToFile(int docId)
@@ -115,9 +107,10 @@ bool TDocManager::SaveOrderToFile(int docId)
     if (filters.isEmpty())
         filters << u"XML файлы (*.xml)"_s;
     int filterIndex = 0;
-    const QString suffix = (kinds & 1) ? u"xml"_s : u"dbf"_s;
-    const std::optional<QString> chosen =
-        DocWidgets().AskSaveFile(savingLastDir(), {}, filters, suffix, &filterIndex);
+    // XML unless DBF is all the order is written as: the filters offer XML otherwise too.
+    const QString suffix = kinds == 2 ? u"dbf"_s : u"xml"_s;
+    const std::optional<QString> chosen = DocWidgets().AskSaveFile(
+        LastUserFolder(), savingProposedName(docId, suffix), filters, suffix, &filterIndex);
     if (!chosen)
         return false;
     QString file = *chosen;
@@ -132,7 +125,7 @@ bool TDocManager::SaveOrderToFile(int docId)
         return false;
     if (extension.isEmpty())
         file += u'.' + ((filterIndex == 0 && (kinds & 1)) ? u"xml"_s : u"dbf"_s);
-    savingRememberDir(file);
+    RememberLastUserFolder(file);
     if (kinds == 2 || file.endsWith(u".dbf"_s, Qt::CaseInsensitive)) {
         const auto &exportToDbf = m_parts.Formats.ExportToDBF;
         if (!exportToDbf)
@@ -162,7 +155,7 @@ bool TDocManager::SaveReportFiles(int docId)
 {
     const qint64 fileId = GetDocFileId(docId, TDocFileRelation::dfrReport);
     const std::optional<QString> chosen =
-        DocWidgets().AskFolder(u"Выберите папку для выгрузки отчета"_s, savingLastDir());
+        DocWidgets().AskFolder(u"Выберите папку для выгрузки отчета"_s, LastUserFolder());
     if (!chosen)
         return false;
     const QString folder = *chosen;
@@ -330,7 +323,7 @@ bool savingCopyBody(const QString &extracted, const TSavingKind &kind, const QSt
     if (extracted.isEmpty())
         return false;
     const std::optional<QString> chosen =
-        DocWidgets().AskSaveFile(savingLastDir(), proposed, kind.filters, kind.suffix, nullptr);
+        DocWidgets().AskSaveFile(LastUserFolder(), proposed, kind.filters, kind.suffix, nullptr);
     if (!chosen)
         return false;
     if (QFileInfo::exists(*chosen) && !QFile::remove(*chosen))
@@ -345,14 +338,16 @@ bool savingCopyBody(const QString &extracted, const TSavingKind &kind, const QSt
 bool TDocManager::SaveBinaryToFile(int docId)
 {
     const TSavingTempFile body{ExtractRelatedFile(docId, TDocFileRelation::dfrDocBinary)};
-    return savingCopyBody(body.name, savingKindOf(body.name), {});
+    const TSavingKind kind = savingKindOf(body.name);
+    return savingCopyBody(body.name, kind, savingProposedName(docId, kind.suffix));
 }
 
 bool TDocManager::SaveNoticeImage(int docId)
 {
     const TSavingTempFile body{ExtractRelatedFile(docId, TDocFileRelation::dfrDocBinary)};
     return savingCopyBody(body.name,
-                          {{u"Файлы Jpeg (*.jpg *.jpeg)"_s, u"Все файлы (*)"_s}, u"jpg"_s}, {});
+                          {{u"Файлы Jpeg (*.jpg *.jpeg)"_s, u"Все файлы (*)"_s}, u"jpg"_s},
+                          savingProposedName(docId, u"jpg"_s));
 }
 
 bool TDocManager::SaveFileDocToFile(int docId)

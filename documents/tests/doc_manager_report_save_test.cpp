@@ -4,7 +4,9 @@
 
 #include <documents/filestore/file_store.h>
 #include <documents/manager/doc_widgets.h>
+#include <foundation/core/program_dir.h>
 #include <foundation/core/program_temp_dir.h>
+#include <foundation/settings/last_user_folder.h>
 #include <platform/core/exceptions.h>
 #include <platform/dbf/dbf_writer.h>
 #include <platform/report/report.h>
@@ -31,6 +33,8 @@ class TReportSaveDialogAnswers final : public IDocWidgets
 public:
     QString file;
     QStringList offeredFilters;
+    QString offeredFolder;
+    QString offeredName;
     void ClearPreview(QWidget &) override {}
     void EmbedHtmlPreview(QWidget &, const QString &, const QString &) override {}
     void EmbedBodyOffer(QWidget &, const QString &, std::function<void()>) override {}
@@ -41,9 +45,12 @@ public:
     void EmbedReportPreview(QWidget &, const QString &, const QString &, const QString &) override
     {
     }
-    std::optional<QString> AskSaveFile(const QString &, const QString &, const QStringList &filters,
-                                       const QString &, int *filterIndex) override
+    std::optional<QString> AskSaveFile(const QString &folder, const QString &name,
+                                       const QStringList &filters, const QString &,
+                                       int *filterIndex) override
     {
+        offeredFolder = folder;
+        offeredName = name;
         offeredFilters = filters;
         if (filterIndex)
             *filterIndex = 0;
@@ -504,8 +511,17 @@ TEST_P(DocManagerReportSave, AnOrderAtTheExchangeSavesItsSignedXmlAndInEditAFres
         Exec(u"insert into orders (doc_id, order_desc_id) values (:d, :od)"_s,
              {{u"d"_s, docId}, {u"od"_s, descId}});
         Link(docId, signedXml, u"ORDER_XML"_s);
+        Exec(u"update documents set doc_num = :n where doc_id = :d"_s,
+             {{u"n"_s, u"П/%1"_s.arg(docId)}, {u"d"_s, docId}});
         m_answers->file = m_work.filePath(u"out-%1.xml"_s.arg(docId));
+        const QString folderBefore = LastUserFolder();
         EXPECT_TRUE(m_manager.SaveToFile(docId));
+        // The dialog opened where the user last saved (at first his own folder, never the
+        // program's), proposing the order's number; the folder chosen is the next start.
+        EXPECT_EQ(m_answers->offeredFolder, folderBefore);
+        EXPECT_NE(QDir(m_answers->offeredFolder), QDir(ProgramDir()));
+        EXPECT_EQ(m_answers->offeredName, u"П_%1.xml"_s.arg(docId));
+        EXPECT_EQ(QDir(LastUserFolder()), QDir(m_work.path()));
         QFile out(m_answers->file);
         ASSERT_TRUE(out.open(QIODevice::ReadOnly));
         EXPECT_EQ(out.readAll(), c.expected);

@@ -13,6 +13,7 @@
 #include <foundation/log/log_viewer.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
+#include <platform/core/exceptions.h>
 
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -51,13 +52,16 @@ static QString svcProduct()
 }
 
 TBaseSchemaUpdater::TBaseSchemaUpdater()
+    : TBaseSchemaUpdater(GetTarnCommandLine())
+{}
+
+TBaseSchemaUpdater::TBaseSchemaUpdater(const TTARNCommandLine &line)
 {
-    ReadStartParams();
+    ReadStartParams(line);
 }
 
-void TBaseSchemaUpdater::ReadStartParams()
+void TBaseSchemaUpdater::ReadStartParams(const TTARNCommandLine &line)
 {
-    const TTARNCommandLine &line = GetTarnCommandLine();
     m_lastUpdate = line.HasLastUpdate();
     m_depositoryUpdate = line.HasDepositoryUpdate();
     line.GetScriptFile(m_scriptFile);
@@ -197,7 +201,13 @@ void TBaseSchemaUpdater::RunScriptFile()
         return;
     }
     TScriptFile script;
-    script.LoadFromFile(m_scriptFile);
+    try {
+        script.LoadFromFile(m_scriptFile);
+    } catch (const EFileError &error) {
+        // A script that cannot be read runs no statement; the program starts as without it.
+        LogWarningMsg(error.Message());
+        return;
+    }
     script.Execute();
 }
 

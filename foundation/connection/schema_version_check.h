@@ -54,12 +54,15 @@ inline constexpr int kRequiredSchemaVersion = 86;
 // GUI thread, on the calling thread's data module.
 bool CheckSchemaVersion();
 
-// The check's state for one run, made by CheckSchemaVersion. Reads the command line and the
-// database's version when made.
+class TTARNCommandLine;
+
+// The check's state for one run, made by CheckSchemaVersion. Reads the command line (the
+// program's, or the one given) and the database's version when made.
 class TBaseSchemaUpdater final
 {
 public:
     TBaseSchemaUpdater();
+    explicit TBaseSchemaUpdater(const TTARNCommandLine &line);
     Q_DISABLE_COPY_MOVE(TBaseSchemaUpdater)
 
     bool CheckAndUpdate();
@@ -80,7 +83,7 @@ public:
     void FixDataAfterUpdate();
 
 private:
-    void ReadStartParams();
+    void ReadStartParams(const TTARNCommandLine &line);
     bool UpdateSchema();
     void OfferCompaction();
 

@@ -2,6 +2,7 @@
 
 #include <foundation/dm/data_module.h>
 #include <foundation/log/tarn_log.h>
+#include <platform/codec/text_codec.h>
 #include <platform/core/exceptions.h>
 
 #include <QFile>
@@ -15,7 +16,15 @@ void TScriptFile::LoadFromFile(const QString &fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EFileError(u"Не удалось прочитать файл <%1>: %2"_s.arg(fileName, file.errorString()));
-    LoadFromText(QString::fromUtf8(file.readAll()));
+    const QByteArray bytes = file.readAll();
+    // Scripts are written in Windows-1251 as the program's other files are, or in UTF-8 by
+    // today's editors; a byte neither reads is not guessed at, or the statements would change.
+    const TDecodedText decoded = DecodeUtf8OrWin1251(bytes);
+    if (decoded.UnreadableAt >= 0)
+        throw EFileError(u"Файл скрипта <%1> не прочитан: строка %2 не в кодировке "
+                         u"Windows-1251 и не в UTF-8."_s.arg(fileName)
+                             .arg(bytes.first(decoded.UnreadableAt).count('\n') + 1));
+    LoadFromText(decoded.Text);
 }
 
 void TScriptFile::LoadFromText(const QString &text)

@@ -11,7 +11,8 @@ namespace tarn {
 class TScriptFile final
 {
 public:
-    // Reads the file (UTF-8); throws EFileError when it cannot be read.
+    // Reads the file, in Windows-1251 or in UTF-8 with or without a byte-order mark; throws
+    // EFileError when it cannot be read or a line of it is in neither, naming that line.
     void LoadFromFile(const QString &fileName);
     // Splits script text as LoadFromFile does; the lines of a statement are joined with CR.
     void LoadFromText(const QString &text);

@@ -149,6 +149,16 @@ QString PlainFileName(const QString &name)
     return plain;
 }
 
+QString FileNameOfTitle(const QString &title)
+{
+    QString name = title.simplified();
+    for (QChar &c : name) {
+        if (QStringView(u"/\\:*?\"<>|").contains(c) || c.category() == QChar::Other_Control)
+            c = u'_';
+    }
+    return PlainFileName(name);
+}
+
 bool RenameFileReplacing(const QString &from, const QString &to)
 {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;

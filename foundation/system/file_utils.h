@@ -69,6 +69,9 @@ QStringList GetFileList(const QString &mask, FileListAttrs attrs, bool raiseOnEr
 // file name before anyone makes a path of it: the last part of a "/" or "\" path, trimmed,
 // without NUL; '' for ".", ".." or a name with a drive (":").
 QString PlainFileName(const QString &name);
+// A title (a window's, a document's number) as the name a save dialog proposes: the characters
+// no file name holds on either system become "_"; '' when nothing is left.
+QString FileNameOfTitle(const QString &title);
 
 // Opens file as QFile::open does; a file it creates is readable and writable by its owner
 // alone (0600), and an existing one that others may read is narrowed to that first. For the

@@ -2,9 +2,11 @@
 #include <foundation/connection/schema_version_check.h>
 #include <foundation/connection/script_file.h>
 
-#include <foundation/log/log_viewer.h>
+#include <foundation/cmdline/command_line.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/log/log_viewer.h>
 #include <foundation/settings/param_store.h>
+#include <platform/codec/text_codec.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/test_databases.h>
@@ -257,6 +259,89 @@ TEST(SchemaScriptFile, AFailingStatementDoesNotStopTheScript)
     FreeThreadDU();
     EXPECT_EQ(test::QueryValue(db.db(), u"select a from script_t"_s).toInt(), 7);
 }
+
+// A script named on the command line ("-es"), run at the start on either database: read by its
+// code page as the program's settings are (Windows-1251, UTF-8 with or without a byte-order
+// mark), its Cyrillic text stored as written; a script in none of them runs nothing and the
+// warning names its line.
+class SchemaScriptRun : public test::OnBothDatabasesWithDataModule
+{
+protected:
+    void SetUp() override
+    {
+        OnBothDatabasesWithDataModule::SetUp();
+        if (IsSkipped())
+            return;
+        CreateSettingsStore();
+        SettingsStore()->SetInt(u"UserID"_s, 1);
+        SettingsStore()->SetStr(u"ComputerName"_s, u"PC-1"_s);
+        createScratchTable(u"script_names"_s, u"line integer, name varchar(40)"_s);
+    }
+    void TearDown() override
+    {
+        FreeLogViewer();
+        FreeSettingsStore();
+        OnBothDatabasesWithDataModule::TearDown();
+    }
+
+    test::TempProgramDir m_home;
+    test::ScopedScriptedMessages m_messages;
+};
+
+TEST_P(SchemaScriptRun, AScriptIsReadByItsCodePageOrRefusedNamingItsLine)
+{
+    const QString names = u"Сумма «№ 5» ёж"_s;
+    const QString script = u"insert into script_names values (1, '"_s + names +
+                           u"')\n-\ninsert into script_names values (2, 'второй')\n"_s;
+    QByteArray brokenUtf8 = script.toUtf8();
+    brokenUtf8.insert(brokenUtf8.indexOf("второй"), "\xD0"); // a lead byte without its pair
+    QByteArray unassigned = ToWin1251(script);
+    unassigned.insert(unassigned.lastIndexOf('\n', unassigned.size() - 2) + 1, "\x98");
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+        int badLine; // 0: read
+    };
+    const Case cases[] = {
+        {"Windows-1251", ToWin1251(script), 0},
+        {"UTF-8", script.toUtf8(), 0},
+        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + script.toUtf8(), 0},
+        {"UTF-8 broken on its third line", brokenUtf8, 3},
+        {"Windows-1251 with its unassigned byte on the third line", unassigned, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(u"delete from script_names"_s);
+        const QString file = m_home.filePath(u"fix.sql"_s);
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(c.bytes);
+        out.close();
+        const qsizetype shown = m_messages->Shown().size();
+
+        TBaseSchemaUpdater updater(TTARNCommandLine({u"tarn"_s, u"-es"_s, file}));
+        EXPECT_TRUE(updater.CheckAndUpdate());
+
+        if (c.badLine == 0) {
+            EXPECT_EQ(value(u"select name from script_names where line = 1"_s).toString(), names);
+            EXPECT_EQ(value(u"select name from script_names where line = 2"_s).toString(),
+                      u"второй"_s);
+            EXPECT_EQ(m_messages->Shown().size(), shown);
+            continue;
+        }
+        EXPECT_EQ(value(u"select count(*) from script_names"_s).toInt(), 0);
+        ASSERT_EQ(m_messages->Shown().size(), shown + 1);
+        EXPECT_EQ(m_messages->Shown().last(),
+                  u"Файл скрипта <%1> не прочитан: строка %2 не в кодировке Windows-1251 и не "
+                  u"в UTF-8."_s.arg(file)
+                      .arg(c.badLine));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, SchemaScriptRun,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
 
 } // namespace
 } // namespace tarn

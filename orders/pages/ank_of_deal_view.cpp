@@ -24,6 +24,10 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
+// The credit's rate: at most 12 digits before the comma and 3 after.
+static constexpr int kRateIntDigits = 12;
+static constexpr int kRateDecimals = 3;
+
 // The deal pages of the orders that carry the questionnaire, in the order they are looked for.
 static constexpr const char16_t *kAnkDealPages[] = {
     u"170_1", u"171_1", u"176_1", u"177_1", u"170_2", u"171_2", u"176_2", u"177_2",
@@ -97,6 +101,8 @@ void TfrmAnkOfDealView::Open(int docId)
         // Decimal fields: the edits of exact decimals read the typed "1500,25" themselves.
         ds->BindControl(ui->edSUM_CREDIT, u"SUM_CREDIT"_s);
         ds->BindControl(ui->edRATE_CREDI, u"RATE_CREDI"_s);
+        ui->edSUM_CREDIT->SetBounds(kMoneyIntDigits, kMoneyDecimals);
+        ui->edRATE_CREDI->SetBounds(kRateIntDigits, kRateDecimals);
         m_bound = true;
     }
     SetCaption(u"Анкета сделки"_s);
@@ -215,12 +221,12 @@ void TfrmAnkOfDealView::Close()
 
 void TfrmAnkOfDealView::edSUM_CREDITKeyUp()
 {
-    LimitNumericEditDigits(ui->edSUM_CREDIT, 13, 2);
+    LimitNumericEditDigits(ui->edSUM_CREDIT, kMoneyIntDigits, kMoneyDecimals);
 }
 
 void TfrmAnkOfDealView::edRATE_CREDIKeyUp()
 {
-    LimitNumericEditDigits(ui->edRATE_CREDI, 12, 3);
+    LimitNumericEditDigits(ui->edRATE_CREDI, kRateIntDigits, kRateDecimals);
 }
 
 } // namespace tarn

@@ -161,7 +161,8 @@ QModelIndex TOrder07RequisiteTreeModel::RequisiteIndex(int number) const
 
 QVariant TOrder07RequisiteTreeModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+    // No tool tips of the view's own: the page shows cell hints only when the settings ask.
+    if (!index.isValid() || role != Qt::DisplayRole)
         return {};
     if (index.column() == kNumberColumn)
         return NumberOf(index);
@@ -296,10 +297,9 @@ void TfrmOrder07View2::ceRekvizitAssignmentChange()
     if (!PageReadOnly()) {
         MarkControl(ui2->edFixingDate, u"fixing_date"_s);
         MarkControl(ui2->edCoporateCode, u"corporate_code"_s);
-        if (!destination.isEmpty()) {
-            bt_Add()->setEnabled(IsCurrencyAllowed(destination, true, {}));
-            bt_AddCurr()->setEnabled(IsCurrencyAllowed(destination, false, {}));
-        }
+        // No destination admits no currency: the previous destination's buttons must not stay.
+        bt_Add()->setEnabled(IsCurrencyAllowed(destination, true, {}));
+        bt_AddCurr()->setEnabled(IsCurrencyAllowed(destination, false, {}));
     }
     ui2->tlRequisitionList->header()->viewport()->update();
 }

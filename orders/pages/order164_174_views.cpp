@@ -28,8 +28,6 @@ using namespace Qt::Literals::StringLiterals;
 
 static const char16_t kOrder164Depository[] = u"QVT000000000";
 // The amount: at most 13 digits before the separator and 2 after it.
-static constexpr int kOrder164AmountDigits = 13;
-static constexpr int kOrder164AmountDecimals = 2;
 
 bool TNoMinusFilter::eventFilter(QObject *watched, QEvent *event)
 {
@@ -56,6 +54,7 @@ TfrmOrder164View::TfrmOrder164View(QWidget *parent)
     ds->Bind(ui->DBEdit2, u"facial_acc"_s);
     ds->BindControl(ui->rgPeriod, u"period"_s);
     ds->BindControl(ui->edPayment_su, u"payment_su"_s);
+    ui->edPayment_su->SetBounds(kMoneyIntDigits, kMoneyDecimals);
     ui->edPayment_su->installEventFilter(new TNoMinusFilter(this));
     ui->edPayment_su->installEventFilter(this);
     connect(ui->rgPeriod, &TDBRadioGroup::valueChanged, this, &TfrmOrder164View::rgPeriodChange);
@@ -83,7 +82,7 @@ bool TfrmOrder164View::eventFilter(QObject *watched, QEvent *event)
 
 void TfrmOrder164View::edPayment_suKeyUp()
 {
-    LimitNumericEditDigits(ui->edPayment_su, kOrder164AmountDigits, kOrder164AmountDecimals);
+    LimitNumericEditDigits(ui->edPayment_su, kMoneyIntDigits, kMoneyDecimals);
 }
 
 void TfrmOrder164View::rgPeriodChange()

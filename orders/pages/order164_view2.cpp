@@ -17,6 +17,7 @@
 #include <ui/controls/component_state.h>
 #include <ui/edits/bcd_string_edit.h>
 #include <ui/edits/date_edit.h>
+#include <ui/edits/numeric_limit.h>
 #include <ui/forms/directory_services.h>
 #include <ui/forms/frame_base.h>
 
@@ -97,6 +98,7 @@ TfrmOrder164View2::TfrmOrder164View2(QWidget *parent)
     ds->Bind(ui->DBEdit2, u"facial_acc"_s);
     ds->BindControl(ui->rgPeriod, u"period"_s);
     ds->BindControl(ui->edPayment_su, u"payment_su"_s);
+    ui->edPayment_su->SetBounds(kMoneyIntDigits, kMoneyDecimals);
     ds->Bind(ui->edDealNum, u"deal_num"_s);
     ds->BindControl(ui->edDealDate, u"deal_date"_s);
     ds->BindControl(ui->ceCurrencyCode, u"currency_c"_s);

@@ -218,6 +218,7 @@ void TfrmOrder170BaseView::bindFields()
         ds->Bind(edit, QString::fromUtf16(field));
     // The payment sum is an exact decimal shown and read in the program's number format.
     ds->BindControl(ui->DBSum, u"PAY_SUM"_s);
+    ui->DBSum->SetBounds(kMoneyIntDigits, kMoneyDecimals);
     ds->BindControl(ui->edDEAL_DATE, u"DEAL_DATE"_s);
 }
 
@@ -518,7 +519,7 @@ void TfrmOrder170BaseView::CESchetInEnter()
 
 void TfrmOrder170BaseView::DBSumKeyUp()
 {
-    LimitNumericEditDigits(ui->DBSum, 13, 2);
+    LimitNumericEditDigits(ui->DBSum, kMoneyIntDigits, kMoneyDecimals);
 }
 
 void TfrmOrder170BaseView::FieldValueChange()

@@ -46,8 +46,6 @@ static constexpr TOrder35Page kPage351_3{3, false, false, false, false, false, t
 static constexpr TOrder35Page kPage37_3{3, true, false, false, false, true, true, false, true, u"N"};
 
 // The amount keeps 13 integer and 2 fraction digits; document numbers of version 2 at most 16.
-static constexpr int kOrder35AmountDigits = 13;
-static constexpr int kOrder35AmountDecimals = 2;
 static constexpr int kOrder35DocNumberLength = 16;
 static constexpr int kOrder35SenderLength = 14;
 
@@ -98,6 +96,7 @@ TfrmOrder35BaseView::TfrmOrder35BaseView(const TOrder35Page &page, QWidget *pare
     };
     for (const auto &[control, field] : controls)
         ds->BindControl(control, QString::fromUtf16(field));
+    ui->edSEC_PRICE->SetBounds(kMoneyIntDigits, kMoneyDecimals);
 
     m_boxes.Add(*this, ui->cbOPER_MARK, u"oper_mark"_s);
     if (page.NeedCvitBound)
@@ -186,7 +185,7 @@ void TfrmOrder35BaseView::edSENDER_CODExit()
 
 void TfrmOrder35BaseView::edSEC_PRICEKeyUp()
 {
-    LimitNumericEditDigits(ui->edSEC_PRICE, kOrder35AmountDigits, kOrder35AmountDecimals);
+    LimitNumericEditDigits(ui->edSEC_PRICE, kMoneyIntDigits, kMoneyDecimals);
 }
 
 void TfrmOrder35BaseView::edDEP_ACC_CEnter()

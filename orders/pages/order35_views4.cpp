@@ -16,7 +16,9 @@
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/checks/requisite_checks.h>
 #include <ui/code_edit/code_edit.h>
+#include <ui/edits/bcd_string_edit.h>
 #include <ui/edits/date_edit.h>
+#include <ui/edits/numeric_limit.h>
 
 #include <QEvent>
 
@@ -70,6 +72,7 @@ TfrmOrder35BaseView4::TfrmOrder35BaseView4(QWidget *parent, bool operMarkBound,
     };
     for (const auto &[control, field] : controls)
         ds->BindControl(control, QString::fromUtf16(field));
+    ui->edSEC_PRICE->SetBounds(kMoneyIntDigits, kMoneyDecimals);
 
     if (operMarkBound)
         Boxes().Add(*this, ui->cbOperMark, u"oper_mark"_s);

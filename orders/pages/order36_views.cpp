@@ -23,8 +23,6 @@ namespace tarn {
 using namespace Qt::Literals::StringLiterals;
 
 static constexpr char16_t kOrder36BridgeRegistrar[] = u"MC0079900000";
-static constexpr int kOrder36AmountDigits = 13;
-static constexpr int kOrder36AmountDecimals = 2;
 static constexpr int kOrder36NumberLength = 16;
 static constexpr int kOrder36ClientLength = 12;
 
@@ -78,6 +76,7 @@ TfrmOrder36BaseView::TfrmOrder36BaseView(const TOrder36Page &page, QWidget *pare
     };
     for (const auto &[control, field] : controls)
         ds->BindControl(control, QString::fromUtf16(field));
+    ui->edSEC_PRICE->SetBounds(kMoneyIntDigits, kMoneyDecimals);
     m_boxes.Add(*this, ui->cbIS_ACCOUNT, u"is_account"_s);
     if (page.NeedCvitBound)
         m_boxes.Add(*this, ui->cbNEED_CVIT, u"need_cvit"_s);
@@ -150,7 +149,7 @@ void TfrmOrder36BaseView::Activate()
 
 void TfrmOrder36BaseView::edSEC_PRICEKeyUp()
 {
-    LimitNumericEditDigits(ui->edSEC_PRICE, kOrder36AmountDigits, kOrder36AmountDecimals);
+    LimitNumericEditDigits(ui->edSEC_PRICE, kMoneyIntDigits, kMoneyDecimals);
 }
 
 // The two choices exclude each other by code, as they did where each stood alone.

@@ -17,6 +17,8 @@
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/checks/requisite_checks.h>
 #include <ui/code_edit/code_edit.h>
+#include <ui/edits/bcd_string_edit.h>
+#include <ui/edits/numeric_limit.h>
 #include <ui/forms/directory_services.h>
 
 #include <QEvent>
@@ -89,6 +91,7 @@ TfrmOrder36BaseView4::TfrmOrder36BaseView4(QWidget *parent, bool needCvitBound)
     };
     for (const auto &[control, field] : controls)
         ds->BindControl(control, QString::fromUtf16(field));
+    ui->edSEC_PRICE->SetBounds(kMoneyIntDigits, kMoneyDecimals);
 
     if (needCvitBound)
         Boxes().Add(*this, ui->cbNeedCvit, u"need_cvit"_s);

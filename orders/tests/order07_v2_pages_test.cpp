@@ -13,6 +13,7 @@
 #include <orders/pages/order07_payment_req2_frames.h>
 #include <orders/pages/order07_views2.h>
 
+#include <foundation/settings/param_store.h>
 #include <foundation/widgets/data/field_binder.h>
 #include <ui/checks/check_collection.h>
 #include <ui/forms/directory_services.h>
@@ -20,10 +21,14 @@
 #include <ui/grid/filtered_grid.h>
 #include <xml/templates/doc_to_xml_file.h>
 
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QFile>
-#include <QTemporaryDir>
+#include <QHelpEvent>
+#include <QMouseEvent>
 #include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <optional>
@@ -186,6 +191,24 @@ TEST_P(Order07V2PagesTest, MadeFilledSavedReopenedAndShownInTheTree)
     view.setCurrentIndex(page.TreeModel().index(0, 0, page.TreeModel().index(1, 0)));
     EXPECT_EQ(page.Requisites().FieldByName(u"pay_req_id"_s).AsInteger(), 3);
     EXPECT_EQ(Lines(page), QStringList{u"4:US0001:MS0000000033:"_s});
+
+    // A requisite row's summary as a hint only when the settings ask for the grids' hints: the
+    // tree shows no tool tips of its own.
+    reopened->show();
+    const QPoint at = view.visualRect(page.TreeModel().index(0, 0)).center();
+    for (const bool hints : {false, true}) {
+        SCOPED_TRACE(hints ? "hints" : "no hints");
+        SettingsStore()->SetBool(u"ShowGridHints"_s, hints);
+        QToolTip::hideText();
+        QHelpEvent help(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(view.viewport(), &help);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), view.viewport()->mapToGlobal(QPointF(at)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view.viewport(), &move);
+        EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(),
+                  hints ? tree.first() : QString());
+    }
+    QToolTip::hideText();
 }
 
 TEST_P(Order07V2PagesTest, CancelLeavesNewRequisitesOutAndRestoresExistingOnes)
@@ -206,6 +229,13 @@ TEST_P(Order07V2PagesTest, DestinationRulesOnThePage)
     TypeCode(*page.ceRekvizitAssignment(), u"03"_s);
     EXPECT_FALSE(page.bt_Add()->isEnabled());
     EXPECT_TRUE(page.bt_AddCurr()->isEnabled());
+    TypeCode(*page.ceRekvizitAssignment(), u"01"_s);
+    EXPECT_TRUE(page.bt_Add()->isEnabled());
+    // No destination admits no requisite: neither button keeps the previous destination's state.
+    TypeCode(*page.ceRekvizitAssignment(), u"03"_s);
+    TypeCode(*page.ceRekvizitAssignment(), QString());
+    EXPECT_FALSE(page.bt_Add()->isEnabled());
+    EXPECT_FALSE(page.bt_AddCurr()->isEnabled());
     TypeCode(*page.ceRekvizitAssignment(), u"01"_s);
     EXPECT_TRUE(page.bt_Add()->isEnabled());
 
@@ -381,6 +411,7 @@ TEST_P(Order07V2PagesTest, WithoutTheDirectoriesFramesNothingOpens)
 {
     const std::unique_ptr<TfrmEditOrder> editor = OpenEditor(CreateOrder());
     TfrmOrder07View2 &page = Page(*editor);
+    TypeCode(*page.ceRekvizitAssignment(), u"01"_s);
     DirectoryServices().CreateRubleRequisitesFrame = {};
     page.bt_Add()->click();
     ASSERT_FALSE((*m_messages)->Shown().isEmpty());

@@ -119,4 +119,56 @@ QByteArray ToUtf16Le(const QString &text, bool withBom)
     return bytes;
 }
 
+// The length of the UTF-8 sequence at the start of bytes (1 for ASCII), 0 when none starts there.
+static qsizetype codecUtf8SequenceAt(QByteArrayView bytes)
+{
+    const auto lead = static_cast<unsigned char>(bytes.front());
+    if (lead < 0x80)
+        return 1;
+    const qsizetype length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                            : 0;
+    if (length == 0 || length > bytes.size())
+        return 0;
+    return bytes.first(length).isValidUtf8() ? length : 0;
+}
+
+TDecodedText DecodeUtf8OrWin1251(const QByteArray &bytes)
+{
+    static constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+    const bool marked = bytes.startsWith(kByteOrderMark);
+    const qsizetype start = marked ? 3 : 0;
+    const QByteArrayView body = QByteArrayView(bytes).sliced(start);
+    qsizetype sequences = 0; // of more than one byte
+    qsizetype strays = 0;    // bytes above ASCII in no sequence
+    qsizetype brokenAt = -1; // the first of those, or a NUL
+    for (qsizetype i = 0; i < body.size();) {
+        const qsizetype length = codecUtf8SequenceAt(body.sliced(i));
+        if (length == 0 || body.at(i) == '\0') {
+            if (brokenAt < 0)
+                brokenAt = i;
+            strays += length == 0 ? 1 : 0;
+            ++i;
+            continue;
+        }
+        sequences += length > 1 ? 1 : 0;
+        i += length;
+    }
+    TDecodedText decoded;
+    decoded.Utf8 = marked || brokenAt < 0 || sequences > strays;
+    if (decoded.Utf8) {
+        decoded.Text = QString::fromUtf8(body);
+        decoded.UnreadableAt = brokenAt < 0 ? -1 : start + brokenAt;
+        return decoded;
+    }
+    decoded.Text = FromWin1251(bytes);
+    const qsizetype zero = bytes.indexOf('\0');
+    const qsizetype unassigned = bytes.indexOf('\x98');
+    decoded.UnreadableAt = zero < 0         ? unassigned
+                           : unassigned < 0 ? zero
+                                            : std::min(zero, unassigned);
+    return decoded;
+}
+
 } // namespace tarn

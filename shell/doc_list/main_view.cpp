@@ -350,6 +350,9 @@ void TfrmMainView::selectCategory()
             qrOrders->EnableControls();
             ui->FltPanel->ClearFilters();
         });
+        // The quick filters typed under the last list's columns go before the next list opens:
+        // its columns are sized by the rows it shows, and a filter left over would hide them.
+        ui->FltPanel->ClearFilters();
         if (TDocCategoryItem *category = SelectedCategory()) {
             SelectCategoryFilter(*category);
             LoadGridLayout();

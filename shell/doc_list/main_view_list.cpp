@@ -23,6 +23,7 @@
 #include <ui/forms/wait_cursor.h>
 #include <ui/grid/column_fit.h>
 
+#include <QHash>
 #include <QHeaderView>
 #include <QScopeGuard>
 #include <QStyle>
@@ -30,6 +31,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace tarn {
@@ -45,6 +47,35 @@ static constexpr int kLeastTextCap = 240;
 static bool mvlSameField(const QString &a, const char16_t *b)
 {
     return a.compare(QString::fromUtf16(b), Qt::CaseInsensitive) == 0;
+}
+
+// The list's own fields in the clerk's words, for the windows that name fields: the column
+// chooser, the column finder and "Все фильтры". Empty for another field.
+static QString mvlOwnFieldCaption(const QString &fieldName)
+{
+    if (mvlSameField(fieldName, kDocListIdField))
+        return u"Идентификатор документа"_s;
+    if (mvlSameField(fieldName, kDocListStatusField))
+        return u"Код статуса"_s;
+    if (mvlSameField(fieldName, kDocListReadField))
+        return u"Прочитан"_s;
+    return {};
+}
+
+// The caption another category's list gives a field, by its name in lower case.
+static QHash<QString, QString> mvlCaptionsOfOtherLists()
+{
+    QHash<QString, QString> captions;
+    TQuerySlot query;
+    query.Open(u"select field_name, column_name from doc_list_columns "
+               u"order by doc_category_id, orderby"_s);
+    PreScan(&query.Query());
+    while (Scan(query.Query())) {
+        const QString field = query->GetStr(u"field_name"_s).toLower();
+        if (!captions.contains(field)) // the first category's
+            captions.insert(field, query->GetStr(u"column_name"_s));
+    }
+    return captions;
 }
 
 static int mvlUserId()
@@ -293,16 +324,27 @@ void TfrmMainView::BuildColumns(int categoryId)
     }
     if (!qrOrders->Active())
         return;
-    auto isListed = [&listed](const QString &fieldName) {
-        return std::any_of(listed.begin(), listed.end(), [&fieldName](const TListedColumn &c) {
+    auto listedColumn = [&listed](const QString &fieldName) {
+        return std::find_if(listed.cbegin(), listed.cend(), [&fieldName](const TListedColumn &c) {
             return c.Field.compare(fieldName, Qt::CaseInsensitive) == 0;
         });
     };
+    std::optional<QHash<QString, QString>> otherCaptions;
     for (int i = 0; i < qrOrders->FieldCount(); ++i) {
         TField *field = qrOrders->Field(i);
-        field->Visible = listed.empty() || isListed(field->FieldName()) ||
+        const auto column = listedColumn(field->FieldName());
+        field->Visible = listed.empty() || column != listed.cend() ||
                          mvlSameField(field->FieldName(), kDocListStatusField) ||
                          mvlSameField(field->FieldName(), kDocListReadField);
+        // Every field is named in words wherever the list names it, shown or not.
+        QString caption =
+            column != listed.cend() ? column->Caption : mvlOwnFieldCaption(field->FieldName());
+        if (caption.isEmpty()) {
+            if (!otherCaptions)
+                otherCaptions = mvlCaptionsOfOtherLists();
+            caption = otherCaptions->value(field->FieldName().toLower(), field->FieldName());
+        }
+        field->DisplayLabel = caption;
     }
     TFiltereddxDBGrid *grid = ui->grdOrders;
     grid->DataModel()->RefreshColumns();
@@ -327,7 +369,8 @@ void TfrmMainView::BuildColumns(int categoryId)
         column.Index = index++;
         grid->SetColumn(column);
     };
-    place(QString::fromUtf16(kDocListStatusField), QString::fromUtf16(kDocListStatusField));
+    place(QString::fromUtf16(kDocListStatusField),
+          mvlOwnFieldCaption(QString::fromUtf16(kDocListStatusField)));
     place(QString::fromUtf16(kDocListReadField), QString());
     for (const TListedColumn &column : listed)
         place(column.Field, column.Caption);
@@ -335,7 +378,7 @@ void TfrmMainView::BuildColumns(int categoryId)
     for (int i = 0; listed.empty() && i < qrOrders->FieldCount(); ++i) {
         const QString name = qrOrders->Field(i)->FieldName();
         if (!mvlSameField(name, kDocListStatusField) && !mvlSameField(name, kDocListReadField))
-            place(name, name);
+            place(name, qrOrders->Field(i)->DisplayLabel);
     }
     fitColumns(false);
 }
@@ -497,7 +540,9 @@ void TfrmMainView::btFilterOfClick()
 
 void TfrmMainView::acSaveGridToExcellExecute()
 {
-    if (const std::optional<QString> file = AskExcelFileName(this))
+    // The list's category path names the file ("Поручения - Архив.xlsx").
+    if (const std::optional<QString> file =
+            AskExcelFileName(this, QString(m_headerText).replace(u" / "_s, u" - "_s)))
         ExportGridToExcel(*ui->grdOrders, *file, windowTitle());
 }
 

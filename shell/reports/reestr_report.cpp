@@ -148,12 +148,13 @@ TReestrReportForm::TReestrReportForm(int docId, QWidget *parent)
     m_baseIssues = restrGrid(ui->pnBaseIssues, u"grdBaseIssues"_s);
     connect(ui->btClose, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->btGotoExcel, &QToolButton::clicked, this, [this] {
-        const QString name = AskReportSaveName(this, u"Файлы Excel(*.xlsx)"_s, u"xlsx"_s);
+        const QString name =
+            AskReportSaveName(this, u"Файлы Excel(*.xlsx)"_s, u"xlsx"_s, windowTitle());
         if (!name.isEmpty())
             ExportOwners(name);
     });
     connect(ui->btnGotoDbf, &QToolButton::clicked, this, [this] {
-        const QString name = AskReportSaveName(this, u"Архив (*.zip)"_s, u"zip"_s);
+        const QString name = AskReportSaveName(this, u"Архив (*.zip)"_s, u"zip"_s, windowTitle());
         if (!name.isEmpty())
             CopyArchive(name);
     });

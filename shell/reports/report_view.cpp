@@ -95,12 +95,14 @@ TfrmReportView::TfrmReportView(int docId, const QString &folder, QWidget *parent
 
     connect(ui->btClose, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->btGotoExcel, &QToolButton::clicked, this, [this] {
-        const QString name = AskReportSaveName(this, u"Файлы Excel(*.xlsx)"_s, u"xlsx"_s);
+        const QString name =
+            AskReportSaveName(this, u"Файлы Excel(*.xlsx)"_s, u"xlsx"_s, windowTitle());
         if (!name.isEmpty())
             ExportToExcel(name);
     });
     connect(ui->btnGotoDbf, &QToolButton::clicked, this, [this] {
-        const QString name = AskReportSaveName(this, u"Файлы Dbf(*.dbf)"_s, u"dbf"_s);
+        const QString name =
+            AskReportSaveName(this, u"Файлы Dbf(*.dbf)"_s, u"dbf"_s, windowTitle());
         if (!name.isEmpty())
             ExportToDbf(name);
     });

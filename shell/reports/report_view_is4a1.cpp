@@ -126,7 +126,8 @@ void TfrmReportViewIS4A1::ExportGrid(const QString &itemName, const QString &fil
 
 void TfrmReportViewIS4A1::miGrid1Click(const QString &itemName)
 {
-    const QString name = AskReportSaveName(this, u"Файлы Excel(*.xlsx)"_s, u"xlsx"_s);
+    const QString name =
+        AskReportSaveName(this, u"Файлы Excel(*.xlsx)"_s, u"xlsx"_s, windowTitle());
     if (!name.isEmpty())
         ExportGrid(itemName, name);
 }

@@ -1,6 +1,7 @@
 #include <ui/grid/grid_excel_export.h>
 
 #include <foundation/data/sql_dataset.h>
+#include <foundation/settings/last_user_folder.h>
 #include <platform/core/exceptions.h>
 #include <tests/support/peer_tools.h>
 #include <tests/support/test_databases.h>
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -107,27 +109,36 @@ TEST_F(DocListExport, UnwritableFileIsAnErrorNamingIt)
     }
 }
 
-// The save dialog offers spreadsheet files as .xlsx and gives a name typed without an
+// The save dialog opens in the user's own folder, not where the program was started, with the
+// list's name proposed; it offers spreadsheet files as .xlsx and gives a name typed without an
 // extension that extension; cancelled, it gives nothing.
-TEST(DocListExportDialog, OffersXlsxAndAddsTheExtension)
+TEST(DocListExportDialog, OpensInTheUsersFolderWithTheListsNameAndAddsTheExtension)
 {
     const QTemporaryDir dir;
     const test::TShotFolder shots;
     QStringList filters;
+    QString startFolder;
+    QString proposed;
     test::WhenModalShown([&](QDialog *shown) {
         auto *dialog = qobject_cast<QFileDialog *>(shown);
         ASSERT_NE(dialog, nullptr);
         filters = dialog->nameFilters();
+        startFolder = dialog->directory().absolutePath();
+        proposed = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s)->text();
+        EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*shown, u"export_dialog"_s)));
         dialog->setDirectory(dir.path());
         dialog->selectFile(u"Список"_s);
-        EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*shown, u"export_dialog"_s)));
         shown->accept();
     });
-    EXPECT_EQ(AskExcelFileName(nullptr), QDir(dir.path()).filePath(u"Список.xlsx"_s));
+    EXPECT_EQ(AskExcelFileName(nullptr, u"Поручения - Архив"_s),
+              QDir(dir.path()).filePath(u"Список.xlsx"_s));
     EXPECT_EQ(filters, QStringList({u"Файлы Excel(*.xlsx)"_s, u"Все файлы (*.*)"_s}));
+    EXPECT_EQ(QDir(startFolder), QDir(LastUserFolder()));
+    EXPECT_NE(QDir(startFolder), QDir::current());
+    EXPECT_EQ(proposed, u"Поручения - Архив.xlsx"_s);
 
     test::WhenModalShown([](QDialog *shown) { shown->reject(); });
-    EXPECT_EQ(AskExcelFileName(nullptr), std::nullopt);
+    EXPECT_EQ(AskExcelFileName(nullptr, QString()), std::nullopt);
 }
 
 } // namespace

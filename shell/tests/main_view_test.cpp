@@ -10,11 +10,12 @@
 #include <shell/status_colors.h>
 
 #include <documents/manager/doc_manager.h>
-#include <foundation/widgets/data/dataset_model.h>
 #include <foundation/data/qvt_query.h>
+#include <foundation/widgets/data/dataset_model.h>
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/widget_shot.h>
 #include <ui/grid/filtered_grid.h>
+#include <ui/grid/quick_filter/flt_panel.h>
 #include <ui/tests/modal_dialog.h>
 
 #include <QApplication>
@@ -25,10 +26,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -708,6 +711,112 @@ TEST_P(MainView, EveryCategoryFiltersByAColumnOfItsOwn)
         EXPECT_EQ(sortedListed(), c.shown) << list.CurrentFilterText().toStdString();
         list.ClearFilter();
     }
+}
+
+// A quick filter typed under the orders ends with their list: the reports open with all their
+// rows and their columns as wide as without the filter, their numbers and dates whole.
+TEST_P(MainView, ColumnsKeepTheirWidthsAcrossACategorySwitchWithAQuickFilter)
+{
+    exec(u"insert into documents (doc_id, doc_num, doc_type, doc_status, keep_status, doc_date, "
+         "doc_read) values (300, 'R2612-000000123456789', 'REPORT', 'RCVD', 'WORK', "
+         "'2024-12-17 10:00:00', 'Y')"_s);
+    openView();
+    m_view->resize(1280, 800);
+    selectCategory(4);
+    const auto widths = [this] {
+        QStringList shown;
+        for (int column = 0; column < grid().ColumnCount(); ++column) {
+            const TGridColumn each = grid().Column(column);
+            if (each.Visible)
+                shown << u"%1=%2"_s.arg(each.FieldName).arg(each.Width);
+        }
+        return shown;
+    };
+    const QStringList unfiltered = widths();
+    const QStringList reports = listed();
+    selectCategory(1);
+    auto *quick = m_view->findChild<TFltPanel *>(u"FltPanel"_s);
+    ASSERT_NE(quick, nullptr);
+    quick->SetFilterValue(u"doc_num"_s, u"O1"_s);
+    ASSERT_EQ(listed(), QStringList{u"O1"_s});
+    selectCategory(4);
+    EXPECT_EQ(listed(), reports);
+    EXPECT_EQ(widths(), unfiltered);
+    expectTextsWhole();
+    for (const QLineEdit *edit : quick->findChildren<QLineEdit *>())
+        EXPECT_TRUE(edit->text().isEmpty()) << edit->text().toStdString();
+}
+
+// The windows that name the list's fields use the clerk's words: "Поиск поля..." lists and
+// finds the captions, "Все фильтры..." and the column chooser ("Выбрать поля") show captions,
+// the list's own fields (its document's id and status code, the read mark) among them.
+TEST_P(MainView, FieldFinderFiltersAndChooserSpeakInCaptions)
+{
+    openView();
+    TFiltereddxDBGrid &list = grid();
+    const test::TShotFolder shots;
+    QStringList captions;
+    for (int column = 0; column < list.ColumnCount(); ++column) {
+        const TGridColumn each = list.Column(column);
+        if (each.Visible && !each.Caption.isEmpty())
+            captions << each.Caption;
+    }
+    ASSERT_TRUE(captions.contains(u"Номер"_s));
+    const auto fieldName = [](const QString &text) {
+        return text.contains(u'_') || text == u"doc_id"_s;
+    };
+
+    // The finder: every shown column by its caption, found by a part of it; the chosen one
+    // becomes current.
+    list.setSelectionBehavior(QAbstractItemView::SelectItems);
+    test::WhenModalShown([&](QDialog *finder) {
+        auto *tree = finder->findChild<QTreeWidget *>(u"tvColumns"_s);
+        QStringList offered;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            offered << tree->topLevelItem(i)->text(0);
+        EXPECT_EQ(offered, captions);
+        finder->findChild<QLineEdit *>(u"edFinder"_s)->setText(u"ном"_s); // as typed
+        ASSERT_EQ(tree->topLevelItemCount(), 1);
+        EXPECT_EQ(tree->topLevelItem(0)->text(0), u"Номер"_s);
+        tree->setCurrentItem(tree->topLevelItem(0));
+        EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*finder, u"field_finder"_s)));
+        QTest::keyClick(tree, Qt::Key_Return);
+    });
+    list.ShowFieldFinder();
+    EXPECT_EQ(list.currentIndex().column(), logicalOf(u"doc_num"_s));
+
+    // "Все фильтры...": no label is a field's name.
+    test::WhenModalShown([&](QDialog *dialog) {
+        QStringList labels;
+        for (const QLabel *label : dialog->findChildren<QLabel *>())
+            labels << label->text();
+        for (const QString &label : labels)
+            EXPECT_FALSE(fieldName(label)) << label.toStdString();
+        for (const QString &shown :
+             {u"Номер:"_s, u"Код статуса:"_s, u"Прочитан:"_s, u"Идентификатор документа:"_s})
+            EXPECT_TRUE(labels.contains(shown)) << shown.toStdString();
+        EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*dialog, u"all_filters_columns"_s)));
+        auto *pages = dialog->findChild<QTabWidget *>(u"PageControl1"_s);
+        pages->setCurrentIndex(1); // the fields without a column
+        EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*dialog, u"all_filters_others"_s)));
+        dialog->reject();
+    });
+    list.ShowAllFilters();
+
+    // The column chooser.
+    test::WhenModalShown([&](QDialog *chooser) {
+        QStringList offered;
+        for (const QListWidget *items : chooser->findChildren<QListWidget *>()) {
+            for (int i = 0; i < items->count(); ++i)
+                offered << items->item(i)->text();
+        }
+        EXPECT_TRUE(offered.contains(u"Код статуса"_s)) << offered.join(u'|').toStdString();
+        for (const QString &each : offered)
+            EXPECT_FALSE(fieldName(each)) << each.toStdString();
+        EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(*chooser, u"column_chooser"_s)));
+        chooser->reject();
+    });
+    m_view->CustomizeColumns();
 }
 
 // A filter set by a column of one category's list ends with that list: the next category's

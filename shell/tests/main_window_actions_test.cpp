@@ -37,12 +37,14 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -657,6 +659,27 @@ TEST_P(MainWindowActions, RightsAndExchangeModeAreCheckedBeforeAnythingRuns)
         if (c.permission)
             exec(u"delete from s_perm_items where object_id = 2"_s);
     }
+}
+
+// "Загрузить" opens its file dialog where the user last chose a file, not in the folder the
+// program was started in; the folder he chooses from is the next start.
+TEST_P(MainWindowActions, LoadFromFileStartsInTheUsersLastFolder)
+{
+    std::map<QString, int> calls;
+    TfrmMain window(nullptr, std::make_unique<TCountingExchange>(calls),
+                    std::make_unique<TCountingDirectories>(calls),
+                    std::make_unique<TCountingBackgroundModes>(calls));
+    grant(u"IMPORT"_s);
+    const QTemporaryDir mine;
+    SettingsStore()->SetStr(u"LASTDIR"_s, mine.path());
+    QString started;
+    test::WhenModalShown([&started](QDialog *dialog) {
+        started = qobject_cast<QFileDialog *>(dialog)->directory().absolutePath();
+        dialog->reject();
+    });
+    action(window, u"acLoadFromFile"_s)->trigger();
+    EXPECT_EQ(QDir(started), QDir(mine.path()));
+    EXPECT_NE(QDir(started), QDir::current());
 }
 
 // A running background mode is its user's to stop, also once the right was taken away or the

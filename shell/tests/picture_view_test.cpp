@@ -8,6 +8,7 @@
 #include <tests/support/widget_shot.h>
 #include <ui/tests/modal_dialog.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -179,12 +180,16 @@ TEST_F(PictureViewTest, ATypedZoomIsAppliedAndThePresetsStay)
         presets.append(zoom.itemText(i));
     EXPECT_EQ(presets, (QStringList{u"25%"_s, u"50%"_s, u"75%"_s, u"100%"_s, u"125%"_s, u"150%"_s,
                                     u"200%"_s, u"250%"_s, u"300%"_s, u"350%"_s, u"400%"_s}));
+    // The keys go where a real key press goes: to the widget that has the focus, the box.
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    zoom.setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), &zoom);
     for (const QString &typed : {u"130"_s, u" 60 %"_s, u"150%"_s}) {
         SCOPED_TRACE(typed.toStdString());
-        zoom.lineEdit()->setFocus();
         zoom.lineEdit()->selectAll();
-        QTest::keyClicks(zoom.lineEdit(), typed);
-        QTest::keyClick(zoom.lineEdit(), Qt::Key_Return);
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QString number = typed;
         number.remove(u' ').remove(u'%');
         EXPECT_EQ(form.Frame().Zoom(), number.toDouble());

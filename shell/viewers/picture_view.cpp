@@ -238,15 +238,17 @@ TShowGraphicDocForm::TShowGraphicDocForm(QWidget *parent)
     connect(ui->ZoomToHeightButton, &QToolButton::clicked, this,
             zoomed([this] { m_frame->ZoomToHeight(); }));
     // A chosen preset is applied; a typed zoom is applied on Enter, which the box does not see,
-    // so that the list keeps its presets (and its insert policy is none besides).
+    // so that the list keeps its presets (and its insert policy is none besides). The keys
+    // reach the box, which has the focus for its line edit and hands them on by a direct call
+    // that passes no filter of the line edit's.
     connect(ui->ZoomComboBox, &QComboBox::textActivated, this,
             [this](const QString &text) { ApplyZoomText(text); });
-    ui->ZoomComboBox->lineEdit()->installEventFilter(this);
+    ui->ZoomComboBox->installEventFilter(this);
 }
 
 bool TShowGraphicDocForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui->ZoomComboBox->lineEdit() && event->type() == QEvent::KeyPress) {
+    if (watched == ui->ZoomComboBox && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             ApplyZoomText(ui->ZoomComboBox->currentText());

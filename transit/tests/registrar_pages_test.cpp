@@ -181,6 +181,12 @@ TEST_P(RegistrarPagesTest, InstructionOfVersionTwoChecksItsOwnRules)
         << description.toStdString();
     EXPECT_TRUE(description.contains(u"Код ISIN: RU0000000001"_s));
     Type(*Control<QLineEdit>(*editor, u"edQuantityBCD"_s), u"10"_s);
+    // The deal's amount is at most 9999999999999.99: a digit past either bound is not typed.
+    QLineEdit &amount = *Control<QLineEdit>(*editor, u"DBSum"_s);
+    amount.setFocus();
+    QTest::keyClicks(&amount, u"99999999999999,999"_s);
+    EXPECT_EQ(amount.text(), u"9999999999999,99"_s);
+    Type(amount, QString());
 
     const QString noBasis = u"Должно быть заполнено хотя бы одно \"Основание\""_s;
     const QString encumbered = u"Оформление в электронном виде передаточного распоряжения "

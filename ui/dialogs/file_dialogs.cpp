@@ -3,6 +3,7 @@
 #include "ui_file_dialog_panel.h"
 
 #include <foundation/core/program_dir.h>
+#include <foundation/settings/last_user_folder.h>
 #include <foundation/system/file_utils.h>
 
 #include <QComboBox>
@@ -22,6 +23,8 @@ TabFileDialog::TabFileDialog(QWidget *parent, AcceptMode mode)
     // Only Qt's own dialog has a layout the panel can join.
     setOption(DontUseNativeDialog);
     setAcceptMode(mode);
+    // Where the user last chose a file, not the folder the program was started in.
+    setDirectory(LastUserFolder());
     m_panel = new QWidget(this);
     ui->setupUi(m_panel);
     m_panel->hide();

@@ -14,10 +14,11 @@ namespace tarn {
 enum class TCodePage { cpDOS = 0, cpWindows = 1 };
 
 // An open or save file dialog that can also ask for the file's code page and show one extra
-// check box. Both sit on the panel "aPanel" below the dialog's standard controls; the panel is
-// part of the dialog only while the code page or the check box is shown, otherwise the dialog
-// is the plain file dialog. Always Qt's own dialog (never the desktop's), because a desktop
-// dialog cannot hold the panel. Owned by its caller; GUI thread only.
+// check box. It starts in the user's last folder (LastUserFolder), unless the caller sets one. Both
+// sit on the panel "aPanel" below the dialog's standard controls; the panel is part of the dialog
+// only while the code page or the check box is shown, otherwise the dialog is the plain file
+// dialog. Always Qt's own dialog (never the desktop's), because a desktop dialog cannot hold the
+// panel. Owned by its caller; GUI thread only.
 class TabFileDialog : public QFileDialog
 {
     Q_OBJECT

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+#include <algorithm>
+
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
@@ -148,6 +150,12 @@ void TDBBCDStringEdit::ShowField(const TField *field)
 {
     // A number kept as text must not take anything but a number.
     const bool textField = field && IsTextType(field->DataType());
+    // A number the column cannot hold is refused here, in words, never rounded to the column's
+    // decimals on the way in nor refused by the server as an overflow.
+    if (field && field->DataType() == TFieldType::BCD && field->Precision() > 0) {
+        SetPrecision(std::min(Precision(), field->Precision() - field->Scale()));
+        SetScale(std::min(Scale(), field->Scale()));
+    }
     setValidChars(textField
                       ? u"-0123456789"_s + (Scale() > 0 ? QString(bcdEditSeparator()) : QString())
                       : QString());

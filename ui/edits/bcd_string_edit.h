@@ -26,6 +26,11 @@ public:
     void SetPrecision(int precision) { m_precision = precision; }
     int Scale() const { return m_scale; }
     void SetScale(int scale) { m_scale = scale; }
+    void SetBounds(int precision, int scale)
+    {
+        m_precision = precision;
+        m_scale = scale;
+    }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -349,7 +349,7 @@ void TFiltereddxDBGrid::applySort()
         applyColumns();
 }
 
-QString TFiltereddxDBGrid::columnCaption(int logical) const
+QString TFiltereddxDBGrid::ModelColumnCaption(int logical) const
 {
     const int column = columnOfLogical(logical);
     return column < 0 ? QString() : m_columns[size_t(column)].Caption;

@@ -88,6 +88,8 @@ public:
     int ModelColumnOf(int index) const;
     // The caption of the first column of fieldName (exact name); empty when none.
     QString GetColumnCaption(const QString &fieldName) const;
+    // The caption of the column the model's column logical shows; empty when none.
+    QString ModelColumnCaption(int logical) const;
 
     // Properties.
     bool AllowFilter = true;
@@ -186,7 +188,6 @@ private:
     QString layoutSection() const;
     int columnOfLogical(int logical) const;
     bool columnFiltered(int logical) const;
-    QString columnCaption(int logical) const;
     bool columnGreyed(int logical) const;
     QIcon columnGlyph(int logical) const;
     QString cellTip(const QModelIndex &index) const;

@@ -2,6 +2,7 @@
 
 #include "grid_export.h"
 
+#include <foundation/system/file_utils.h>
 #include <ui/dialogs/file_dialogs.h>
 
 namespace tarn {
@@ -27,11 +28,13 @@ void ExportGridToExcel(const TFiltereddxDBGrid &grid, const QString &fileName, c
 
 // The file is Office Open XML: offered and named ".xlsx", because such a file under an ".xls"
 // name makes spreadsheet programs warn that its content does not match its name.
-std::optional<QString> AskExcelFileName(QWidget *parent)
+std::optional<QString> AskExcelFileName(QWidget *parent, const QString &proposedName)
 {
     TabSaveDialog dialog(parent);
     dialog.setNameFilters({u"Файлы Excel(*.xlsx)"_s, u"Все файлы (*.*)"_s});
     dialog.setDefaultSuffix(u"xlsx"_s);
+    if (const QString name = FileNameOfTitle(proposedName); !name.isEmpty())
+        dialog.selectFile(name + u".xlsx"_s);
     if (!dialog.Execute())
         return std::nullopt;
     return dialog.FileName();

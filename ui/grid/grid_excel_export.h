@@ -34,8 +34,9 @@ void ExportGridToExcel(const TFiltereddxDBGrid &grid, const QString &fileName,
                        const QString &title);
 
 // The save dialog of the export buttons: spreadsheet files (*.xlsx) or all files, ".xlsx" added
-// to a name typed without an extension, a question before replacing a file. The chosen file, or
-// nullopt when the user cancelled. Modal; GUI thread.
-std::optional<QString> AskExcelFileName(QWidget *parent);
+// to a name typed without an extension, a question before replacing a file; proposedName (the
+// list's title, made a plain file name) offered. The chosen file, or nullopt when the user
+// cancelled. Modal; GUI thread.
+std::optional<QString> AskExcelFileName(QWidget *parent, const QString &proposedName);
 
 } // namespace tarn

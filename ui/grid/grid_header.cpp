@@ -18,7 +18,7 @@ TGridHeader::TGridHeader(TFiltereddxDBGrid *grid)
 void TGridHeader::initStyleOptionForIndex(QStyleOptionHeader *option, int logicalIndex) const
 {
     QHeaderView::initStyleOptionForIndex(option, logicalIndex);
-    option->text = m_grid->columnCaption(logicalIndex);
+    option->text = m_grid->ModelColumnCaption(logicalIndex);
     option->icon = m_grid->columnGlyph(logicalIndex);
     QColor text = palette().color(QPalette::WindowText);
     if (m_grid->columnFiltered(logicalIndex))
@@ -32,7 +32,7 @@ void TGridHeader::initStyleOptionForIndex(QStyleOptionHeader *option, int logica
 QSize TGridHeader::sectionSizeFromContents(int logicalIndex) const
 {
     QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
-    const QString caption = m_grid->columnCaption(logicalIndex);
+    const QString caption = m_grid->ModelColumnCaption(logicalIndex);
     const int width = fontMetrics().horizontalAdvance(caption) +
                       2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) +
                       style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, this);

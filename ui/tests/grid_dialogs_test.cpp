@@ -134,7 +134,8 @@ TEST_F(GridDialogs, AllFiltersAppliesKeepsAfterCancelAndParsesWithoutApplying)
     EXPECT_EQ(m_grid->FieldExpression(u"qty"_s), u">10"_s);
 }
 
-// Fields the grid shows no column for are on the second page under their names. That page is
+// Fields the grid shows no column for are on the second page under their labels (a field the
+// form gave none under its name). That page is
 // laid out only when it is first shown, after the dialog has its size: its edits fill the pane
 // then, as those of the first page do.
 TEST_F(GridDialogs, SecondPageEditsFillTheirPaneWhenThePageIsShown)
@@ -155,7 +156,7 @@ TEST_F(GridDialogs, SecondPageEditsFillTheirPaneWhenThePageIsShown)
         QStringList captions;
         for (const QLabel *label : labels->findChildren<QLabel *>())
             captions.append(label->text());
-        EXPECT_EQ(captions, (QStringList{u"id:"_s, u"qty:"_s}));
+        EXPECT_EQ(captions, (QStringList{u"id:"_s, u"Количество:"_s}));
         const QList<QLineEdit *> edits = pane->findChildren<QLineEdit *>();
         EXPECT_EQ(edits.size(), 2);
         EXPECT_EQ(labels->width(), 157);

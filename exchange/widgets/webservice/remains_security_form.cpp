@@ -203,7 +203,7 @@ void TfRemainsSecurity::btClearClick()
 
 void TfRemainsSecurity::btGotoExcelClick()
 {
-    if (const std::optional<QString> file = AskExcelFileName(this))
+    if (const std::optional<QString> file = AskExcelFileName(this, windowTitle()))
         ExportTo(*file);
 }
 

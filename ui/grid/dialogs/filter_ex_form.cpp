@@ -27,6 +27,8 @@ using namespace Qt::Literals::StringLiterals;
 static constexpr int filterExRowStep = 26;
 static constexpr int filterExEditWidth = 280;
 static constexpr int filterExLabelsWidth = 157;
+// A caption wider than the labels' pane widens it, up to this.
+static constexpr int filterExWidestLabels = 240;
 
 TFilterExForm::TFilterExForm(TFiltereddxDBGrid *grid, QWidget *parent)
     : TfrmBaseDialog(parent)
@@ -90,8 +92,16 @@ void TFilterExForm::BuildEdits()
         const QString caption = m_grid->GetColumnCaption(name);
         if (!caption.isEmpty())
             addRow(ui->pnLabels1, ui->pnEdits1, shownRows++, 10, caption, line);
-        else
-            addRow(ui->pnLabels2, ui->pnEdits2, otherRows++, 5, name, line);
+        else // the field's label: its name unless the form gave it words
+            addRow(ui->pnLabels2, ui->pnEdits2, otherRows++, 5,
+                   field->DisplayLabel.isEmpty() ? name : field->DisplayLabel, line);
+    }
+    // A caption is read whole, however the splitter is moved.
+    for (QWidget *labels : {ui->pnLabels1, ui->pnLabels2}) {
+        int widest = 0;
+        for (const QLabel *label : labels->findChildren<QLabel *>())
+            widest = qMax(widest, label->x() + label->sizeHint().width() + 8);
+        labels->setMinimumWidth(qMin(widest, filterExWidestLabels));
     }
     ui->Splitter1->setMinimumHeight(filterExRowStep * shownRows + 10);
     ui->Splitter2->setMinimumHeight(filterExRowStep * otherRows + 10);

@@ -2,12 +2,14 @@
 
 #include "ui_find_field_form.h"
 
+#include <ui/grid/filtered_grid.h>
+
 #include <QHeaderView>
 #include <QKeyEvent>
 
 namespace tarn {
 
-TfrmFindField::TfrmFindField(QTableView *grid, QWidget *parent)
+TfrmFindField::TfrmFindField(TFiltereddxDBGrid *grid, QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::TfrmFindField>())
     , m_grid(grid)
@@ -35,8 +37,8 @@ void TfrmFindField::FillTree()
             const int logical = header->logicalIndex(visual);
             if (header->isSectionHidden(logical))
                 continue;
-            const QString caption = m_grid->model()->headerData(logical, Qt::Horizontal).toString();
-            if (!search.isEmpty() && !caption.toUpper().contains(search))
+            const QString caption = m_grid->ModelColumnCaption(logical);
+            if (caption.isEmpty() || (!search.isEmpty() && !caption.toUpper().contains(search)))
                 continue;
             auto *item = new QTreeWidgetItem(tree, {caption});
             item->setData(0, Qt::UserRole, logical);
@@ -78,7 +80,7 @@ void TfrmFindField::showEvent(QShowEvent *event)
     ui->edFinder->setFocus(Qt::OtherFocusReason);
 }
 
-void ShowColumnFinder(QTableView *grid)
+void ShowColumnFinder(TFiltereddxDBGrid *grid)
 {
     TfrmFindField finder(grid, grid ? grid->window() : nullptr);
     finder.exec();

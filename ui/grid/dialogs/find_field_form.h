@@ -2,7 +2,6 @@
 
 #include <QDialog>
 #include <QPointer>
-#include <QTableView>
 
 #include <memory>
 
@@ -14,17 +13,20 @@ class TfrmFindField;
 
 namespace tarn {
 
-// The column finder of the data grid: lists the visible columns whose caption holds the text
-// typed at the top (any letter case) and brings the chosen one into view. The grid has one
-// band and shows no band captions, so the columns stand at the top level. The grid is not
-// owned. Modal; owned by its caller; GUI thread only.
+class TFiltereddxDBGrid;
+
+// The column finder of the data grid: lists the visible columns under their captions, as the
+// grid's header shows them, those whose caption holds the text typed at the top (any letter
+// case), and brings the chosen one into view. The grid has one band and shows no band
+// captions, so the columns stand at the top level; a column without a caption (a picture's)
+// is not listed. The grid is not owned. Modal; owned by its caller; GUI thread only.
 class TfrmFindField final : public QDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TfrmFindField)
 
 public:
-    explicit TfrmFindField(QTableView *grid, QWidget *parent = nullptr);
+    explicit TfrmFindField(TFiltereddxDBGrid *grid, QWidget *parent = nullptr);
     ~TfrmFindField() override;
 
 protected:
@@ -38,10 +40,10 @@ private:
     void ChooseColumn();
 
     std::unique_ptr<Ui::TfrmFindField> ui;
-    QPointer<QTableView> m_grid; // not owned
+    QPointer<TFiltereddxDBGrid> m_grid; // not owned
 };
 
 // Shows the column finder of grid modally.
-void ShowColumnFinder(QTableView *grid);
+void ShowColumnFinder(TFiltereddxDBGrid *grid);
 
 } // namespace tarn
