@@ -7,8 +7,8 @@
 #include <foundation/db/db_connection.h>
 #include <foundation/db/statement.h>
 #include <foundation/dm/data_module.h>
-#include <foundation/dm/transaction.h>
 #include <foundation/dm/sql_dialect.h>
+#include <foundation/dm/transaction.h>
 #include <platform/core/exceptions.h>
 
 #include <QDir>

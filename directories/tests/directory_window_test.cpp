@@ -325,8 +325,7 @@ TEST_P(DirectoryWindow, ASaveCutByTheServerStoresNothingAndTheNextSaveStoresTheB
             auto *add = window.findChild<QToolButton *>(u"btAdd"_s);
             for (int i = 0; i < 3; ++i)
                 window.btAddClick(add);
-            ASSERT_EQ(test::CutSessionAt(DU()->Connection(), u"insert on persons"_s, 2),
-                      QString());
+            ASSERT_EQ(test::CutSessionAt(DU()->Connection(), u"insert on persons"_s, 2), QString());
             try {
                 window.SaveChanges();
             } catch (const EDatabaseError &e) {

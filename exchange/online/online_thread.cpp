@@ -104,8 +104,7 @@ bool TOnlineThread::turnOrLoss(std::unique_ptr<TLock> &lock)
         if (!IsLostConnection(e))
             throw;
         WriteLog(u"online: end turn: "_s + QString::fromUtf8(e.what()));
-        m_events.DoError(u"TOnlineThread"_s, QString::fromUtf8(e.what()),
-                         kExchangeConnectionLost);
+        m_events.DoError(u"TOnlineThread"_s, QString::fromUtf8(e.what()), kExchangeConnectionLost);
     }
     return true;
 }

@@ -5,8 +5,8 @@
 #include <foundation/db/db_connection.h>
 #include <foundation/db/statement.h>
 #include <foundation/dm/sqlite_handle.h>
-#include <platform/core/exceptions.h>
 #include <foundation/log/tarn_log.h>
+#include <platform/core/exceptions.h>
 
 #include <QSqlQuery>
 

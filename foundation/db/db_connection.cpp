@@ -237,9 +237,8 @@ bool TDbConnection::InTransactionBlock(std::source_location where)
     const bool foreign = driverInTransaction();
     if (foreign && !m_foreignBlock)
         WriteLog(u"Программная ошибка: транзакция начата в обход объекта соединения «%1» "
-                 u"(%2:%3); она считается открытой"_s.arg(m_name,
-                                                          QString::fromUtf8(where.file_name()),
-                                                          QString::number(where.line())));
+                 u"(%2:%3); она считается открытой"_s.arg(
+                     m_name, QString::fromUtf8(where.file_name()), QString::number(where.line())));
     m_foreignBlock = foreign;
     return foreign;
 }
@@ -260,7 +259,7 @@ static TRoundTrip askWithin(PGconn *connection, std::chrono::milliseconds limit)
             PGresult *result = PQgetResult(connection);
             if (!result)
                 return PQstatus(connection) == CONNECTION_BAD ? TRoundTrip::Broken
-                                                               : TRoundTrip::Answered;
+                                                              : TRoundTrip::Answered;
             PQclear(result);
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -289,8 +288,8 @@ bool TDbConnection::answersRoundTrip()
     case TRoundTrip::Silent:
         break;
     }
-    WriteLog(u"Сервер не ответил соединению «%1» за %2 мс"_s.arg(m_name).arg(
-        AnswerTimeout().count()));
+    WriteLog(
+        u"Сервер не ответил соединению «%1» за %2 мс"_s.arg(m_name).arg(AnswerTimeout().count()));
     // Its statement is still outstanding: the connection is of no more use.
     Database().close();
     awaitServer();
@@ -337,8 +336,8 @@ void TDbConnection::awaitServer()
         return;
     const QSqlDatabase db = Database();
     m_probe = std::make_unique<TServerProbe>(db.hostName(), db.port());
-    WriteLog(u"Соединение «%1»: сервер не слышен, соединение будет открыто, когда он ответит"_s
-                 .arg(m_name));
+    WriteLog(u"Соединение «%1»: сервер не слышен, соединение будет открыто, когда он ответит"_s.arg(
+        m_name));
 }
 
 void TDbConnection::reopen()

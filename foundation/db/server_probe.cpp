@@ -50,8 +50,7 @@ TServerProbe::TServerProbe(const QString &host, int port)
                 state->answered = true;
                 return;
             }
-            if (state->wake.wait_for(lock, std::chrono::seconds(1),
-                                     [&] { return state->stopped; }))
+            if (state->wake.wait_for(lock, std::chrono::seconds(1), [&] { return state->stopped; }))
                 return;
         }
     }).detach();

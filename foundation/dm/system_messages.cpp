@@ -3,9 +3,9 @@
 #include "data_module.h"
 #include "transaction.h"
 
+#include <foundation/db/statement.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/settings/param_store.h>
-#include <foundation/db/statement.h>
 #include <platform/core/exceptions.h>
 
 #include <QDateTime>

@@ -487,8 +487,7 @@ static void PrintTo(const TWatchedNetwork &w, std::ostream *out)
     *out << "keepalive " << w.keepAlive << " idle " << w.idle << " interval " << w.interval
          << " count " << w.count << " user timeout " << w.userTimeoutMs << " ms; server idle "
          << w.serverIdle.toStdString() << " interval " << w.serverInterval.toStdString()
-         << " count " << w.serverCount.toStdString() << " check "
-         << w.serverCheck.toStdString();
+         << " count " << w.serverCount.toStdString() << " check " << w.serverCheck.toStdString();
 }
 
 static TWatchedNetwork loginWatchedNetwork(const QString &connectionName)

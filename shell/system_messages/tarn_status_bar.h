@@ -19,8 +19,8 @@ namespace tarn {
 // longer than the bounded round trip it asks of the server first. A lost connection to the
 // server is said in the mode panel ("Нет соединения с сервером базы данных") and the tick opens
 // the connection again, quietly, once the server is back (behind a silent network, once a probe
-// off the window's thread heard it); any other failure of a tick goes to the program log. Made by the main window, which owns it (parent); the bar is
-// not owned. GUI thread, main connection.
+// off the window's thread heard it); any other failure of a tick goes to the program log. Made by
+// the main window, which owns it (parent); the bar is not owned. GUI thread, main connection.
 class TTarnStatusBar final : public QObject
 {
     Q_OBJECT

@@ -134,7 +134,8 @@ void TTcpRelay::run()
                 ::close(pair.server);
                 pair.server = -1;
             }
-            if ((client.revents & (POLLIN | POLLHUP | POLLERR)) && !relayMove(client.fd, pair.server))
+            if ((client.revents & (POLLIN | POLLHUP | POLLERR)) &&
+                !relayMove(client.fd, pair.server))
                 closePair(pair);
             else if (pair.client >= 0 && pair.server >= 0 &&
                      (server.revents & (POLLIN | POLLHUP | POLLERR)) &&

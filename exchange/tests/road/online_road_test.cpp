@@ -20,8 +20,8 @@
 #include <foundation/settings/param_store.h>
 #include <shell/background_modes.h>
 #include <shell/main_window.h>
-#include <tests/support/test_databases.h>
 #include <tests/support/soap_peer.h>
+#include <tests/support/test_databases.h>
 
 #include <QAction>
 #include <QDir>
@@ -167,11 +167,15 @@ TEST_P(OnlineRoadTest, ATurnCutByTheServerEndsAloneAndTheNextTurnSends)
             return;
         ExecSQLFmt(u"update documents set keep_status = 'WORK' where doc_id = :id"_s,
                    {{u"id"_s, waiting}});
+        TTransactionScope cut;
+        const auto touch = [waiting] {
+            ExecSQLFmt(u"update documents set doc_num = doc_num where doc_id = :id"_s,
+                       {{u"id"_s, waiting}});
+        };
+        touch();
         if (const QString error = EndEverySession(DU()->Connection()); !error.isEmpty())
             throw Exception(error);
-        TTransactionScope cut;
-        ExecSQLFmt(u"update documents set doc_num = doc_num where doc_id = :id"_s,
-                   {{u"id"_s, waiting}});
+        touch();
         cut.Commit();
     };
     QAction *toggle = m_window->findChild<QAction *>(u"acStartStopOnlineMode"_s);
