@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QVariant>
 
+#include <cerrno>
 #include <utility>
 
 #include <libpq-fe.h>

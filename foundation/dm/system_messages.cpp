@@ -153,8 +153,15 @@ void AddSystemMessage(const QString &text, SystemMessageKind kind, int userId,
             WriteLog(u"Системное сообщение будет записано, когда соединение с сервером "
                      u"восстановится: "_s +
                      text);
+            // However long the server stays away, what waits stays small: the oldest go.
+            static constexpr size_t kMaxPending = 1000;
             TPendingSystemMessages &pending = smPending();
             const QMutexLocker lock(&pending.lock);
+            if (pending.rows.size() >= kMaxPending) {
+                WriteLog(
+                    u"Системное сообщение не записано: ждущих записи больше %1"_s.arg(kMaxPending));
+                pending.rows.erase(pending.rows.begin());
+            }
             pending.rows.push_back(std::move(row));
         }
     } catch (const Exception &e) {

@@ -21,8 +21,8 @@ QString SystemMessageStoredText(const QString &text);
 // failure (no data module, a closed connection, a database error) is written to the program log
 // and nothing else happens, except that a message the server could not take because the
 // connection to it was lost waits, with its time, until a connection to the same database is
-// opened again (WritePendingSystemMessages). Inside an open transaction the insert runs under a
-// savepoint, so its failure leaves the transaction usable.
+// opened again (WritePendingSystemMessages; the 1,000 latest wait). Inside an open transaction the
+// insert runs under a savepoint, so its failure leaves the transaction usable.
 void AddSystemMessage(const QString &text, SystemMessageKind kind, int userId = -1,
                       const QString &computerName = {}) noexcept;
 
