@@ -5,6 +5,7 @@
 
 #include <foundation/data/column_info.h>
 #include <foundation/data/db_kind.h>
+#include <foundation/db/db_connection.h>
 #include <foundation/db/statement.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/sql_dialect.h>
@@ -79,21 +80,41 @@ static void execSchemaStatement(QSqlDatabase &db, const QString &statement, cons
     }
 }
 
+// The failure that stopped the schema is the one to tell.
+static void rollbackSchemaQuietly(TDbConnection &connection) noexcept
+{
+    try {
+        connection.RollbackTransaction();
+    } catch (...) {
+    }
+}
+
 void CreateSchema(QSqlDatabase &db, const QList<TSchemaScript> &scripts)
 {
-    if (!db.transaction())
-        throw Exception(u"Ошибка при создании схемы базы данных: %1"_s.arg(db.lastError().text()));
+    const auto failed = [](const Exception &e) {
+        return Exception(u"Ошибка при создании схемы базы данных: %1"_s.arg(e.Message()));
+    };
+    TDbConnection &connection = *TDbConnection::ForConnection(db.connectionName());
+    try {
+        connection.BeginTransaction();
+    } catch (const EDatabaseError &e) {
+        throw failed(e);
+    }
     try {
         for (const TSchemaScript &script : scripts) {
             for (const QString &statement : SplitSqlScript(script.sql))
                 execSchemaStatement(db, statement, script.fileName);
         }
     } catch (...) {
-        db.rollback();
+        rollbackSchemaQuietly(connection);
         throw;
     }
-    if (!db.commit())
-        throw Exception(u"Ошибка при создании схемы базы данных: %1"_s.arg(db.lastError().text()));
+    try {
+        connection.CommitTransaction();
+    } catch (const EDatabaseError &e) {
+        rollbackSchemaQuietly(connection);
+        throw failed(e);
+    }
 }
 
 void CreateSqliteSchema(QSqlDatabase &db)

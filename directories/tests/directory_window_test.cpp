@@ -6,6 +6,7 @@
 #include <documents/tests/doc_test_database.h>
 #include <foundation/data/dataset.h>
 #include <foundation/data/field.h>
+#include <foundation/dm/data_module.h>
 #include <foundation/dm/locks.h>
 #include <foundation/services/directory_types.h>
 #include <foundation/settings/window_position_store.h>
@@ -27,6 +28,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -288,6 +291,58 @@ TEST_P(DirectoryWindow, ViewRowsAreWrittenIntoPersons)
               QStringList{u"Y/QVT/Новый"_s});
     EXPECT_EQ(column(u"select rts_code from persons where person_code = 'D1'"_s),
               QStringList{u"RTS-1"_s});
+}
+
+// The server ends the session while the window's batch is saved, at the second of its three new
+// rows (a restart would meet it there): nothing of the batch is stored, the save fails as a lost
+// connection, the window keeps its three rows pending, and its next save stores them all.
+TEST_P(DirectoryWindow, ASaveCutByTheServerStoresNothingAndTheNextSaveStoresTheBatch)
+{
+    if (!m_db->isPostgres())
+        GTEST_SKIP() << "the file database has no server to lose";
+    int added = 0;
+    editorScript().Execute = [&added](TDataSet &row, QLineEdit &) {
+        ++added;
+        setFields(row, {{u"PERSON_CODE"_s, u"NEW%1"_s.arg(added)},
+                        {u"SHORT_NAME"_s, u"Новый %1"_s.arg(added)}});
+        return true;
+    };
+    // What was committed, seen from a session the cut does not touch.
+    const QString observerName = u"directory-observer"_s;
+    {
+        QSqlDatabase observer = QSqlDatabase::cloneDatabase(m_db->db(), observerName);
+        ASSERT_TRUE(observer.open());
+    }
+    const auto storedNew = [&observerName] {
+        return test::QueryValue(QSqlDatabase::database(observerName, false),
+                                u"select count(*) from persons where person_code like 'NEW%'"_s)
+            .toInt();
+    };
+    std::optional<EDatabaseError> cut;
+    withWindow(
+        dtDeponents,
+        [&](TfrmDirectory &window) {
+            auto *add = window.findChild<QToolButton *>(u"btAdd"_s);
+            for (int i = 0; i < 3; ++i)
+                window.btAddClick(add);
+            ASSERT_EQ(test::CutSessionAt(DU()->Connection(), u"insert on persons"_s, 2), QString());
+            try {
+                window.SaveChanges();
+            } catch (const EDatabaseError &e) {
+                cut = e;
+            }
+            EXPECT_EQ(storedNew(), 0);
+            EXPECT_TRUE(window.IsModified());
+            EXPECT_EQ(window.GetDataSet()->ChangeCount(), 3);
+            window.SaveChanges();
+            EXPECT_EQ(storedNew(), 3);
+        },
+        QDialog::Accepted);
+    ASSERT_TRUE(cut) << "the cut save reported nothing";
+    EXPECT_TRUE(cut->ConnectionLost()) << cut->Message().toStdString();
+    EXPECT_EQ(storedNew(), 3);
+    QSqlDatabase::database(observerName, false).close();
+    QSqlDatabase::removeDatabase(observerName);
 }
 
 // Deleting an entrustor only takes the person off the list.

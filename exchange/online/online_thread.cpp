@@ -74,20 +74,39 @@ void TOnlineThread::run()
     try {
         const TWorkerDataModule dataModule(m_source);
         // The same kind in both background modes: one workstation runs one of them at a time.
+        // Taken at the first turn that reaches the server.
         std::unique_ptr<TLock> lock;
-        AcquireLock(lock, TLockType::ONLINE);
         while (!Terminated()) {
-            if (const QString reason = turnStopReason(); !reason.isEmpty()) {
-                WriteLog(u"online: "_s + reason);
-                AddSystemMessage(reason, SystemMessageKind::Warning);
+            if (!turnOrLoss(lock))
                 break;
-            }
-            turn();
+            waitInterval();
         }
     } catch (const std::exception &e) {
         m_events.DoError(u"TOnlineThread"_s, QString::fromUtf8(e.what()),
                          ExchangeErrorCode(std::current_exception()));
     }
+}
+
+bool TOnlineThread::turnOrLoss(std::unique_ptr<TLock> &lock)
+{
+    try {
+        if (!lock)
+            AcquireLock(lock, TLockType::ONLINE);
+        if (const QString reason = turnStopReason(); !reason.isEmpty()) {
+            WriteLog(u"online: "_s + reason);
+            AddSystemMessage(reason, SystemMessageKind::Warning);
+            return false;
+        }
+        turn();
+    } catch (const std::exception &e) {
+        // The server dropped the thread's connection in the middle of the turn: the turn ends
+        // here, and the next one opens the connection again. Anything else ends the mode.
+        if (!IsLostConnection(e))
+            throw;
+        WriteLog(u"online: end turn: "_s + QString::fromUtf8(e.what()));
+        m_events.DoError(u"TOnlineThread"_s, QString::fromUtf8(e.what()), kExchangeConnectionLost);
+    }
+    return true;
 }
 
 QString TOnlineThread::turnStopReason()
@@ -120,7 +139,6 @@ void TOnlineThread::turn()
         m_sender->Execute();
     requestStep();
     WriteLog(u"online: end turn"_s);
-    waitInterval();
 }
 
 void TOnlineThread::requestStep()

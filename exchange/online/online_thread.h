@@ -13,6 +13,8 @@
 
 namespace tarn {
 
+class TLock;
+
 // When the background mode asks for the state of accepted orders, in Moscow wall time: the
 // first turn of a day after 09:00 asks, later turns at most every 15 minutes, nothing from
 // 23:00 to 09:00.
@@ -32,7 +34,9 @@ private:
 // sends and asks for the state of accepted orders, then waits the interval, until told to
 // stop. It works on a data module and connection of its own and holds the lock ONLINE while it
 // runs; it reports through its events (handed to the GUI thread's waiter) and through those of
-// its exchangers. Made, started, stopped and freed on the GUI thread.
+// its exchangers. A turn the server's loss cuts short ends alone: the mode goes on at the next
+// interval, taking its lock then if the loss came before it. Made, started, stopped and freed
+// on the GUI thread.
 class TOnlineThread final : public QThread
 {
     Q_OBJECT
@@ -71,6 +75,10 @@ protected:
     void run() override;
 
 private:
+    // One turn, the lock taken first when it is not held yet; false when the turn check stops
+    // the mode. A loss of the connection ends the turn alone (reported as such); any other
+    // failure is thrown and ends the mode.
+    bool turnOrLoss(std::unique_ptr<TLock> &lock);
     // The turn check's reason; a check that met a connection the server dropped gives none.
     QString turnStopReason();
     void turn();

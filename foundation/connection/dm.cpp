@@ -8,7 +8,9 @@
 #include <foundation/cmdline/command_line.h>
 #include <foundation/core/program_dir.h>
 #include <foundation/data/db_kind.h>
+#include <foundation/db/db_connection.h>
 #include <foundation/db/pg_connection_params.h>
+#include <foundation/db/server_liveness.h>
 #include <foundation/db/statement.h>
 #include <foundation/db/udl_file.h>
 #include <foundation/dm/connection_registry.h>
@@ -82,6 +84,15 @@ static bool dmIsLoginRefusal(const QString &driverText)
             return true;
     }
     return false;
+}
+
+// The driver's reason, in words where it has none of its own: the client library says only
+// "timeout expired" when the server did not answer within the connect time-out.
+static QString dmOpenFailureText(const QString &driverText, int connectTimeout)
+{
+    if (driverText.contains(u"timeout expired"_s, Qt::CaseInsensitive))
+        return u"Сервер базы данных не ответил за %1 с."_s.arg(connectTimeout);
+    return driverText;
 }
 
 static QString dmShareModeText(int mode)
@@ -169,8 +180,25 @@ static void dmLogoutQuietly() noexcept
     }
 }
 
+// The end never waits long for the server: the main connection is asked a round trip, bounded,
+// before its last statements; a server that does not answer gets none of them (each fails at
+// once), and what they would have tidied is left to the server's own keep-alives and to the
+// next login.
+static void dmAskServerQuietly() noexcept
+{
+    try {
+        if (QSqlDatabase::contains(TDm::PriorConnectionName()))
+            ConnectionRegistry().Of(TDm::PriorConnectionName())->BeforeWork(true);
+    } catch (const Exception &e) {
+        dmLogQuietly(u"Сервер не ответил при завершении: "_s + e.Message());
+    } catch (...) {
+        dmLogQuietly(u"Сервер не ответил при завершении"_s);
+    }
+}
+
 TDm::~TDm()
 {
+    dmAskServerQuietly();
     dmLogoutQuietly();
     try {
         FreeCounterList();
@@ -332,14 +360,18 @@ bool TDm::openServerDatabase(const QString &connectionName, bool askLogin)
     }
     QSqlDatabase db = dmConnection(connectionName, u"QPSQL"_s);
     ApplyPgConnectionParams(db, params);
-    // A server that takes the connection and never answers would otherwise hold the program
-    // with no window for ever.
-    db.setConnectOptions(u"connect_timeout="_s + QString::number(settings.ConnectTimeout()));
+    // A server that takes the connection and never answers, or a network that went silent,
+    // would otherwise hold the program without a word for as long as it lasts: every wait on
+    // the server has a bound, and the server watches its end of the session as well.
+    const TServerLiveness liveness = settings.ServerLiveness();
+    db.setConnectOptions(ServerConnectOptions(liveness));
+    TDbConnection::SetAnswerTimeout(std::chrono::seconds(liveness.AnswerTimeout));
     try {
         dmOpen(db, 0);
     } catch (const EDatabaseError &e) {
         LogWarningMsg((dmIsLoginRefusal(e.Message()) ? dmNoRightsText() : dmNoAccessText()) +
-                      u"База данных "_s + server + u".\r"_s + e.Message());
+                      u"База данных "_s + server + u".\r"_s +
+                      dmOpenFailureText(e.Message(), liveness.ConnectTimeout));
         return false;
     }
     return true;

@@ -190,7 +190,9 @@ public:
     // maxErrors >= 0 more than maxErrors failures stop the run (-1: never), keeping the rows
     // written before. Returns the number of failures. With kinds, only the changes of those
     // kinds are written (deletions of details before their masters). A failure to open or
-    // commit the unit throws EDatabaseError, every change then still pending.
+    // commit the unit throws EDatabaseError, and so does a change that met a lost connection
+    // (never handed to OnReconcileError): nothing of the unit is kept and every change is then
+    // still pending.
     int ApplyUpdates(int maxErrors = -1, std::initializer_list<TUpdateStatus> kinds = {});
     std::function<TReconcileAction(TDataSet &, const Exception &, const TRowChange &)>
         OnReconcileError;

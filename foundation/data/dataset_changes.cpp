@@ -113,6 +113,11 @@ int TDataSet::writeChanges(int maxErrors, std::initializer_list<TUpdateStatus> k
         try {
             WriteChange(change);
         } catch (const Exception &e) {
+            // A lost connection took the whole unit with it: no row of it may be kept or
+            // written again on another session, and the caller learns it as it is.
+            if (const auto *database = dynamic_cast<const EDatabaseError *>(&e);
+                database && database->ConnectionLost())
+                throw;
             if (tolerant)
                 scope.EndRow(false);
             ++errors;

@@ -2,12 +2,12 @@
 
 #include "db_kind.h"
 
+#include <foundation/db/db_connection.h>
 #include <foundation/db/statement.h>
 #include <foundation/dm/sqlite_handle.h>
-#include <platform/core/exceptions.h>
 #include <foundation/log/tarn_log.h>
+#include <platform/core/exceptions.h>
 
-#include <QSqlError>
 #include <QSqlQuery>
 
 #include <sqlite3.h>
@@ -24,26 +24,19 @@ static constexpr QStringView kRowStatements[] = {u"savepoint tarn_apply_row",
                                                  u"release savepoint tarn_apply_row",
                                                  u"rollback to savepoint tarn_apply_row"};
 enum { kRowSavepoint, kRowRelease, kRowRollback };
-// The server's answer to a savepoint outside a transaction block.
-static constexpr char16_t kNoActiveTransaction[] = u"25P01";
-
 TSqlWriteScope::TSqlWriteScope(const QSqlDatabase &db)
-    : m_db(db), m_prepareRows(DbKindOf(db) == TDBKind::SQLite)
+    : m_db(db)
+    , m_connection(TDbConnection::ForConnection(db.connectionName()))
+    , m_prepareRows(DbKindOf(db) == TDBKind::SQLite)
 {
-    // SQLite begins a transaction with a savepoint when none is open, and releasing it commits.
-    // The server refuses a savepoint outside a transaction block (harmless there: nothing is
-    // open to spoil), and then the unit is a transaction of its own.
-    try {
-        run(kApplySavepoint);
+    // The unit's transaction is the connection's like any other: a loss inside it is then
+    // never mended by running a row again on a new session, and its commit throws.
+    if (!m_connection->InTransactionBlock()) {
+        m_connection->BeginTransaction();
+        m_ownTransaction = true;
         return;
-    } catch (const EDatabaseError &e) {
-        if (DbKindOf(m_db) != TDBKind::PostgreSQL ||
-            e.NativeCode() != QStringView(kNoActiveTransaction))
-            throw;
     }
-    if (!m_db.transaction())
-        throw EDatabaseError(u"Ошибка базы данных: %1"_s.arg(m_db.lastError().text()));
-    m_ownTransaction = true;
+    run(kApplySavepoint);
 }
 
 TSqlWriteScope::~TSqlWriteScope()
@@ -67,8 +60,7 @@ void TSqlWriteScope::undo()
 {
     m_open = false;
     if (m_ownTransaction) {
-        if (!m_db.rollback())
-            throw EDatabaseError(u"Ошибка базы данных: %1"_s.arg(m_db.lastError().text()));
+        m_connection->RollbackTransaction();
         return;
     }
     // Rolling back to a savepoint keeps it; the release then ends it (and on SQLite a
@@ -128,8 +120,7 @@ void TSqlWriteScope::EndRow(bool keep)
 void TSqlWriteScope::Commit()
 {
     if (m_ownTransaction) {
-        if (!m_db.commit())
-            throw EDatabaseError(u"Ошибка базы данных: %1"_s.arg(m_db.lastError().text()));
+        m_connection->CommitTransaction();
     } else {
         run(kApplyRelease);
     }

@@ -8,16 +8,19 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 struct sqlite3;
 
 namespace tarn {
 
-// ApplyUpdates' unit on a QtSql connection: its own transaction, or a savepoint inside the one
-// the connection is already in (begun by the program's transaction object or by the caller),
-// so that the outer transaction still decides. Rows are savepoints within it. For the thread
-// that owns the connection.
+class TDbConnection;
+
+// ApplyUpdates' unit on a QtSql connection: its own transaction, begun and ended through the
+// connection's object (TDbConnection) like every other, or a savepoint inside the one the
+// connection is already in, so that the outer transaction still decides. Rows are savepoints
+// within it. For the thread that owns the connection.
 class TSqlWriteScope final : public TWriteScope
 {
 public:
@@ -41,6 +44,7 @@ private:
     void undo();
 
     QSqlDatabase m_db;
+    std::shared_ptr<TDbConnection> m_connection;
     // A row of one statement on the file database goes without a savepoint: SQLite undoes a
     // failed statement itself and keeps the transaction. The connection's count of changed
     // rows then proves, at a failure, that the row left nothing behind.

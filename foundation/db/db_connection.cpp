@@ -1,5 +1,7 @@
 #include "db_connection.h"
 
+#include "server_probe.h"
+
 #include <foundation/log/tarn_log.h>
 #include <platform/core/exceptions.h>
 
@@ -9,9 +11,12 @@
 #include <QSqlError>
 #include <QVariant>
 
+#include <cerrno>
 #include <utility>
 
 #include <libpq-fe.h>
+#include <poll.h>
+#include <sqlite3.h>
 
 namespace tarn {
 
@@ -61,6 +66,27 @@ void TDbConnection::SetIdleCheckAfter(std::chrono::milliseconds idle)
     idleCheckAfterMs().store(idle.count());
 }
 
+static std::atomic<qint64> &answerTimeoutMs()
+{
+    static std::atomic<qint64> ms = 3000;
+    return ms;
+}
+
+std::chrono::milliseconds TDbConnection::AnswerTimeout()
+{
+    return std::chrono::milliseconds(answerTimeoutMs().load());
+}
+
+void TDbConnection::SetAnswerTimeout(std::chrono::milliseconds timeout)
+{
+    answerTimeoutMs().store(timeout.count());
+}
+
+// A failure that came after this long waited for a server it could not hear (keep-alives or
+// the user time-out gave up, or an open ran into its time-out): a refused or reset connection
+// fails at once.
+static constexpr std::chrono::milliseconds kWaitedForSilence(1000);
+
 static bool isServerDriver(const QSqlDriver *driver)
 {
     return driver && driver->dbmsType() == QSqlDriver::PostgreSQL;
@@ -76,6 +102,11 @@ TDbConnection::TDbConnection(QString name, QSqlDriver *driver)
 {}
 
 TDbConnection::~TDbConnection() = default;
+
+bool TDbConnection::AwaitsServer() const
+{
+    return m_probe && !m_probe->Answered();
+}
 
 std::shared_ptr<TDbConnection> TDbConnection::ForConnection(const QString &connectionName)
 {
@@ -182,25 +213,95 @@ bool TDbConnection::brokenNow() const
     return PQstatus(connection) == CONNECTION_BAD;
 }
 
+// Whether the driver holds a transaction block open, as its own library tells: the server's
+// transaction status, or SQLite outside its autocommit mode.
+bool TDbConnection::driverInTransaction() const
+{
+    if (!m_driver || !m_driver->isOpen())
+        return false;
+    if (PGconn *connection = serverHandle(m_driver.data())) {
+        const PGTransactionStatusType status = PQtransactionStatus(connection);
+        return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
+    }
+    const QVariant handle = m_driver->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+        sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
+        return connection && !sqlite3_get_autocommit(connection);
+    }
+    return false;
+}
+
+bool TDbConnection::InTransactionBlock(std::source_location where)
+{
+    if (m_depth > 0)
+        return true;
+    const bool foreign = driverInTransaction();
+    if (foreign && !m_foreignBlock)
+        WriteLog(u"Программная ошибка: транзакция начата в обход объекта соединения «%1» "
+                 u"(%2:%3); она считается открытой"_s.arg(
+                     m_name, QString::fromUtf8(where.file_name()), QString::number(where.line())));
+    m_foreignBlock = foreign;
+    return foreign;
+}
+
+enum class TRoundTrip { Answered, Broken, Silent };
+
+// An empty statement, the cheapest round trip, sent without waiting for its answer; then its
+// answer waited for on the socket until limit. The client library's own wait has no bound.
+static TRoundTrip askWithin(PGconn *connection, std::chrono::milliseconds limit)
+{
+    if (!PQsendQuery(connection, ""))
+        return TRoundTrip::Broken;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (!PQconsumeInput(connection))
+            return TRoundTrip::Broken;
+        while (!PQisBusy(connection)) {
+            PGresult *result = PQgetResult(connection);
+            if (!result)
+                return PQstatus(connection) == CONNECTION_BAD ? TRoundTrip::Broken
+                                                              : TRoundTrip::Answered;
+            PQclear(result);
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return TRoundTrip::Silent;
+        pollfd socket{PQsocket(connection), POLLIN, 0};
+        if (poll(&socket, 1, int(left.count())) < 0 && errno != EINTR)
+            return TRoundTrip::Broken;
+    }
+}
+
 // A server that went away without a word (its machine stopped, the network cut) is found only
-// by asking: an empty statement is the cheapest round trip. Not while a statement's result is
-// still being read: its rows would be taken from under it.
-bool TDbConnection::answersRoundTrip() const
+// by asking. Not while a statement's result is still being read: its rows would be taken from
+// under it.
+bool TDbConnection::answersRoundTrip()
 {
     PGconn *connection = serverHandle(m_driver.data());
     if (!connection || PQtransactionStatus(connection) == PQTRANS_ACTIVE)
         return true;
-    PGresult *result = PQexec(connection, "");
-    const bool answered = PQresultStatus(result) == PGRES_EMPTY_QUERY;
-    PQclear(result);
-    return answered || PQstatus(connection) != CONNECTION_BAD;
+    switch (askWithin(connection, AnswerTimeout())) {
+    case TRoundTrip::Answered:
+        return true;
+    case TRoundTrip::Broken:
+        return false;
+    case TRoundTrip::Silent:
+        break;
+    }
+    WriteLog(
+        u"Сервер не ответил соединению «%1» за %2 мс"_s.arg(m_name).arg(AnswerTimeout().count()));
+    // Its statement is still outstanding: the connection is of no more use.
+    Database().close();
+    awaitServer();
+    return false;
 }
 
-void TDbConnection::BeforeWork()
+void TDbConnection::BeforeWork(bool askServer)
 {
     if (!m_server)
         return;
-    if (m_depth > 0) {
+    if (InTransactionBlock()) {
         // The transaction's work before the loss is gone with the session: nothing more of it
         // may run, nor be committed, until its rollback.
         if (m_lost)
@@ -209,11 +310,16 @@ void TDbConnection::BeforeWork()
     }
     if (!m_lost) {
         // A connection closed on purpose stays closed until its owner opens it.
-        if (m_closed || !m_driver || !m_driver->isOpen())
+        if (m_closed || !m_driver)
             return;
-        if (brokenNow()) {
+        if (!m_driver->isOpen()) {
+            // The driver closes itself once it found the connection broken, whoever's
+            // statement found it; its owner did not close it.
             m_lost = true;
-        } else if (std::chrono::steady_clock::now() - m_lastAnswer > IdleCheckAfter()) {
+        } else if (brokenNow()) {
+            m_lost = true;
+        } else if (askServer ||
+                   std::chrono::steady_clock::now() - m_lastAnswer > IdleCheckAfter()) {
             m_lost = !answersRoundTrip();
             if (!m_lost)
                 m_lastAnswer = std::chrono::steady_clock::now();
@@ -225,18 +331,38 @@ void TDbConnection::BeforeWork()
     reopen();
 }
 
+void TDbConnection::awaitServer()
+{
+    if (m_probe)
+        return;
+    const QSqlDatabase db = Database();
+    m_probe = std::make_unique<TServerProbe>(db.hostName(), db.port());
+    WriteLog(u"Соединение «%1»: сервер не слышен, соединение будет открыто, когда он ответит"_s.arg(
+        m_name));
+}
+
 void TDbConnection::reopen()
 {
     Q_ASSERT(m_depth == 0);
+    // A server behind a silent network would hold the owner's thread for the whole connect
+    // time-out at every try: the probe waits for it instead.
+    if (AwaitsServer())
+        throwLost(u"Сервер базы данных не отвечает"_s);
     QSqlDatabase db = Database();
     db.close();
     m_session.store(nextSession(), std::memory_order_release);
+    const auto started = std::chrono::steady_clock::now();
     if (!db.open()) {
         const QString detail = db.lastError().text().trimmed();
         WriteLog(u"Соединение «%1» с сервером не восстановлено: %2"_s.arg(m_name, detail));
+        m_probe.reset();
+        if (std::chrono::steady_clock::now() - started >= kWaitedForSilence)
+            awaitServer();
         throwLost(detail);
     }
+    m_probe.reset();
     m_lost = false;
+    m_foreignBlock = false;
     m_lastAnswer = std::chrono::steady_clock::now();
     WriteLog(u"Соединение «%1» с сервером восстановлено"_s.arg(m_name));
     runHooks(true);
@@ -258,7 +384,7 @@ static bool endsTheSession(const QSqlError &error)
            code == u"57P03"_s;
 }
 
-bool TDbConnection::Failed(const QSqlError &error)
+bool TDbConnection::Failed(const QSqlError &error, std::chrono::milliseconds waited)
 {
     // A connection closed on purpose fails as not open without anything lost.
     if (!m_server || m_closed)
@@ -269,13 +395,16 @@ bool TDbConnection::Failed(const QSqlError &error)
     if (lost && !m_lost) {
         m_lost = true;
         WriteLog(u"Соединение «%1» с сервером потеряно: %2"_s.arg(m_name, error.text().trimmed()));
+        if (waited >= kWaitedForSilence)
+            awaitServer();
     }
     return lost;
 }
 
 bool TDbConnection::ReopenForRetry()
 {
-    if (!m_server || !m_lost || m_depth > 0)
+    // A block the driver held was gone with the session: the statement's work before it too.
+    if (!m_server || !m_lost || m_depth > 0 || m_foreignBlock || AwaitsServer())
         return false;
     reopen();
     return true;
@@ -286,6 +415,8 @@ void TDbConnection::Opened()
     m_session.store(nextSession(), std::memory_order_release);
     m_closed = false;
     m_lost = false;
+    m_foreignBlock = false;
+    m_probe.reset();
     m_lastAnswer = std::chrono::steady_clock::now();
 }
 
@@ -294,9 +425,25 @@ void TDbConnection::Closed()
     m_session.store(nextSession(), std::memory_order_release);
     m_closed = true;
     m_lost = false;
+    m_foreignBlock = false;
+    m_probe.reset();
     // A closed connection's transaction is gone with it, and nothing it wrote was kept.
     if (m_depth > 0)
         endTransaction(false);
+    runHooks(false);
+}
+
+void TDbConnection::Abandoned()
+{
+    m_session.store(nextSession(), std::memory_order_release);
+    m_closed = true;
+    m_lost = false;
+    m_foreignBlock = false;
+    m_probe.reset();
+    if (m_depth > 0 || !m_atEnd.empty())
+        WriteLog(u"Соединение «%1» оставлено завершившимся потоком в транзакции"_s.arg(m_name));
+    m_depth = 0;
+    m_atEnd.clear();
     runHooks(false);
 }
 
@@ -313,51 +460,6 @@ void TDbConnection::runHooks(bool reopened)
         return;
     for (const auto &hook : hooks->Reopened)
         hook(m_name);
-}
-
-// ---- the transaction --------------------------------------------------------------------------
-
-void TDbConnection::TransactionBegun()
-{
-    m_depth = 1;
-}
-
-void TDbConnection::Unnest()
-{
-    Q_ASSERT(m_depth > 1);
-    --m_depth;
-}
-
-void TDbConnection::TransactionEnded(bool committed)
-{
-    endTransaction(committed);
-}
-
-void TDbConnection::endTransaction(bool committed)
-{
-    m_depth = 0;
-    for (const auto &action : std::exchange(m_atEnd, {})) {
-        try {
-            action(committed);
-        } catch (const std::exception &e) {
-            WriteLog(u"Действие по завершении транзакции не выполнено: "_s +
-                     QString::fromUtf8(e.what()));
-        }
-    }
-}
-
-void TDbConnection::AfterTransactionEnds(std::function<void(bool committed)> action)
-{
-    if (m_depth == 0) {
-        try {
-            action(true);
-        } catch (const std::exception &e) {
-            WriteLog(u"Действие по завершении транзакции не выполнено: "_s +
-                     QString::fromUtf8(e.what()));
-        }
-        return;
-    }
-    m_atEnd.push_back(std::move(action));
 }
 
 // ---- words -----------------------------------------------------------------------------------

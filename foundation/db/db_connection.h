@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <source_location>
 #include <vector>
 
 class QSqlDatabase;
@@ -16,22 +17,34 @@ class QSqlError;
 
 namespace tarn {
 
+class TServerProbe;
+
 // One QtSql connection to the program's database and what belongs to its life: its handle, the
-// depth of the transaction begun through it and what waits for that transaction's end, whether
-// the server dropped it, the session that statements kept prepared on it belong to, how long
-// it has been idle, and what is done when it closes or is opened again.
+// transaction begun through it (its depth and what waits for its end), whether the server
+// dropped it, the session that statements kept prepared on it belong to, how long it has been
+// idle, and what is done when it closes or is opened again.
+//
+// Every transaction on the connection begins and ends here (BeginTransaction,
+// CommitTransaction, RollbackTransaction): the program's transaction object and a dataset's own
+// write unit come through these, never through the driver's own transaction functions. A
+// transaction block the driver reports at depth 0 was begun around this object, a program
+// fault: it is written to the log with its place and counted as a transaction all the same.
 //
 // Life of a server connection:
 // - Work at depth 0 (a transaction, a statement outside one, a counter draw, a kept statement)
-//   begins only after BeforeWork: a connection the server dropped is opened again then, and one
-//   idle for longer than IdleCheckAfter() is first asked a round trip, so that a dead
-//   connection is found before the work, not by it.
+//   begins only after BeforeWork: a connection the server dropped, or whose driver closed
+//   without its owner closing it, is opened again then, and one idle for longer than
+//   IdleCheckAfter() is first asked a round trip, answered within AnswerTimeout(), so that a
+//   dead connection is found before the work, not by it.
 // - A loss met inside a transaction ends that transaction as a whole: the connection is never
 //   opened again inside it; every later statement and commit of it throws the lost-connection
 //   error until its outermost rollback, and the next work after that opens the connection
 //   again.
 // - A statement outside any transaction that met a loss may run once more on the connection
 //   opened again (ReopenForRetry): it did not run.
+// - A server that cannot be heard (the round trip unanswered, a statement or an open that
+//   waited and failed) is not waited for again on the owner's thread: a probe asks it off that
+//   thread, and until it answers, work on the connection fails at once with the lost words.
 // The file database's connections are never lost; BeforeWork does nothing for them.
 //
 // Made by the connection registry, one per QtSql connection; the registry and the statements
@@ -75,38 +88,60 @@ public:
     quint64 Session() const { return m_session.load(std::memory_order_acquire); }
     // Whether the server dropped the connection and it was not opened again yet.
     bool Lost() const { return m_lost; }
+    // Whether work waits for a server that could not be heard to answer a probe: until then
+    // it fails at once.
+    bool AwaitsServer() const;
 
     // Before a piece of work (see the class comment). Inside a transaction the lost connection
-    // throws; at depth 0 a lost, broken or, after being idle, unanswering server connection is
-    // opened again. Throws EDatabaseError with ConnectionLost() set, in the words of
-    // ConnectionLostText, when it cannot be had: the work has not begun.
-    void BeforeWork();
+    // throws; at depth 0 a lost, broken, closed by its driver or, after being idle (or when
+    // askServer says so), unanswering server connection is opened again. Throws EDatabaseError
+    // with ConnectionLost() set, in the words of ConnectionLostText, when it cannot be had:
+    // the work has not begun.
+    void BeforeWork(bool askServer = false);
     // The server answered a statement: the connection is not idle.
     void Answered();
-    // A statement on the connection failed with error: records a loss (the driver's connection
-    // error, a broken or closed connection) and answers whether it was one.
-    bool Failed(const QSqlError &error);
+    // A statement on the connection failed with error after waiting for it that long:
+    // records a loss (the driver's connection error, a broken or closed connection) and
+    // answers whether it was one. A loss after a long wait is a server that cannot be heard.
+    bool Failed(const QSqlError &error,
+                std::chrono::milliseconds waited = std::chrono::milliseconds(0));
     // After a statement outside any transaction failed on a lost connection: opens the
     // connection again, for the statement to run once more (true). False inside a transaction
-    // or when the connection is not lost; throws as BeforeWork when it cannot be opened.
+    // (where also counts a block the driver reports, see InTransactionBlock), when the
+    // connection is not lost or while it awaits the server; throws as BeforeWork when it cannot
+    // be opened.
     bool ReopenForRetry();
 
     // Opened on purpose (a start, a clone, an exclusive or shared reopening): a new session.
     void Opened();
     // Closed on purpose: the open transaction is gone (its waiting actions are told it rolled
-    // back), a new session begins at the next open, the Closed hooks run.
+    // back), a new session begins at the next open, the Closed hooks run. For the owning thread.
     void Closed();
+    // Forgotten with the thread that owned it, which has ended: closed, its transaction's
+    // waiting actions dropped unrun (what they would touch went with that thread), the Closed
+    // hooks run on the calling thread, the only one left to run them.
+    void Abandoned();
 
     // The transaction begun through the connection (the transaction object keeps it).
     int Depth() const { return m_depth; }
-    // The outermost begin succeeded: depth 1.
-    void TransactionBegun();
-    // An inner begin or end: the depth counts up or down (above 1 only).
-    void Nest() { ++m_depth; }
-    void Unnest();
-    // The outermost commit or rollback ended the transaction: depth 0, and what waited for the
-    // end runs with committed.
-    void TransactionEnded(bool committed);
+    // Whether work runs inside a transaction block: one begun through this object, or one the
+    // driver reports at depth 0, begun around it (a program fault, written to the log once per
+    // block with where).
+    bool InTransactionBlock(std::source_location where = std::source_location::current());
+    // Depth 0: begins a transaction (depth 1) after BeforeWork; a begin that met a session
+    // ended just before runs once more on the connection opened again. Deeper: only counts up,
+    // after BeforeWork (a lost transaction takes nothing more). Throws EDatabaseError (the
+    // lost words when the connection is lost) and leaves the depth as it was. where: the
+    // caller, for the log of a block begun around this object.
+    void BeginTransaction(std::source_location where = std::source_location::current());
+    // Depth 1: commits, depth 0. A failed commit throws EDatabaseError and leaves the depth at
+    // 1, so that the caller's rollback still ends the transaction; a lost transaction's commit
+    // throws the lost words. Deeper: only counts down. At depth 0 nothing but a log line (where).
+    void CommitTransaction(std::source_location where = std::source_location::current());
+    // Depth 1: rolls back, depth 0 even when the rollback fails (then EDatabaseError, unless
+    // the connection was lost: its transaction ended with its session). Deeper: only counts
+    // down. At depth 0 nothing but a log line (where).
+    void RollbackTransaction(std::source_location where = std::source_location::current());
     // action(committed) once the outermost transaction ends; at depth 0 action(true) at once.
     void AfterTransactionEnds(std::function<void(bool committed)> action);
 
@@ -114,14 +149,23 @@ public:
     // first (5 s; tests set less).
     static std::chrono::milliseconds IdleCheckAfter();
     static void SetIdleCheckAfter(std::chrono::milliseconds idle);
+    // How long that round trip waits for the answer before the connection counts as lost
+    // (setting ServerAnswerTimeout, 3 s; tests set less).
+    static std::chrono::milliseconds AnswerTimeout();
+    static void SetAnswerTimeout(std::chrono::milliseconds timeout);
 
 private:
     TDbConnection(QString name, QSqlDriver *driver);
 
     [[noreturn]] void throwLost(const QString &detail) const;
     bool brokenNow() const;
-    bool answersRoundTrip() const;
+    bool driverInTransaction() const;
+    // The round trip of an idle connection: false when the server did not answer in time
+    // (the connection is then closed and awaits the server) or the connection broke.
+    bool answersRoundTrip();
     void reopen();
+    // Work waits from now on for the server to answer a probe.
+    void awaitServer();
     void runHooks(bool reopened);
     void endTransaction(bool committed);
 
@@ -133,8 +177,10 @@ private:
 
     std::atomic<quint64> m_session;
     bool m_lost = false;
-    bool m_closed = false; // on purpose, by its owner
+    bool m_closed = false;       // on purpose, by its owner
+    bool m_foreignBlock = false; // a block begun around this object was seen and logged
     std::chrono::steady_clock::time_point m_lastAnswer;
+    std::unique_ptr<TServerProbe> m_probe; // while work awaits the server
 
     int m_depth = 0;
     std::vector<std::function<void(bool)>> m_atEnd;

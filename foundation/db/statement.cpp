@@ -10,6 +10,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <chrono>
+
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
@@ -85,13 +87,21 @@ static std::shared_ptr<TDbConnection> stServerConnection(const QSqlQuery &query)
     return TDbConnection::OfDriver(driver);
 }
 
+static std::chrono::milliseconds stSince(std::chrono::steady_clock::time_point started)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 started);
+}
+
 // Runs a statement on query: attempt(prepareAgain) runs it once and answers whether it
 // succeeded; prepareAgain asks it to prepare a statement prepared before anew, because the
 // session it was prepared on is gone. Before the statement its connection is made sure of; a
 // statement outside any transaction that failed on a lost connection did not run, and runs once
-// more on the connection opened again. Failures throw EDatabaseError through fail(error, lost).
+// more on the connection opened again. A transaction block the driver holds counts as a
+// transaction however it was begun (where: the caller, for the log of one begun around the
+// connection's object). Failures throw EDatabaseError through fail(error, lost).
 template <typename Attempt, typename Fail>
-static void stRun(QSqlQuery &query, Attempt &&attempt, Fail &&fail)
+static void stRun(QSqlQuery &query, std::source_location where, Attempt &&attempt, Fail &&fail)
 {
     const std::shared_ptr<TDbConnection> connection = stServerConnection(query);
     if (!connection) {
@@ -101,23 +111,26 @@ static void stRun(QSqlQuery &query, Attempt &&attempt, Fail &&fail)
         }
         return;
     }
+    const bool inBlock = connection->InTransactionBlock(where);
     const quint64 session = connection->Session();
     connection->BeforeWork();
+    auto started = std::chrono::steady_clock::now();
     if (attempt(connection->Session() != session)) {
         connection->Answered();
         return;
     }
     QSqlError error = query.lastError();
-    bool lost = connection->Failed(error);
-    if (lost && connection->ReopenForRetry()) {
+    bool lost = connection->Failed(error, stSince(started));
+    if (lost && !inBlock && connection->ReopenForRetry()) {
         WriteLog(u"Запрос выполняется повторно на восстановленном соединении «%1»"_s.arg(
             connection->Name()));
+        started = std::chrono::steady_clock::now();
         if (attempt(true)) {
             connection->Answered();
             return;
         }
         error = query.lastError();
-        lost = connection->Failed(error);
+        lost = connection->Failed(error, stSince(started));
     }
     fail(error, lost);
 }
@@ -143,16 +156,17 @@ static QVariantMap stBindMap(const QStringList &placeholders, const QVariantList
     return binds;
 }
 
-void RunStatement(QSqlQuery &query, const QString &sql, const QVariantMap &binds)
+void RunStatement(QSqlQuery &query, const QString &sql, const QVariantMap &binds,
+                  std::source_location where)
 {
     const auto fail = [&](const QSqlError &error, bool lost) { stFail(error, sql, binds, lost); };
     if (binds.isEmpty()) {
         stRun(
-            query, [&](bool) { return query.exec(sql); }, fail);
+            query, where, [&](bool) { return query.exec(sql); }, fail);
         return;
     }
     stRun(
-        query,
+        query, where,
         [&](bool) {
             if (!query.prepare(sql))
                 return false;
@@ -162,17 +176,18 @@ void RunStatement(QSqlQuery &query, const QString &sql, const QVariantMap &binds
         fail);
 }
 
-void PrepareStatement(QSqlQuery &query, const QString &sql)
+void PrepareStatement(QSqlQuery &query, const QString &sql, std::source_location where)
 {
     stRun(
-        query, [&](bool) { return query.prepare(sql); },
+        query, where, [&](bool) { return query.prepare(sql); },
         [&](const QSqlError &error, bool lost) { stFail(error, sql, {}, lost); });
 }
 
-void RunPrepared(QSqlQuery &query, const QString &sql, const QVariantMap &binds)
+void RunPrepared(QSqlQuery &query, const QString &sql, const QVariantMap &binds,
+                 std::source_location where)
 {
     stRun(
-        query,
+        query, where,
         [&](bool prepareAgain) {
             if (prepareAgain && !query.prepare(sql))
                 return false;
@@ -183,17 +198,17 @@ void RunPrepared(QSqlQuery &query, const QString &sql, const QVariantMap &binds)
 }
 
 void RunPreparedWith(QSqlQuery &query, const QString &sql, const QStringList &placeholders,
-                     const QVariantList &values)
+                     const QVariantList &values, std::source_location where)
 {
     stBind(query, placeholders, values);
-    RunBoundStatement(query, sql, placeholders, values);
+    RunBoundStatement(query, sql, placeholders, values, where);
 }
 
 void RunBoundStatement(QSqlQuery &query, const QString &sql, const QStringList &placeholders,
-                       const QVariantList &values)
+                       const QVariantList &values, std::source_location where)
 {
     stRun(
-        query,
+        query, where,
         [&](bool prepareAgain) {
             if (prepareAgain) {
                 if (!query.prepare(sql))

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <source_location>
+
 class QSqlError;
 class QSqlQuery;
 
@@ -19,21 +21,28 @@ QStringList StatementPlaceholders(const QString &sql);
 // Throws EDatabaseError whose text holds the driver's message, the statement and the names of
 // the bound parameters; bound values never reach the text (they may be passwords).
 // The error also carries the driver's native code (EDatabaseError::NativeCode).
-void RunStatement(QSqlQuery &query, const QString &sql, const QVariantMap &binds = {});
+// where: the caller, named in the log when the statement runs in a transaction block begun
+// around the connection's object (a program fault; see TDbConnection). So for every runner.
+void RunStatement(QSqlQuery &query, const QString &sql, const QVariantMap &binds = {},
+                  std::source_location where = std::source_location::current());
 
 // The same in two steps, for a statement run many times: prepared once, then run with each
 // set of values. sql is the prepared text again, for the error. Both throw as RunStatement.
-void PrepareStatement(QSqlQuery &query, const QString &sql);
-void RunPrepared(QSqlQuery &query, const QString &sql, const QVariantMap &binds);
+void PrepareStatement(QSqlQuery &query, const QString &sql,
+                      std::source_location where = std::source_location::current());
+void RunPrepared(QSqlQuery &query, const QString &sql, const QVariantMap &binds,
+                 std::source_location where = std::source_location::current());
 // RunPrepared for a statement run thousands of times: values[i] bound to placeholders[i]
 // (":name" as the text has it, made once by the caller). The error is RunPrepared's; no map of
 // the values is made unless it fails.
 void RunPreparedWith(QSqlQuery &query, const QString &sql, const QStringList &placeholders,
-                     const QVariantList &values);
+                     const QVariantList &values,
+                     std::source_location where = std::source_location::current());
 // Runs a prepared statement whose values the caller has bound already: placeholders and values
 // serve its error only, as RunPreparedWith's.
 void RunBoundStatement(QSqlQuery &query, const QString &sql, const QStringList &placeholders,
-                       const QVariantList &values);
+                       const QVariantList &values,
+                       std::source_location where = std::source_location::current());
 // Throws error of a statement run without the query (straight on the driver's library) as
 // RunBoundStatement throws the query's.
 [[noreturn]] void FailStatement(const QSqlError &error, const QString &sql,

@@ -3,9 +3,11 @@
 #include "data_module.h"
 #include "locks.h"
 #include "sql_dialect.h"
+#include "system_messages.h"
 
 #include <foundation/data/column_info.h>
 #include <foundation/data/db_kind.h>
+#include <foundation/log/tarn_log.h>
 #include <platform/core/exceptions.h>
 
 #include <QSqlDatabase>
@@ -137,21 +139,43 @@ void TConnectionRegistry::OpenClone(const QString &source, const QString &connec
     Opened(connectionName, purpose, std::move(release));
 }
 
+// Whether a connection's owning thread still runs: only it may use the connection.
+static bool crOwnerRuns(const QPointer<QThread> &owner)
+{
+    return owner && !owner->isFinished();
+}
+
 void TConnectionRegistry::Close(const QString &connectionName)
 {
-    bool ownedHere = true;
+    enum class TCloser { Owner, Heir, Stranger };
+    TCloser closer = TCloser::Owner;
     std::shared_ptr<TDbConnection> connection;
     {
         const QMutexLocker lock(&m_lock);
         if (TEntry *entry = find(connectionName)) {
-            // A connection left by a thread that has ended can only be forgotten: QtSql hands
-            // it to no other thread.
-            ownedHere = entry->Owner == QThread::currentThread();
-            entry->Open = false;
+            if (entry->Owner != QThread::currentThread())
+                closer = crOwnerRuns(entry->Owner) ? TCloser::Stranger : TCloser::Heir;
+            // Another thread's live connection stays as its owner keeps it.
+            if (closer != TCloser::Stranger)
+                entry->Open = false;
             connection = entry->Connection;
         }
     }
-    if (ownedHere && QSqlDatabase::contains(connectionName))
+    switch (closer) {
+    case TCloser::Stranger:
+        // Its transaction, its state and its close hooks belong to the thread that owns it.
+        WriteLog(u"Программная ошибка: соединение «%1» закрывается не своим потоком; оставлено "
+                 u"ему"_s.arg(connectionName));
+        return;
+    case TCloser::Heir:
+        // A connection left by a thread that has ended can only be forgotten: QtSql hands it
+        // to no other thread, and no other thread can reach it any more.
+        connection->Abandoned();
+        return;
+    case TCloser::Owner:
+        break;
+    }
+    if (QSqlDatabase::contains(connectionName))
         QSqlDatabase::database(connectionName, false).close();
     if (connection) {
         connection->Closed();
@@ -169,6 +193,15 @@ void TConnectionRegistry::Close(const QString &connectionName)
 
 void TConnectionRegistry::Remove(const QString &connectionName)
 {
+    {
+        const QMutexLocker lock(&m_lock);
+        if (const TEntry *entry = find(connectionName);
+            entry && entry->Owner != QThread::currentThread() && crOwnerRuns(entry->Owner)) {
+            WriteLog(u"Программная ошибка: соединение «%1» удаляется не своим потоком; оставлено "
+                     u"ему"_s.arg(connectionName));
+            return;
+        }
+    }
     Close(connectionName);
     {
         const QMutexLocker lock(&m_lock);
@@ -270,8 +303,10 @@ std::unique_ptr<TConnectionRegistry> MakeConnectionRegistry()
     auto registry = std::make_unique<TConnectionRegistry>();
     registry->AddCloseHook(&ForgetColumnInfo);
     registry->AddCloseHook(&ForgetCachedSQLValues);
-    // The new session starts without what the old one left undone.
+    // The new session starts without what the old one left undone, and with what it could not
+    // write.
     registry->AddReopenHook(&ReleaseLocksLeftByLostConnections);
+    registry->AddReopenHook(&WritePendingSystemMessages);
     return registry;
 }
 

@@ -3,8 +3,10 @@
 #include <foundation/db/db_connection.h>
 
 #include <QMutex>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 #include <QtGlobal>
 
 #include <functional>
@@ -12,7 +14,6 @@
 #include <vector>
 
 class QSqlDatabase;
-class QThread;
 
 namespace tarn {
 
@@ -34,7 +35,8 @@ enum class TConnectionPurpose { Main, Additional, Counters, Test };
 class TConnectionRegistry final
 {
 public:
-    // Called with the name of a connection that has just been closed, on the closing thread.
+    // Called with the name of a connection that has just been closed, on its owning thread (on
+    // the forgetting thread for one whose thread has ended).
     using TCloseHook = std::function<void(const QString &connectionName)>;
     // Closes the connection from the thread that owns it, and returns once it is closed.
     using TRelease = std::function<void()>;
@@ -55,11 +57,13 @@ public:
     // Throws EDatabaseError with the driver's text; the failed clone is removed again.
     void OpenClone(const QString &source, const QString &connectionName, TConnectionPurpose purpose,
                    TRelease release = {});
-    // Closes the connection on the calling thread (which must own it) and runs the close hooks;
-    // the record stays, closed. Also for connections the registry does not know.
+    // Closes the connection on the calling thread, which owns it, and runs the close hooks
+    // there; the record stays, closed. Also for connections the registry does not know. A
+    // connection whose thread has ended is forgotten instead (TDbConnection::Abandoned); one
+    // whose thread still runs is left to it (a program fault, logged).
     void Close(const QString &connectionName);
     // Close, then forgets the connection and removes it from QtSql. No QSqlDatabase copy of it
-    // may be alive.
+    // may be alive. Not for a connection whose thread still runs elsewhere (logged, left).
     void Remove(const QString &connectionName);
 
     // Before an exclusive use of the database: closes every connection of the calling thread
@@ -83,7 +87,7 @@ private:
         QString Name;
         std::shared_ptr<TDbConnection> Connection;
         TConnectionPurpose Purpose = TConnectionPurpose::Main;
-        QThread *Owner = nullptr; // not owned
+        QPointer<QThread> Owner; // not owned
         bool Open = false;
         TRelease Release;
     };
@@ -110,7 +114,7 @@ private:
 
 // The process's registry, made on first use with the foundation's caches as close hooks
 // (column descriptions, cached values) and the reopen hooks of a lost connection (the lock rows
-// it could not delete).
+// it could not delete, the system messages it could not write).
 TConnectionRegistry &ConnectionRegistry();
 // Puts registry in place of the current one (tests) and returns that one.
 std::unique_ptr<TConnectionRegistry>

@@ -1,7 +1,5 @@
 #include "transaction.h"
 
-#include <foundation/connection/sql_trace.h>
-
 #include "data_module.h"
 
 #include <foundation/db/db_connection.h>
@@ -10,13 +8,9 @@
 #include <platform/core/exceptions.h>
 
 #include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QSqlError>
 #include <QSqlQuery>
 
-#include <source_location>
 #include <utility>
-#include <vector>
 
 namespace tarn {
 
@@ -44,113 +38,19 @@ void AfterTransactionEnds(std::function<void(bool committed)> action)
         action(true);
 }
 
-static EDatabaseError txnDriverError(const QSqlDatabase &db, const QString &statement)
+void TTarnTransaction::StartTransaction(std::source_location where)
 {
-    const QString text =
-        db.isOpen() ? db.lastError().text() : u"соединение «%1» закрыто"_s.arg(db.connectionName());
-    return EDatabaseError(u"Ошибка базы данных: %1"_s.arg(text), statement);
+    txnConnection().BeginTransaction(where);
 }
 
-// A Commit or Rollback without its Start: a caller's fault that must not cost the user the
-// work, so it is written down and nothing else happens (a negative depth would make the next
-// Start count instead of begin, and that work would then be lost with the connection).
-static void txnLogUnbalanced(const char *operation, const TDbConnection &connection,
-                             std::source_location where = std::source_location::current())
+void TTarnTransaction::Commit(std::source_location where)
 {
-    WriteLog(u"%1 без StartTransaction на соединении «%2» (%3:%4)"_s.arg(
-        QString::fromLatin1(operation), connection.Name(), QString::fromUtf8(where.file_name()),
-        QString::number(where.line())));
+    txnConnection().CommitTransaction(where);
 }
 
-void TTarnTransaction::StartTransaction()
+void TTarnTransaction::Rollback(std::source_location where)
 {
-    TDbConnection &connection = txnConnection();
-    if (connection.Depth() > 0) {
-        // A transaction that lost its connection takes no more work, not even a nested part.
-        connection.BeforeWork();
-        connection.Nest();
-        return;
-    }
-    // A connection the server dropped is opened again before its new transaction begins, and
-    // one idle for a while is asked first whether it still stands.
-    connection.BeforeWork();
-    QSqlDatabase db = connection.Database();
-    bool begun = db.isOpen() && db.transaction();
-    bool lost = !begun && connection.Failed(db.lastError());
-    // A session that ended just before: nothing had begun, and the begin runs once more on the
-    // connection opened again.
-    if (lost && connection.ReopenForRetry()) {
-        begun = db.transaction();
-        lost = !begun && connection.Failed(db.lastError());
-    }
-    if (!begun) {
-        const EDatabaseError error = txnDriverError(db, u"BEGIN"_s);
-        if (lost) {
-            EDatabaseError said(ConnectionLostText(u"Действие не выполнено."_s), u"BEGIN"_s);
-            said.SetConnectionLost(true);
-            said.SetDetail(error.Message());
-            throw said;
-        }
-        throw error;
-    }
-    connection.Answered();
-    connection.TransactionBegun();
-    TraceTransaction(db.connectionName(), TTraceTransaction::Begin);
-}
-
-void TTarnTransaction::Commit()
-{
-    TDbConnection &connection = txnConnection();
-    if (connection.Depth() == 0) {
-        txnLogUnbalanced("Commit", connection);
-        return;
-    }
-    // A transaction whose connection was lost commits nothing: its first part is gone with the
-    // session, and a later part must not be stored alone. Only its rollback ends it.
-    connection.BeforeWork();
-    if (connection.Depth() > 1) {
-        connection.Unnest();
-        return;
-    }
-    // The depth stays 1 on failure: SQLite keeps the transaction open after a refused COMMIT
-    // (a deferred constraint, a busy database), and only the caller's Rollback ends it.
-    QSqlDatabase db = connection.Database();
-    if (!db.commit()) {
-        const EDatabaseError error = txnDriverError(db, u"COMMIT"_s);
-        if (connection.Failed(db.lastError())) {
-            EDatabaseError lost(ConnectionLostText(u"Действие не выполнено."_s), u"COMMIT"_s);
-            lost.SetConnectionLost(true);
-            lost.SetDetail(error.Message());
-            throw lost;
-        }
-        throw error;
-    }
-    connection.Answered();
-    TraceTransaction(db.connectionName(), TTraceTransaction::Commit);
-    connection.TransactionEnded(true);
-}
-
-void TTarnTransaction::Rollback()
-{
-    TDbConnection &connection = txnConnection();
-    if (connection.Depth() == 0) {
-        txnLogUnbalanced("Rollback", connection);
-        return;
-    }
-    if (connection.Depth() > 1) {
-        connection.Unnest();
-        return;
-    }
-    QSqlDatabase db = connection.Database();
-    // A lost connection's transaction ended with its session: there is nothing to roll back.
-    const bool rolledBack = connection.Lost() || db.rollback();
-    TraceTransaction(db.connectionName(), TTraceTransaction::Rollback);
-    connection.TransactionEnded(false);
-    if (!rolledBack) {
-        const EDatabaseError error = txnDriverError(db, u"ROLLBACK"_s);
-        if (!connection.Failed(db.lastError()))
-            throw error;
-    }
+    txnConnection().RollbackTransaction(where);
 }
 
 int TTarnTransaction::Depth() const
@@ -165,9 +65,9 @@ TTarnTransaction &GetTarnTransaction()
     return transaction;
 }
 
-TTransactionScope::TTransactionScope()
+TTransactionScope::TTransactionScope(std::source_location where)
 {
-    GetTarnTransaction().StartTransaction();
+    GetTarnTransaction().StartTransaction(where);
 }
 
 TTransactionScope::~TTransactionScope()

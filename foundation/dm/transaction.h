@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <functional>
+#include <source_location>
 
 namespace tarn {
 
@@ -16,12 +17,11 @@ namespace tarn {
 // nothing by itself: the work is undone only when the outermost level rolls back as well, and
 // committed with everything else when it commits.
 //
-// The depth is counted per connection, so threads (each on its own connection) never see each
-// other's transactions. "Already in a transaction" means begun through this object: Qt's drivers
-// cannot tell whether a transaction was begun on the connection by other means, so one begun
-// behind this object's back is not seen. StartTransaction then begins again, which SQLite
-// refuses (EDatabaseError) and PostgreSQL lets pass with a warning, so that the matching Commit
-// or Rollback of this object ends that transaction.
+// The depth is counted per connection, by its object (TDbConnection), so threads (each on its
+// own connection) never see each other's transactions. A transaction begun on the connection
+// behind that object's back is a program fault: it is written to the log, and StartTransaction
+// begins again, which SQLite refuses (EDatabaseError) and PostgreSQL lets pass with a warning,
+// so that the matching Commit or Rollback of this object ends that transaction.
 //
 // One object for the program (GetTarnTransaction), used by every thread for its own connection.
 // Callers use TTransactionScope, or the pattern
@@ -34,16 +34,16 @@ public:
 
     // Depth 0: begins a transaction, depth 1. Otherwise adds one. A failed begin throws
     // EDatabaseError with the driver's text and leaves the depth at 0; a thread without a data
-    // module or connection throws too.
-    void StartTransaction();
+    // module or connection throws too. where: the caller, for the log.
+    void StartTransaction(std::source_location where = std::source_location::current());
     // Depth 1: commits, depth 0. A failed commit throws EDatabaseError and leaves the depth at
     // 1, so that the caller's Rollback still ends the transaction. Deeper: only counts down.
-    void Commit();
+    void Commit(std::source_location where = std::source_location::current());
     // Depth 1: rolls back, depth 0 even when the rollback fails (then EDatabaseError): after a
     // failed rollback the transaction is gone or the connection is. Deeper: only counts down.
     // Commit and Rollback at depth 0 answer a Start that never happened: they touch nothing
-    // and write the program log.
-    void Rollback();
+    // and write the program log (with where).
+    void Rollback(std::source_location where = std::source_location::current());
 
     // The depth on the calling thread's connection; 0 without a data module or connection.
     int Depth() const;
@@ -69,7 +69,7 @@ class TTransactionScope final
 {
 public:
     // StartTransaction; throws as it does (nothing is then left to roll back).
-    TTransactionScope();
+    explicit TTransactionScope(std::source_location where = std::source_location::current());
     // Rollback unless Commit succeeded; a failure goes to the program log, never out.
     ~TTransactionScope();
     Q_DISABLE_COPY_MOVE(TTransactionScope)

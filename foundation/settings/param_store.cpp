@@ -11,6 +11,7 @@
 #include <QMutexLocker>
 
 #include <exception>
+#include <utility>
 
 namespace tarn {
 
@@ -244,7 +245,7 @@ TTARNParamStore::TTARNParamStore(TCreateKey key, QString section)
     : TINIParamStore(key, std::move(section))
 {}
 
-static constexpr int kDefaultConnectTimeout = 15;
+static constexpr int kDefaultConnectTimeout = TServerLiveness().ConnectTimeout;
 
 static QString defaultDatabaseFile()
 {
@@ -257,11 +258,35 @@ QString TTARNParamStore::DatabaseFile() const
     return file.isEmpty() ? defaultDatabaseFile() : file;
 }
 
-int TTARNParamStore::ConnectTimeout() const
+// The setting as a positive number of seconds, or fallback.
+static int psSeconds(const TParamStore &store, const QString &name, int fallback)
 {
     bool ok = false;
-    const int seconds = GetStr(u"ConnectTimeout"_s).trimmed().toInt(&ok);
-    return ok && seconds > 0 ? seconds : kDefaultConnectTimeout;
+    const int seconds = store.GetStr(name).trimmed().toInt(&ok);
+    return ok && seconds > 0 ? seconds : fallback;
+}
+
+int TTARNParamStore::ConnectTimeout() const
+{
+    return psSeconds(*this, u"ConnectTimeout"_s, kDefaultConnectTimeout);
+}
+
+// The liveness settings besides ConnectTimeout, with the members they set.
+static constexpr std::pair<const char16_t *, int TServerLiveness::*> kPsLivenessSettings[] = {
+    {u"KeepAlivesIdle", &TServerLiveness::KeepAlivesIdle},
+    {u"KeepAlivesInterval", &TServerLiveness::KeepAlivesInterval},
+    {u"KeepAlivesCount", &TServerLiveness::KeepAlivesCount},
+    {u"TcpUserTimeout", &TServerLiveness::TcpUserTimeout},
+    {u"ServerAnswerTimeout", &TServerLiveness::AnswerTimeout},
+};
+
+TServerLiveness TTARNParamStore::ServerLiveness() const
+{
+    TServerLiveness liveness;
+    liveness.ConnectTimeout = ConnectTimeout();
+    for (const auto &[name, member] : kPsLivenessSettings)
+        liveness.*member = psSeconds(*this, QString::fromUtf16(name), liveness.*member);
+    return liveness;
 }
 
 // The order of the defaults is the order new keys take in the file.
@@ -312,6 +337,9 @@ void TTARNParamStore::SetDefaults()
     setMissing(u"CurrentDB"_s, u"ACCESS"_s);
     setMissing(u"CrediDealPmnOrderDir"_s, dir + u"Платежные поручения по расчетному РЕПО"_s);
     setMissing(u"ConnectTimeout"_s, QString::number(kDefaultConnectTimeout));
+    const TServerLiveness liveness;
+    for (const auto &[name, member] : kPsLivenessSettings)
+        setMissing(QString::fromUtf16(name), QString::number(liveness.*member));
 }
 
 // ---- the process-wide store ----

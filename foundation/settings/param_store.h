@@ -1,5 +1,7 @@
 #pragma once
 
+#include <foundation/db/server_liveness.h>
+
 #include <QList>
 #include <QMutex>
 #include <QString>
@@ -179,6 +181,10 @@ public:
     // Seconds a server connection may take to open (setting ConnectTimeout); a value that is
     // no positive number gives the default, 15.
     int ConnectTimeout() const;
+    // How long a server connection waits on a server it cannot hear, in seconds: ConnectTimeout
+    // and the settings KeepAlivesIdle, KeepAlivesInterval, KeepAlivesCount, TcpUserTimeout and
+    // ServerAnswerTimeout, each the default of TServerLiveness unless a positive number.
+    TServerLiveness ServerLiveness() const;
 
 protected:
     void SetDefaults() override;

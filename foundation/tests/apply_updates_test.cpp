@@ -1,4 +1,5 @@
 #include <foundation/data/sql_dataset.h>
+#include <foundation/db/db_connection.h>
 #include <platform/core/exceptions.h>
 
 #include <tests/support/test_databases.h>
@@ -69,11 +70,11 @@ TEST_P(ApplyUpdatesUnit, SkippedFailureUndoesOnlyItsRow)
 
 TEST_P(ApplyUpdatesUnit, AbortInsideTheCallersTransactionKeepsTheCallersWork)
 {
-    QSqlDatabase db = m_db->db();
-    ASSERT_TRUE(db.transaction());
+    TDbConnection &connection = *TDbConnection::ForConnection(m_db->connectionName());
+    connection.BeginTransaction();
     exec(u"insert into ledger (note) values ('caller')"_s);
     EXPECT_EQ(m_set.ApplyUpdates(), 1);
-    ASSERT_TRUE(db.commit()) << "the caller's transaction is still usable";
+    ASSERT_NO_THROW(connection.CommitTransaction()) << "the caller's transaction is still usable";
     EXPECT_EQ(rows(), 1);
     EXPECT_EQ(value(u"select note from ledger"_s).toString(), u"caller"_s);
 }
@@ -88,8 +89,8 @@ TEST_P(ApplyUpdatesUnit, KeptStatementsWriteAndReadAsPreparedOnes)
     m_set.OnReconcileError = [](TDataSet &, const Exception &, const TRowChange &) {
         return TReconcileAction::Skip;
     };
-    QSqlDatabase db = m_db->db();
-    ASSERT_TRUE(db.transaction());
+    TDbConnection &connection = *TDbConnection::ForConnection(m_db->connectionName());
+    connection.BeginTransaction();
     EXPECT_EQ(m_set.ApplyUpdates(), 1);
     m_set.Locate(u"note"_s, QVariant());
     m_set.Edit();
@@ -102,7 +103,7 @@ TEST_P(ApplyUpdatesUnit, KeptStatementsWriteAndReadAsPreparedOnes)
     m_set.Locate(u"note"_s, u"four"_s);
     m_set.Delete();
     EXPECT_EQ(m_set.ApplyUpdates(), 0);
-    ASSERT_TRUE(db.commit()) << db.lastError().text().toStdString();
+    ASSERT_NO_THROW(connection.CommitTransaction());
     EXPECT_EQ(value(u"select count(*) from ledger"_s).toInt(), 4);
     EXPECT_EQ(value(u"select note from ledger where id = :id"_s,
                     {{u"id"_s, m_set.Locate(u"note"_s, u"second"_s)
@@ -126,6 +127,63 @@ TEST_P(ApplyUpdatesUnit, KeptStatementsWriteAndReadAsPreparedOnes)
             EXPECT_EQ(lookup.FieldByName(u"note"_s).AsString(), note);
         }
     }
+}
+
+// The server ends the session while the unit writes its second row, where a restart would meet
+// it: none of the unit's rows is stored, not even those after the cut, the caller learns of the
+// lost connection and every change stays pending; the next ApplyUpdates stores them all. A
+// handler that skips failed rows changes nothing: the loss is no row's failure.
+TEST_P(ApplyUpdatesUnit, AUnitCutByTheServerStoresNothingAndTheNextOneStoresEveryRow)
+{
+    if (!m_db->isPostgres())
+        GTEST_SKIP() << "the file database has no server to lose";
+    // What was committed, seen from a session the cut does not touch.
+    const QString observerName = m_db->connectionName() + u"-observer"_s;
+    {
+        QSqlDatabase observer = QSqlDatabase::cloneDatabase(m_db->db(), observerName);
+        ASSERT_TRUE(observer.open()) << observer.lastError().text().toStdString();
+    }
+    const auto stored = [&observerName] {
+        return test::QueryValue(QSqlDatabase::database(observerName, false),
+                                u"select count(*) from ledger"_s)
+            .toInt();
+    };
+    for (const bool skipping : {false, true}) {
+        SCOPED_TRACE(skipping ? "a handler that skips" : "no handler");
+        TSqlDataSet set;
+        set.SetConnectionName(m_db->connectionName());
+        set.SetSQL(u"select id, note from ledger order by id"_s);
+        set.SetCachedUpdates(true);
+        set.Open();
+        for (const QString &note : {u"one"_s, u"two"_s, u"three"_s}) {
+            set.Append();
+            set.FieldByName(u"note"_s).SetValue(note);
+            set.Post();
+        }
+        int handled = 0;
+        if (skipping)
+            set.OnReconcileError = [&handled](TDataSet &, const Exception &, const TRowChange &) {
+                ++handled;
+                return TReconcileAction::Skip;
+            };
+        ASSERT_EQ(test::CutSessionAt(m_db->connectionName(), u"insert on ledger"_s, 2), QString());
+        try {
+            set.ApplyUpdates();
+            ADD_FAILURE() << "the cut unit reported no failure";
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(e.ConnectionLost()) << e.Message().toStdString();
+        }
+        EXPECT_EQ(stored(), 0);
+        EXPECT_EQ(set.ChangeCount(), 3);
+        EXPECT_EQ(handled, 0);
+
+        EXPECT_EQ(set.ApplyUpdates(), 0);
+        EXPECT_EQ(stored(), 3);
+        EXPECT_EQ(set.ChangeCount(), 0);
+        exec(u"delete from ledger"_s);
+    }
+    QSqlDatabase::database(observerName, false).close();
+    QSqlDatabase::removeDatabase(observerName);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, ApplyUpdatesUnit,

@@ -15,9 +15,11 @@
 
 #include <platform/codec/text_codec.h>
 #include <tests/support/scripted_messages.h>
+#include <tests/support/tcp_relay.h>
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/test_databases.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -26,6 +28,13 @@
 #include <QUuid>
 
 #include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <libpq-fe.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -362,13 +371,16 @@ protected:
         return u"tarn_u_"_s + QUuid::createUuid().toString(QUuid::Id128).left(8);
     }
 
-    // The connection file beside the program, to the suite's database.
-    void writeUdl(bool osAuthentication)
+    // The connection file beside the program, to the suite's database: on the server's own
+    // host and port unless given (a TCP address).
+    void writeUdl(bool osAuthentication, const QString &host = {}, int port = 0)
     {
         TPgConnectionParams params;
-        params.host = loginPgSetting(u"host"_s);
-        if (const QString port = loginPgSetting(u"port"_s); !port.isEmpty())
-            params.port = port.toInt();
+        params.host = host.isEmpty() ? loginPgSetting(u"host"_s) : host;
+        if (port > 0)
+            params.port = port;
+        else if (const QString own = loginPgSetting(u"port"_s); !own.isEmpty())
+            params.port = own.toInt();
         params.database = pg().databaseName();
         params.osAuthentication = osAuthentication;
         UDLFileFromPgConnectionParams(params).SaveToFile(GetUDLFileName());
@@ -452,6 +464,116 @@ TEST_F(LoginPostgres, TheOperatingSystemUserLogsInWithoutTheDialog)
     ASSERT_TRUE(start(u"ignored"_s, u"ignored"_s)) << shown().join(u" / "_s).toStdString();
     EXPECT_EQ(m_promptCount, 0);
     EXPECT_EQ(GetSQLValue(u"select current_user"_s), QVariant(osUser));
+}
+
+// How a connection watches its network, as its socket and its server session have it.
+struct TWatchedNetwork
+{
+    int keepAlive = 0;
+    int idle = 0;
+    int interval = 0;
+    int count = 0;
+    int userTimeoutMs = 0;
+    QString serverIdle;
+    QString serverInterval;
+    QString serverCount;
+    QString serverCheck;
+
+    bool operator==(const TWatchedNetwork &) const = default;
+};
+
+static void PrintTo(const TWatchedNetwork &w, std::ostream *out)
+{
+    *out << "keepalive " << w.keepAlive << " idle " << w.idle << " interval " << w.interval
+         << " count " << w.count << " user timeout " << w.userTimeoutMs << " ms; server idle "
+         << w.serverIdle.toStdString() << " interval " << w.serverInterval.toStdString()
+         << " count " << w.serverCount.toStdString() << " check " << w.serverCheck.toStdString();
+}
+
+static TWatchedNetwork loginWatchedNetwork(const QString &connectionName)
+{
+    const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    TWatchedNetwork watched;
+    const QVariant handle = db.driver()->handle();
+    PGconn *connection = *static_cast<PGconn *const *>(handle.constData());
+    const int socket = PQsocket(connection);
+    const auto option = [socket](int level, int name) {
+        int value = -1;
+        socklen_t length = sizeof(value);
+        getsockopt(socket, level, name, &value, &length);
+        return value;
+    };
+    watched.keepAlive = option(SOL_SOCKET, SO_KEEPALIVE);
+    watched.idle = option(IPPROTO_TCP, TCP_KEEPIDLE);
+    watched.interval = option(IPPROTO_TCP, TCP_KEEPINTVL);
+    watched.count = option(IPPROTO_TCP, TCP_KEEPCNT);
+    watched.userTimeoutMs = option(IPPROTO_TCP, TCP_USER_TIMEOUT);
+    const auto setting = [&db](const QString &name) {
+        return test::QueryValue(db, u"select current_setting(:name)"_s, {{u"name"_s, name}})
+            .toString();
+    };
+    watched.serverIdle = setting(u"tcp_keepalives_idle"_s);
+    watched.serverInterval = setting(u"tcp_keepalives_interval"_s);
+    watched.serverCount = setting(u"tcp_keepalives_count"_s);
+    watched.serverCheck = setting(u"client_connection_check_interval"_s);
+    return watched;
+}
+
+// Every server connection of the program watches its network at both ends: its socket carries
+// the keep-alives and the user time-out of the settings (the program's defaults, or the
+// installation's own), and its session asks the server to watch its end the same way, so that
+// a session whose program is gone ends there too. An additional connection is made alike.
+TEST_F(LoginPostgres, EveryServerConnectionWatchesItsNetworkAtBothEnds)
+{
+    const QString role = newRoleName();
+    addPasswordRole(role, u"Right-pass1"_s);
+    addUser(role);
+    // Over TCP: the server ignores keep-alives on its local socket.
+    writeUdl(false, u"127.0.0.1"_s);
+    struct Case
+    {
+        const char *name;
+        QList<std::pair<QString, QString>> settings;
+        TWatchedNetwork expected;
+    };
+    const Case cases[] = {
+        {"defaults", {}, {1, 5, 2, 3, 10000, u"5"_s, u"2"_s, u"3"_s, u"5s"_s}},
+        {"the installation's own",
+         {{u"KeepAlivesIdle"_s, u"7"_s},
+          {u"KeepAlivesInterval"_s, u"3"_s},
+          {u"KeepAlivesCount"_s, u"4"_s},
+          {u"TcpUserTimeout"_s, u"9"_s}},
+         {1, 7, 3, 4, 9000, u"7"_s, u"3"_s, u"4"_s, u"7s"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto &[name, value] : c.settings)
+            SettingsStore()->SetStr(name, value);
+        ASSERT_TRUE(start(role, u"Right-pass1"_s)) << shown().join(u" / "_s).toStdString();
+        EXPECT_EQ(loginWatchedNetwork(TDm::PriorConnectionName()), c.expected);
+        const QString additional = m_dm->GetAdditionalConnections().GetConnection();
+        EXPECT_EQ(loginWatchedNetwork(additional), c.expected);
+        m_dm->GetAdditionalConnections().FreeConnection(additional);
+        m_dm.reset();
+    }
+}
+
+// A server that takes the connection and never answers, as behind a network gone silent: the
+// login gives up after ConnectTimeout and says so in words, not in the client library's.
+TEST_F(LoginPostgres, ALoginToAServerThatNeverAnswersEndsInWordsAfterTheConnectTimeout)
+{
+    test::TTcpRelay relay(test::TestServerPort());
+    relay.SetSilent(true);
+    writeUdl(false, u"127.0.0.1"_s, relay.Port());
+    SettingsStore()->SetStr(u"ConnectTimeout"_s, u"2"_s);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_FALSE(start(u"nobody"_s, u"secret"_s));
+    EXPECT_LT(elapsed.elapsed(), 8000);
+    ASSERT_EQ(shown().size(), 1);
+    EXPECT_TRUE(shown().front().contains(u"Сервер базы данных не ответил за 2 с."_s))
+        << shown().front().toStdString();
+    EXPECT_FALSE(shown().front().contains(u"timeout"_s)) << shown().front().toStdString();
 }
 
 } // namespace tarn

@@ -204,6 +204,11 @@ TEST_F(IniParamStoreTest, FreshInstallationGetsEveryDefaultInOrder)
         {u"CurrentDB"_s, u"ACCESS"_s},
         {u"CrediDealPmnOrderDir"_s, Dir() + u"Платежные поручения по расчетному РЕПО"_s},
         {u"ConnectTimeout"_s, u"15"_s},
+        {u"KeepAlivesIdle"_s, u"5"_s},
+        {u"KeepAlivesInterval"_s, u"2"_s},
+        {u"KeepAlivesCount"_s, u"3"_s},
+        {u"TcpUserTimeout"_s, u"10"_s},
+        {u"ServerAnswerTimeout"_s, u"3"_s},
     };
     auto store = TINIParamStore::Create<TTARNParamStore>(u"Params"_s);
     QStringList order;
@@ -279,15 +284,38 @@ TEST_F(IniParamStoreTest, UserNameDefaultsOnlyWhileNoDatabaseIsChosen)
     }
 }
 
-TEST_F(IniParamStoreTest, ConnectTimeoutFallsBackToFifteenSeconds)
+// Each bound on a server that cannot be heard is a positive number of seconds; anything else
+// gives the program's default.
+TEST_F(IniParamStoreTest, ServerBoundsFallBackToTheirDefaults)
 {
-    const std::pair<QString, int> cases[] = {
-        {u"30"_s, 30}, {u" 5 "_s, 5}, {u"0"_s, 15}, {u"-3"_s, 15}, {u"долго"_s, 15}};
+    struct Case
+    {
+        QString key;
+        int TServerLiveness::*member;
+        int fallback;
+    };
+    const Case keys[] = {
+        {u"ConnectTimeout"_s, &TServerLiveness::ConnectTimeout, 15},
+        {u"KeepAlivesIdle"_s, &TServerLiveness::KeepAlivesIdle, 5},
+        {u"KeepAlivesInterval"_s, &TServerLiveness::KeepAlivesInterval, 2},
+        {u"KeepAlivesCount"_s, &TServerLiveness::KeepAlivesCount, 3},
+        {u"TcpUserTimeout"_s, &TServerLiveness::TcpUserTimeout, 10},
+        {u"ServerAnswerTimeout"_s, &TServerLiveness::AnswerTimeout, 3},
+    };
+    const std::pair<QString, int> values[] = {
+        {u"30"_s, 30}, {u" 5 "_s, 5}, {u"0"_s, 0}, {u"-3"_s, 0}, {u"долго"_s, 0}};
     auto store = TINIParamStore::Create<TTARNParamStore>(u"Params"_s);
-    for (const auto &[value, seconds] : cases) {
-        SCOPED_TRACE(value.toStdString());
-        store->SetStr(u"ConnectTimeout"_s, value);
-        EXPECT_EQ(store->ConnectTimeout(), seconds);
+    for (const Case &key : keys) {
+        for (const auto &[value, seconds] : values) {
+            SCOPED_TRACE(QString(key.key + u'=' + value).toStdString());
+            store->SetStr(key.key, value);
+            const int expected = seconds > 0 ? seconds : key.fallback;
+            EXPECT_EQ(store->ServerLiveness().*key.member, expected);
+            if (key.key == u"ConnectTimeout"_s) {
+                EXPECT_EQ(store->ConnectTimeout(), expected);
+            }
+        }
+        store->SetStr(key.key, QString());
     }
 }
 

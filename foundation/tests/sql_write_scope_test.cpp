@@ -1,4 +1,5 @@
 #include <foundation/data/sql_write_scope.h>
+#include <foundation/db/db_connection.h>
 #include <platform/core/exceptions.h>
 
 #include <tests/support/test_databases.h>
@@ -85,18 +86,17 @@ TEST_P(SqlWriteScopeRows, FailingRowIsUndoneWhileTheOtherRowsStay)
         SCOPED_TRACE(callersTransaction ? "inside the caller's transaction" : "a unit of its own");
         exec(u"delete from ledger"_s);
         exec(u"delete from audit"_s);
-        QSqlDatabase db = m_db->db();
-        if (callersTransaction) {
-            ASSERT_TRUE(db.transaction());
-        }
+        TDbConnection &connection = *TDbConnection::ForConnection(m_db->connectionName());
+        if (callersTransaction)
+            connection.BeginTransaction();
         {
-            TSqlWriteScope scope(db);
+            TSqlWriteScope scope(m_db->db());
             for (const QVariant &note : rows)
                 EXPECT_EQ(writeRow(scope, note), !note.isNull());
             scope.Commit();
         }
         if (callersTransaction) {
-            ASSERT_TRUE(db.commit()) << db.lastError().text().toStdString();
+            ASSERT_NO_THROW(connection.CommitTransaction());
         }
         EXPECT_EQ(notes(u"ledger"_s), kept);
         EXPECT_EQ(notes(u"audit"_s), kept);

@@ -1,13 +1,16 @@
 #include <foundation/dm/transaction.h>
 
+#include <foundation/dm/connection_registry.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/sql_dialect.h>
+#include <foundation/dm/system_messages.h>
 
 #include <tests/support/test_databases.h>
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +78,13 @@ protected:
     }
     static int ownRows() { return GetSQLValueFmt(u"select count(*) from txn_probe"_s, {}).toInt(); }
     int committedRows() const { return txnTestCount(m_observer->db(), u"txn_probe"_s); }
+    // After the server ended every session, the observer's too.
+    void reopenObserver() const
+    {
+        QSqlDatabase observer = m_observer->db();
+        observer.close();
+        ASSERT_TRUE(observer.open()) << observer.lastError().text().toStdString();
+    }
 
     std::unique_ptr<OwnConnection> m_observer;
 };
@@ -262,6 +272,75 @@ TEST_P(Transactions, ACutTransactionStoresNoneOfItsWorkAndTheNextOneStores)
     }
 }
 
+// The server ends every session (a restart) and a statement that does not go through the
+// program's runner is the first to meet it, so the driver closes itself without the connection's
+// object being told: under a transaction, or outside one. The object counts a driver its owner
+// did not close as lost: the next work outside a transaction (a dataset's open, a transaction)
+// opens it again, at the first try.
+TEST_P(Transactions, ADriverClosedWithoutItsOwnerIsOpenedAgainAtTheNextWork)
+{
+    if (!m_db->isPostgres())
+        GTEST_SKIP() << "the file database has no server to lose";
+    const auto meetTheEnd = [this] {
+        ASSERT_EQ(test::EndEverySession(m_db->connectionName()), QString());
+        QSqlQuery straight(m_db->db());
+        EXPECT_FALSE(straight.exec(u"select 1"_s));
+        EXPECT_FALSE(m_db->db().isOpen()) << "the driver closes itself";
+    };
+    int id = 0;
+    for (const bool underTransaction : {true, false}) {
+        SCOPED_TRACE(underTransaction ? "under a transaction" : "outside a transaction");
+        ExecSQL(u"delete from txn_probe"_s);
+        if (underTransaction) {
+            TTransactionScope cut;
+            insertRow(++id);
+            meetTheEnd();
+        } else {
+            meetTheEnd();
+        }
+        EXPECT_EQ(GetTarnTransaction().Depth(), 0);
+        EXPECT_EQ(ownRows(), 0);
+        TTransactionScope next;
+        insertRow(++id);
+        next.Commit();
+        reopenObserver();
+        EXPECT_EQ(committedRows(), 1);
+    }
+}
+
+// A system message the server could not take, because the connection was lost, is written once
+// a connection to the same database is opened again, with the time it was made.
+TEST_P(Transactions, AMessageTheServerCouldNotTakeIsWrittenOnceItIsBack)
+{
+    if (!m_db->isPostgres())
+        GTEST_SKIP() << "the file database has no server to lose";
+    const QString text = u"Сообщение, пока сервера нет"_s;
+    const auto written = [this, &text] {
+        return test::QueryValue(m_observer->db(),
+                                u"select count(*) from system_messages where description = :t"_s,
+                                {{u"t"_s, text}})
+            .toInt();
+    };
+    {
+        TTransactionScope cut;
+        insertRow(1);
+        ASSERT_EQ(test::EndServerSession(DU()->Connection()), QString());
+        AddSystemMessage(text, SystemMessageKind::Warning, 1, u"PC-1"_s);
+    }
+    EXPECT_EQ(written(), 0);
+    QThread::msleep(3100);
+    EXPECT_EQ(ownRows(), 0) << "the next work opens the connection again";
+    EXPECT_EQ(written(), 1);
+    AddSystemMessage(text + u" (после)"_s, SystemMessageKind::Warning, 1, u"PC-1"_s);
+    const auto stamp = [this](const QString &description) {
+        return test::QueryValue(m_observer->db(),
+                                u"select create_date from system_messages where description = :t"_s,
+                                {{u"t"_s, description}})
+            .toDateTime();
+    };
+    EXPECT_GE(stamp(text).secsTo(stamp(text + u" (после)"_s)), 2) << "stamped when it was made";
+}
+
 // A step whose failure is tolerated is undone alone and the transaction goes on; outside a
 // transaction it simply fails.
 TEST_P(Transactions, ATolerantStepIsUndoneAloneAndTheTransactionGoesOn)
@@ -285,7 +364,8 @@ TEST_P(Transactions, ATolerantStepIsUndoneAloneAndTheTransactionGoesOn)
 
 TEST_P(Transactions, FailedBeginThrowsAndLeavesTheDepthAtZero)
 {
-    m_db->db().close();
+    // Closed on purpose: nothing opens it again behind its owner's back.
+    ConnectionRegistry().Close(m_db->connectionName());
     try {
         GetTarnTransaction().StartTransaction();
         ADD_FAILURE() << "the begin did not fail";

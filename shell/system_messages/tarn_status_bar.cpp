@@ -2,6 +2,8 @@
 
 #include "system_messages_form.h"
 
+#include <foundation/db/db_connection.h>
+#include <foundation/dm/data_module.h>
 #include <foundation/dm/locks.h>
 #include <foundation/dm/system_messages.h>
 #include <foundation/dm/transaction.h>
@@ -119,6 +121,11 @@ void TTarnStatusBar::Tick()
 {
     QString failure;
     try {
+        // The tick holds the window no longer than a bounded round trip: its statements go to a
+        // server that has just answered, and a server that cannot be heard is asked off the
+        // window's thread until it answers (every tick meanwhile fails at once).
+        if (TDbConnection *connection = DU() ? DU()->FindDb() : nullptr)
+            connection->BeforeWork(true);
         UpdateModePanel();
     } catch (const Exception &e) {
         if (IsLostConnection(e))

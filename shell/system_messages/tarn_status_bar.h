@@ -15,11 +15,12 @@ namespace tarn {
 // The main window's status bar manager: four panels on the bar, the hint (0), the exchange
 // mode with its state (1), the notice of new error messages (2, a click opens the message
 // list) and the document list's count (3). The mode panel is updated at creation and every
-// 5 seconds. The tick is nobody's action: it never raises a box. A lost connection to the
-// server is said in the mode panel ("Нет соединения с сервером базы данных") and the tick's
-// statement opens the connection again, quietly, once the server is back; any other failure of
-// a tick goes to the program log. Made by the main window, which owns it (parent); the bar is
-// not owned. GUI thread, main connection.
+// 5 seconds. The tick is nobody's action: it never raises a box, and it holds the window no
+// longer than the bounded round trip it asks of the server first. A lost connection to the
+// server is said in the mode panel ("Нет соединения с сервером базы данных") and the tick opens
+// the connection again, quietly, once the server is back (behind a silent network, once a probe
+// off the window's thread heard it); any other failure of a tick goes to the program log. Made by
+// the main window, which owns it (parent); the bar is not owned. GUI thread, main connection.
 class TTarnStatusBar final : public QObject
 {
     Q_OBJECT

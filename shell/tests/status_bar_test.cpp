@@ -4,6 +4,7 @@
 #include <shell/system_messages/tarn_status_bar.h>
 
 #include <foundation/dm/system_messages.h>
+#include <foundation/dm/transaction.h>
 #include <foundation/services/oper_mode.h>
 
 #include <tests/support/scripted_messages.h>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QStatusBar>
 #include <QTest>
 
@@ -147,6 +149,38 @@ TEST_P(StatusBarMode, TicksWithTheServerAwayRaiseNoBoxAndConnectAgainOnceItIsBac
     EXPECT_EQ(status.PanelText(1), userMode);
     EXPECT_EQ(messages->Shown(), QStringList());
     EXPECT_EQ(GetSQLValue(u"select count(*) from s_users where user_id = 2"_s).toInt(), 1);
+}
+
+// The server ends every session (a restart) and a statement that does not go through the
+// program's runner meets it first, under a transaction or outside one: the driver closes itself
+// without the connection's object being told. The next tick opens the connection again,
+// quietly, and says the mode as before.
+TEST_P(StatusBarMode, TheTickOpensAgainAConnectionWhoseDriverClosedWithoutItsOwner)
+{
+    if (!m_db->isPostgres())
+        GTEST_SKIP() << "the file database has no server to lose";
+    TTarnStatusBar status(&m_bar);
+    const QString userMode = status.PanelText(1);
+    const test::ScopedScriptedMessages messages;
+    const auto meetTheEnd = [this] {
+        ASSERT_EQ(test::EndEverySession(m_db->connectionName()), QString());
+        QSqlQuery straight(m_db->db());
+        EXPECT_FALSE(straight.exec(u"select 1"_s));
+        EXPECT_FALSE(m_db->db().isOpen()) << "the driver closes itself";
+    };
+    for (const bool underTransaction : {true, false}) {
+        SCOPED_TRACE(underTransaction ? "under a transaction" : "outside a transaction");
+        if (underTransaction) {
+            TTransactionScope cut;
+            meetTheEnd();
+        } else {
+            meetTheEnd();
+        }
+        status.SetPanelText(1, u"прежнее"_s);
+        status.Tick();
+        EXPECT_EQ(status.PanelText(1), userMode);
+    }
+    EXPECT_EQ(messages->Shown(), QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, StatusBarMode,

@@ -99,23 +99,31 @@ QString EndEverySession(const QString &connectionName)
     return error;
 }
 
-QString CutSessionAt(const QString &connectionName, const QString &event)
+QString CutSessionAt(const QString &connectionName, const QString &event, int nth)
 {
     static const QRegularExpression kEvent(
         u"^(insert|update|delete)( of [a-z_]+)? on ([a-z_0-9]+)$"_s);
     const QRegularExpressionMatch match = kEvent.match(event);
     if (!match.hasMatch())
         return u"not an event: "_s + event;
+    if (nth < 1)
+        return u"not a statement's number: "_s + QString::number(nth);
     const QString table = match.captured(3);
     const QString trigger = u"tarn_test_cut_"_s + table;
     const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    // The count lives in the session, like the arming: a session opened again has neither.
     for (const QString &statement : QStringList{
              u"create or replace function tarn_test_cut_session() returns trigger language plpgsql "
-             "as $$ begin if current_setting('tarn.test_cut', true) = 'on' then "
-             "perform pg_terminate_backend(pg_backend_pid()); end if; return null; end $$"_s,
+             "as $$ declare left_ int; begin "
+             "if current_setting('tarn.test_cut', true) = 'on' then "
+             "left_ := coalesce(nullif(current_setting('tarn.test_cut_left', true), ''), '1')::int "
+             "- 1; perform set_config('tarn.test_cut_left', left_::text, false); "
+             "if left_ <= 0 then perform pg_terminate_backend(pg_backend_pid()); end if; "
+             "end if; return null; end $$"_s,
              u"drop trigger if exists "_s + trigger + u" on "_s + table,
              u"create trigger "_s + trigger + u" before "_s + event +
                  u" for each statement execute function tarn_test_cut_session()"_s,
+             u"select set_config('tarn.test_cut_left', '%1', false)"_s.arg(nth),
              u"select set_config('tarn.test_cut', 'on', false)"_s}) {
         if (const QString error = ExecSql(db, statement); !error.isEmpty())
             return error;

@@ -64,11 +64,11 @@ QString EndServerSession(const QString &connectionName);
 QString EndEverySession(const QString &connectionName);
 
 // Arms one cut of the named connection's server session (PostgreSQL) in the middle of a piece of
-// work, where a restart would meet it: the next statement that fires event ("insert on
+// work, where a restart would meet it: the nth statement from now that fires event ("insert on
 // order_sec", "update of depo_acc_code on orders") ends its own session from a trigger of the
 // test. The session that is cut carries the arming; a session opened again does not, so the
 // work after it runs normally. The error text, empty on success.
-QString CutSessionAt(const QString &connectionName, const QString &event);
+QString CutSessionAt(const QString &connectionName, const QString &event, int nth = 1);
 
 // Runs a statement straight on the connection; the driver's error text, empty on success.
 // For a test's setup: ASSERT_EQ(ExecSql(db, "..."), QString()).

@@ -15,10 +15,13 @@
 #include <exchange/tests/online/test_exchanger.h>
 #include <exchange/webservice/web_service.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/dm/system_settings.h>
+#include <foundation/dm/transaction.h>
 #include <foundation/settings/param_store.h>
 #include <shell/background_modes.h>
 #include <shell/main_window.h>
 #include <tests/support/soap_peer.h>
+#include <tests/support/test_databases.h>
 
 #include <QAction>
 #include <QDir>
@@ -140,6 +143,60 @@ TEST_P(OnlineRoadTest, OneTurnReceivesSendsAndAsksThenTheActionStopsIt)
     EXPECT_EQ(OnlineLocks(), 0);
     EXPECT_EQ(Journal(u"Режим \"Фоновый\" остановлен"_s), 1);
     EXPECT_EQ(m_requests, 1);
+    EXPECT_TRUE(m_messages->Shown().isEmpty()) << m_messages->Shown().join(u'\n').toStdString();
+}
+
+// A turn cut by the server (a restart, here every session ended from the first turn's order-state
+// request, whose next statement meets it inside its transaction) ends alone: the mode goes on
+// under its lock, says that the exchange was put off to the next interval, and the next turn
+// sends the order that waits.
+TEST_P(OnlineRoadTest, ATurnCutByTheServerEndsAloneAndTheNextTurnSends)
+{
+    if (!m_db->isPostgres())
+        GTEST_SKIP() << "the file database has no server to lose";
+    const int waiting = NewFilledOrder();
+    ASSERT_TRUE(FinishAndSign(waiting));
+    ASSERT_EQ(Status(waiting), u"SEND"_s);
+    // Kept out of the first turn's send; its request hands it over to the next turn.
+    ExecSQLFmt(u"update documents set keep_status = 'ARCHIVE' where doc_id = :id"_s,
+               {{u"id"_s, waiting}});
+    SetControlVar(u"SYS"_s, u"ONLINE_INTERVAL"_s, u"1"_s);
+    std::atomic<int> asked = 0;
+    m_orderStateRequest = [&asked, waiting] {
+        if (asked++ > 0)
+            return;
+        ExecSQLFmt(u"update documents set keep_status = 'WORK' where doc_id = :id"_s,
+                   {{u"id"_s, waiting}});
+        TTransactionScope cut;
+        const auto touch = [waiting] {
+            ExecSQLFmt(u"update documents set doc_num = doc_num where doc_id = :id"_s,
+                       {{u"id"_s, waiting}});
+        };
+        touch();
+        if (const QString error = EndEverySession(DU()->Connection()); !error.isEmpty())
+            throw Exception(error);
+        touch();
+        cut.Commit();
+    };
+    QAction *toggle = m_window->findChild<QAction *>(u"acStartStopOnlineMode"_s);
+    ASSERT_NE(toggle, nullptr);
+    m_window->UpdateActionAvailability(0, false);
+    toggle->trigger();
+    ASSERT_TRUE(GetOnlineMonitor().Running()) << m_messages->Shown().join(u'\n').toStdString();
+
+    ASSERT_TRUE(SpinUntil([this, waiting] { return Status(waiting) == u"WCONF"_s; }))
+        << m_texts.join(u'\n').toStdString();
+    EXPECT_GE(asked, 1);
+    EXPECT_TRUE(GetOnlineMonitor().Running());
+    EXPECT_EQ(OnlineLocks(), 1);
+    EXPECT_EQ(Count(u"system_messages where sm_type = 'W' and description like :t"_s,
+                    {{u"t"_s, u"Режим \"Фоновый\": обмен отложен до следующего интервала.%"_s}}),
+              1);
+    EXPECT_EQ(Journal(u"Режим \"Фоновый\" остановлен"_s), 0);
+
+    toggle->trigger();
+    EXPECT_FALSE(GetOnlineMonitor().Running());
+    EXPECT_EQ(OnlineLocks(), 0);
     EXPECT_TRUE(m_messages->Shown().isEmpty()) << m_messages->Shown().join(u'\n').toStdString();
 }
 

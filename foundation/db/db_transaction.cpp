@@ -1,0 +1,171 @@
+// The transaction of a connection object (TDbConnection): every begin, commit and rollback on a
+// program connection goes through here.
+
+#include "db_connection.h"
+
+#include <foundation/connection/sql_trace.h>
+#include <foundation/log/tarn_log.h>
+#include <platform/core/exceptions.h>
+
+#include <QSqlDatabase>
+#include <QSqlError>
+
+#include <utility>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+static EDatabaseError dtDriverError(const QSqlDatabase &db, const QString &statement)
+{
+    const QString text =
+        db.isOpen() ? db.lastError().text() : u"соединение «%1» закрыто"_s.arg(db.connectionName());
+    return EDatabaseError(u"Ошибка базы данных: %1"_s.arg(text), statement);
+}
+
+[[noreturn]] static void dtThrowLost(const EDatabaseError &error, const QString &statement)
+{
+    EDatabaseError said(ConnectionLostText(u"Действие не выполнено."_s), statement);
+    said.SetConnectionLost(true);
+    said.SetDetail(error.Message());
+    throw said;
+}
+
+// A commit or rollback without its begin: a caller's fault that must not cost the user the
+// work, so it is written down and nothing else happens (a negative depth would make the next
+// begin count instead of begin, and that work would then be lost with the connection).
+static void dtLogUnbalanced(const char *operation, const QString &connection,
+                            std::source_location where)
+{
+    WriteLog(u"%1 без StartTransaction на соединении «%2» (%3:%4)"_s.arg(
+        QString::fromLatin1(operation), connection, QString::fromUtf8(where.file_name()),
+        QString::number(where.line())));
+}
+
+static std::chrono::milliseconds dtSince(std::chrono::steady_clock::time_point started)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 started);
+}
+
+void TDbConnection::BeginTransaction(std::source_location where)
+{
+    if (m_depth > 0) {
+        // A transaction that lost its connection takes no more work, not even a nested part.
+        BeforeWork();
+        ++m_depth;
+        return;
+    }
+    // A block begun around this object is ended by this transaction's end: the driver begins
+    // again over it (the server warns, SQLite refuses).
+    InTransactionBlock(where);
+    // A connection the server dropped is opened again before its new transaction begins, and
+    // one idle for a while is asked first whether it still stands.
+    BeforeWork();
+    QSqlDatabase db = Database();
+    auto started = std::chrono::steady_clock::now();
+    bool begun = db.isOpen() && db.transaction();
+    bool lost = !begun && Failed(db.lastError(), dtSince(started));
+    // A session that ended just before: nothing had begun, and the begin runs once more on the
+    // connection opened again.
+    if (lost && ReopenForRetry()) {
+        started = std::chrono::steady_clock::now();
+        begun = db.transaction();
+        lost = !begun && Failed(db.lastError(), dtSince(started));
+    }
+    if (!begun) {
+        const EDatabaseError error = dtDriverError(db, u"BEGIN"_s);
+        if (lost)
+            dtThrowLost(error, u"BEGIN"_s);
+        throw error;
+    }
+    Answered();
+    m_depth = 1;
+    TraceTransaction(m_name, TTraceTransaction::Begin);
+}
+
+void TDbConnection::CommitTransaction(std::source_location where)
+{
+    if (m_depth == 0) {
+        dtLogUnbalanced("Commit", m_name, where);
+        return;
+    }
+    // A transaction whose connection was lost commits nothing: its first part is gone with the
+    // session, and a later part must not be stored alone. Only its rollback ends it.
+    BeforeWork();
+    if (m_depth > 1) {
+        --m_depth;
+        return;
+    }
+    // The depth stays 1 on failure: SQLite keeps the transaction open after a refused COMMIT
+    // (a deferred constraint, a busy database), and only the caller's rollback ends it.
+    QSqlDatabase db = Database();
+    const auto started = std::chrono::steady_clock::now();
+    if (!db.commit()) {
+        const EDatabaseError error = dtDriverError(db, u"COMMIT"_s);
+        if (Failed(db.lastError(), dtSince(started)))
+            dtThrowLost(error, u"COMMIT"_s);
+        throw error;
+    }
+    Answered();
+    TraceTransaction(m_name, TTraceTransaction::Commit);
+    endTransaction(true);
+}
+
+void TDbConnection::RollbackTransaction(std::source_location where)
+{
+    if (m_depth == 0) {
+        dtLogUnbalanced("Rollback", m_name, where);
+        return;
+    }
+    if (m_depth > 1) {
+        --m_depth;
+        return;
+    }
+    QSqlDatabase db = Database();
+    // A lost connection's transaction ended with its session: there is nothing to roll back.
+    // Nor on a driver that closed itself on finding the connection broken.
+    const bool gone = m_lost || (m_server && !m_closed && !db.isOpen());
+    const auto started = std::chrono::steady_clock::now();
+    const bool rolledBack = gone || db.rollback();
+    TraceTransaction(m_name, TTraceTransaction::Rollback);
+    if (gone && !m_lost) {
+        m_lost = true;
+        WriteLog(u"Соединение «%1» с сервером потеряно в транзакции"_s.arg(m_name));
+    }
+    endTransaction(false);
+    if (!rolledBack) {
+        const EDatabaseError error = dtDriverError(db, u"ROLLBACK"_s);
+        if (!Failed(db.lastError(), dtSince(started)))
+            throw error;
+    }
+}
+
+void TDbConnection::endTransaction(bool committed)
+{
+    m_depth = 0;
+    for (const auto &action : std::exchange(m_atEnd, {})) {
+        try {
+            action(committed);
+        } catch (const std::exception &e) {
+            WriteLog(u"Действие по завершении транзакции не выполнено: "_s +
+                     QString::fromUtf8(e.what()));
+        }
+    }
+}
+
+void TDbConnection::AfterTransactionEnds(std::function<void(bool committed)> action)
+{
+    if (m_depth == 0) {
+        try {
+            action(true);
+        } catch (const std::exception &e) {
+            WriteLog(u"Действие по завершении транзакции не выполнено: "_s +
+                     QString::fromUtf8(e.what()));
+        }
+        return;
+    }
+    m_atEnd.push_back(std::move(action));
+}
+
+} // namespace tarn
