@@ -57,7 +57,8 @@ static void desktopHandOverFinished(QProcess &process, const QString &fileName)
     // xdg-open's own words (the tools it tried) are for support.
     const QString said = QString::fromLocal8Bit(process.readAll()).trimmed();
     WriteLog(u"xdg-open %1: %2 %3"_s.arg(fileName, reason, said.right(2000)));
-    ShowWarning(u"Файл %1 невозможно открыть.\r%2"_s.arg(fileName, reason));
+    // The box names the file, not the temporary folder its copy lies in.
+    ShowWarning(u"Файл %1 невозможно открыть.\r%2"_s.arg(QFileInfo(fileName).fileName(), reason));
 }
 
 bool HandFileToDesktop(const QString &fileName)
@@ -105,7 +106,7 @@ bool HandFileToDesktop(const QString &fileName)
 void OpenFileWithDesktop(const QString &fileName)
 {
     if (!HandFileToDesktop(fileName))
-        ShowWarningFmt(u"Файл %1 невозможно открыть."_s, nullptr, fileName);
+        ShowWarningFmt(u"Файл %1 невозможно открыть."_s, nullptr, QFileInfo(fileName).fileName());
 }
 
 } // namespace tarn

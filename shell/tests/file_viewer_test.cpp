@@ -36,7 +36,6 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
-#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -187,24 +186,23 @@ TEST(FileViewer, APdfIsShownSavedPrintedAndOfferedToTheDesktopAsACopy)
     preview->askExportFile = [&saved] { return saved; };
     preview->findChild<QToolButton *>(u"ExportBtn"_s)->click();
     EXPECT_EQ(dir.readFile(u"out/saved.pdf"_s), dir.readFile(u"in/выписка.pdf"_s));
+    const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    EXPECT_EQ(QFile::permissions(saved) & 0x7077, ownerOnly) << "a received document for all";
 
     const QString printed = dir.filePath(u"out/printed.pdf"_s);
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(printed);
-    preview->PrintReportOn(printer);
+    EXPECT_TRUE(preview->PrintReportOn(TPrintTarget{{}, printed}));
+    EXPECT_EQ(QFile::permissions(printed) & 0x7077, ownerOnly) << "a received document for all";
     const QString facts = RunPdfTool(u"pdfinfo"_s, {printed});
     EXPECT_TRUE(facts.contains(QRegularExpression(u"Pages:\\s+2\\n"_s))) << facts.toStdString();
     EXPECT_GT(test::InkShare(fileViewerFirstPage(printed)), 0.0005) << "a blank sheet printed";
     // Printed to a PDF file, the pages keep their text; a range of them is drawn as pictures.
     EXPECT_TRUE(PdfText(printed).contains(u"Выписка по счету депо"_s))
         << PdfText(printed).toStdString();
-    const QString second = dir.filePath(u"out/second.pdf"_s);
-    printer.setOutputFileName(second);
-    printer.setPrintRange(QPrinter::PageRange);
-    printer.setFromTo(2, 2);
-    preview->PrintReportOn(printer);
-    EXPECT_GT(test::InkShare(fileViewerFirstPage(second)), 0.0005) << "a blank sheet printed";
+    TPrintTarget range{{}, dir.filePath(u"out/second.pdf"_s)};
+    range.pageRanges = u"2-2"_s;
+    EXPECT_TRUE(preview->PrintReportOn(range));
+    EXPECT_GT(test::InkShare(fileViewerFirstPage(range.pdfFile)), 0.0005) << "a blank sheet printed";
+    EXPECT_EQ(QFile::permissions(range.pdfFile) & 0x7077, ownerOnly);
 
     test::DesktopRecorder desktop;
     auto *open = preview->findChild<QToolButton *>(u"OpenInAppBtn"_s);

@@ -2,9 +2,10 @@
 // gets, whatever the page's size in points; and the window answers while a page is drawn.
 
 #include <shell/viewers/file_viewer.h>
-#include <shell/viewers/pdf_page_part.h>
 #include <shell/viewers/pdf_page_view.h>
 #include <shell/viewers/pdf_pages.h>
+#include <shell/viewers/pdf_process.h>
+#include <shell/viewers/pdf_process_protocol.h>
 #include <shell/viewers/report_preview.h>
 
 #include <platform/core/exceptions.h>
@@ -18,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
 #include <QRegularExpression>
@@ -44,9 +46,11 @@ static double pdfViewResidentMegabytes()
     return -1;
 }
 
-// A tile is exactly that part of the whole page drawn at the same scale: tiles meet without a
-// seam or a shift, wherever on the page they lie.
-TEST(PdfPagePart, ATileIsThatPartOfTheWholePage)
+// A part drawn by the helper is exactly that part of the whole page drawn at the same scale,
+// whether it comes whole or in pieces (the page read once for all of them): parts meet without
+// a seam or a shift, wherever on the page they lie. A part or a piece beyond its bound is not
+// drawn.
+TEST(PdfProcess, APartIsThatPartOfTheWholePageInWhateverPieces)
 {
     test::TempProgramDir dir;
     const QString file = dir.filePath(u"grid.pdf"_s);
@@ -56,31 +60,62 @@ TEST(PdfPagePart, ATileIsThatPartOfTheWholePage)
     const QSize scaled(1190, 1684);
     const QImage whole = document.render(0, scaled);
     ASSERT_FALSE(whole.isNull());
-    const QRect parts[] = {
-        {0, 0, 512, 512}, {600, 700, 512, 512}, {1024, 1536, 166, 148}, {0, 1000, 1190, 300}};
+    TPdfProcess process(file, u"grid.pdf"_s);
+    ASSERT_EQ(process.PageCount(), 1);
+    struct Case
+    {
+        QRect part;
+        QSize piece;
+    };
+    const Case cases[] = {
+        {{0, 0, 512, 512}, {512, 512}},
+        {{600, 700, 512, 512}, {512, 512}},
+        {{1024, 1536, 166, 148}, {512, 512}},
+        {{0, 1000, 1190, 300}, {1190, 100}},
+        {{0, 0, 1190, 1684}, {512, 512}},
+    };
     double ink = 0;
-    for (const QRect &part : parts) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(QStringLiteral("%1,%2 %3x%4")
-                         .arg(part.x())
-                         .arg(part.y())
-                         .arg(part.width())
-                         .arg(part.height())
+                         .arg(c.part.x())
+                         .arg(c.part.y())
+                         .arg(c.part.width())
+                         .arg(c.part.height())
                          .toStdString());
-        const QImage tile = RenderPdfPagePart(document, 0, scaled, part);
-        ASSERT_EQ(tile.size(), part.size());
-        const QImage expected = whole.copy(part);
+        QImage drawn(c.part.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        int pieces = 0;
+        const TPdfPageFailure failure = process.Render(
+            0, scaled, c.part, c.piece, [&](const QRect &piece, const QImage &picture) {
+                ++pieces;
+                EXPECT_LE(piece.width(), c.piece.width());
+                EXPECT_LE(piece.height(), c.piece.height());
+                EXPECT_EQ(picture.size(), piece.size());
+                QPainter painter(&drawn);
+                painter.setCompositionMode(QPainter::CompositionMode_Source);
+                painter.drawImage(piece.topLeft() - c.part.topLeft(), picture);
+            });
+        ASSERT_EQ(failure, TPdfPageFailure::None);
+        EXPECT_EQ(pieces, ((c.part.width() + c.piece.width() - 1) / c.piece.width()) *
+                              ((c.part.height() + c.piece.height() - 1) / c.piece.height()));
+        const QImage expected = whole.copy(c.part);
         qint64 differing = 0;
-        for (int y = 0; y < tile.height(); ++y)
-            for (int x = 0; x < tile.width(); ++x)
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
                 differing +=
-                    std::abs(qAlpha(tile.pixel(x, y)) - qAlpha(expected.pixel(x, y))) > 64 ? 1 : 0;
-        EXPECT_LT(differing, tile.width() * tile.height() / 200)
-            << "the tile is not the page's part";
-        ink += test::InkShare(tile);
+                    std::abs(qAlpha(drawn.pixel(x, y)) - qAlpha(expected.pixel(x, y))) > 64 ? 1 : 0;
+        EXPECT_LT(differing, drawn.width() * drawn.height() / 200)
+            << "the part is not the page's part";
+        ink += test::InkShare(drawn);
     }
-    EXPECT_GT(ink, 0.05) << "empty tiles show nothing";
-    EXPECT_TRUE(RenderPdfPagePart(document, 0, QSize(4000, 4000), QRect(0, 0, 2000, 2000)).isNull())
+    EXPECT_GT(ink, 0.05) << "empty parts show nothing";
+    const auto never = [](const QRect &, const QImage &) { ADD_FAILURE() << "drawn"; };
+    EXPECT_EQ(process.Render(0, QSize(4000, 4000), QRect(0, 0, 3000, 3000), QSize(512, 512), never),
+              TPdfPageFailure::CannotDraw)
         << "a part beyond the bound was drawn";
+    EXPECT_EQ(process.Render(0, scaled, QRect(0, 0, 1190, 1684), QSize(1190, 1684), never),
+              TPdfPageFailure::CannotDraw)
+        << "a piece beyond the bound was handed over";
 }
 
 // A hostile page: 40 by 14,400 points at the page's width, 14,400 by 14,400 at its actual size
@@ -215,7 +250,7 @@ TEST(PdfPagesPrint, AHugePageIsPrintedWithinThePixelBound)
         if (fields.size() < 5 || fields[2] != u"image"_s)
             continue;
         const qint64 area = fields[3].toLongLong() * fields[4].toLongLong();
-        EXPECT_LE(area, kPdfPartMaxPixels) << line.toStdString();
+        EXPECT_LE(area, pdfproc::kMaxPiecePixels) << line.toStdString();
         pixels += area;
         ++images;
     }
@@ -226,11 +261,20 @@ TEST(PdfPagesPrint, AHugePageIsPrintedWithinThePixelBound)
     const QImage top = result.render(0, QSize(600, 600)).copy(0, 0, 600, 60);
     EXPECT_GT(test::InkShare(top), 0.01) << "the page's top is not on the sheet";
 
-    // Asked to stop, the drawing ends within a band.
+    // Asked to stop, the drawing ends within a band: at once.
     QPdfWriter stopped(dir.filePath(u"stopped.pdf"_s));
     int bands = 0;
-    EXPECT_THROW(pages.PaintPages(stopped, [&bands] { return ++bands > 2; }), EAbort);
-    EXPECT_EQ(bands, 3);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 stopAsked = -1;
+    EXPECT_THROW(pages.PaintPages(stopped,
+                                  [&] {
+                                      if (++bands > 2 && stopAsked < 0)
+                                          stopAsked = clock.elapsed();
+                                      return bands > 2;
+                                  }),
+                 EAbort);
+    EXPECT_LT(clock.elapsed() - stopAsked, 500);
 }
 
 } // namespace tarn

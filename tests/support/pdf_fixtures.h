@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace tarn::test {
 
@@ -100,6 +101,67 @@ inline bool WriteHandPdf(const QString &fileName, const QByteArray &pdf)
 {
     QFile file(fileName);
     return file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size();
+}
+
+// A PDF whose first page, A4, draws count tiny filled squares, one drawing operation each, in
+// content streams of 100,000 squares compressed as a writer compresses them (Flate): some 2.5
+// bytes a square, 10 million in about 24 MB, written as they are made. With secondPageText, a
+// second A4 page shows that line. What such a page costs is its drawing, not its bytes: the
+// PDF module keeps every operation of a page it reads.
+inline bool WriteManyRectanglesPdf(const QString &fileName, qint64 count,
+                                   const QByteArray &secondPageText = {})
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QList<qint64> offsets(4, 0); // objects 1 catalog, 2 pages, 3 font, 4 the second page
+    const auto object = [&](int number, const QByteArray &body) {
+        if (number > offsets.size())
+            offsets.resize(number);
+        offsets[number - 1] = file.pos();
+        file.write(QByteArray::number(number) + " 0 obj\n" + body + "\nendobj\n");
+    };
+    file.write("%PDF-1.4\n");
+    constexpr qint64 kPerStream = 100000;
+    QByteArray contents;
+    int number = 5;
+    for (qint64 first = 0; first < count; first += kPerStream, ++number) {
+        QByteArray ops;
+        ops.reserve(kPerStream * 24);
+        char line[48];
+        for (qint64 i = first; i < std::min(count, first + kPerStream); ++i) {
+            const int length = std::snprintf(line, sizeof line, "%.2f %.2f 0.2 0.2 re f\n",
+                                             20 + double(i % 2220) * 0.25,
+                                             20 + double((i / 2220) % 3200) * 0.25);
+            ops.append(line, length);
+        }
+        // qCompress puts the length in front of the zlib stream.
+        const QByteArray deflated = qCompress(ops, 9).mid(4);
+        object(number, "<< /Length " + QByteArray::number(deflated.size()) +
+                           " /Filter /FlateDecode >>\nstream\n" + deflated + "\nendstream");
+        contents += QByteArray::number(number) + " 0 R ";
+    }
+    const int page = number;
+    const bool two = !secondPageText.isEmpty();
+    object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    object(2, "<< /Type /Pages /Count " + QByteArray(two ? "2" : "1") + " /Kids [" +
+                  QByteArray::number(page) + " 0 R" + QByteArray(two ? " 4 0 R" : "") + "] >>");
+    object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const QByteArray text = "BT /F1 24 Tf 72 760 Td (" + secondPageText + ") Tj ET";
+    object(4, two ? "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents " +
+                        QByteArray::number(page + 1) +
+                        " 0 R /Resources << /Font << /F1 3 0 R >> >> >>"
+                  : QByteArray("null"));
+    object(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents [" + contents +
+                     "] >>");
+    object(page + 1, HandPdfStream(text));
+    const qint64 xref = file.pos();
+    file.write("xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n");
+    for (const qint64 offset : std::as_const(offsets))
+        file.write(QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n");
+    file.write("trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) +
+               " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n");
+    return file.error() == QFileDevice::NoError;
 }
 
 } // namespace tarn::test
