@@ -52,39 +52,6 @@ constexpr THostilePage kHostilePages[] = {
     {"14400 x 14400 pt at 400 %", QSizeF(14400, 14400), "400%"},
 };
 
-// A PDF of pages A4, each showing the same text of one shared content stream.
-void writeBenchPdf(const QString &fileName, int pages)
-{
-    QByteArray pdf = "%PDF-1.4\n";
-    QList<qint64> offsets;
-    const auto object = [&](const QByteArray &body) {
-        offsets << pdf.size();
-        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
-    const QByteArray text = "BT /F1 28 Tf 72 760 Td (Registry of holders) Tj 0 -40 Td "
-                            "(page after page of the same lines) Tj ET";
-    object("<< /Type /Catalog /Pages 2 0 R >>");
-    QByteArray kids;
-    for (int page = 0; page < pages; ++page)
-        kids += QByteArray::number(5 + page) + " 0 R ";
-    object("<< /Type /Pages /Count " + QByteArray::number(pages) + " /Kids [" + kids + "] >>");
-    object("<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text +
-           "\nendstream");
-    object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    for (int page = 0; page < pages; ++page)
-        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 3 0 R "
-               "/Resources << /Font << /F1 4 0 R >> >> >>");
-    const qint64 xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    for (const qint64 offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(fileName));
-}
-
 // The process's peak resident memory in MB (VmHWM).
 double peakMegabytes()
 {
@@ -170,7 +137,7 @@ int main(int argc, char **argv)
     double peakMost = -1;
     for (const int pages : kPageCounts) {
         const QString file = dir.filePath(u"pages-%1.pdf"_s.arg(pages));
-        writeBenchPdf(file, pages);
+        tarn::test::WriteSharedPagesPdf(file, pages);
         const auto figures = openApart(file, {}, true);
         if (!figures) {
             std::printf("pages %d: the viewer did not open the file\n", pages);

@@ -44,8 +44,9 @@ inline QByteArray HandPdfStream(const QByteArray &data, const QByteArray &dictio
 // kilobytes at most; what it costs is the drawing.
 inline QByteArray HeavyPagePdf(QSizeF mediaBox, int depth = 0, int fanOut = 8)
 {
-    const QByteArray width = QByteArray::number(mediaBox.width());
-    const QByteArray height = QByteArray::number(mediaBox.height());
+    // Written out in full: a PDF number has no exponent.
+    const QByteArray width = QByteArray::number(mediaBox.width(), 'f', 2);
+    const QByteArray height = QByteArray::number(mediaBox.height(), 'f', 2);
     const double unit = std::min({mediaBox.width(), mediaBox.height(), 400.0}) / 10;
     // Objects: 1 catalog, 2 pages, 3 font, 4 page, 5 content, 6.. the forms.
     QByteArray forms;
@@ -53,8 +54,8 @@ inline QByteArray HeavyPagePdf(QSizeF mediaBox, int depth = 0, int fanOut = 8)
         forms += " /X" + QByteArray::number(level) + " " + QByteArray::number(6 + level) + " 0 R";
     QByteArray content =
         "0 0 0 rg BT /F1 " + QByteArray::number(unit) + " Tf " + QByteArray::number(unit / 5) +
-        " " + QByteArray::number(mediaBox.height() - unit * 1.2) +
-        " Td (Registry of holders) Tj ET 0 " + QByteArray::number(mediaBox.height() - unit * 3.5) +
+        " " + QByteArray::number(mediaBox.height() - unit * 1.2, 'f', 2) +
+        " Td (Registry of holders) Tj ET 0 " + QByteArray::number(mediaBox.height() - unit * 3.5, 'f', 2) +
         " " + width + " " + QByteArray::number(unit * 2) + " re f";
     if (depth > 0)
         content += " q " + width + " 0 0 " + height + " 0 0 cm /X0 Do Q";
@@ -101,6 +102,26 @@ inline bool WriteHandPdf(const QString &fileName, const QByteArray &pdf)
 {
     QFile file(fileName);
     return file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size();
+}
+
+// A PDF of that many A4 pages, each showing the same text of one shared content stream, as a
+// small hostile package's long document does: a few hundred bytes a page.
+inline bool WriteSharedPagesPdf(const QString &fileName, int pages)
+{
+    QByteArray kids;
+    for (int page = 0; page < pages; ++page)
+        kids += QByteArray::number(5 + page) + " 0 R ";
+    QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Count " + QByteArray::number(pages) + " /Kids [" + kids + "] >>",
+        HandPdfStream("BT /F1 28 Tf 72 760 Td (Registry of holders) Tj 0 -40 Td "
+                      "(page after page of the same lines) Tj ET"),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    for (int page = 0; page < pages; ++page)
+        objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 3 0 R "
+                   "/Resources << /Font << /F1 4 0 R >> >> >>";
+    return WriteHandPdf(fileName, HandPdf(objects));
 }
 
 // A PDF whose first page, A4, draws count tiny filled squares, one drawing operation each, in
