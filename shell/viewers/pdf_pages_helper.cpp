@@ -20,22 +20,114 @@
 #include <QPdfSelection>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <exception>
 #include <new>
 #include <thread>
 
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace tarn;
+
+// Every allocation of the helper (the PDF module's included) goes through these, on to the C
+// library's own or the kernel's mapping: the module gives up quietly on an allocation it cannot
+// make (a page whose content does not fit then comes out blank, or in part), so a failed one is
+// noted and the question's answer is that the memory ran out. An address range only reserved
+// (no access) may fail: whoever reserves it takes a smaller one.
+extern "C" {
+void *__libc_malloc(size_t size);
+void *__libc_calloc(size_t count, size_t size);
+void *__libc_realloc(void *pointer, size_t size);
+}
+
+static constinit std::atomic<bool> pdfHelperAllocationFailed{false};
+
+extern "C" void *malloc(size_t size) noexcept
+{
+    void *const memory = __libc_malloc(size);
+    if (!memory && size > 0)
+        pdfHelperAllocationFailed.store(true, std::memory_order_relaxed);
+    return memory;
+}
+
+extern "C" void *calloc(size_t count, size_t size) noexcept
+{
+    void *const memory = __libc_calloc(count, size);
+    if (!memory && count > 0 && size > 0)
+        pdfHelperAllocationFailed.store(true, std::memory_order_relaxed);
+    return memory;
+}
+
+extern "C" void *realloc(void *pointer, size_t size) noexcept
+{
+    void *const memory = __libc_realloc(pointer, size);
+    if (!memory && size > 0)
+        pdfHelperAllocationFailed.store(true, std::memory_order_relaxed);
+    return memory;
+}
+
+static void *pdfHelperMap(void *address, size_t length, int protection, int flags, int fd,
+                          off_t offset)
+{
+    const long mapped = syscall(SYS_mmap, address, length, protection, flags, fd, offset);
+    if (mapped == -1) {
+        if (errno == ENOMEM && protection != PROT_NONE)
+            pdfHelperAllocationFailed.store(true, std::memory_order_relaxed);
+        return MAP_FAILED;
+    }
+    return reinterpret_cast<void *>(mapped);
+}
+
+extern "C" void *mmap(void *address, size_t length, int protection, int flags, int fd,
+                      off_t offset) noexcept
+{
+    return pdfHelperMap(address, length, protection, flags, fd, offset);
+}
+
+extern "C" void *mmap64(void *address, size_t length, int protection, int flags, int fd,
+                        off64_t offset) noexcept
+{
+    return pdfHelperMap(address, length, protection, flags, fd, off_t(offset));
+}
 
 // The descriptor the answers go to: the standard output as the helper found it. The standard
 // output itself then goes to the error channel, so nothing a library prints mixes with them.
 static int pdfHelperOut = -1;
 
-static void pdfHelperOutOfMemory()
+static void pdfHelperEndOutOfMemory()
 {
     _exit(pdfproc::kExitOutOfMemory);
+}
+
+// An end after a failed allocation is the memory's doing, however it comes: an exception of the
+// memory nobody catches, an abort, a crash on a pointer left null.
+static void pdfHelperTerminate()
+{
+    bool memory = pdfHelperAllocationFailed.load(std::memory_order_relaxed);
+    try {
+        if (const std::exception_ptr current = std::current_exception())
+            std::rethrow_exception(current);
+    } catch (const std::bad_alloc &) {
+        memory = true;
+    } catch (...) {
+    }
+    if (memory)
+        _exit(pdfproc::kExitOutOfMemory);
+    std::abort();
+}
+
+static void pdfHelperFatalSignal(int signal)
+{
+    if (pdfHelperAllocationFailed.load(std::memory_order_relaxed))
+        _exit(pdfproc::kExitOutOfMemory);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
 }
 
 static bool pdfHelperReadAll(void *data, size_t size)
@@ -77,6 +169,12 @@ static void pdfHelperSend(quint32 kind, const void *payload = nullptr, quint32 l
         pdfHelperWriteAll(payload, length);
 }
 
+// Whether an allocation failed since the question began.
+static bool pdfHelperOutOfMemory()
+{
+    return pdfHelperAllocationFailed.load(std::memory_order_relaxed);
+}
+
 // The processor time of the next question: its own limit on top of what the helper has used,
 // the soft limit's SIGXCPU ending the helper when it is met.
 static void pdfHelperLimitProcessor(int seconds)
@@ -95,6 +193,11 @@ static void pdfHelperRender(QPdfDocument &document, const pdfproc::TRenderAsk &a
     const QRect part(ask.x, ask.y, ask.width, ask.height);
     const QSize scaled(ask.scaledWidth, ask.scaledHeight);
     const QImage drawn = RenderPdfPagePart(document, ask.page, scaled, part);
+    // Drawn or not, it may be only a part of the page, or none of it.
+    if (pdfHelperOutOfMemory()) {
+        pdfHelperSend(pdfproc::kNoMemory);
+        _exit(0);
+    }
     if (drawn.isNull() || ask.pieceWidth < 1 || ask.pieceHeight < 1 ||
         qint64(ask.pieceWidth) * ask.pieceHeight > pdfproc::kMaxPiecePixels) {
         pdfHelperSend(pdfproc::kCannotDraw);
@@ -130,7 +233,10 @@ static void pdfHelperWatchParent()
 
 int main(int argc, char **argv)
 {
-    std::set_new_handler(pdfHelperOutOfMemory);
+    std::set_new_handler(pdfHelperEndOutOfMemory);
+    std::set_terminate(pdfHelperTerminate);
+    for (const int fatal : {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGTRAP})
+        ::signal(fatal, pdfHelperFatalSignal);
     pdfHelperOut = dup(STDOUT_FILENO);
     dup2(STDERR_FILENO, STDOUT_FILENO);
     const rlimit noCore{0, 0};
@@ -143,6 +249,10 @@ int main(int argc, char **argv)
     pdfHelperLimitProcessor(cpuSeconds);
     QPdfDocument document;
     const QPdfDocument::Error error = document.load(QFile::decodeName(argv[1]));
+    if (pdfHelperOutOfMemory()) {
+        pdfHelperSend(pdfproc::kNoMemory);
+        return 0;
+    }
     if (error != QPdfDocument::Error::None || document.pageCount() < 1) {
         const qint32 code = qint32(error);
         pdfHelperSend(pdfproc::kUnreadable, &code, sizeof code);
@@ -157,6 +267,7 @@ int main(int argc, char **argv)
         if (header.length > 4096 || !pdfHelperReadAll(payload.data(), size_t(payload.size())))
             return 2;
         pdfHelperLimitProcessor(cpuSeconds);
+        pdfHelperAllocationFailed.store(false, std::memory_order_relaxed);
         qint32 page = 0;
         switch (header.kind) {
         case pdfproc::kAskSize: {
@@ -169,6 +280,10 @@ int main(int argc, char **argv)
         case pdfproc::kAskText: {
             memcpy(&page, payload.constData(), std::min<size_t>(sizeof page, header.length));
             const QByteArray text = document.getAllText(page).text().toUtf8();
+            if (pdfHelperOutOfMemory()) {
+                pdfHelperSend(pdfproc::kNoMemory);
+                return 0;
+            }
             pdfHelperSend(pdfproc::kText, text.constData(), quint32(text.size()));
             break;
         }

@@ -28,9 +28,6 @@ using namespace Qt::Literals::StringLiterals;
 // How often an awaited answer looks at the cancel and at the helper's memory: well inside the
 // two seconds a clerk waits for "Отмена".
 static constexpr int kPdfProcessPollMs = 100;
-// A helper seen this near its address space when it died ran out of memory: the module dies in
-// several ways then (an exception, an abort, a crash).
-static constexpr double kPdfProcessNearMemory = 0.85;
 // The wall-clock time a question may take, over its processor time: the helper shares the
 // processor with the rest of the machine. Past it the helper is ended as past its processor
 // time.
@@ -225,7 +222,6 @@ public:
                 return TWait::Cancelled;
             if (m_deadline.hasExpired())
                 return TWait::TimedOut;
-            noteMemory();
         }
         return TWait::Read;
     }
@@ -236,7 +232,6 @@ public:
     {
         if (m_pid <= 0)
             return TPdfPageFailure::CannotDraw;
-        noteMemory();
         if (m_socket >= 0)
             ::close(m_socket);
         m_socket = -1;
@@ -249,30 +244,16 @@ public:
             return TPdfPageFailure::Time;
         if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
             return TPdfPageFailure::Time;
-        if ((WIFEXITED(status) && WEXITSTATUS(status) == pdfproc::kExitOutOfMemory) ||
-            m_nearMemory)
+        // The helper says so itself whichever way an allocation it could not make ends it.
+        if (WIFEXITED(status) && WEXITSTATUS(status) == pdfproc::kExitOutOfMemory)
             return TPdfPageFailure::Memory;
         return TPdfPageFailure::CannotDraw;
     }
 
 private:
-    void noteMemory()
-    {
-        if (m_nearMemory || m_pid <= 0)
-            return;
-        QFile status(u"/proc/%1/status"_s.arg(m_pid));
-        if (!status.open(QIODevice::ReadOnly))
-            return;
-        for (const QByteArray &line : status.readAll().split('\n'))
-            if (line.startsWith("VmPeak:"))
-                m_nearMemory = line.mid(7).trimmed().split(' ').first().toLongLong() * 1024 >=
-                               qint64(double(m_limits.addressSpaceBytes) * kPdfProcessNearMemory);
-    }
-
     TPdfLimits m_limits;
     pid_t m_pid = 0;
     int m_socket = -1;
-    bool m_nearMemory = false;
     QDeadlineTimer m_deadline;
 };
 
@@ -297,11 +278,10 @@ TPdfProcess::TPdfProcess(const QString &pdfFile, const QString &documentName)
     m_pageCount = facts.pageCount;
 }
 
-TPdfProcess::~TPdfProcess() = default;
-
-qint64 TPdfProcess::HelperPid() const
+TPdfProcess::~TPdfProcess()
 {
-    return m_helper ? m_helper->Pid() : 0;
+    m_helper.reset();
+    m_helperPid = 0;
 }
 
 std::unique_lock<QMutex> TPdfProcess::lockTurn(const TCancelled &cancelled)
@@ -323,9 +303,17 @@ std::optional<TPdfProcess::TAnswer> TPdfProcess::ask(quint32 kind, const QByteAr
     const auto end = [&](TWait wait) -> std::optional<TAnswer> {
         const TPdfPageFailure ended = m_helper->End(wait == TWait::TimedOut);
         m_helper.reset();
+        m_helperPid = 0;
         if (wait == TWait::Cancelled)
             throw EAbort();
         failure = ended;
+        return std::nullopt;
+    };
+    // The helper said it came near its address space: what it drew may be a part of the page.
+    const auto outOfMemory = [&]() -> std::optional<TAnswer> {
+        m_helper.reset();
+        m_helperPid = 0;
+        failure = TPdfPageFailure::Memory;
         return std::nullopt;
     };
     const auto readAnswer = [&](TAnswer &answer) -> TWait {
@@ -363,13 +351,18 @@ std::optional<TPdfProcess::TAnswer> TPdfProcess::ask(quint32 kind, const QByteAr
 
     if (!m_helper) {
         m_helper = std::make_unique<THelper>(m_pdfFile, PdfLimits());
+        m_helperPid = m_helper->Pid();
         m_helper->StartQuestion();
         TAnswer opened;
         if (const TWait wait = readAnswer(opened); wait != TWait::Read)
             return end(wait);
+        if (opened.kind == pdfproc::kNoMemory)
+            return outOfMemory();
         if (kind == 0 || opened.kind != pdfproc::kOpened) {
-            if (opened.kind != pdfproc::kOpened)
+            if (opened.kind != pdfproc::kOpened) {
                 m_helper.reset();
+                m_helperPid = 0;
+            }
             return opened;
         }
     }
@@ -383,6 +376,8 @@ std::optional<TPdfProcess::TAnswer> TPdfProcess::ask(quint32 kind, const QByteAr
         TAnswer answer;
         if (const TWait wait = readAnswer(answer); wait != TWait::Read)
             return end(wait);
+        if (answer.kind == pdfproc::kNoMemory)
+            return outOfMemory();
         if (answer.kind != pdfproc::kPiece || !sink)
             return answer;
     }

@@ -8,6 +8,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -100,8 +101,9 @@ public:
     // Throws EAbort when cancelled.
     TPdfPageFailure Render(int page, QSize scaled, QRect part, QSize piece,
                            const TPieceSink &sink, const TCancelled &cancelled = {});
-    // The helper's process id while it runs, else 0 (tests watch it).
-    qint64 HelperPid() const;
+    // The helper's process id while it runs, else 0 (tests and benchmarks watch it). Any
+    // thread.
+    qint64 HelperPid() const { return m_helperPid.load(); }
 
     // The helper program: tarn-pdf-pages in the program's folder.
     static QString HelperProgram();
@@ -120,6 +122,7 @@ private:
     int m_pageCount = 0;
     QMutex m_turn; // one question at a time
     std::unique_ptr<THelper> m_helper;
+    std::atomic<qint64> m_helperPid = 0;
 };
 
 } // namespace tarn

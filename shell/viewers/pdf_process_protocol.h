@@ -27,6 +27,7 @@ enum TKind : quint32 {
     kPiece = 'p',      // TPiece, then width * height * 4 bytes of ARGB32 premultiplied pixels
     kDone = 'd',       // every piece of the part was sent
     kCannotDraw = 'n', // the PDF module cannot draw the page
+    kNoMemory = 'm',   // an allocation failed while the question was answered; the helper ends
 };
 
 struct TOpened
@@ -71,7 +72,8 @@ inline constexpr qint64 kMaxRenderPixels = qint64(2480) * 3508;
 // view, a band of a printed page), 4 MB.
 inline constexpr int kMaxPiecePixels = 1024 * 1024;
 
-// The helper's exit status when an allocation failed: its memory limit was met.
+// The helper's exit status when it ended because an allocation failed: its memory limit was
+// met (the PDF module ends in several ways then: an exception, an abort, a crash).
 inline constexpr int kExitOutOfMemory = 86;
 
 } // namespace tarn::pdfproc
