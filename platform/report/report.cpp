@@ -90,7 +90,8 @@ int ExportReportToPdf(const TReport &report, const QString &pdfFile)
 {
     // Its user's alone from the start, as every file the program writes of a document.
     QFile file(pdfFile);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, QFile::ReadOwner | QFile::WriteOwner))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate,
+                   QFile::ReadOwner | QFile::WriteOwner))
         throw EFileError(u"Не удалось записать файл «%1»."_s.arg(pdfFile));
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     // A report that cannot be laid out leaves no file.

@@ -40,7 +40,6 @@ TPageCodeParts ExpandPageCodes(const QString &codes, int page, int pageCount, co
 // painted on (a printer that does not start); EAbort when cancelled, asked before each page,
 // answers true.
 int PrintTextDocument(QTextDocument &document, QPagedPaintDevice &device,
-                      const TReportPageSetup &setup,
-                      const std::function<bool()> &cancelled = {});
+                      const TReportPageSetup &setup, const std::function<bool()> &cancelled = {});
 
 } // namespace tarn

@@ -11,10 +11,10 @@
 // how much of the program's resident memory is still held once the window is closed (after a
 // smaller PDF opened and closed first, so that what any first window loads is not counted);
 // and the same page printed from its window (on a printer that takes the job and prints
-// nothing), the time to its end and the peaks. Not a comparison with a raw library: the limit is that the program's memory grows
-// neither with the pages nor with what a page holds, every program's peak at most 1.2 times
-// its peak at 10 pages plus 100 MB, and every helper's peak within its address space
-// (PdfLimits()); the ratio printed is the largest peak over its bound (limit 1).
+// nothing), the time to its end and the peaks. Not a comparison with a raw library: the limit is
+// that the program's memory grows neither with the pages nor with what a page holds, every
+// program's peak at most 1.2 times its peak at 10 pages plus 100 MB, and every helper's peak within
+// its address space (PdfLimits()); the ratio printed is the largest peak over its bound (limit 1).
 
 #include <shell/viewers/file_viewer.h>
 #include <shell/viewers/pdf_page_view.h>
@@ -207,8 +207,8 @@ int printOnce(const QString &pdfFile)
         reason = error.Reason();
     }
     helper.Look();
-    std::printf("%lld %.1f %.1f %d\n%s\n", static_cast<long long>(clock.elapsed()),
-                peakMegabytes(), helper.Peak(), reason.isEmpty() ? 1 : 0, qPrintable(reason));
+    std::printf("%lld %.1f %.1f %d\n%s\n", static_cast<long long>(clock.elapsed()), peakMegabytes(),
+                helper.Peak(), reason.isEmpty() ? 1 : 0, qPrintable(reason));
     return 0;
 }
 
@@ -235,8 +235,8 @@ struct TOpening
 
 std::optional<TOpening> openApart(const QString &file, const QString &zoom, bool walk)
 {
-    const std::optional<QByteArray> output =
-        runApart({u"open"_s, file, zoom.isEmpty() ? u"width"_s : zoom, walk ? u"walk"_s : u"stay"_s});
+    const std::optional<QByteArray> output = runApart(
+        {u"open"_s, file, zoom.isEmpty() ? u"width"_s : zoom, walk ? u"walk"_s : u"stay"_s});
     if (!output)
         return std::nullopt;
     const QList<QByteArray> figures = output->simplified().split(' ');
@@ -283,7 +283,8 @@ int main(int argc, char **argv)
         const QString file = dir.filePath(u"hostile.pdf"_s);
         const QByteArray pdf = tarn::test::HeavyPagePdf(page.points);
         tarn::test::WriteHandPdf(file, pdf);
-        const std::optional<TOpening> figures = openApart(file, QString::fromLatin1(page.zoom), false);
+        const std::optional<TOpening> figures =
+            openApart(file, QString::fromLatin1(page.zoom), false);
         if (!figures) {
             std::printf("%s: the viewer did not open the file\n", page.what);
             return 1;
@@ -316,8 +317,7 @@ int main(int argc, char **argv)
                 shown.value(3).toDouble());
     peakMost = std::max(peakMost, shown.value(1).toDouble());
     helperMost = std::max(helperMost, shown.value(2).toDouble());
-    const std::optional<QByteArray> printed =
-        runApart({u"print"_s, heavy});
+    const std::optional<QByteArray> printed = runApart({u"print"_s, heavy});
     if (!printed) {
         std::printf("10 million rectangles printed: the print did not end\n");
         return 1;

@@ -202,7 +202,8 @@ TEST(FileViewer, APdfIsShownSavedPrintedAndOfferedToTheDesktopAsACopy)
     TPrintTarget range{{}, dir.filePath(u"out/second.pdf"_s)};
     range.pageRanges = u"2-2"_s;
     EXPECT_TRUE(preview->PrintReportOn(range));
-    EXPECT_GT(test::InkShare(fileViewerFirstPage(range.pdfFile)), 0.0005) << "a blank sheet printed";
+    EXPECT_GT(test::InkShare(fileViewerFirstPage(range.pdfFile)), 0.0005)
+        << "a blank sheet printed";
     EXPECT_EQ(QFile::permissions(range.pdfFile) & 0x7077, ownerOnly);
 
     test::DesktopRecorder desktop;
@@ -367,14 +368,15 @@ TEST(FileViewer, ADamagedDocumentIsSaidToBeDamaged)
             box->reject();
         });
         ShowFileInProgram(file);
-        EXPECT_EQ(text, c.damaged
-                            ? u"Программа не может показать файл «соглашение.docx».\nФайл поврежден: "
-                              u"он начинается как документ Word, RTF или OpenDocument, но прочитать "
-                              u"его как документ не удалось.\nФайл можно сохранить на диске или "
-                              u"открыть в приложении рабочего стола."_s
-                            : u"Программа не может показать файл «соглашение.docx»: в ней нет "
-                              u"средства просмотра файлов этого вида.\nФайл можно сохранить на "
-                              u"диске или открыть в приложении рабочего стола."_s);
+        EXPECT_EQ(text,
+                  c.damaged
+                      ? u"Программа не может показать файл «соглашение.docx».\nФайл поврежден: "
+                        u"он начинается как документ Word, RTF или OpenDocument, но прочитать "
+                        u"его как документ не удалось.\nФайл можно сохранить на диске или "
+                        u"открыть в приложении рабочего стола."_s
+                      : u"Программа не может показать файл «соглашение.docx»: в ней нет "
+                        u"средства просмотра файлов этого вида.\nФайл можно сохранить на "
+                        u"диске или открыть в приложении рабочего стола."_s);
     }
 }
 

@@ -77,10 +77,8 @@ TEST(PdfProcess, APartIsThatPartOfTheWholePageInWhateverPieces)
         QSize piece;
     };
     const Case cases[] = {
-        {{0, 0, 512, 512}, {512, 512}},
-        {{600, 700, 512, 512}, {512, 512}},
-        {{1024, 1536, 166, 148}, {512, 512}},
-        {{0, 1000, 1190, 300}, {1190, 100}},
+        {{0, 0, 512, 512}, {512, 512}},       {{600, 700, 512, 512}, {512, 512}},
+        {{1024, 1536, 166, 148}, {512, 512}}, {{0, 1000, 1190, 300}, {1190, 100}},
         {{0, 0, 1190, 1684}, {512, 512}},
     };
     double ink = 0;
@@ -358,8 +356,8 @@ protected:
     // Whether the words on the view are all it shows inside the page: ink, but little.
     static bool ShowsWordsOnly(QWidget &viewport)
     {
-        const double ink = test::InkShare(viewport.grab(viewport.rect().adjusted(20, 20, -20, -20))
-                                              .toImage());
+        const double ink =
+            test::InkShare(viewport.grab(viewport.rect().adjusted(20, 20, -20, -20)).toImage());
         return ink > 0.0003 && ink < 0.05;
     }
 
@@ -413,8 +411,7 @@ TEST_F(PdfPageLimitTest, APageBeyondTheMemorySaysSoTheNextIsDrawnAndItsPrintSend
     ASSERT_EQ(preview->CurrentPage(), 2);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            return view.AllShown() &&
-                   test::InkShare(view.viewport()->grab().toImage()) > 0.0005;
+            return view.AllShown() && test::InkShare(view.viewport()->grab().toImage()) > 0.0005;
         },
         20000))
         << "the page after it was not drawn";
@@ -431,10 +428,11 @@ TEST_F(PdfPageLimitTest, APageBeyondTheMemorySaysSoTheNextIsDrawnAndItsPrintSend
         box->reject();
     });
     EXPECT_FALSE(preview->PrintReport());
-    EXPECT_EQ(text, u"Программа не может напечатать файл «Письмо».\nСтраницу 1 не удалось нарисовать: "
-                    u"для ее рисования не хватило 192 МБ памяти, отведенных программе просмотра "
-                    u"PDF.\nФайл можно сохранить на диске или открыть в приложении рабочего "
-                    u"стола."_s);
+    EXPECT_EQ(text,
+              u"Программа не может напечатать файл «Письмо».\nСтраницу 1 не удалось нарисовать: "
+              u"для ее рисования не хватило 192 МБ памяти, отведенных программе просмотра "
+              u"PDF.\nФайл можно сохранить на диске или открыть в приложении рабочего "
+              u"стола."_s);
     EXPECT_EQ(m_system->Jobs(), 0) << "a page that could not be drawn went to the printer";
 
     const qint64 helper = preview->Pages().PdfProcess()->HelperPid();
@@ -456,8 +454,8 @@ TEST_F(PdfPageLimitTest, APageBeyondTheProcessorTimeSaysSo)
     preview->resize(1280, 800);
     preview->show();
     TPdfPageView &view = *preview->PdfView();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.PageFailure(0) != TPdfPageFailure::None; },
-                                20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return view.PageFailure(0) != TPdfPageFailure::None; }, 20000));
     EXPECT_EQ(view.PageFailure(0), TPdfPageFailure::Time);
     QTest::qWait(50);
     EXPECT_TRUE(ShowsWordsOnly(*view.viewport()));
@@ -468,8 +466,9 @@ TEST_F(PdfPageLimitTest, APageBeyondTheProcessorTimeSaysSo)
         PrintPages(*pages, TPrintTarget{u"Office-Laser"_s}, {});
         ADD_FAILURE() << "printed";
     } catch (const EPdfPageNotPrinted &error) {
-        EXPECT_EQ(error.Reason(), u"Страницу 1 не удалось нарисовать: ее рисование не уложилось "
-                                  u"в 1 с работы процессора, отведенные программе просмотра PDF."_s);
+        EXPECT_EQ(error.Reason(),
+                  u"Страницу 1 не удалось нарисовать: ее рисование не уложилось "
+                  u"в 1 с работы процессора, отведенные программе просмотра PDF."_s);
     }
     EXPECT_EQ(m_system->Jobs(), 0);
 }
@@ -508,9 +507,9 @@ TEST_F(PdfPageLimitTest, APageLargerThanTheFormatAllowsSaysSo)
             PrintPages(*pages, TPrintTarget{u"Office-Laser"_s}, {});
             ADD_FAILURE() << "printed";
         } catch (const EPdfPageNotPrinted &error) {
-            EXPECT_EQ(error.Reason(), u"Страницу 1 не удалось нарисовать: она больше, чем допускает "
-                                      u"формат PDF (%1, а сторона страницы не больше 14 400 пт)."_s
-                                          .arg(c.words));
+            EXPECT_EQ(error.Reason(),
+                      u"Страницу 1 не удалось нарисовать: она больше, чем допускает "
+                      u"формат PDF (%1, а сторона страницы не больше 14 400 пт)."_s.arg(c.words));
         }
     }
     EXPECT_EQ(m_system->Jobs(), 0);

@@ -25,9 +25,9 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
-#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 
@@ -93,8 +93,8 @@ static QStringList printSpoolFilesUnder(const QString &folder)
 static QList<qint64> printSpoolHelpersOf(qint64 pid)
 {
     QList<qint64> helpers;
-    for (const QString &task : QDir(u"/proc/%1/task"_s.arg(pid)).entryList(QDir::Dirs |
-                                                                          QDir::NoDotAndDotDot)) {
+    for (const QString &task :
+         QDir(u"/proc/%1/task"_s.arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile children(u"/proc/%1/task/%2/children"_s.arg(pid).arg(task));
         if (!children.open(QIODevice::ReadOnly))
             continue;
@@ -230,8 +230,8 @@ TEST_F(PrintSpoolTest, AKilledSessionsSpoolGoesAtTheNextStart)
     program.waitForFinished();
     ASSERT_TRUE(QFileInfo::exists(spool)) << "the kill left nothing to sweep";
     for (const qint64 helper : helpers)
-        EXPECT_TRUE(QTest::qWaitFor([helper] { return !QFileInfo::exists(u"/proc/%1"_s.arg(helper)); },
-                                    2000))
+        EXPECT_TRUE(QTest::qWaitFor(
+            [helper] { return !QFileInfo::exists(u"/proc/%1"_s.arg(helper)); }, 2000))
             << "the PDF helper outlived the killed program";
 
     RemoveStaleProgramTempDirs();
@@ -267,7 +267,8 @@ TEST_F(PrintSpoolTest, ThePreviewsPrintGoesThroughTheSessionFolderAndIsCancelled
     ASSERT_EQ(m_system->Received().size(), 1u);
     EXPECT_TRUE(m_system->Received().front().inSessionFolder);
     const QString copy = m_dir.writeFile(u"printed.pdf"_s, m_system->Received().front().spool);
-    EXPECT_TRUE(RunPdfTool(u"pdfinfo"_s, {copy}).contains(QRegularExpression(u"Pages:\\s+20\\n"_s)));
+    EXPECT_TRUE(
+        RunPdfTool(u"pdfinfo"_s, {copy}).contains(QRegularExpression(u"Pages:\\s+20\\n"_s)));
 
     const QString longLetter = m_dir.filePath(u"long.pdf"_s);
     test::WriteTextPdf(longLetter, printSpoolPages(653));

@@ -21,8 +21,8 @@
 #include <QPrintPreviewWidget>
 #include <QScopeGuard>
 #include <QScrollBar>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>

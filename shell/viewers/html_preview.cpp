@@ -140,8 +140,7 @@ public:
         , m_folder(folder)
         , m_title(title)
         , m_setup(setup)
-    {
-    }
+    {}
 
     QString Title() const override { return m_title; }
     QString ExportWarning() const override { return {}; }

@@ -299,8 +299,8 @@ static TSandboxUse sandboxLargestUse(qint64 bubblewrap)
         const QByteArray line = stat.readAll();
         const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
         if (fields.size() > 12 && ticks > 0)
-            largest.cpuSeconds = std::max(
-                largest.cpuSeconds, (fields[11].toDouble() + fields[12].toDouble()) / ticks);
+            largest.cpuSeconds = std::max(largest.cpuSeconds,
+                                          (fields[11].toDouble() + fields[12].toDouble()) / ticks);
     }
     return largest;
 }

@@ -203,9 +203,10 @@ void TPdfPageView::paintCannotDraw(QPainter &painter, int page, const QRect &vis
 {
     painter.save();
     painter.setPen(Qt::darkGray);
-    painter.drawText(visible.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
-                     u"Страницу %1 не удалось показать: %2."_s.arg(page + 1).arg(
-                         PdfPageFailureReason(m_failedPages.value(page), m_pagePoints.value(page))));
+    painter.drawText(
+        visible.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
+        u"Страницу %1 не удалось показать: %2."_s.arg(page + 1).arg(
+            PdfPageFailureReason(m_failedPages.value(page), m_pagePoints.value(page))));
     painter.restore();
 }
 

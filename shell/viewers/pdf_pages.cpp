@@ -31,11 +31,11 @@ static constexpr QSizeF kPdfDefaultPage(595, 842);
 EPdfPageNotPrinted::EPdfPageNotPrinted(const QString &documentName, int page,
                                        TPdfPageFailure failure, QSizeF points,
                                        std::source_location where)
-    : Exception(u"Документ «%1» не напечатан. Страницу %2 не удалось нарисовать: %3."_s.arg(
-                    documentName)
-                    .arg(page + 1)
-                    .arg(PdfPageFailureReason(failure, points)),
-                where)
+    : Exception(
+          u"Документ «%1» не напечатан. Страницу %2 не удалось нарисовать: %3."_s.arg(documentName)
+              .arg(page + 1)
+              .arg(PdfPageFailureReason(failure, points)),
+          where)
     , m_failure(failure)
     , m_reason(u"Страницу %1 не удалось нарисовать: %2."_s.arg(page + 1).arg(
           PdfPageFailureReason(failure, points)))

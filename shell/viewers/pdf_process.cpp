@@ -73,7 +73,7 @@ QString PdfPageFailureReason(TPdfPageFailure failure, QSizeF points)
     case TPdfPageFailure::TooLarge:
         return u"она больше, чем допускает формат PDF (%1 × %2 пт, а сторона страницы не больше "
                u"14 400 пт)"_s.arg(qRound(points.width()))
-            .arg(qRound(points.height()));
+                   .arg(qRound(points.height()));
     case TPdfPageFailure::CannotDraw:
     case TPdfPageFailure::None:
         break;
@@ -389,8 +389,8 @@ QSizeF TPdfProcess::PagePointSize(int page, TPdfPageFailure *failure, const TCan
     TPdfPageFailure why = TPdfPageFailure::None;
     const qint32 asked = page;
     const std::optional<TAnswer> answer =
-        ask(pdfproc::kAskSize, QByteArray(reinterpret_cast<const char *>(&asked), sizeof asked),
-            {}, cancelled, why);
+        ask(pdfproc::kAskSize, QByteArray(reinterpret_cast<const char *>(&asked), sizeof asked), {},
+            cancelled, why);
     QSizeF size;
     if (answer && answer->kind == pdfproc::kSize &&
         answer->payload.size() == sizeof(pdfproc::TSize)) {
@@ -411,8 +411,8 @@ QString TPdfProcess::PageText(int page)
     TPdfPageFailure why = TPdfPageFailure::None;
     const qint32 asked = page;
     const std::optional<TAnswer> answer =
-        ask(pdfproc::kAskText, QByteArray(reinterpret_cast<const char *>(&asked), sizeof asked),
-            {}, {}, why);
+        ask(pdfproc::kAskText, QByteArray(reinterpret_cast<const char *>(&asked), sizeof asked), {},
+            {}, why);
     if (!answer || answer->kind != pdfproc::kText)
         return {};
     return QString::fromUtf8(answer->payload);
@@ -426,14 +426,13 @@ TPdfPageFailure TPdfProcess::Render(int page, QSize scaled, QRect part, QSize pi
         piece.isEmpty() || qint64(piece.width()) * piece.height() > pdfproc::kMaxPiecePixels)
         return TPdfPageFailure::CannotDraw;
     const std::unique_lock<QMutex> turn = lockTurn(cancelled);
-    const pdfproc::TRenderAsk render{page,         scaled.width(), scaled.height(),
-                                     part.x(),     part.y(),       part.width(),
+    const pdfproc::TRenderAsk render{page,          scaled.width(), scaled.height(),
+                                     part.x(),      part.y(),       part.width(),
                                      part.height(), piece.width(),  piece.height()};
     TPdfPageFailure why = TPdfPageFailure::None;
     const std::optional<TAnswer> answer =
-        ask(pdfproc::kAskRender,
-            QByteArray(reinterpret_cast<const char *>(&render), sizeof render), sink, cancelled,
-            why);
+        ask(pdfproc::kAskRender, QByteArray(reinterpret_cast<const char *>(&render), sizeof render),
+            sink, cancelled, why);
     if (!answer)
         return why;
     return answer->kind == pdfproc::kDone ? TPdfPageFailure::None : TPdfPageFailure::CannotDraw;

@@ -99,8 +99,8 @@ public:
     // at most piece (at most pdfproc::kMaxPiecePixels), row by row, on the calling thread.
     // None when every piece was handed over; otherwise why not (pieces may have come before).
     // Throws EAbort when cancelled.
-    TPdfPageFailure Render(int page, QSize scaled, QRect part, QSize piece,
-                           const TPieceSink &sink, const TCancelled &cancelled = {});
+    TPdfPageFailure Render(int page, QSize scaled, QRect part, QSize piece, const TPieceSink &sink,
+                           const TCancelled &cancelled = {});
     // The helper's process id while it runs, else 0 (tests and benchmarks watch it). Any
     // thread.
     qint64 HelperPid() const { return m_helperPid.load(); }

@@ -101,8 +101,8 @@ void TPdfTileRenderer::run()
         try {
             if (page) {
                 TPdfPageFailure failure = TPdfPageFailure::None;
-                const QSizeF points = m_process.PagePointSize(*page, &failure,
-                                                              [this] { return m_stopping.load(); });
+                const QSizeF points =
+                    m_process.PagePointSize(*page, &failure, [this] { return m_stopping.load(); });
                 m_callbacks.pageSized(*page, points, failure);
             } else {
                 draw(batch);

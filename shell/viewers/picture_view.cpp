@@ -148,8 +148,8 @@ static void pictureViewPrint(const QImage &picture, QPagedPaintDevice &device)
         return;
     QPageLayout layout = device.pageLayout();
     const QSizeF portrait = layout.pageSize().size(QPageSize::Point);
-    const bool landscape = picture.width() > picture.height() &&
-                           picture.width() * 72.0 / 96.0 > portrait.width();
+    const bool landscape =
+        picture.width() > picture.height() && picture.width() * 72.0 / 96.0 > portrait.width();
     layout.setOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     device.setPageLayout(layout);
     QPainter painter;
@@ -183,8 +183,7 @@ public:
     TPicturePages(const QImage &picture, const QString &title)
         : m_picture(picture)
         , m_title(title)
-    {
-    }
+    {}
 
     QString Title() const override { return m_title; }
     QString ExportWarning() const override { return {}; }

@@ -18,8 +18,8 @@ TPrintTarget PrintTargetOf(const QPrinter &printer)
     TPrintTarget target;
     target.copies = std::max(1, printer.copyCount());
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0)
-        target.pageRanges = u"%1-%2"_s.arg(printer.fromPage()).arg(
-            std::max(printer.fromPage(), printer.toPage()));
+        target.pageRanges =
+            u"%1-%2"_s.arg(printer.fromPage()).arg(std::max(printer.fromPage(), printer.toPage()));
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
         target.pdfFile = QFileInfo(printer.outputFileName()).absoluteFilePath();
     else

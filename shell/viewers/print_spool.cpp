@@ -176,7 +176,8 @@ QPagedPaintDevice &TPrintSpool::Device() const
 QPageLayout TPrintSpool::finish(const char *what)
 {
     if (!m_writer)
-        throw EArgumentError(u"Задание печати «%1» уже %2."_s.arg(m_title, QLatin1StringView(what)));
+        throw EArgumentError(
+            u"Задание печати «%1» уже %2."_s.arg(m_title, QLatin1StringView(what)));
     const QPageLayout layout = m_writer->pageLayout();
     m_writer.reset();
     m_file->close();

@@ -52,11 +52,12 @@ inline QByteArray HeavyPagePdf(QSizeF mediaBox, int depth = 0, int fanOut = 8)
     QByteArray forms;
     for (int level = 0; level < depth; ++level)
         forms += " /X" + QByteArray::number(level) + " " + QByteArray::number(6 + level) + " 0 R";
-    QByteArray content =
-        "0 0 0 rg BT /F1 " + QByteArray::number(unit) + " Tf " + QByteArray::number(unit / 5) +
-        " " + QByteArray::number(mediaBox.height() - unit * 1.2, 'f', 2) +
-        " Td (Registry of holders) Tj ET 0 " + QByteArray::number(mediaBox.height() - unit * 3.5, 'f', 2) +
-        " " + width + " " + QByteArray::number(unit * 2) + " re f";
+    QByteArray content = "0 0 0 rg BT /F1 " + QByteArray::number(unit) + " Tf " +
+                         QByteArray::number(unit / 5) + " " +
+                         QByteArray::number(mediaBox.height() - unit * 1.2, 'f', 2) +
+                         " Td (Registry of holders) Tj ET 0 " +
+                         QByteArray::number(mediaBox.height() - unit * 3.5, 'f', 2) + " " + width +
+                         " " + QByteArray::number(unit * 2) + " re f";
     if (depth > 0)
         content += " q " + width + " 0 0 " + height + " 0 0 cm /X0 Do Q";
     QList<QByteArray> objects{
@@ -151,9 +152,9 @@ inline bool WriteManyRectanglesPdf(const QString &fileName, qint64 count,
         ops.reserve(kPerStream * 24);
         char line[48];
         for (qint64 i = first; i < std::min(count, first + kPerStream); ++i) {
-            const int length = std::snprintf(line, sizeof line, "%.2f %.2f 0.2 0.2 re f\n",
-                                             20 + double(i % 2220) * 0.25,
-                                             20 + double((i / 2220) % 3200) * 0.25);
+            const int length =
+                std::snprintf(line, sizeof line, "%.2f %.2f 0.2 0.2 re f\n",
+                              20 + double(i % 2220) * 0.25, 20 + double((i / 2220) % 3200) * 0.25);
             ops.append(line, length);
         }
         // qCompress puts the length in front of the zlib stream.
@@ -173,8 +174,8 @@ inline bool WriteManyRectanglesPdf(const QString &fileName, qint64 count,
                         QByteArray::number(page + 1) +
                         " 0 R /Resources << /Font << /F1 3 0 R >> >> >>"
                   : QByteArray("null"));
-    object(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents [" + contents +
-                     "] >>");
+    object(page,
+           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents [" + contents + "] >>");
     object(page + 1, HandPdfStream(text));
     const qint64 xref = file.pos();
     file.write("xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n");

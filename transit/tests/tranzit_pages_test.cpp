@@ -582,8 +582,8 @@ TEST_P(TranzitPagesTest, ReceivedUnknownFileOpensOnItsFilePage)
 // the window answers meanwhile, and the copy is the file byte for byte.
 TEST_P(TranzitPagesTest, AStoredFileIsSavedOffTheWindowsThread)
 {
-    const int docId = AddDoc(TDocType::dtFiles, TDocStatus::dsRCVD, TDocKeepStatus::dksWork,
-                             u"16"_s);
+    const int docId =
+        AddDoc(TDocType::dtFiles, TDocStatus::dsRCVD, TDocKeepStatus::dksWork, u"16"_s);
     Exec(u"insert into document_file (doc_id, order_desc_id) values (:d, 300)"_s,
          {{u"d"_s, docId}});
     QByteArray body(32 * 1024 * 1024, '\0');
