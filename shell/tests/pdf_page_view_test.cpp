@@ -441,6 +441,27 @@ TEST_F(PdfPageLimitTest, APageBeyondTheMemorySaysSoTheNextIsDrawnAndItsPrintSend
         << "the helper outlived its window";
 }
 
+// A letter whose second page the PDF module cannot draw, printed from its window: nothing goes
+// to the printer, and the box under the file's name says which page and why, not an internal
+// error of the program.
+TEST_F(PdfPageLimitTest, APrintWithAPageThatCannotBeDrawnSendsNothingAndSaysWhy)
+{
+    const QString file = m_dir.filePath(u"broken.pdf"_s);
+    ASSERT_TRUE(test::WriteHandPdf(file, test::BrokenSecondPagePdf()));
+    std::unique_ptr<TfrmCRPEPreview> preview = PrepareFilePreview(file, u"Письмо 2"_s);
+    ASSERT_NE(preview, nullptr);
+    QString text;
+    test::WhenModalOfTypeShown<TfrmNoViewer>([&](TfrmNoViewer *box) {
+        text = box->findChild<QLabel *>(u"lbMessage"_s)->text();
+        box->reject();
+    });
+    EXPECT_FALSE(preview->PrintReport());
+    EXPECT_EQ(text, u"Программа не может напечатать файл «Письмо 2».\nСтраницу 2 не удалось "
+                    u"нарисовать: программа просмотра PDF не может ее нарисовать.\nФайл можно "
+                    u"сохранить на диске или открыть в приложении рабочего стола."_s);
+    EXPECT_EQ(m_system->Jobs(), 0) << "a job with a page that could not be drawn was sent";
+}
+
 // A page whose drawing takes more processor time than the helper is given says so in words;
 // printed, it is refused with the same words.
 TEST_F(PdfPageLimitTest, APageBeyondTheProcessorTimeSaysSo)
