@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -124,6 +125,12 @@ TEST_F(ReportTest, OurTemplatePrintsToPdfWithItsOrientationAndPageFooters)
     EXPECT_TRUE(texts[0].contains(QDate::currentDate().toString(u"dd.MM.yyyy"_s)));
     EXPECT_TRUE(texts.join(QString()).contains(u"RU000A000120"_s));
     EXPECT_TRUE(texts.last().contains(u"Подписал Иванов \"<b>\" & сын"_s));
+
+    // Asked to stop, a print ends before its next page.
+    QPdfWriter writer(Path(u"stopped.pdf"_s));
+    int asked = 0;
+    EXPECT_THROW(PrintReport(report, writer, [&asked] { return ++asked > 1; }), EAbort);
+    EXPECT_EQ(asked, 2);
 }
 
 TEST_F(ReportTest, AReportOfAnotherFormatShowsTheFolderTables)

@@ -92,10 +92,20 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { Look(); });
         m_timer.start(5);
     }
+    // The helper runs in a sandbox where one can be made: its processes are all looked at.
     void Look()
     {
+        QList<qint64> tree;
         if (const qint64 pid = m_process ? m_process->HelperPid() : 0)
-            m_peak = std::max(m_peak, statusMegabytes(QString::number(pid), "VmHWM:"));
+            tree << pid;
+        for (qsizetype i = 0; i < tree.size(); ++i) {
+            m_peak = std::max(m_peak, statusMegabytes(QString::number(tree[i]), "VmHWM:"));
+            QFile children(u"/proc/%1/task/%1/children"_s.arg(tree[i]));
+            if (children.open(QIODevice::ReadOnly))
+                for (const QByteArray &child : children.readAll().simplified().split(' '))
+                    if (!child.isEmpty())
+                        tree << child.toLongLong();
+        }
     }
     double Peak() const { return m_peak; }
 
@@ -260,7 +270,7 @@ int main(int argc, char **argv)
     if (arguments.value(0) == u"print"_s && arguments.size() == 2)
         return printOnce(arguments[1]);
     QTemporaryDir dir;
-    const double helperBound = double(tarn::PdfLimits().addressSpaceBytes) / (1024 * 1024);
+    const double helperBound = double(tarn::PdfLimits().memoryBytes) / (1024 * 1024);
     double peakFew = -1;
     double peakMost = -1;
     double helperMost = 0;

@@ -89,7 +89,7 @@ static QStringList printSpoolFilesUnder(const QString &folder)
     return files;
 }
 
-// The PDF helpers a process started.
+// The PDF helpers a process started (the sandboxes they run in, where one can be made).
 static QList<qint64> printSpoolHelpersOf(qint64 pid)
 {
     QList<qint64> helpers;
@@ -100,9 +100,11 @@ static QList<qint64> printSpoolHelpersOf(qint64 pid)
             continue;
         for (const QByteArray &child : children.readAll().simplified().split(' ')) {
             QFile comm(u"/proc/%1/comm"_s.arg(QString::fromLatin1(child)));
-            if (!child.isEmpty() && comm.open(QIODevice::ReadOnly) &&
-                comm.readAll().trimmed() == "tarn-pdf-pages")
-                helpers << child.toLongLong();
+            if (!child.isEmpty() && comm.open(QIODevice::ReadOnly)) {
+                const QByteArray name = comm.readAll().trimmed();
+                if (name == "tarn-pdf-pages" || name == "bwrap")
+                    helpers << child.toLongLong();
+            }
         }
     }
     return helpers;

@@ -215,6 +215,16 @@ static TSandboxProbe sandboxProbed()
     return probed[bubblewrap] = sandboxProbe(bubblewrap);
 }
 
+QString TOfficeSandbox::BubblewrapProgram()
+{
+    return sandboxBubblewrap();
+}
+
+QStringList TOfficeSandbox::MachineArguments()
+{
+    return sandboxBaseArguments();
+}
+
 bool TOfficeSandbox::Available()
 {
     return sandboxProbed().available;

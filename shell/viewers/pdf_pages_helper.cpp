@@ -3,7 +3,7 @@
 // its standard input and output (pdf_process_protocol.h). What a page holds (millions of
 // drawing operations, images, fonts, nesting) may cost the module any memory and time, and
 // nothing inside a process bounds one drawing: so the module works here, in a process of its
-// own, within the address space the program gave it at the start and the processor time given
+// own, within the memory the program gave it at the start and the processor time given
 // here to each question. A question that meets a limit ends the helper; the program says so
 // and starts another one for the next page. The helper ends too when its input closes or the
 // program that started it is gone.

@@ -1,5 +1,6 @@
 #include "pdf_process.h"
 
+#include "office_sandbox.h"
 #include "pdf_process_protocol.h"
 
 #include <foundation/log/tarn_log.h>
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include <poll.h>
 #include <sys/resource.h>
@@ -28,6 +30,8 @@ using namespace Qt::Literals::StringLiterals;
 // How often an awaited answer looks at the cancel and at the helper's memory: well inside the
 // two seconds a clerk waits for "Отмена".
 static constexpr int kPdfProcessPollMs = 100;
+// How long a helper that ended its output is given to end by itself and tell how.
+static constexpr int kPdfProcessEndMs = 2000;
 // The wall-clock time a question may take, over its processor time: the helper shares the
 // processor with the rest of the machine. Past it the helper is ended as past its processor
 // time.
@@ -66,7 +70,7 @@ QString PdfPageFailureReason(TPdfPageFailure failure, QSizeF points)
     switch (failure) {
     case TPdfPageFailure::Memory:
         return u"для ее рисования не хватило %1 МБ памяти, отведенных программе просмотра PDF"_s
-            .arg(limits.addressSpaceBytes / (1024 * 1024));
+            .arg(limits.memoryBytes / (1024 * 1024));
     case TPdfPageFailure::Time:
         return u"ее рисование не уложилось в %1 с работы процессора, отведенные программе "
                u"просмотра PDF"_s.arg(limits.cpuSeconds);
@@ -99,7 +103,7 @@ static QString pdfReadReason(TPdfPageFailure failure)
                u"работы процессора): документ слишком велик или сложен."_s.arg(limits.cpuSeconds);
     case TPdfPageFailure::Memory:
         return u"Программе просмотра PDF не хватило отведенной ей памяти (%1 МБ): документ "
-               u"слишком велик или сложен."_s.arg(limits.addressSpaceBytes / (1024 * 1024));
+               u"слишком велик или сложен."_s.arg(limits.memoryBytes / (1024 * 1024));
     case TPdfPageFailure::CannotDraw:
     case TPdfPageFailure::TooLarge:
     case TPdfPageFailure::None:
@@ -127,7 +131,25 @@ QString TPdfProcess::HelperProgram()
     return QCoreApplication::applicationDirPath() + u"/tarn-pdf-pages"_s;
 }
 
-// One run of the helper: its process and the socket its standard input and output are.
+// The helper's command: inside the sandbox the office suite runs in (its namespaces, no
+// network, the system's programs and, read-only, the helper and the one file), where a sandbox
+// can be made; else the helper as it is, its limits its only walls.
+static QStringList pdfProcessCommand(const QString &program, const QString &pdfFile,
+                                     int cpuSeconds)
+{
+    const QString seconds = QString::number(cpuSeconds);
+    if (!TOfficeSandbox::Available())
+        return {program, pdfFile, seconds};
+    const QString helper = u"/app/tarn-pdf-pages"_s;
+    const QString document = u"/in/document.pdf"_s;
+    return QStringList{TOfficeSandbox::BubblewrapProgram()} + TOfficeSandbox::MachineArguments()
+           << u"--ro-bind"_s << QFileInfo(program).canonicalFilePath() << helper << u"--ro-bind"_s
+           << QFileInfo(pdfFile).canonicalFilePath() << document << u"--"_s << helper << document
+           << seconds;
+}
+
+// One run of the helper: its process (bubblewrap's, in a sandbox) and the socket its standard
+// input and output are.
 class TPdfProcess::THelper final
 {
 public:
@@ -142,13 +164,14 @@ public:
             throw Exception(u"Программа просмотра PDF %1 не найдена."_s.arg(program));
         // Everything the child needs is made before the fork: after it, in a program of
         // threads, only system calls are safe until the helper starts.
-        const QByteArray path = QFile::encodeName(program);
-        const QByteArray file = QFile::encodeName(pdfFile);
-        const QByteArray seconds = QByteArray::number(limits.cpuSeconds);
-        char *const argv[] = {const_cast<char *>(path.constData()),
-                              const_cast<char *>(file.constData()),
-                              const_cast<char *>(seconds.constData()), nullptr};
-        const rlimit memory{rlim_t(limits.addressSpaceBytes), rlim_t(limits.addressSpaceBytes)};
+        std::vector<QByteArray> words;
+        for (const QString &word : pdfProcessCommand(program, pdfFile, limits.cpuSeconds))
+            words.push_back(QFile::encodeName(word));
+        std::vector<char *> argv;
+        for (QByteArray &word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        const rlimit memory{rlim_t(limits.memoryBytes), rlim_t(limits.memoryBytes)};
         int ends[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
             throw Exception(u"Программа просмотра PDF не запустилась: %1"_s.arg(
@@ -158,8 +181,8 @@ public:
             ::dup2(ends[1], STDIN_FILENO);
             ::dup2(ends[1], STDOUT_FILENO);
             ::close_range(3, ~0U, 0);
-            ::setrlimit(RLIMIT_AS, &memory);
-            ::execv(argv[0], argv);
+            ::setrlimit(RLIMIT_DATA, &memory);
+            ::execv(argv[0], argv.data());
             ::_exit(127);
         }
         ::close(ends[1]);
@@ -175,6 +198,17 @@ public:
     Q_DISABLE_COPY_MOVE(THelper)
 
     qint64 Pid() const { return m_pid > 0 ? m_pid : 0; }
+
+    // Whether it still runs: a helper may end while nobody asks it (killed, or its sandbox gone
+    // with the thread that started it). One that ended is reaped.
+    bool Alive()
+    {
+        int status = 0;
+        if (m_pid <= 0 || ::waitpid(m_pid, &status, WNOHANG) == 0)
+            return m_pid > 0;
+        m_pid = 0;
+        return false;
+    }
 
     // The question's own deadline: its processor time, on a wall clock.
     void StartQuestion()
@@ -227,22 +261,33 @@ public:
     }
 
     // Ends the helper, if it still runs, and tells why it ended: the limit it met, or
-    // CannotDraw when it met none (the module failed on the page).
-    TPdfPageFailure End(bool timedOut = false)
+    // CannotDraw when it met none (the module failed on the page). wait: it ended its output,
+    // so it is given a moment to end by itself and tell how.
+    TPdfPageFailure End(TWait wait = TWait::Cancelled)
     {
         if (m_pid <= 0)
             return TPdfPageFailure::CannotDraw;
         if (m_socket >= 0)
             ::close(m_socket);
         m_socket = -1;
-        ::kill(m_pid, SIGKILL);
         int status = 0;
-        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        pid_t ended = 0;
+        if (wait == TWait::Ended) {
+            const QDeadlineTimer moment(kPdfProcessEndMs);
+            while ((ended = ::waitpid(m_pid, &status, WNOHANG)) == 0 && !moment.hasExpired())
+                QThread::msleep(10);
+        }
+        if (ended != m_pid) {
+            ::kill(m_pid, SIGKILL);
+            while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+            }
         }
         m_pid = 0;
-        if (timedOut)
+        if (wait == TWait::TimedOut)
             return TPdfPageFailure::Time;
-        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
+        // Killed by the processor time's signal; in a sandbox, bubblewrap says so by its status.
+        if ((WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) ||
+            (WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGXCPU))
             return TPdfPageFailure::Time;
         // The helper says so itself whichever way an allocation it could not make ends it.
         if (WIFEXITED(status) && WEXITSTATUS(status) == pdfproc::kExitOutOfMemory)
@@ -301,7 +346,7 @@ std::optional<TPdfProcess::TAnswer> TPdfProcess::ask(quint32 kind, const QByteAr
 {
     using TWait = THelper::TWait;
     const auto end = [&](TWait wait) -> std::optional<TAnswer> {
-        const TPdfPageFailure ended = m_helper->End(wait == TWait::TimedOut);
+        const TPdfPageFailure ended = m_helper->End(wait);
         m_helper.reset();
         m_helperPid = 0;
         if (wait == TWait::Cancelled)
@@ -309,7 +354,7 @@ std::optional<TPdfProcess::TAnswer> TPdfProcess::ask(quint32 kind, const QByteAr
         failure = ended;
         return std::nullopt;
     };
-    // The helper said it came near its address space: what it drew may be a part of the page.
+    // The helper said an allocation failed: what it drew may be a part of the page.
     const auto outOfMemory = [&]() -> std::optional<TAnswer> {
         m_helper.reset();
         m_helperPid = 0;
@@ -349,6 +394,10 @@ std::optional<TPdfProcess::TAnswer> TPdfProcess::ask(quint32 kind, const QByteAr
         return m_helper->Read(answer.payload.data(), header.length, cancelled);
     };
 
+    if (m_helper && !m_helper->Alive()) {
+        m_helper.reset();
+        m_helperPid = 0;
+    }
     if (!m_helper) {
         m_helper = std::make_unique<THelper>(m_pdfFile, PdfLimits());
         m_helperPid = m_helper->Pid();

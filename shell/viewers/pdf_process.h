@@ -16,11 +16,13 @@
 
 namespace tarn {
 
-// What the PDF helper may cost: its address space (the document's structure, the page being
-// drawn and its picture) and the processor time of each question (a page's drawing).
+// What the PDF helper may cost: its memory (its private writable memory, RLIMIT_DATA: the
+// document's structure, the page being drawn and its picture; the PDF module reserves address
+// space far beyond what it ever uses, so that is not the measure) and the processor time of
+// each question (a page's drawing).
 struct TPdfLimits
 {
-    qint64 addressSpaceBytes = qint64(512) * 1024 * 1024;
+    qint64 memoryBytes = qint64(512) * 1024 * 1024;
     int cpuSeconds = 20;
 };
 // The limits every helper started from now on gets; tests install smaller ones and get the
@@ -36,7 +38,7 @@ inline constexpr double kPdfMaxPagePoints = 14400;
 enum class TPdfPageFailure {
     None,
     CannotDraw, // the PDF module cannot draw it
-    Memory,     // its drawing met the helper's address space
+    Memory,     // its drawing met the helper's memory
     Time,       // its drawing met the helper's processor time
     TooLarge,   // it is larger than the format allows
 };
@@ -66,7 +68,7 @@ private:
 };
 
 // A PDF read and drawn in the PDF helper (tarn-pdf-pages, beside the program): a process of
-// its own, started here with the address space of PdfLimits(), each question limited to its
+// its own, started here with the memory of PdfLimits(), each question limited to its
 // processor time; nothing of the document is ever read in the program itself, so neither the
 // file nor what its pages hold costs the program more than a piece of a picture at a time. A
 // question that meets a limit ends that helper: the page says why, and the next question
