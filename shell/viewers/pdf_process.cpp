@@ -265,11 +265,11 @@ public:
     // so it is given a moment to end by itself and tell how.
     TPdfPageFailure End(TWait wait = TWait::Cancelled)
     {
-        if (m_pid <= 0)
-            return TPdfPageFailure::CannotDraw;
         if (m_socket >= 0)
             ::close(m_socket);
         m_socket = -1;
+        if (m_pid <= 0)
+            return TPdfPageFailure::CannotDraw;
         int status = 0;
         pid_t ended = 0;
         if (wait == TWait::Ended) {
