@@ -7,6 +7,7 @@
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/system/file_utils.h>
+#include <shell/viewers/file_viewer.h>
 
 #include <QFileDialog>
 
@@ -80,7 +81,7 @@ bool TFileFilesFrame::IsModified() const
 void TFileFilesFrame::SaveEntryAs(TEntry entry, const QString &target) const
 {
     if (m_entries[size_t(entry)].FileId > 0)
-        SaveStoredFileAs(m_entries[size_t(entry)].FileId, target, true);
+        SaveStoredFileWithProgress(m_entries[size_t(entry)].FileId, target, true);
 }
 
 void TFileFilesFrame::askSaveTarget(TEntry entry)

@@ -12,6 +12,7 @@
 #include <foundation/services/message_service.h>
 #include <foundation/system/file_utils.h>
 #include <platform/core/exceptions.h>
+#include <shell/viewers/file_viewer.h>
 #include <xml/print/html_preview_services.h>
 #include <xml/xml_doc_helper.h>
 #include <xml/xml_node.h>
@@ -249,7 +250,7 @@ void TfrmFileTranzit::SaveLetterAs(TLetter letter, const QString &target)
                                                                         : ref.LetterFileId;
     if (fileId <= 0)
         return;
-    SaveStoredFileAs(fileId, target, true);
+    SaveStoredFileWithProgress(fileId, target, true);
 }
 
 void TfrmFileTranzit::askSaveTarget(TLetter letter)

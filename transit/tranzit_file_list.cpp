@@ -199,7 +199,7 @@ void TTranzitFileList::SaveCurrentAs(const QString &target)
             throw EFileError(u"Не удалось записать файл %1"_s.arg(target));
         return;
     }
-    SaveStoredFileAs(file.FileId, target, true);
+    SaveStoredFileWithProgress(file.FileId, target, true);
 }
 
 void TTranzitFileList::askSaveTarget()

@@ -64,7 +64,8 @@ static void desktopHandOverFinished(QProcess &process, const QString &fileName,
         refused(reason);
         return;
     }
-    ShowWarning(u"Файл %1 невозможно открыть.\r%2"_s.arg(fileName, reason));
+    // The box names the file, not the temporary folder its copy lies in.
+    ShowWarning(u"Файл %1 невозможно открыть.\r%2"_s.arg(QFileInfo(fileName).fileName(), reason));
 }
 
 bool HandFileToDesktop(const QString &fileName)
@@ -122,7 +123,7 @@ bool HandFileToDesktop(const QString &fileName, TDesktopRefused refused)
 void OpenFileWithDesktop(const QString &fileName)
 {
     if (!HandFileToDesktop(fileName))
-        ShowWarningFmt(u"Файл %1 невозможно открыть."_s, nullptr, fileName);
+        ShowWarningFmt(u"Файл %1 невозможно открыть."_s, nullptr, QFileInfo(fileName).fileName());
 }
 
 } // namespace tarn

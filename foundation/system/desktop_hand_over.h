@@ -11,7 +11,7 @@ namespace tarn {
 // at once when no application takes the type, and on a desktop without an opener of its own
 // when the application it started has ended (its failure included). So the run is watched off
 // the caller's way: the call returns once xdg-open has started, and a failure found later is
-// said in a warning box "Файл <file> невозможно открыть." with its reason on a second line.
+// said in a warning box "Файл <its name> невозможно открыть." with its reason on a second line.
 // The file loses its execute bits first: a stored name must never make it a program.
 // False when the hand-over could not start at all (no such file, no xdg-open, or the installed
 // hand-over refused it): the caller tells the user. GUI thread.

@@ -195,6 +195,37 @@ TOfficeFileKind OfficeFileKindOf(const QString &fileName)
     return TOfficeFileKind::None;
 }
 
+bool OfficeFileIsDamaged(const QString &fileName)
+{
+    if (OfficeFileKindOf(fileName) != TOfficeFileKind::None)
+        return false;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.peek(8);
+    if (head == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
+        return officeCompoundRootNames(file).isEmpty();
+    if (!head.startsWith("PK\x03\x04") || file.size() > kOfficeKindMaxZipBytes)
+        return false;
+    const QByteArray archive = file.readAll();
+    try {
+        // A package says what its main part is by its relations and their content types.
+        bool wordPart = false;
+        bool relations = false;
+        bool types = false;
+        const int count = GetZipEntryCount(archive);
+        for (int i = 0; i < count; ++i) {
+            const QString name = GetZipEntryName(archive, i);
+            wordPart = wordPart || name.startsWith(u"word/"_s, Qt::CaseInsensitive);
+            relations = relations || name == u"_rels/.rels"_s;
+            types = types || name == u"[Content_Types].xml"_s;
+        }
+        return wordPart && !(relations && types);
+    } catch (const Exception &) {
+        return true;
+    }
+}
+
 QString OfficeFileExtension(TOfficeFileKind kind)
 {
     switch (kind) {

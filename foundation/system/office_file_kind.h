@@ -17,6 +17,11 @@ enum class TOfficeFileKind {
 
 // The kind of the file's content; None for a file that cannot be read.
 TOfficeFileKind OfficeFileKindOf(const QString &fileName);
+// Whether the file begins as a document of the list and cannot be read as one: an OLE2
+// compound file whose directory is damaged, a zip archive that does not open (cut short, say),
+// or one holding a word processor's text part with no main part its relations and content
+// types name. Such a file is damaged, not of another kind.
+bool OfficeFileIsDamaged(const QString &fileName);
 // ".doc", ".docx", ".rtf", ".odt"; empty for None.
 QString OfficeFileExtension(TOfficeFileKind kind);
 // The name the file is handed over under: fileName when its extension is the kind's (case

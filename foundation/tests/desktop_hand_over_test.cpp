@@ -69,7 +69,7 @@ TEST(DesktopHandOver, EachHandOverEndsAsTheDesktopAnswered)
         if (c.box.isEmpty()) {
             EXPECT_EQ(shown, QStringList());
         } else {
-            EXPECT_EQ(shown, QStringList{u"Файл %1 невозможно открыть.\r%2"_s.arg(file, c.box)});
+            EXPECT_EQ(shown, QStringList{u"Файл %1 невозможно открыть.\r%2"_s.arg(c.name, c.box)});
             EXPECT_EQ(messages->ShownFlags().constLast() & MB_ICONWARNING, MB_ICONWARNING);
         }
         if (c.bytes.startsWith("\x7F"))

@@ -5,6 +5,7 @@
 #include <documents/filestore/file_store.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
+#include <shell/viewers/file_viewer.h>
 
 #include <QFileDialog>
 
@@ -144,7 +145,7 @@ void TFileFrame::btnSaveAsFileClick(QPushButton *button)
     m_saveDialog->selectFile(file.Name);
     if (m_saveDialog->exec() != QDialog::Accepted || m_saveDialog->selectedFiles().isEmpty())
         return;
-    SaveStoredFileAs(file.FileId, m_saveDialog->selectedFiles().constFirst());
+    SaveStoredFileWithProgress(file.FileId, m_saveDialog->selectedFiles().constFirst());
 }
 
 } // namespace tarn

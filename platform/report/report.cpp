@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTextDocument>
 #include <QTextOption>
 
@@ -78,21 +79,38 @@ std::unique_ptr<QTextDocument> MakeReportDocument(const TReport &report)
     return document;
 }
 
-int PrintReport(const TReport &report, QPagedPaintDevice &device)
+int PrintReport(const TReport &report, QPagedPaintDevice &device,
+                const std::function<bool()> &cancelled)
 {
     const std::unique_ptr<QTextDocument> document = MakeReportDocument(report);
-    return PrintTextDocument(*document, device, report.setup);
+    return PrintTextDocument(*document, device, report.setup, cancelled);
 }
 
 int ExportReportToPdf(const TReport &report, const QString &pdfFile)
 {
-    QPdfWriter writer(pdfFile);
-    writer.setTitle(report.title);
-    writer.setCreator(u"tarn"_s);
-    writer.setResolution(300);
-    const int pages = PrintReport(report, writer);
-    if (!QFileInfo::exists(pdfFile))
+    // Its user's alone from the start, as every file the program writes of a document.
+    QFile file(pdfFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate,
+                   QFile::ReadOwner | QFile::WriteOwner))
         throw EFileError(u"Не удалось записать файл «%1»."_s.arg(pdfFile));
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    // A report that cannot be laid out leaves no file.
+    auto removeUnwritten = qScopeGuard([&file] {
+        file.close();
+        file.remove();
+    });
+    int pages = 0;
+    {
+        QPdfWriter writer(&file);
+        writer.setTitle(report.title);
+        writer.setCreator(u"tarn"_s);
+        writer.setResolution(300);
+        pages = PrintReport(report, writer);
+    }
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        throw EFileError(u"Не удалось записать файл «%1»."_s.arg(pdfFile));
+    removeUnwritten.dismiss();
     return pages;
 }
 

@@ -73,7 +73,7 @@ static qreal fitDocumentWidth(QTextDocument &document, const QSizeF &body)
 }
 
 int PrintTextDocument(QTextDocument &document, QPagedPaintDevice &device,
-                      const TReportPageSetup &setup)
+                      const TReportPageSetup &setup, const std::function<bool()> &cancelled)
 {
     QPageLayout layout = device.pageLayout();
     layout.setUnits(QPageLayout::Millimeter);
@@ -106,6 +106,8 @@ int PrintTextDocument(QTextDocument &document, QPagedPaintDevice &device,
     const int pageCount = std::max(1, document.pageCount());
 
     for (int i = 0; i < pageCount; ++i) {
+        if (cancelled && cancelled())
+            throw EAbort();
         if (i > 0 && !device.newPage())
             throw Exception(u"Не удалось перейти к следующей странице печати."_s);
         painter.save();

@@ -5,6 +5,8 @@
 #include <QPageLayout>
 #include <QString>
 
+#include <functional>
+
 class QPagedPaintDevice;
 class QTextDocument;
 
@@ -35,8 +37,9 @@ TPageCodeParts ExpandPageCodes(const QString &codes, int page, int pageCount, co
 // moved onto the device (its fonts measured at the device's resolution). Returns the number of
 // pages. Throws Exception when the margins, header and
 // footer leave the text no room (before anything reaches the device) or the device cannot be
-// painted on (a printer that does not start).
+// painted on (a printer that does not start); EAbort when cancelled, asked before each page,
+// answers true.
 int PrintTextDocument(QTextDocument &document, QPagedPaintDevice &device,
-                      const TReportPageSetup &setup);
+                      const TReportPageSetup &setup, const std::function<bool()> &cancelled = {});
 
 } // namespace tarn

@@ -8,6 +8,8 @@
 
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -112,6 +114,8 @@ TEST_F(ReportTest, OurTemplatePrintsToPdfWithItsOrientationAndPageFooters)
     const QString pdf = Path(u"out.pdf"_s);
     const int pages = ExportReportToPdf(report, pdf);
     EXPECT_GE(pages, 2);
+    EXPECT_EQ(QFile::permissions(pdf) & 0x7077, QFile::ReadOwner | QFile::WriteOwner)
+        << "an exported document readable by others";
     const QStringList texts = PdfPages(pdf);
     ASSERT_EQ(texts.size(), pages);
     EXPECT_TRUE(PdfIsLandscape(pdf));
@@ -121,6 +125,12 @@ TEST_F(ReportTest, OurTemplatePrintsToPdfWithItsOrientationAndPageFooters)
     EXPECT_TRUE(texts[0].contains(QDate::currentDate().toString(u"dd.MM.yyyy"_s)));
     EXPECT_TRUE(texts.join(QString()).contains(u"RU000A000120"_s));
     EXPECT_TRUE(texts.last().contains(u"Подписал Иванов \"<b>\" & сын"_s));
+
+    // Asked to stop, a print ends before its next page.
+    QPdfWriter writer(Path(u"stopped.pdf"_s));
+    int asked = 0;
+    EXPECT_THROW(PrintReport(report, writer, [&asked] { return ++asked > 1; }), EAbort);
+    EXPECT_EQ(asked, 2);
 }
 
 TEST_F(ReportTest, AReportOfAnotherFormatShowsTheFolderTables)
@@ -135,6 +145,13 @@ TEST_F(ReportTest, AReportOfAnotherFormatShowsTheFolderTables)
                                     u"RU000A000003"_s, u"17/2026"_s})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString();
     EXPECT_THROW(LoadReport(Path(u"missing.rpt"_s), {}), EFileError);
+
+    // A report that cannot be laid out leaves no file behind.
+    TReport roomless = report;
+    roomless.setup.marginsMm = QMarginsF(15, 150, 15, 150);
+    const QString none = Path(u"none.pdf"_s);
+    EXPECT_THROW(ExportReportToPdf(roomless, none), Exception);
+    EXPECT_FALSE(QFileInfo::exists(none));
 }
 
 // Every table the received report forms carry (the tables and fields the depository's forms

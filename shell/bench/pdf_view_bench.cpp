@@ -1,17 +1,26 @@
 // A received PDF in the file viewer as the clerk opens it (PrepareFilePreview, the window at
 // 1,280 by 800, the first page drawn, then a walk over the first pages): the program's peak
-// resident memory and the time to the first page drawn, for PDFs of 10, 1,000 and 100,000
-// pages, each opened in a process of its own (a peak is a process's). The pages of the long
-// ones share one content stream, as a small hostile package's do. Then hostile pages of a few
-// hundred bytes each: one page of 40 by 14,400 points at the page's width, at 100 % and at
-// 400 %, one of 14,400 by 14,400 points at 100 % and at 400 %, the time to the first paint of
-// their top (every tile in view drawn) and the peak. Not a comparison with a raw library: the
-// limit is that memory grows neither with the pages nor with a page's size, every peak at most
-// 1.2 times the peak at 10 pages plus 100 MB; the ratio printed is the largest peak over that
-// bound (limit 1).
+// resident memory, the PDF helper's (the process that reads and draws the document), and the
+// time to the first page drawn, for PDFs of 10, 1,000 and 100,000 pages, each opened in a
+// process of its own (a peak is a process's). The pages of the long ones share one content
+// stream, as a small hostile package's do. Then hostile pages of a few hundred bytes each: one
+// page of 40 by 14,400 points at the page's width, at 100 % and at 400 %, one of 14,400 by
+// 14,400 points at 100 % and at 400 %, the time to the first paint of their top (every tile in
+// view drawn) and the peaks. Then a page of 10 million drawing operations (about 24 MB, made
+// here): the time to its first paint or to the words that it cannot be drawn, the peaks, and
+// how much of the program's resident memory is still held once the window is closed (after a
+// smaller PDF opened and closed first, so that what any first window loads is not counted);
+// and the same page printed from its window (on a printer that takes the job and prints
+// nothing), the time to its end and the peaks. Not a comparison with a raw library: the limit is
+// that the program's memory grows neither with the pages nor with what a page holds, every
+// program's peak at most 1.2 times its peak at 10 pages plus 100 MB, and every helper's peak within
+// its address space (PdfLimits()); the ratio printed is the largest peak over its bound (limit 1).
 
 #include <shell/viewers/file_viewer.h>
 #include <shell/viewers/pdf_page_view.h>
+#include <shell/viewers/pdf_pages.h>
+#include <shell/viewers/pdf_process.h>
+#include <shell/viewers/print_spool.h>
 #include <shell/viewers/report_preview.h>
 #include <tests/support/pdf_fixtures.h>
 
@@ -20,11 +29,13 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -52,50 +63,57 @@ constexpr THostilePage kHostilePages[] = {
     {"14400 x 14400 pt at 400 %", QSizeF(14400, 14400), "400%"},
 };
 
-// A PDF of pages A4, each showing the same text of one shared content stream.
-void writeBenchPdf(const QString &fileName, int pages)
+// A field of a process's status in MB ("VmHWM:", the peak resident memory; "VmRSS:", the
+// resident memory now); -1 when the process is gone.
+double statusMegabytes(const QString &pid, const char *field)
 {
-    QByteArray pdf = "%PDF-1.4\n";
-    QList<qint64> offsets;
-    const auto object = [&](const QByteArray &body) {
-        offsets << pdf.size();
-        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
-    const QByteArray text = "BT /F1 28 Tf 72 760 Td (Registry of holders) Tj 0 -40 Td "
-                            "(page after page of the same lines) Tj ET";
-    object("<< /Type /Catalog /Pages 2 0 R >>");
-    QByteArray kids;
-    for (int page = 0; page < pages; ++page)
-        kids += QByteArray::number(5 + page) + " 0 R ";
-    object("<< /Type /Pages /Count " + QByteArray::number(pages) + " /Kids [" + kids + "] >>");
-    object("<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text +
-           "\nendstream");
-    object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    for (int page = 0; page < pages; ++page)
-        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 3 0 R "
-               "/Resources << /Font << /F1 4 0 R >> >> >>");
-    const qint64 xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    for (const qint64 offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(fileName));
-}
-
-// The process's peak resident memory in MB (VmHWM).
-double peakMegabytes()
-{
-    QFile status(u"/proc/self/status"_s);
+    QFile status(u"/proc/%1/status"_s.arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').first().toDouble() /
+                   1024;
     return -1;
 }
+
+double peakMegabytes()
+{
+    return statusMegabytes(u"self"_s, "VmHWM:");
+}
+
+// The largest peak of the PDF helpers the window's document started, looked at while they run.
+class THelperPeak final
+{
+public:
+    explicit THelperPeak(const tarn::TfrmCRPEPreview &preview)
+        : m_process(preview.Pages().PdfProcess())
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { Look(); });
+        m_timer.start(5);
+    }
+    // The helper runs in a sandbox where one can be made: its processes are all looked at.
+    void Look()
+    {
+        QList<qint64> tree;
+        if (const qint64 pid = m_process ? m_process->HelperPid() : 0)
+            tree << pid;
+        for (qsizetype i = 0; i < tree.size(); ++i) {
+            m_peak = std::max(m_peak, statusMegabytes(QString::number(tree[i]), "VmHWM:"));
+            QFile children(u"/proc/%1/task/%1/children"_s.arg(tree[i]));
+            if (children.open(QIODevice::ReadOnly))
+                for (const QByteArray &child : children.readAll().simplified().split(' '))
+                    if (!child.isEmpty())
+                        tree << child.toLongLong();
+        }
+    }
+    double Peak() const { return m_peak; }
+
+private:
+    tarn::TPdfProcess *m_process; // not owned
+    QTimer m_timer;
+    double m_peak = 0;
+};
 
 bool hasInk(const QImage &picture)
 {
@@ -109,13 +127,15 @@ bool hasInk(const QImage &picture)
     return false;
 }
 
-// One opening, in this process: "<first paint ms> <peak MB>" on standard output. zoom: the
-// zoom list's item chosen, empty for the page's width; walk: the clerk then reads on.
+// One opening, in this process: "<first paint ms> <peak MB> <the helper's peak MB>" on
+// standard output. zoom: the zoom list's item chosen, empty for the page's width; walk: the
+// clerk then reads on.
 int openOnce(const QString &pdfFile, const QString &zoom, bool walk)
 {
     QElapsedTimer clock;
     clock.start();
     std::unique_ptr<tarn::TfrmCRPEPreview> preview = tarn::PrepareFilePreview(pdfFile);
+    THelperPeak helper(*preview);
     preview->resize(1280, 800);
     preview->show();
     if (!zoom.isEmpty()) {
@@ -135,23 +155,102 @@ int openOnce(const QString &pdfFile, const QString &zoom, bool walk)
         scroll.setValue(scroll.value() + viewport.height());
         QTest::qWait(20);
     }
-    std::printf("%lld %.1f\n", static_cast<long long>(firstPage), peakMegabytes());
+    helper.Look();
+    std::printf("%lld %.1f %.1f\n", static_cast<long long>(firstPage), peakMegabytes(),
+                helper.Peak());
     return 0;
 }
 
-// Opens the file in a process of its own; its first paint in ms and its peak in MB, or
-// nothing when the viewer did not open it.
-std::optional<std::pair<QByteArray, double>> openApart(const QString &file, const QString &zoom,
-                                                       bool walk)
+// The page of millions of drawing operations, in this process: opened after a small PDF was
+// opened and closed, until its first paint or its words that it cannot be drawn, then closed;
+// "<ms> <peak MB> <the helper's peak MB> <resident MB held after the close> <failure>".
+int openHeavyOnce(const QString &pdfFile, const QString &smallFile)
+{
+    tarn::PrepareFilePreview(smallFile)->show();
+    QTest::qWait(300);
+    const double before = statusMegabytes(u"self"_s, "VmRSS:");
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<tarn::TfrmCRPEPreview> preview = tarn::PrepareFilePreview(pdfFile);
+    THelperPeak helper(*preview);
+    preview->resize(1280, 800);
+    preview->show();
+    tarn::TPdfPageView &view = *preview->PdfView();
+    while (!view.AllShown() || (view.PageFailure(0) == tarn::TPdfPageFailure::None &&
+                                !hasInk(view.viewport()->grab().toImage()))) {
+        if (clock.elapsed() > 600000)
+            return 1;
+        QTest::qWait(5);
+    }
+    const qint64 shown = clock.elapsed();
+    helper.Look();
+    const double helperPeak = helper.Peak();
+    const int failure = int(view.PageFailure(0));
+    preview.reset();
+    QTest::qWait(300);
+    std::printf("%lld %.1f %.1f %.1f %d\n", static_cast<long long>(shown), peakMegabytes(),
+                helperPeak, statusMegabytes(u"self"_s, "VmRSS:") - before, failure);
+    return 0;
+}
+
+// A printer that takes every job and prints nothing: the spool is drawn all the same.
+class TBenchPrintSystem final : public tarn::IPrintSystem
+{
+public:
+    void RequirePrinter(const QString &) const override {}
+    void Submit(const tarn::TPrintJob &, const tarn::TPrintCancelled &) const override {}
+};
+
+// The page printed from its window on a printer, in this process: "<ms> <peak MB> <the
+// helper's peak MB> <printed 1/0>", the reason when it was not printed on the next line.
+int printOnce(const QString &pdfFile)
+{
+    tarn::SetPrintSystem(std::make_shared<TBenchPrintSystem>());
+    std::unique_ptr<tarn::TfrmCRPEPreview> preview = tarn::PrepareFilePreview(pdfFile);
+    THelperPeak helper(*preview);
+    QElapsedTimer clock;
+    clock.start();
+    QString reason;
+    try {
+        preview->PrintReportOn(tarn::TPrintTarget{u"Bench"_s});
+    } catch (const tarn::EPdfPageNotPrinted &error) {
+        reason = error.Reason();
+    }
+    helper.Look();
+    std::printf("%lld %.1f %.1f %d\n%s\n", static_cast<long long>(clock.elapsed()), peakMegabytes(),
+                helper.Peak(), reason.isEmpty() ? 1 : 0, qPrintable(reason));
+    return 0;
+}
+
+// Runs this program with the arguments in a process of its own; its standard output, or
+// nothing when it failed.
+std::optional<QByteArray> runApart(const QStringList &arguments)
 {
     QProcess run;
     run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    run.start(QCoreApplication::applicationFilePath(),
-              {file, zoom.isEmpty() ? u"width"_s : zoom, walk ? u"walk"_s : u"stay"_s});
+    run.start(QCoreApplication::applicationFilePath(), arguments);
     if (!run.waitForFinished(900000) || run.exitCode() != 0)
         return std::nullopt;
-    const QList<QByteArray> figures = run.readAllStandardOutput().simplified().split(' ');
-    return std::pair{figures.value(0), figures.value(1).toDouble()};
+    return run.readAllStandardOutput();
+}
+
+// Opens the file in a process of its own; its first paint in ms, its peak and the helper's in
+// MB, or nothing when the viewer did not open it.
+struct TOpening
+{
+    QByteArray firstPaint;
+    double peak = 0;
+    double helperPeak = 0;
+};
+
+std::optional<TOpening> openApart(const QString &file, const QString &zoom, bool walk)
+{
+    const std::optional<QByteArray> output = runApart(
+        {u"open"_s, file, zoom.isEmpty() ? u"width"_s : zoom, walk ? u"walk"_s : u"stay"_s});
+    if (!output)
+        return std::nullopt;
+    const QList<QByteArray> figures = output->simplified().split(' ');
+    return TOpening{figures.value(0), figures.value(1).toDouble(), figures.value(2).toDouble()};
 }
 
 } // namespace
@@ -160,46 +259,93 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc > 3) {
-        const QString zoom = QString::fromLocal8Bit(argv[2]);
-        return openOnce(QString::fromLocal8Bit(argv[1]), zoom == u"width"_s ? QString() : zoom,
-                        qstrcmp(argv[3], "walk") == 0);
+    const QStringList arguments = app.arguments().mid(1);
+    if (arguments.value(0) == u"open"_s && arguments.size() == 4) {
+        const QString zoom = arguments[2];
+        return openOnce(arguments[1], zoom == u"width"_s ? QString() : zoom,
+                        arguments[3] == u"walk"_s);
     }
+    if (arguments.value(0) == u"heavy"_s && arguments.size() == 3)
+        return openHeavyOnce(arguments[1], arguments[2]);
+    if (arguments.value(0) == u"print"_s && arguments.size() == 2)
+        return printOnce(arguments[1]);
     QTemporaryDir dir;
+    const double helperBound = double(tarn::PdfLimits().memoryBytes) / (1024 * 1024);
     double peakFew = -1;
     double peakMost = -1;
+    double helperMost = 0;
     for (const int pages : kPageCounts) {
         const QString file = dir.filePath(u"pages-%1.pdf"_s.arg(pages));
-        writeBenchPdf(file, pages);
-        const auto figures = openApart(file, {}, true);
+        tarn::test::WriteSharedPagesPdf(file, pages);
+        const std::optional<TOpening> figures = openApart(file, {}, true);
         if (!figures) {
             std::printf("pages %d: the viewer did not open the file\n", pages);
             return 1;
         }
-        std::printf("pages %d: first page %s ms, peak %.1f MB\n", pages, figures->first.constData(),
-                    figures->second);
+        std::printf("pages %d: first page %s ms, peak %.1f MB, the helper's %.1f MB\n", pages,
+                    figures->firstPaint.constData(), figures->peak, figures->helperPeak);
         if (pages == kPageCounts[0])
-            peakFew = figures->second;
-        peakMost = std::max(peakMost, figures->second);
+            peakFew = figures->peak;
+        peakMost = std::max(peakMost, figures->peak);
+        helperMost = std::max(helperMost, figures->helperPeak);
     }
     for (const THostilePage &page : kHostilePages) {
         const QString file = dir.filePath(u"hostile.pdf"_s);
         const QByteArray pdf = tarn::test::HeavyPagePdf(page.points);
         tarn::test::WriteHandPdf(file, pdf);
-        const auto figures = openApart(file, QString::fromLatin1(page.zoom), false);
+        const std::optional<TOpening> figures =
+            openApart(file, QString::fromLatin1(page.zoom), false);
         if (!figures) {
             std::printf("%s: the viewer did not open the file\n", page.what);
             return 1;
         }
-        std::printf("%s (%lld bytes): first paint %s ms, peak %.1f MB\n", page.what,
-                    static_cast<long long>(pdf.size()), figures->first.constData(),
-                    figures->second);
-        peakMost = std::max(peakMost, figures->second);
+        std::printf("%s (%lld bytes): first paint %s ms, peak %.1f MB, the helper's %.1f MB\n",
+                    page.what, static_cast<long long>(pdf.size()), figures->firstPaint.constData(),
+                    figures->peak, figures->helperPeak);
+        peakMost = std::max(peakMost, figures->peak);
+        helperMost = std::max(helperMost, figures->helperPeak);
     }
+
+    const QString heavy = dir.filePath(u"rectangles.pdf"_s);
+    if (!tarn::test::WriteManyRectanglesPdf(heavy, 10000000)) {
+        std::printf("the page of 10 million rectangles could not be written\n");
+        return 1;
+    }
+    const qint64 heavyBytes = QFileInfo(heavy).size();
+    const std::optional<QByteArray> opened =
+        runApart({u"heavy"_s, heavy, dir.filePath(u"pages-10.pdf"_s)});
+    if (!opened) {
+        std::printf("10 million rectangles: the viewer did not open the file\n");
+        return 1;
+    }
+    const QList<QByteArray> shown = opened->simplified().split(' ');
+    const bool said = shown.value(4).toInt() != 0;
+    std::printf("10 million rectangles (%.1f MB): %s after %s ms, peak %.1f MB, the helper's "
+                "%.1f MB, held after the close %.1f MB\n",
+                double(heavyBytes) / (1024 * 1024), said ? "its words" : "first paint",
+                shown.value(0).constData(), shown.value(1).toDouble(), shown.value(2).toDouble(),
+                shown.value(3).toDouble());
+    peakMost = std::max(peakMost, shown.value(1).toDouble());
+    helperMost = std::max(helperMost, shown.value(2).toDouble());
+    const std::optional<QByteArray> printed = runApart({u"print"_s, heavy});
+    if (!printed) {
+        std::printf("10 million rectangles printed: the print did not end\n");
+        return 1;
+    }
+    const QList<QByteArray> printLines = printed->split('\n');
+    const QList<QByteArray> print = printLines.value(0).simplified().split(' ');
+    std::printf("10 million rectangles printed: %s after %s ms, peak %.1f MB, the helper's "
+                "%.1f MB%s%s\n",
+                print.value(3).toInt() != 0 ? "printed" : "refused", print.value(0).constData(),
+                print.value(1).toDouble(), print.value(2).toDouble(),
+                printLines.value(1).isEmpty() ? "" : ": ", printLines.value(1).constData());
+    peakMost = std::max(peakMost, print.value(1).toDouble());
+    helperMost = std::max(helperMost, print.value(2).toDouble());
+
     const double bound = 1.2 * peakFew + 100;
-    const double ratio = peakMost / bound;
-    std::printf("largest peak: %.1f MB, bound 1.2 x %.1f MB + 100 MB: %.1f MB, "
-                "ratio %.2f (limit %.2f)\n",
-                peakMost, peakFew, bound, ratio, 1.0);
+    const double ratio = std::max(peakMost / bound, helperMost / helperBound);
+    std::printf("largest peak: %.1f MB, bound 1.2 x %.1f MB + 100 MB: %.1f MB; the helper's "
+                "largest %.1f MB, bound %.0f MB: ratio %.2f (limit %.2f)\n",
+                peakMost, peakFew, bound, helperMost, helperBound, ratio, 1.0);
     return ratio <= 1.0 ? 0 : 1;
 }

@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPdfWriter>
-#include <QPrinter>
 #include <QTemporaryDir>
 #include <QTextDocument>
 
@@ -86,10 +85,7 @@ void ModulePrintsReport(benchmark::State &state)
     TBenchReport &report = benchReport();
     const QString pdf = report.dir.filePath(u"module.pdf"_s);
     const auto previous = tarn::SetDefaultReportPrinterFactory([&pdf] {
-        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(pdf);
-        return printer;
+        return std::optional<tarn::TPrintTarget>(tarn::TPrintTarget{{}, pdf});
     });
     for (auto _ : state)
         tarn::PrintReportAndFree(tarn::PrepareReport(report.reportFile, u"Отчет"_s, {}));

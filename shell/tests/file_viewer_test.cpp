@@ -13,6 +13,7 @@
 #include <shell/viewers/word_documents.h>
 
 #include <foundation/services/message_service.h>
+#include <foundation/system/office_file_kind.h>
 #include <platform/codec/text_codec.h>
 #include <platform/core/exceptions.h>
 #include <tests/support/counting_web_peer.h>
@@ -36,7 +37,6 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
-#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -187,24 +187,24 @@ TEST(FileViewer, APdfIsShownSavedPrintedAndOfferedToTheDesktopAsACopy)
     preview->askExportFile = [&saved] { return saved; };
     preview->findChild<QToolButton *>(u"ExportBtn"_s)->click();
     EXPECT_EQ(dir.readFile(u"out/saved.pdf"_s), dir.readFile(u"in/выписка.pdf"_s));
+    const auto ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    EXPECT_EQ(QFile::permissions(saved) & 0x7077, ownerOnly) << "a received document for all";
 
     const QString printed = dir.filePath(u"out/printed.pdf"_s);
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(printed);
-    preview->PrintReportOn(printer);
+    EXPECT_TRUE(preview->PrintReportOn(TPrintTarget{{}, printed}));
+    EXPECT_EQ(QFile::permissions(printed) & 0x7077, ownerOnly) << "a received document for all";
     const QString facts = RunPdfTool(u"pdfinfo"_s, {printed});
     EXPECT_TRUE(facts.contains(QRegularExpression(u"Pages:\\s+2\\n"_s))) << facts.toStdString();
     EXPECT_GT(test::InkShare(fileViewerFirstPage(printed)), 0.0005) << "a blank sheet printed";
     // Printed to a PDF file, the pages keep their text; a range of them is drawn as pictures.
     EXPECT_TRUE(PdfText(printed).contains(u"Выписка по счету депо"_s))
         << PdfText(printed).toStdString();
-    const QString second = dir.filePath(u"out/second.pdf"_s);
-    printer.setOutputFileName(second);
-    printer.setPrintRange(QPrinter::PageRange);
-    printer.setFromTo(2, 2);
-    preview->PrintReportOn(printer);
-    EXPECT_GT(test::InkShare(fileViewerFirstPage(second)), 0.0005) << "a blank sheet printed";
+    TPrintTarget range{{}, dir.filePath(u"out/second.pdf"_s)};
+    range.pageRanges = u"2-2"_s;
+    EXPECT_TRUE(preview->PrintReportOn(range));
+    EXPECT_GT(test::InkShare(fileViewerFirstPage(range.pdfFile)), 0.0005)
+        << "a blank sheet printed";
+    EXPECT_EQ(QFile::permissions(range.pdfFile) & 0x7077, ownerOnly);
 
     test::DesktopRecorder desktop;
     auto *open = preview->findChild<QToolButton *>(u"OpenInAppBtn"_s);
@@ -331,6 +331,55 @@ TEST(FileViewer, AFileWithoutAViewerIsOfferedForSavingInABox)
     EXPECT_EQ(QFile::permissions(desktop.opened()[0]) & QFile::ExeOwner, 0);
 }
 
+// A document cut short or spoilt is said to be damaged, in the box under its own name with the
+// save offer, not a file of a kind nothing shows; an archive or a compound file of another kind
+// is that.
+TEST(FileViewer, ADamagedDocumentIsSaidToBeDamaged)
+{
+    test::TempProgramDir dir;
+    const QByteArray docx = test::WordOpenXml(dir.filePath(u"whole.docx"_s),
+                                              "<w:document><w:body>" + QByteArray(4000, 'x') +
+                                                  "</w:body></w:document>");
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"a Word 2007 document cut short", docx.left(docx.size() / 2), true},
+        {"a Word 2007 document without its relations",
+         test::WriteTestZip(dir.filePath(u"norels.zip"_s),
+                            {{"word/document.xml", "<w:document/>"}}),
+         true},
+        {"a Word 97 document whose directory is spoilt",
+         test::WordBinary().left(512) + QByteArray(1024, '\xFF'), true},
+        {"a zip of other files", test::WriteTestZip(dir.filePath(u"other.zip"_s), {{"a.txt", "a"}}),
+         false},
+        {"a spreadsheet", test::CompoundFile({u"Workbook"_s}, "sheet"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = dir.writeFile(u"in/соглашение.docx"_s, c.bytes);
+        EXPECT_EQ(OfficeFileIsDamaged(file), c.damaged);
+        QString text;
+        test::WhenModalOfTypeShown<TfrmNoViewer>([&](TfrmNoViewer *box) {
+            text = box->findChild<QLabel *>(u"lbMessage"_s)->text();
+            box->reject();
+        });
+        ShowFileInProgram(file);
+        EXPECT_EQ(text,
+                  c.damaged
+                      ? u"Программа не может показать файл «соглашение.docx».\nФайл поврежден: "
+                        u"он начинается как документ Word, RTF или OpenDocument, но прочитать "
+                        u"его как документ не удалось.\nФайл можно сохранить на диске или "
+                        u"открыть в приложении рабочего стола."_s
+                      : u"Программа не может показать файл «соглашение.docx»: в ней нет "
+                        u"средства просмотра файлов этого вида.\nФайл можно сохранить на "
+                        u"диске или открыть в приложении рабочего стола."_s);
+    }
+}
+
 // A picture goes to the picture window as it is.
 TEST(FileViewer, APictureGoesToThePictureWindow)
 {
@@ -441,10 +490,13 @@ TEST_P(FileViewerLetterRun, OpensWithItsWordsAtTheTopOfThePageAndIsSavedAsPdf)
 INSTANTIATE_TEST_SUITE_P(Letters, FileViewerLetterRun, ::testing::Values(0, 1, 2));
 
 // A received document the office suite does not convert, each as it comes: the zip bomb (3 KB
-// expanding to 108 MB) meets the memory, a long text the time, a file over the size the suite is
-// given its size, a Word 2007 package whose text is no XML is read by nothing. Each ends in the
-// box under the received file's own name (not the program's copy), saying what happened in
-// words, offering the file for saving and to the desktop: no internal error, no version block.
+// expanding to 108 MB) meets the memory, a long text the wall-clock time or the processor time
+// (the suite catches the limit's signal and aborts), a file over the size the suite is given its
+// size, a Word 2007 package whose text is no XML is read by nothing. Each ends in the box under
+// the received file's own name (not the program's copy), saying what happened in words,
+// offering the file for saving and to the desktop: no internal error, no version block. The
+// limits are the test's own, small, so that each is met within seconds: the suite starts within
+// 460 MB of address space and the bomb passes 640 MB after some four seconds of its time.
 struct FileViewerFailedConversion
 {
     const char *what;
@@ -457,12 +509,21 @@ struct FileViewerFailedConversion
 static std::vector<FileViewerFailedConversion> fileViewerFailedConversions()
 {
     TOfficeLimits memory;
-    memory.addressSpaceBytes = qint64(1024) * 1024 * 1024;
+    memory.addressSpaceBytes = qint64(640) * 1024 * 1024;
     memory.wallSeconds = 90;
     TOfficeLimits time;
     time.wallSeconds = 3;
+    TOfficeLimits processor;
+    processor.cpuSeconds = 3;
     TOfficeLimits size;
     size.inputBytes = 1024 * 1024;
+    const auto longText = [](const QString &) {
+        QByteArray text;
+        for (int line = 0; text.size() < 3 * 1024 * 1024; ++line)
+            text += "Строка " + QByteArray::number(line) +
+                    " информационного письма о порядке приема поручений.\r\n";
+        return text;
+    };
     return {
         {"a zip bomb", u"bomb.docx"_s,
          [](const QString &folder) {
@@ -472,19 +533,14 @@ static std::vector<FileViewerFailedConversion> fileViewerFailedConversions()
              return bomb.open(QIODevice::ReadOnly) ? bomb.readAll() : QByteArray();
          },
          memory,
-         u"Офисному пакету не хватило отведенной ему памяти (1024 МБ): документ слишком велик "
+         u"Офисному пакету не хватило отведенной ему памяти (640 МБ): документ слишком велик "
          u"или сложен."_s},
-        {"a text past the time", u"long.txt"_s,
-         [](const QString &) {
-             QByteArray text;
-             for (int line = 0; text.size() < 3 * 1024 * 1024; ++line)
-                 text += "Строка " + QByteArray::number(line) +
-                         " информационного письма о порядке приема поручений.\r\n";
-             return text;
-         },
-         time,
+        {"a text past the time", u"long.txt"_s, longText, time,
          u"Офисный пакет не подготовил документ за отведенное ему время (120 с работы "
          u"процессора, 3 с всего): документ слишком велик или сложен."_s},
+        {"a text past the processor time", u"long.txt"_s, longText, processor,
+         u"Офисный пакет не подготовил документ за отведенное ему время (3 с работы "
+         u"процессора, 180 с всего): документ слишком велик или сложен."_s},
         {"an RTF letter over the size", u"letter.rtf"_s,
          [](const QString &) -> QByteArray {
              return QByteArray("{\\rtf1\\ansi ") + QByteArray(2 * 1024 * 1024 - 13, 'a') + "}";
@@ -533,7 +589,8 @@ TEST_P(FileViewerFailedConversionRun, EndsInTheBoxUnderTheFilesOwnNameSayingWhat
     EXPECT_EQ(QFileInfo(desktop.opened()[0]).fileName(), c.name);
 }
 
-INSTANTIATE_TEST_SUITE_P(Documents, FileViewerFailedConversionRun, ::testing::Values(0, 1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(Documents, FileViewerFailedConversionRun,
+                         ::testing::Values(0, 1, 2, 3, 4));
 
 // A received HTML document that links a picture on a server: converted for the preview, it
 // fetches nothing. The control: the same document converted by the suite with a profile of

@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -84,10 +83,7 @@ protected:
     QString InstallPdfPrinter(const QString &pdf)
     {
         SetReportPrinterFactory([pdf] {
-            auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-            printer->setOutputFormat(QPrinter::PdfFormat);
-            printer->setOutputFileName(pdf);
-            return printer;
+            return std::optional<tarn::TPrintTarget>(tarn::TPrintTarget{{}, pdf});
         });
         return pdf;
     }

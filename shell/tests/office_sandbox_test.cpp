@@ -141,7 +141,9 @@ protected:
 };
 
 // A document that costs more than its limits is stopped there, said in words, and leaves no
-// process of its sandbox.
+// process of its sandbox. The limit is the test's own, small, so that it is met within seconds:
+// the suite starts within 460 MB of address space and the bomb passes 640 MB after some four
+// seconds of its time.
 TEST_F(OfficeSandboxRun, ADocumentBeyondItsLimitsEndsWithAClearMessageAndNoProcessLeft)
 {
     const QString bomb = m_dir.filePath(u"in/agreement.docx"_s);
@@ -149,7 +151,7 @@ TEST_F(OfficeSandboxRun, ADocumentBeyondItsLimitsEndsWithAClearMessageAndNoProce
     test::WriteWordBomb(bomb);
     ASSERT_LT(QFileInfo(bomb).size(), 1024 * 1024);
     TOfficeLimits limits;
-    limits.addressSpaceBytes = qint64(1024) * 1024 * 1024;
+    limits.addressSpaceBytes = qint64(640) * 1024 * 1024;
     limits.wallSeconds = 60;
     const TOfficeLimits previous = SetOfficeLimits(limits);
     const auto restore = qScopeGuard([&previous] { SetOfficeLimits(previous); });
@@ -163,7 +165,7 @@ TEST_F(OfficeSandboxRun, ADocumentBeyondItsLimitsEndsWithAClearMessageAndNoProce
     } catch (const EOfficeConversionError &error) {
         EXPECT_EQ(error.Limit(), TOfficeLimit::Memory);
         EXPECT_EQ(error.Message(), u"Документ agreement.docx не удалось преобразовать в PDF. "
-                                   u"Офисному пакету не хватило отведенной ему памяти (1024 МБ): "
+                                   u"Офисному пакету не хватило отведенной ему памяти (640 МБ): "
                                    u"документ слишком велик или сложен."_s);
         EXPECT_FALSE(ErrorNeedsVersionInfo(error)) << "shown as an internal error";
     }

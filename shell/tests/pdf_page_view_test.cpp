@@ -1,23 +1,34 @@
 // What a PDF page costs, in the view and on the printer: what the window shows or the printer
-// gets, whatever the page's size in points; and the window answers while a page is drawn.
+// gets, whatever the page's size in points; what its drawing costs stays in the PDF helper,
+// within its limits, and a page beyond them says so; and the window answers while a page is
+// drawn.
 
 #include <shell/viewers/file_viewer.h>
-#include <shell/viewers/pdf_page_part.h>
+#include <shell/viewers/no_viewer_dialog.h>
 #include <shell/viewers/pdf_page_view.h>
 #include <shell/viewers/pdf_pages.h>
+#include <shell/viewers/pdf_process.h>
+#include <shell/viewers/pdf_process_protocol.h>
+#include <shell/viewers/print_run.h>
+#include <shell/viewers/print_spool.h>
 #include <shell/viewers/report_preview.h>
 
+#include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
 #include <tests/support/pdf_fixtures.h>
 #include <tests/support/pdf_pictures.h>
 #include <tests/support/pdf_tools.h>
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/widget_shot.h>
+#include <ui/tests/modal_dialog.h>
 
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QLabel>
+#include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
 #include <QRegularExpression>
@@ -44,9 +55,11 @@ static double pdfViewResidentMegabytes()
     return -1;
 }
 
-// A tile is exactly that part of the whole page drawn at the same scale: tiles meet without a
-// seam or a shift, wherever on the page they lie.
-TEST(PdfPagePart, ATileIsThatPartOfTheWholePage)
+// A part drawn by the helper is exactly that part of the whole page drawn at the same scale,
+// whether it comes whole or in pieces (the page read once for all of them): parts meet without
+// a seam or a shift, wherever on the page they lie. A part or a piece beyond its bound is not
+// drawn.
+TEST(PdfProcess, APartIsThatPartOfTheWholePageInWhateverPieces)
 {
     test::TempProgramDir dir;
     const QString file = dir.filePath(u"grid.pdf"_s);
@@ -56,31 +69,60 @@ TEST(PdfPagePart, ATileIsThatPartOfTheWholePage)
     const QSize scaled(1190, 1684);
     const QImage whole = document.render(0, scaled);
     ASSERT_FALSE(whole.isNull());
-    const QRect parts[] = {
-        {0, 0, 512, 512}, {600, 700, 512, 512}, {1024, 1536, 166, 148}, {0, 1000, 1190, 300}};
+    TPdfProcess process(file, u"grid.pdf"_s);
+    ASSERT_EQ(process.PageCount(), 1);
+    struct Case
+    {
+        QRect part;
+        QSize piece;
+    };
+    const Case cases[] = {
+        {{0, 0, 512, 512}, {512, 512}},       {{600, 700, 512, 512}, {512, 512}},
+        {{1024, 1536, 166, 148}, {512, 512}}, {{0, 1000, 1190, 300}, {1190, 100}},
+        {{0, 0, 1190, 1684}, {512, 512}},
+    };
     double ink = 0;
-    for (const QRect &part : parts) {
+    for (const Case &c : cases) {
         SCOPED_TRACE(QStringLiteral("%1,%2 %3x%4")
-                         .arg(part.x())
-                         .arg(part.y())
-                         .arg(part.width())
-                         .arg(part.height())
+                         .arg(c.part.x())
+                         .arg(c.part.y())
+                         .arg(c.part.width())
+                         .arg(c.part.height())
                          .toStdString());
-        const QImage tile = RenderPdfPagePart(document, 0, scaled, part);
-        ASSERT_EQ(tile.size(), part.size());
-        const QImage expected = whole.copy(part);
+        QImage drawn(c.part.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        int pieces = 0;
+        const TPdfPageFailure failure = process.Render(
+            0, scaled, c.part, c.piece, [&](const QRect &piece, const QImage &picture) {
+                ++pieces;
+                EXPECT_LE(piece.width(), c.piece.width());
+                EXPECT_LE(piece.height(), c.piece.height());
+                EXPECT_EQ(picture.size(), piece.size());
+                QPainter painter(&drawn);
+                painter.setCompositionMode(QPainter::CompositionMode_Source);
+                painter.drawImage(piece.topLeft() - c.part.topLeft(), picture);
+            });
+        ASSERT_EQ(failure, TPdfPageFailure::None);
+        EXPECT_EQ(pieces, ((c.part.width() + c.piece.width() - 1) / c.piece.width()) *
+                              ((c.part.height() + c.piece.height() - 1) / c.piece.height()));
+        const QImage expected = whole.copy(c.part);
         qint64 differing = 0;
-        for (int y = 0; y < tile.height(); ++y)
-            for (int x = 0; x < tile.width(); ++x)
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
                 differing +=
-                    std::abs(qAlpha(tile.pixel(x, y)) - qAlpha(expected.pixel(x, y))) > 64 ? 1 : 0;
-        EXPECT_LT(differing, tile.width() * tile.height() / 200)
-            << "the tile is not the page's part";
-        ink += test::InkShare(tile);
+                    std::abs(qAlpha(drawn.pixel(x, y)) - qAlpha(expected.pixel(x, y))) > 64 ? 1 : 0;
+        EXPECT_LT(differing, drawn.width() * drawn.height() / 200)
+            << "the part is not the page's part";
+        ink += test::InkShare(drawn);
     }
-    EXPECT_GT(ink, 0.05) << "empty tiles show nothing";
-    EXPECT_TRUE(RenderPdfPagePart(document, 0, QSize(4000, 4000), QRect(0, 0, 2000, 2000)).isNull())
+    EXPECT_GT(ink, 0.05) << "empty parts show nothing";
+    const auto never = [](const QRect &, const QImage &) { ADD_FAILURE() << "drawn"; };
+    EXPECT_EQ(process.Render(0, QSize(4000, 4000), QRect(0, 0, 3000, 3000), QSize(512, 512), never),
+              TPdfPageFailure::CannotDraw)
         << "a part beyond the bound was drawn";
+    EXPECT_EQ(process.Render(0, scaled, QRect(0, 0, 1190, 1684), QSize(1190, 1684), never),
+              TPdfPageFailure::CannotDraw)
+        << "a piece beyond the bound was handed over";
 }
 
 // A hostile page: 40 by 14,400 points at the page's width, 14,400 by 14,400 at its actual size
@@ -187,6 +229,36 @@ TEST(PdfPageView, APageThatCannotBeDrawnSaysSoOnThePage)
     EXPECT_LT(ink, 0.05) << "the page is not white around its words";
 }
 
+// A letter of 150,000 pages: the page counter shows it whole, and the last page is reached
+// and shown.
+TEST(PdfPageView, TheCounterOfALetterPastAHundredThousandPagesIsWhole)
+{
+    test::TempProgramDir dir;
+    const QString file = dir.filePath(u"long.pdf"_s);
+    ASSERT_TRUE(test::WriteSharedPagesPdf(file, 150000));
+    std::unique_ptr<TfrmCRPEPreview> preview = PrepareFilePreview(file);
+    ASSERT_NE(preview, nullptr);
+    preview->resize(1280, 800);
+    preview->show();
+    auto *panel = preview->findChild<QLabel *>(u"PagePanel"_s);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->text(), u"1 из 150000"_s);
+    preview->findChild<QToolButton *>(u"LastPageButton"_s)->click();
+    EXPECT_EQ(preview->CurrentPage(), 150000);
+    EXPECT_EQ(panel->text(), u"150000 из 150000"_s);
+    QTest::qWait(50);
+    EXPECT_GE(panel->width(), panel->sizeHint().width()) << "the counter is cut";
+    EXPECT_LE(preview->minimumSizeHint().width(), 1280) << "the toolbar is wider than the screen";
+    TPdfPageView &view = *preview->PdfView();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return view.AllShown() && test::InkShare(view.viewport()->grab().toImage()) > 0.0005;
+        },
+        20000))
+        << "the last page is not shown";
+    test::TShotFolder().Save(*preview, u"pdf_150000_pages_last"_s);
+}
+
 // Printed, a page of 14,400 by 14,400 points is drawn within the pixel bound: no picture in the
 // printed file is larger than a band, and the page's pictures together hold no more pixels
 // than an A4 sheet at 300 dpi; the page's top is on the sheet.
@@ -215,7 +287,7 @@ TEST(PdfPagesPrint, AHugePageIsPrintedWithinThePixelBound)
         if (fields.size() < 5 || fields[2] != u"image"_s)
             continue;
         const qint64 area = fields[3].toLongLong() * fields[4].toLongLong();
-        EXPECT_LE(area, kPdfPartMaxPixels) << line.toStdString();
+        EXPECT_LE(area, pdfproc::kMaxPiecePixels) << line.toStdString();
         pixels += area;
         ++images;
     }
@@ -226,11 +298,242 @@ TEST(PdfPagesPrint, AHugePageIsPrintedWithinThePixelBound)
     const QImage top = result.render(0, QSize(600, 600)).copy(0, 0, 600, 60);
     EXPECT_GT(test::InkShare(top), 0.01) << "the page's top is not on the sheet";
 
-    // Asked to stop, the drawing ends within a band.
+    // Asked to stop, the drawing ends within a band: at once.
     QPdfWriter stopped(dir.filePath(u"stopped.pdf"_s));
     int bands = 0;
-    EXPECT_THROW(pages.PaintPages(stopped, [&bands] { return ++bands > 2; }), EAbort);
-    EXPECT_EQ(bands, 3);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 stopAsked = -1;
+    EXPECT_THROW(pages.PaintPages(stopped,
+                                  [&] {
+                                      if (++bands > 2 && stopAsked < 0)
+                                          stopAsked = clock.elapsed();
+                                      return bands > 2;
+                                  }),
+                 EAbort);
+    EXPECT_LT(clock.elapsed() - stopAsked, 500);
+}
+
+} // namespace tarn
+
+namespace tarn {
+
+// A printing system that counts what it is handed; it knows one printer.
+class TPdfLimitPrintSystem final : public IPrintSystem
+{
+public:
+    void RequirePrinter(const QString &) const override {}
+    void Submit(const TPrintJob &, const TPrintCancelled &) const override { ++m_jobs; }
+    int Jobs() const { return m_jobs; }
+
+private:
+    mutable int m_jobs = 0;
+};
+
+// The session's folder in a program folder of the test's own, a printing system of its own,
+// and smaller limits for the PDF helper.
+class PdfPageLimitTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CreateSettingsStore()->SetStr(u"TempDir"_s, m_dir.filePath(u"Tmp"_s));
+        m_previousSystem = SetPrintSystem(m_system);
+        m_previousPrinter = SetReportPrinterFactory(
+            [] { return std::optional<TPrintTarget>(TPrintTarget{u"Office-Laser"_s}); });
+    }
+    void TearDown() override
+    {
+        SetPdfLimits(m_previousLimits);
+        SetReportPrinterFactory(m_previousPrinter);
+        SetPrintSystem(m_previousSystem);
+        FreeSettingsStore();
+    }
+    void Limit(qint64 addressSpaceMegabytes, int cpuSeconds)
+    {
+        SetPdfLimits({addressSpaceMegabytes * 1024 * 1024, cpuSeconds});
+    }
+    // Whether the words on the view are all it shows inside the page: ink, but little.
+    static bool ShowsWordsOnly(QWidget &viewport)
+    {
+        const double ink =
+            test::InkShare(viewport.grab(viewport.rect().adjusted(20, 20, -20, -20)).toImage());
+        return ink > 0.0003 && ink < 0.05;
+    }
+
+    test::TempProgramDir m_dir;
+    test::TShotFolder m_shots;
+    std::shared_ptr<TPdfLimitPrintSystem> m_system = std::make_shared<TPdfLimitPrintSystem>();
+    std::shared_ptr<IPrintSystem> m_previousSystem;
+    TReportPrinterFactory m_previousPrinter;
+    TPdfLimits m_previousLimits = PdfLimits();
+};
+
+// A page of a million drawing operations (2.5 MB of PDF) costs the PDF module some 330 MB. With
+// the helper's memory at 192 MB its place says so in words within seconds while the window
+// answers; the next page is drawn by a new helper; the program itself grows by no more than
+// the pictures of a screen; its print sends nothing and says why under the file's name; and
+// the helper goes with the window.
+TEST_F(PdfPageLimitTest, APageBeyondTheMemorySaysSoTheNextIsDrawnAndItsPrintSendsNothing)
+{
+    Limit(192, 20);
+    const QString file = m_dir.filePath(u"heavy.pdf"_s);
+    ASSERT_TRUE(test::WriteManyRectanglesPdf(file, 1000000, "The page after the heavy one"));
+    const double before = pdfViewResidentMegabytes();
+    std::unique_ptr<TfrmCRPEPreview> preview = PrepareFilePreview(file, u"Письмо"_s);
+    ASSERT_NE(preview, nullptr);
+    preview->resize(1280, 800);
+    preview->show();
+    TPdfPageView &view = *preview->PdfView();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longestWait = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, &beat, [&] {
+        longestWait = std::max(longestWait, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    beat.start(10);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return view.PageFailure(0) != TPdfPageFailure::None && view.AllShown(); }, 25000));
+    const qint64 said = clock.elapsed();
+    beat.stop();
+    std::printf("the page's words after %lld ms, the longest wait of the window %lld ms\n",
+                static_cast<long long>(said), static_cast<long long>(longestWait));
+    EXPECT_EQ(view.PageFailure(0), TPdfPageFailure::Memory);
+    QTest::qWait(50);
+    m_shots.Save(*preview, u"page_beyond_memory"_s);
+    EXPECT_TRUE(ShowsWordsOnly(*view.viewport())) << "the page does not say it in words";
+    EXPECT_LT(longestWait, 400) << "the window did not answer while the page was read";
+
+    preview->findChild<QToolButton *>(u"NextPageButton"_s)->click();
+    ASSERT_EQ(preview->CurrentPage(), 2);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return view.AllShown() && test::InkShare(view.viewport()->grab().toImage()) > 0.0005;
+        },
+        20000))
+        << "the page after it was not drawn";
+    EXPECT_EQ(view.PageFailure(1), TPdfPageFailure::None);
+    EXPECT_LT(pdfViewResidentMegabytes() - before, 100.0) << "the page cost the program itself";
+
+    // Printed from the window: nothing goes to the printer, and the box under the file's name
+    // says which page and why, offering the file.
+    QString text;
+    test::WhenModalOfTypeShown<TfrmNoViewer>([&](TfrmNoViewer *box) {
+        text = box->findChild<QLabel *>(u"lbMessage"_s)->text();
+        box->resize(box->sizeHint().expandedTo(box->size()));
+        m_shots.SaveWithTitleBar(*box, u"print_page_beyond_memory"_s);
+        box->reject();
+    });
+    EXPECT_FALSE(preview->PrintReport());
+    EXPECT_EQ(text,
+              u"Программа не может напечатать файл «Письмо».\nСтраницу 1 не удалось нарисовать: "
+              u"для ее рисования не хватило 192 МБ памяти, отведенных программе просмотра "
+              u"PDF.\nФайл можно сохранить на диске или открыть в приложении рабочего "
+              u"стола."_s);
+    EXPECT_EQ(m_system->Jobs(), 0) << "a page that could not be drawn went to the printer";
+
+    const qint64 helper = preview->Pages().PdfProcess()->HelperPid();
+    preview.reset();
+    EXPECT_TRUE(helper == 0 || !QFileInfo::exists(u"/proc/%1"_s.arg(helper)))
+        << "the helper outlived its window";
+}
+
+// A letter whose second page the PDF module cannot draw, printed from its window: nothing goes
+// to the printer, and the box under the file's name says which page and why, not an internal
+// error of the program.
+TEST_F(PdfPageLimitTest, APrintWithAPageThatCannotBeDrawnSendsNothingAndSaysWhy)
+{
+    const QString file = m_dir.filePath(u"broken.pdf"_s);
+    ASSERT_TRUE(test::WriteHandPdf(file, test::BrokenSecondPagePdf()));
+    std::unique_ptr<TfrmCRPEPreview> preview = PrepareFilePreview(file, u"Письмо 2"_s);
+    ASSERT_NE(preview, nullptr);
+    QString text;
+    test::WhenModalOfTypeShown<TfrmNoViewer>([&](TfrmNoViewer *box) {
+        text = box->findChild<QLabel *>(u"lbMessage"_s)->text();
+        box->reject();
+    });
+    EXPECT_FALSE(preview->PrintReport());
+    EXPECT_EQ(text, u"Программа не может напечатать файл «Письмо 2».\nСтраницу 2 не удалось "
+                    u"нарисовать: программа просмотра PDF не может ее нарисовать.\nФайл можно "
+                    u"сохранить на диске или открыть в приложении рабочего стола."_s);
+    EXPECT_EQ(m_system->Jobs(), 0) << "a job with a page that could not be drawn was sent";
+}
+
+// A page whose drawing takes more processor time than the helper is given says so in words;
+// printed, it is refused with the same words.
+TEST_F(PdfPageLimitTest, APageBeyondTheProcessorTimeSaysSo)
+{
+    Limit(512, 1);
+    const QString file = m_dir.filePath(u"nested.pdf"_s);
+    // Forms nested nine deep, each drawing the next eight times: 16 million discs.
+    ASSERT_TRUE(test::WriteHandPdf(file, test::HeavyPagePdf(QSizeF(595, 842), 9, 8)));
+    std::unique_ptr<TfrmCRPEPreview> preview = PrepareFilePreview(file, u"Письмо"_s);
+    ASSERT_NE(preview, nullptr);
+    preview->resize(1280, 800);
+    preview->show();
+    TPdfPageView &view = *preview->PdfView();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return view.PageFailure(0) != TPdfPageFailure::None; }, 20000));
+    EXPECT_EQ(view.PageFailure(0), TPdfPageFailure::Time);
+    QTest::qWait(50);
+    EXPECT_TRUE(ShowsWordsOnly(*view.viewport()));
+    m_shots.Save(*preview, u"page_beyond_time"_s);
+    const auto *pages = dynamic_cast<const TPdfPages *>(&preview->Pages());
+    ASSERT_NE(pages, nullptr);
+    try {
+        PrintPages(*pages, TPrintTarget{u"Office-Laser"_s}, {});
+        ADD_FAILURE() << "printed";
+    } catch (const EPdfPageNotPrinted &error) {
+        EXPECT_EQ(error.Reason(),
+                  u"Страницу 1 не удалось нарисовать: ее рисование не уложилось "
+                  u"в 1 с работы процессора, отведенные программе просмотра PDF."_s);
+    }
+    EXPECT_EQ(m_system->Jobs(), 0);
+}
+
+// A page said to be larger than the format allows is not drawn blank or in part: it says so
+// on its place, and its print is refused saying the same.
+TEST_F(PdfPageLimitTest, APageLargerThanTheFormatAllowsSaysSo)
+{
+    struct Case
+    {
+        const char *what;
+        QSizeF points;
+        QString words;
+    };
+    const Case cases[] = {
+        {"square", QSizeF(1000000, 1000000), u"1000000 × 1000000 пт"_s},
+        {"tall", QSizeF(40, 10000000), u"40 × 10000000 пт"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = m_dir.filePath(u"large.pdf"_s);
+        ASSERT_TRUE(test::WriteHandPdf(file, test::HeavyPagePdf(c.points)));
+        std::unique_ptr<TfrmCRPEPreview> preview = PrepareFilePreview(file, u"Письмо"_s);
+        ASSERT_NE(preview, nullptr);
+        preview->resize(1280, 800);
+        preview->show();
+        TPdfPageView &view = *preview->PdfView();
+        EXPECT_EQ(view.PageFailure(0), TPdfPageFailure::TooLarge);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.AllShown(); }, 10000));
+        QTest::qWait(50);
+        EXPECT_TRUE(ShowsWordsOnly(*view.viewport()));
+        m_shots.Save(*preview, u"page_too_large_"_s + QString::fromLatin1(c.what));
+        const auto *pages = dynamic_cast<const TPdfPages *>(&preview->Pages());
+        ASSERT_NE(pages, nullptr);
+        try {
+            PrintPages(*pages, TPrintTarget{u"Office-Laser"_s}, {});
+            ADD_FAILURE() << "printed";
+        } catch (const EPdfPageNotPrinted &error) {
+            EXPECT_EQ(error.Reason(),
+                      u"Страницу 1 не удалось нарисовать: она больше, чем допускает "
+                      u"формат PDF (%1, а сторона страницы не больше 14 400 пт)."_s.arg(c.words));
+        }
+    }
+    EXPECT_EQ(m_system->Jobs(), 0);
 }
 
 } // namespace tarn

@@ -4,6 +4,7 @@
 #include <shell/viewers/file_viewer.h>
 #include <shell/viewers/pdf_pages.h>
 #include <shell/viewers/print_spool.h>
+#include <shell/viewers/report_preview.h>
 #include <shell/viewers/word_documents.h>
 
 #include <foundation/core/program_temp_dir.h>
@@ -25,6 +26,8 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -46,6 +49,7 @@ public:
         TPrintJob job;
         QByteArray spool;
         bool inSessionFolder = false;
+        QFile::Permissions permissions;
     };
 
     void RequirePrinter(const QString &printer) const override
@@ -57,7 +61,8 @@ public:
     {
         QFile spool(job.spoolFile);
         EXPECT_TRUE(spool.open(QIODevice::ReadOnly));
-        m_received.push_back({job, spool.readAll(), IsInProgramTemp(job.spoolFile)});
+        m_received.push_back({job, spool.readAll(), IsInProgramTemp(job.spoolFile),
+                              QFile::permissions(job.spoolFile)});
     }
     const std::vector<TReceived> &Received() const { return m_received; }
 
@@ -82,6 +87,27 @@ static QStringList printSpoolFilesUnder(const QString &folder)
     while (it.hasNext())
         files << it.next();
     return files;
+}
+
+// The PDF helpers a process started (the sandboxes they run in, where one can be made).
+static QList<qint64> printSpoolHelpersOf(qint64 pid)
+{
+    QList<qint64> helpers;
+    for (const QString &task :
+         QDir(u"/proc/%1/task"_s.arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(u"/proc/%1/task/%2/children"_s.arg(pid).arg(task));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &child : children.readAll().simplified().split(' ')) {
+            QFile comm(u"/proc/%1/comm"_s.arg(QString::fromLatin1(child)));
+            if (!child.isEmpty() && comm.open(QIODevice::ReadOnly)) {
+                const QByteArray name = comm.readAll().trimmed();
+                if (name == "tarn-pdf-pages" || name == "bwrap")
+                    helpers << child.toLongLong();
+            }
+        }
+    }
+    return helpers;
 }
 
 // The session's temporary folder inside the test's program folder, and a printing system of
@@ -131,6 +157,8 @@ TEST_F(PrintSpoolTest, TheSpoolIsHandedOverFromTheSessionFolderAndGoesWithTheJob
     EXPECT_EQ(received.job.printer, u"Office-Laser"_s);
     EXPECT_EQ(received.job.title, u"letter.pdf"_s);
     EXPECT_TRUE(received.inSessionFolder);
+    EXPECT_EQ(received.permissions & 0x7077, QFile::ReadOwner | QFile::WriteOwner)
+        << "a received document's pages readable by others";
     const QString copy = m_dir.writeFile(u"printed.pdf"_s, received.spool);
     EXPECT_TRUE(RunPdfTool(u"pdfinfo"_s, {copy}).contains(QRegularExpression(u"Pages:\\s+3\\n"_s)));
     EXPECT_EQ(printSpoolFilesUnder(m_temp), QStringList());
@@ -139,9 +167,26 @@ TEST_F(PrintSpoolTest, TheSpoolIsHandedOverFromTheSessionFolderAndGoesWithTheJob
     EXPECT_EQ(printSpoolFilesUnder(m_temp), QStringList());
 }
 
-// What the killed program runs: the pages of a long PDF drawn into a spool for the printer,
-// in a session folder of its own. Skipped unless the test below started it.
-TEST(PrintSpoolChild, DrawsALongPrintJob)
+// The test's printer, as the print dialog names one.
+static std::optional<TPrintTarget> printSpoolTestPrinter()
+{
+    return TPrintTarget{u"Office-Laser"_s};
+}
+
+// The files under the system's temporary folder but outside the folder given (the test's
+// program folder, the session's among it).
+static QStringList printSpoolFilesOutside(const QString &kept)
+{
+    QStringList files;
+    for (const QString &file : printSpoolFilesUnder(QDir::tempPath()))
+        if (!file.startsWith(kept + u'/'))
+            files << file;
+    return files;
+}
+
+// What the killed program runs: a long letter printed from its preview's "Печать", in a
+// session folder of its own. Skipped unless the test below started it.
+TEST(PrintSpoolChild, PrintsALongLetterFromItsPreview)
 {
     const QString pdf = qEnvironmentVariable("TARN_SPOOL_TEST_PDF");
     if (pdf.isEmpty())
@@ -149,13 +194,14 @@ TEST(PrintSpoolChild, DrawsALongPrintJob)
     CreateSettingsStore()->SetStr(u"TempDir"_s, qEnvironmentVariable("TARN_SPOOL_TEST_TEMP"));
     CreateProgramTempDir(qEnvironmentVariable("TARN_SPOOL_TEST_TEMP"));
     SetPrintSystem(std::make_shared<TRecordingPrintSystem>());
-    const TPdfPages pages(pdf, u"long.pdf"_s, {});
-    TPrintSpool spool(u"Office-Laser"_s, u"long.pdf"_s);
-    pages.PaintPages(spool.Device(), {});
+    SetReportPrinterFactory([] { return printSpoolTestPrinter(); });
+    std::unique_ptr<TfrmCRPEPreview> preview = PrepareFilePreview(pdf, u"Письмо"_s);
+    preview->show();
+    preview->PrintReport();
 }
 
-// A program killed while it draws a print job leaves its spool in its session's folder, and
-// the next start takes it away.
+// A program killed while it prints a letter from the preview leaves its spool in its session's
+// folder, and the next start takes it away; the PDF helper it drew with ends with it.
 TEST_F(PrintSpoolTest, AKilledSessionsSpoolGoesAtTheNextStart)
 {
     const QString pdf = m_dir.filePath(u"long.pdf"_s);
@@ -179,13 +225,95 @@ TEST_F(PrintSpoolTest, AKilledSessionsSpoolGoesAtTheNextStart)
         QThread::msleep(20);
     }
     ASSERT_FALSE(spool.isEmpty()) << "the child never spooled";
+    EXPECT_EQ(QFile::permissions(spool) & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
+    const QList<qint64> helpers = printSpoolHelpersOf(program.processId());
+    EXPECT_FALSE(helpers.isEmpty()) << "the child draws with no PDF helper";
     ::kill(pid_t(program.processId()), SIGKILL);
     program.waitForFinished();
     ASSERT_TRUE(QFileInfo::exists(spool)) << "the kill left nothing to sweep";
+    for (const qint64 helper : helpers)
+        EXPECT_TRUE(QTest::qWaitFor(
+            [helper] { return !QFileInfo::exists(u"/proc/%1"_s.arg(helper)); }, 2000))
+            << "the PDF helper outlived the killed program";
 
     RemoveStaleProgramTempDirs();
     EXPECT_FALSE(QFileInfo::exists(spool));
     EXPECT_EQ(printSpoolFilesUnder(m_temp), QStringList());
+}
+
+// The preview's "Печать" goes the letter's road: a letter of 20 pages reaches the printer whole
+// from a spool in the session's folder, and "Отмена" while a letter of 653 pages is drawn ends
+// that print within two seconds, nothing of it reaching the printer. Meanwhile the window
+// answers, nothing is written into the system's temporary folder, and no spool is left.
+TEST_F(PrintSpoolTest, ThePreviewsPrintGoesThroughTheSessionFolderAndIsCancelledWithinTwoSeconds)
+{
+    SetReportPrinterFactory([] { return printSpoolTestPrinter(); });
+    const auto restoreFactory = qScopeGuard([] { SetReportPrinterFactory({}); });
+    const QStringList before = printSpoolFilesOutside(m_dir.path());
+    QStringList strays;
+    QTimer watchTemp;
+    QObject::connect(&watchTemp, &QTimer::timeout, &watchTemp, [&] {
+        for (const QString &file : printSpoolFilesOutside(m_dir.path()))
+            if (!before.contains(file) && !strays.contains(file))
+                strays << file;
+    });
+    watchTemp.start(20);
+
+    const QString shortLetter = m_dir.filePath(u"short.pdf"_s);
+    test::WriteTextPdf(shortLetter, printSpoolPages(20));
+    {
+        std::unique_ptr<TfrmCRPEPreview> preview = PrepareFilePreview(shortLetter, u"Письмо"_s);
+        preview->show();
+        EXPECT_TRUE(preview->PrintReport());
+    }
+    ASSERT_EQ(m_system->Received().size(), 1u);
+    EXPECT_TRUE(m_system->Received().front().inSessionFolder);
+    const QString copy = m_dir.writeFile(u"printed.pdf"_s, m_system->Received().front().spool);
+    EXPECT_TRUE(
+        RunPdfTool(u"pdfinfo"_s, {copy}).contains(QRegularExpression(u"Pages:\\s+20\\n"_s)));
+
+    const QString longLetter = m_dir.filePath(u"long.pdf"_s);
+    test::WriteTextPdf(longLetter, printSpoolPages(653));
+    std::unique_ptr<TfrmCRPEPreview> preview = PrepareFilePreview(longLetter, u"Письмо"_s);
+    preview->resize(1280, 800);
+    preview->show();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longestWait = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, &beat, [&] {
+        longestWait = std::max(longestWait, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    QString spool;
+    QElapsedTimer cancelled;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+        for (const QString &file : printSpoolFilesUnder(m_temp))
+            if (file.endsWith(u"/job.pdf"_s) && QFileInfo(file).size() > 100000)
+                spool = file;
+        TfrmGauge *window = ProgressWindow();
+        if (spool.isEmpty() || !window)
+            return;
+        watch.stop();
+        cancelled.start();
+        window->findChild<QPushButton *>(u"btCancel"_s)->click();
+    });
+    watch.start(20);
+    last = clock.elapsed();
+    beat.start(10);
+    EXPECT_FALSE(preview->PrintReport());
+    beat.stop();
+    const qint64 ended = cancelled.isValid() ? cancelled.elapsed() : -1;
+    ASSERT_FALSE(spool.isEmpty()) << "the pages were never drawn";
+    EXPECT_GE(ended, 0);
+    EXPECT_LT(ended, 2000);
+    EXPECT_LT(longestWait, 400) << "the window did not answer while it printed";
+    EXPECT_EQ(m_system->Received().size(), 1u) << "the printer got the cancelled job";
+    EXPECT_EQ(printSpoolFilesUnder(m_temp), QStringList());
+    watchTemp.stop();
+    EXPECT_EQ(strays, QStringList()) << "written into the system's temporary folder";
 }
 
 // Cases that run the office suite: a letter printed as the list's "Печать" prints it.

@@ -19,11 +19,10 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPrintPreviewWidget>
-#include <QPrinter>
 #include <QScopeGuard>
 #include <QScrollBar>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
@@ -44,14 +43,10 @@ protected:
         SetDefaultReportPrinterFactory({});
     }
 
-    // A printer that writes pdf, set to portrait.
-    static std::unique_ptr<QPrinter> PdfPrinter(const QString &pdf)
+    // Where the print dialog would send the pages: the PDF file.
+    static std::optional<TPrintTarget> PdfPrinter(const QString &pdf)
     {
-        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(pdf);
-        printer->setPageOrientation(QPageLayout::Portrait);
-        return printer;
+        return TPrintTarget{{}, pdf};
     }
 
     // A report of lineCount lines of the "sec" table; landscape when asked; options are more
@@ -204,7 +199,7 @@ TEST_F(ReportPreviewTest, PrintingGoesToTheDefaultPrinterAndOnlyThePreviewButton
     int defaults = 0;
     SetReportPrinterFactory([&dialogs] {
         ++dialogs;
-        return std::unique_ptr<QPrinter>();
+        return std::optional<TPrintTarget>();
     });
     const QString pdf = m_dir.filePath(u"printed.pdf"_s);
     SetDefaultReportPrinterFactory([&defaults, &pdf] {
@@ -231,7 +226,7 @@ TEST_F(ReportPreviewTest, PrintingGoesToTheDefaultPrinterAndOnlyThePreviewButton
 
     // No default printer: the user is told and nothing is printed.
     ASSERT_TRUE(QFile::remove(pdf));
-    SetDefaultReportPrinterFactory([] { return std::unique_ptr<QPrinter>(); });
+    SetDefaultReportPrinterFactory([] { return std::optional<TPrintTarget>(); });
     try {
         ShellDocPresenter().PrintReport(report, u"Отчет альбомный"_s);
         ADD_FAILURE() << "printed without a printer";

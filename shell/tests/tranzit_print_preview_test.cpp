@@ -14,7 +14,6 @@
 
 #include <QApplication>
 #include <QMainWindow>
-#include <QPrinter>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QToolBar>
@@ -73,10 +72,7 @@ TEST_P(TranzitPrintPreview, RegistrarStatementIsShownAndPrintedWithItsCompanionF
 
     const QString pdf = m_dir.filePath(u"statement.pdf"_s);
     SetReportPrinterFactory([pdf] {
-        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(pdf);
-        return printer;
+        return std::optional<tarn::TPrintTarget>(tarn::TPrintTarget{{}, pdf});
     });
     ShowHTMLPreview(print.Document, print.Template, false, print.Footer);
     const QStringList pages = PdfPages(pdf);

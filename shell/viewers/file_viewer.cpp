@@ -7,6 +7,8 @@
 #include "report_preview.h"
 #include "word_documents.h"
 
+#include <documents/filestore/file_store.h>
+#include <foundation/core/program_dir.h>
 #include <foundation/core/program_temp_dir.h>
 #include <foundation/core/work_control.h>
 #include <foundation/log/tarn_log.h>
@@ -227,8 +229,12 @@ void ShowFileInProgram(const QString &fileName, const QString &title)
         return;
     }
     if (kind == TFileViewKind::None) {
-        TfrmNoViewer box(fileName, title, QApplication::activeWindow());
-        box.exec();
+        // A document cut short or spoilt is said to be that, not of a kind nothing shows.
+        fileViewOffer(fileName, title,
+                      OfficeFileIsDamaged(fileName)
+                          ? u"Файл поврежден: он начинается как документ Word, RTF или "
+                            u"OpenDocument, но прочитать его как документ не удалось."_s
+                          : QString());
         return;
     }
     std::unique_ptr<TfrmCRPEPreview> preview;
@@ -238,6 +244,10 @@ void ShowFileInProgram(const QString &fileName, const QString &title)
         fileViewOffer(fileName, title, error.Message());
         return;
     } catch (const EOfficeConversionError &error) {
+        WriteLog(error.Message());
+        fileViewOffer(fileName, title, error.Reason());
+        return;
+    } catch (const EPdfReadError &error) {
         WriteLog(error.Message());
         fileViewOffer(fileName, title, error.Reason());
         return;
@@ -270,7 +280,26 @@ void PrintFileInProgram(const QString &fileName)
     } catch (const EOfficeConversionError &error) {
         WriteLog(error.Message());
         fileViewOffer(fileName, {}, error.Reason(), TNoViewerAction::Print);
+    } catch (const EPdfReadError &error) {
+        WriteLog(error.Message());
+        fileViewOffer(fileName, {}, error.Reason(), TNoViewerAction::Print);
+    } catch (const EPdfPageNotPrinted &error) {
+        WriteLog(error.Message());
+        fileViewOffer(fileName, {}, error.Reason(), TNoViewerAction::Print);
     }
+}
+
+bool SaveStoredFileWithProgress(qint64 fileId, const QString &target, bool writeSign)
+{
+    const bool cancelled = RunWithProgress(u"Сохранение файла"_s, [&](TWorkControl &) {
+        SaveStoredFileAs(fileId, target, writeSign);
+    });
+    if (cancelled) {
+        QFile::remove(target);
+        if (writeSign)
+            QFile::remove(ChangeFileExt(target, SignFileExt()));
+    }
+    return !cancelled;
 }
 
 void HandCopyToDesktop(const QString &fileName)

@@ -37,6 +37,11 @@ void PrintFileInProgram(const QString &fileName);
 // (converted already); EInfoException for any other kind.
 std::unique_ptr<TfrmCRPEPreview> PrepareFilePreview(const QString &fileName,
                                                     const QString &title = {});
+// Saves the stored file as target (SaveStoredFileAs, its signature too with writeSign) on a
+// worker behind the progress window "Сохранение файла", so a file of hundreds of megabytes
+// leaves the window answering. "Отмена" leaves nothing at target: what was written meanwhile is
+// removed. False when the user cancelled; throws what SaveStoredFileAs throws. GUI thread.
+bool SaveStoredFileWithProgress(qint64 fileId, const QString &target, bool writeSign = false);
 // Hands a copy of the file to the desktop's application (HandFileToDesktop), from a private
 // folder of the run, readable by the user alone, that stays until the program ends: the
 // application reads it in its own time. A hand-over that cannot start is said in the box

@@ -1,5 +1,6 @@
 #include "html_preview.h"
 
+#include "print_run.h"
 #include "report_preview.h"
 #include "ui_html_preview.h"
 
@@ -18,12 +19,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QMainWindow>
 #include <QPointer>
-#include <QPrinter>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QTextDocument>
 #include <QToolBar>
@@ -82,25 +80,95 @@ void THTMLFolderBrowser::SetFolder(const QString &folder)
     document()->setBaseUrl(QUrl::fromLocalFile(m_folder + u'/'));
 }
 
-QVariant THTMLFolderBrowser::loadResource(int, const QUrl &name)
+// A resource of the page from inside the folder (its canonical path) and nowhere else.
+static QVariant htmlPreviewFolderResource(const QString &folder, const QUrl &name)
 {
     // Data addresses carry their bytes; QTextDocument decodes them when we answer null.
     if (name.scheme().compare(u"data"_s, Qt::CaseInsensitive) == 0)
         return {};
     const QVariant refused = QByteArray();
-    if (m_folder.isEmpty())
+    if (folder.isEmpty())
         return refused;
-    const QUrl url = name.isRelative() ? QUrl::fromLocalFile(m_folder + u'/').resolved(name) : name;
+    const QUrl url = name.isRelative() ? QUrl::fromLocalFile(folder + u'/').resolved(name) : name;
     if (!url.isLocalFile())
         return refused;
     const QString file = QFileInfo(url.toLocalFile()).canonicalFilePath();
-    if (file.isEmpty() || !file.startsWith(m_folder + u'/'))
+    if (file.isEmpty() || !file.startsWith(folder + u'/'))
         return refused;
     QFile resource(file);
     if (!resource.open(QIODevice::ReadOnly))
         return refused;
     return resource.readAll();
 }
+
+QVariant THTMLFolderBrowser::loadResource(int, const QUrl &name)
+{
+    return htmlPreviewFolderResource(m_folder, name);
+}
+
+namespace {
+
+// The shown page as a document of its own for the printer, reading its resources as the
+// browser does, from the folder alone. Made on the thread that prints it.
+class THTMLPrintDocument final : public QTextDocument
+{
+public:
+    explicit THTMLPrintDocument(const QString &folder)
+        : m_folder(folder)
+    {
+        setBaseUrl(QUrl::fromLocalFile(folder + u'/'));
+    }
+
+protected:
+    QVariant loadResource(int, const QUrl &name) override
+    {
+        return htmlPreviewFolderResource(m_folder, name);
+    }
+
+private:
+    QString m_folder;
+};
+
+// The shown file as pages: laid out through platform/report with the page setup, read anew
+// on the thread that prints it (a print's worker), so nothing of the window is touched there.
+class THTMLPrintPages final : public IPreviewPages
+{
+public:
+    THTMLPrintPages(const QString &htmlFile, const QString &folder, const QString &title,
+                    const TReportPageSetup &setup)
+        : m_htmlFile(htmlFile)
+        , m_folder(folder)
+        , m_title(title)
+        , m_setup(setup)
+    {}
+
+    QString Title() const override { return m_title; }
+    QString ExportWarning() const override { return {}; }
+    QPageLayout::Orientation Orientation() const override { return m_setup.orientation; }
+    void PaintPages(QPagedPaintDevice &device, const TPaintCancelled &cancelled) const override
+    {
+        THTMLPrintDocument document(m_folder);
+        const QString text = htmlPreviewDecode(htmlPreviewReadFile(m_htmlFile));
+        // A source shown without style sheet is XML: its markup is the content.
+        if (m_htmlFile.endsWith(u".xml"_s, Qt::CaseInsensitive))
+            document.setPlainText(text);
+        else
+            document.setHtml(text);
+        PrintTextDocument(document, device, m_setup, cancelled);
+    }
+    void ExportPdf(const QString &pdfFile) const override
+    {
+        PrintPages(*this, TPrintTarget{{}, pdfFile}, {});
+    }
+
+private:
+    QString m_htmlFile;
+    QString m_folder;
+    QString m_title;
+    TReportPageSetup m_setup;
+};
+
+} // namespace
 
 // A toolbar docked into the preview's tool row while the preview lives. Where it came from is
 // kept: a main window's toolbar area, else its former parent, and whether it was hidden.
@@ -278,11 +346,9 @@ void TfrmHTMLPreview::NavigateToHTML()
 bool TfrmHTMLPreview::PrintDocument()
 {
     try {
-        const std::unique_ptr<QPrinter> printer = AskReportPrinter(this);
-        if (!printer)
+        const std::optional<TPrintTarget> target = AskReportPrinter(this);
+        if (!target)
             return false;
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
         TReportPageSetup setup;
         setup.orientation = m_orientation.compare(u"landscape"_s, Qt::CaseInsensitive) == 0
                                 ? QPageLayout::Landscape
@@ -298,10 +364,8 @@ bool TfrmHTMLPreview::PrintDocument()
                                     millimetres(m_margins.Bottom, defaults.bottom()));
         setup.header = m_headerText;
         setup.footer = m_footerText;
-        // A copy is laid out on the pages; its resources load through the browser's filter.
-        const std::unique_ptr<QTextDocument> copy(m_browser->document()->clone(m_browser));
-        PrintTextDocument(*copy, *printer, setup);
-        return true;
+        const THTMLPrintPages pages(m_htmlFileName, m_browser->Folder(), windowTitle(), setup);
+        return !PrintPagesWithProgress(pages, *target);
     } catch (const Exception &error) {
         ShowWarning(u"Не удалось напечатать документ.\r%1"_s.arg(error.Message()), this);
         return false;

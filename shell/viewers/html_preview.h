@@ -30,6 +30,8 @@ public:
 
     // The folder whose files may be read; the shown file must lie in it.
     void SetFolder(const QString &folder);
+    // It, as its canonical path.
+    const QString &Folder() const { return m_folder; }
     QVariant loadResource(int type, const QUrl &name) override;
 
 private:
@@ -58,8 +60,9 @@ public:
     void BuildHTML();
     // Shows HTMLFileName, reading its orientation and margins again.
     void NavigateToHTML();
-    // Prints the shown document on the printer AskReportPrinter gives; a failure is shown to
-    // the user. False when nothing was printed.
+    // Prints the shown document on the printer AskReportPrinter gives, by the program's print
+    // road (PrintPagesWithProgress: laid out anew on a worker, "Отмена" in the progress
+    // window); a failure is shown to the user. False when nothing was printed.
     bool PrintDocument();
     // The pane of the document list: no tool dock, no frame.
     void SetEmbedded();

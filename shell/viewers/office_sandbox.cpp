@@ -41,6 +41,10 @@ static constexpr double kSandboxNearMemory = 0.85;
 // 128 + SIGXCPU).
 static constexpr int kSandboxKilledStatus = 128 + SIGKILL;
 static constexpr int kSandboxCpuStatus = 128 + SIGXCPU;
+// A process seen this near its processor time limit met it when the run fails: the office
+// program catches the limit's signal and aborts (128 + SIGABRT), or dies otherwise. Near is
+// within a tenth of the limit, and at least a second: the last look may come that much before.
+static constexpr double kSandboxNearCpuShare = 0.1;
 
 static QMutex g_limitsLock;
 static TOfficeLimits g_limits;
@@ -211,6 +215,16 @@ static TSandboxProbe sandboxProbed()
     return probed[bubblewrap] = sandboxProbe(bubblewrap);
 }
 
+QString TOfficeSandbox::BubblewrapProgram()
+{
+    return sandboxBubblewrap();
+}
+
+QStringList TOfficeSandbox::MachineArguments()
+{
+    return sandboxBaseArguments();
+}
+
 bool TOfficeSandbox::Available()
 {
     return sandboxProbed().available;
@@ -267,18 +281,36 @@ static QList<qint64> sandboxProcessTree(qint64 pid)
     return tree;
 }
 
-// The largest address space of the processes below bubblewrap, in bytes.
-static qint64 sandboxLargestAddressSpace(qint64 bubblewrap)
+// What the processes below bubblewrap have used at most: the largest address space in bytes
+// and the largest processor time in seconds, each of one process, as their limits count.
+struct TSandboxUse
 {
-    qint64 largest = 0;
+    qint64 addressSpace = 0;
+    double cpuSeconds = 0;
+};
+
+static TSandboxUse sandboxLargestUse(qint64 bubblewrap)
+{
+    static const double ticks = double(sysconf(_SC_CLK_TCK));
+    TSandboxUse largest;
     for (const qint64 pid : sandboxProcessTree(bubblewrap)) {
         QFile status(u"/proc/%1/status"_s.arg(pid));
-        if (!status.open(QIODevice::ReadOnly))
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : status.readAll().split('\n'))
+                if (line.startsWith("VmSize:"))
+                    largest.addressSpace =
+                        std::max(largest.addressSpace,
+                                 line.mid(7).trimmed().split(' ').first().toLongLong() * 1024);
+        // "pid (name) state ppid ...": the name may hold spaces, so the fields are counted
+        // after its closing parenthesis; user and system time are the 14th and 15th.
+        QFile stat(u"/proc/%1/stat"_s.arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
             continue;
-        for (const QByteArray &line : status.readAll().split('\n'))
-            if (line.startsWith("VmSize:"))
-                largest =
-                    std::max(largest, line.mid(7).trimmed().split(' ').first().toLongLong() * 1024);
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12 && ticks > 0)
+            largest.cpuSeconds = std::max(largest.cpuSeconds,
+                                          (fields[11].toDouble() + fields[12].toDouble()) / ticks);
     }
     return largest;
 }
@@ -380,7 +412,10 @@ TOfficeSandbox::TResult TOfficeSandbox::Run(const QString &program, const QStrin
         observer(process.processId());
     const qint64 bubblewrap = process.processId();
     const auto nearMemory = qint64(double(limits.addressSpaceBytes) * kSandboxNearMemory);
+    const double nearCpu =
+        limits.cpuSeconds - std::max(1.0, limits.cpuSeconds * kSandboxNearCpuShare);
     bool memoryRanOut = false;
+    bool cpuRanOut = false;
     TResult result;
     QDeadlineTimer deadline(qint64(limits.wallSeconds) * 1000);
     while (!process.waitForFinished(kSandboxPollMs)) {
@@ -395,7 +430,9 @@ TOfficeSandbox::TResult TOfficeSandbox::Run(const QString &program, const QStrin
             result.limit = TOfficeLimit::Time;
             break;
         }
-        memoryRanOut = memoryRanOut || sandboxLargestAddressSpace(bubblewrap) >= nearMemory;
+        const TSandboxUse use = sandboxLargestUse(bubblewrap);
+        memoryRanOut = memoryRanOut || use.addressSpace >= nearMemory;
+        cpuRanOut = cpuRanOut || use.cpuSeconds >= nearCpu;
     }
     result.output = QString::fromLocal8Bit(process.readAll()).trimmed();
     result.exitedWithZero = result.limit == TOfficeLimit::None &&
@@ -405,6 +442,8 @@ TOfficeSandbox::TResult TOfficeSandbox::Run(const QString &program, const QStrin
         result.limit = TOfficeLimit::Time;
     else if (result.limit == TOfficeLimit::None && memoryRanOut)
         result.limit = TOfficeLimit::Memory;
+    else if (result.limit == TOfficeLimit::None && !result.exitedWithZero && cpuRanOut)
+        result.limit = TOfficeLimit::Time;
     return result;
 }
 

@@ -114,6 +114,12 @@ public:
     // back.
     static QString SetBubblewrapProgram(const QString &program);
 
+    // Bubblewrap and the arguments that make the machine every sandbox sees (its namespaces,
+    // the system's /usr and the few files of /etc, an empty /tmp, no variable of ours), without
+    // the files of one run: for another program of ours that reads received files the same way.
+    static QString BubblewrapProgram();
+    static QStringList MachineArguments();
+
     // Called with the process id of bubblewrap once it has started; tests find the sandbox's
     // processes through it. Empty: nobody.
     using TStartObserver = std::function<void(qint64 pid)>;

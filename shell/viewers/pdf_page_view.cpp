@@ -4,7 +4,6 @@
 
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPdfDocument>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -27,31 +26,40 @@ static constexpr int kPdfViewKeptScreens = 3;
 // A page's place is at most this many pixels on a side, so positions stay within integers.
 static constexpr int kPdfViewMaxSlotSide = 1 << 24;
 
-TPdfPageView::TPdfPageView(QPdfDocument &document, QWidget *parent)
+TPdfPageView::TPdfPageView(TPdfProcess &process, QWidget *parent)
     : QAbstractScrollArea(parent)
-    , m_document(document)
-    , m_pageCount(std::max(0, document.pageCount()))
-    , m_slotPoints(m_pageCount > 0 ? document.pagePointSize(0) : QSizeF(595, 842))
+    , m_process(process)
+    , m_pageCount(std::max(0, process.PageCount()))
     , m_tiles(kPdfViewMinKeptBytes)
 {
-    if (m_slotPoints.isEmpty())
-        m_slotPoints = QSizeF(595, 842);
+    // A first page that cannot be read, or that is larger than the format allows, says so in
+    // a place of an A4 page.
+    TPdfPageFailure failure = TPdfPageFailure::None;
+    const QSizeF first = m_pageCount > 0 ? process.PagePointSize(0, &failure) : QSizeF();
+    m_slotPoints = first.isEmpty() || PdfPageSizeFailure(first) != TPdfPageFailure::None
+                       ? QSizeF(595, 842)
+                       : first;
     if (m_pageCount > 0)
-        m_pagePoints.insert(0, m_slotPoints);
+        pageSizeArrived(0, first, failure);
     verticalScrollBar()->setSingleStep(20);
     horizontalScrollBar()->setSingleStep(20);
-    // From here on the document is read on the renderer's thread only; what it reads comes on
+    // From here on the helper is asked on the renderer's thread only; what it answers comes on
     // that thread, and the view takes it on its own.
     TPdfTileRenderer::TCallbacks callbacks;
-    callbacks.pageSized = [this](int page, QSizeF points) {
+    callbacks.pageSized = [this](int page, QSizeF points, TPdfPageFailure failure) {
         QMetaObject::invokeMethod(
-            this, [this, page, points] { pageSizeArrived(page, points); }, Qt::QueuedConnection);
+            this, [this, page, points, failure] { pageSizeArrived(page, points, failure); },
+            Qt::QueuedConnection);
     };
     callbacks.tileDrawn = [this](const TPdfTileKey &key, const QImage &picture) {
         QMetaObject::invokeMethod(
             this, [this, key, picture] { tileArrived(key, picture); }, Qt::QueuedConnection);
     };
-    m_renderer = std::make_unique<TPdfTileRenderer>(m_document, std::move(callbacks));
+    callbacks.pageFailed = [this](int page, TPdfPageFailure failure) {
+        QMetaObject::invokeMethod(
+            this, [this, page, failure] { pageFailed(page, failure); }, Qt::QueuedConnection);
+    };
+    m_renderer = std::make_unique<TPdfTileRenderer>(m_process, std::move(callbacks));
     relayout();
 }
 
@@ -155,8 +163,9 @@ void TPdfPageView::noteCurrentPage()
 
 QRect TPdfPageView::pageRect(int page, const QRect &slot) const
 {
+    // A page too large is laid out in its place like one whose size is unknown.
     const QSizeF points = m_pagePoints.value(page);
-    if (points.isEmpty())
+    if (points.isEmpty() || m_failedPages.value(page) == TPdfPageFailure::TooLarge)
         return slot;
     const QSizeF fitted = points.scaled(QSizeF(slot.size()), Qt::KeepAspectRatio);
     const QSize shown(std::max(1, int(std::lround(fitted.width()))),
@@ -194,9 +203,10 @@ void TPdfPageView::paintCannotDraw(QPainter &painter, int page, const QRect &vis
 {
     painter.save();
     painter.setPen(Qt::darkGray);
-    painter.drawText(visible.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
-                     u"Страницу %1 не удалось показать: программа просмотра PDF не может "
-                     u"ее нарисовать."_s.arg(page + 1));
+    painter.drawText(
+        visible.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
+        u"Страницу %1 не удалось показать: %2."_s.arg(page + 1).arg(
+            PdfPageFailureReason(m_failedPages.value(page), m_pagePoints.value(page))));
     painter.restore();
 }
 
@@ -237,11 +247,6 @@ void TPdfPageView::paintEvent(QPaintEvent *event)
 
 void TPdfPageView::tileArrived(const TPdfTileKey &key, const QImage &picture)
 {
-    if (picture.isNull()) {
-        m_failedPages.insert(key.page);
-        viewport()->update();
-        return;
-    }
     // A tile of a zoom no longer shown would only take the place of one that is.
     const double ratio = devicePixelRatioF();
     if (key.scaled !=
@@ -253,9 +258,19 @@ void TPdfPageView::tileArrived(const TPdfTileKey &key, const QImage &picture)
     viewport()->update();
 }
 
-void TPdfPageView::pageSizeArrived(int page, QSizeF points)
+void TPdfPageView::pageSizeArrived(int page, QSizeF points, TPdfPageFailure failure)
 {
+    if (failure == TPdfPageFailure::None)
+        failure = PdfPageSizeFailure(points);
     m_pagePoints.insert(page, points);
+    if (failure != TPdfPageFailure::None)
+        m_failedPages.insert(page, failure);
+    viewport()->update();
+}
+
+void TPdfPageView::pageFailed(int page, TPdfPageFailure failure)
+{
+    m_failedPages.insert(page, failure);
     viewport()->update();
 }
 

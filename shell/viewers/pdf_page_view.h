@@ -1,16 +1,14 @@
 #pragma once
 
+#include "pdf_process.h"
 #include "pdf_tile_cache.h"
 
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QList>
-#include <QSet>
 #include <QSizeF>
 
 #include <memory>
-
-class QPdfDocument;
 
 namespace tarn {
 
@@ -18,9 +16,11 @@ class TPdfTileRenderer;
 
 // The pages of a PDF document one below the other. What the screen shows is drawn, and nothing
 // more: the visible part of each page in view, in tiles of at most 1 MB, at the screen's
-// resolution for the zoom shown, on a thread of its own (TPdfTileRenderer), so a page of any
-// size in points costs what the window shows and the window answers while it is drawn. A tile
-// not drawn yet shows the page white; a page the PDF module cannot draw says so on the page.
+// resolution for the zoom shown, by the PDF helper (TPdfProcess) on a thread of its own
+// (TPdfTileRenderer), so a page of any size in points costs what the window shows and the
+// window answers while it is drawn. A tile not drawn yet shows the page white; a page that
+// cannot be drawn (the PDF module fails on it, its drawing meets a limit of the helper, it is
+// larger than the format allows) says so and why on the page.
 // The tiles kept are bounded in bytes (a few screens' worth). Every page gets a place of the
 // first page's size (a page of another size is drawn into it with its proportions kept), so
 // laying the pages out asks the document about one page, not all of them: the PDF module keeps
@@ -34,8 +34,8 @@ class TPdfPageView final : public QAbstractScrollArea
 public:
     enum class TZoomMode { Custom, FitToWidth, FitInView };
 
-    // document: read, never owned; it must outlive the view.
-    explicit TPdfPageView(QPdfDocument &document, QWidget *parent = nullptr);
+    // process: the document's helper, never owned; it must outlive the view.
+    explicit TPdfPageView(TPdfProcess &process, QWidget *parent = nullptr);
     ~TPdfPageView() override;
 
     TZoomMode ZoomMode() const { return m_zoomMode; }
@@ -56,6 +56,8 @@ public:
     qint64 KeptBytesBound() const { return m_tiles.MaxBytes(); }
     // Whether every tile of what the view shows is drawn (or its page said it cannot be).
     bool AllShown() const { return m_allShown; }
+    // Why the page (0-based) is not drawn; None when it is, or is not known yet.
+    TPdfPageFailure PageFailure(int page) const { return m_failedPages.value(page); }
 
 Q_SIGNALS:
     void CurrentPageChanged(int page);
@@ -79,16 +81,17 @@ private:
                    QList<TPdfTileKey> &missing);
     void paintCannotDraw(QPainter &painter, int page, const QRect &visible) const;
     void tileArrived(const TPdfTileKey &key, const QImage &picture);
-    void pageSizeArrived(int page, QSizeF points);
+    void pageSizeArrived(int page, QSizeF points, TPdfPageFailure failure);
+    void pageFailed(int page, TPdfPageFailure failure);
 
-    QPdfDocument &m_document;
+    TPdfProcess &m_process; // not owned
     int m_pageCount = 0;
     QSizeF m_slotPoints; // the first page's size
     TZoomMode m_zoomMode = TZoomMode::FitToWidth;
     double m_zoomFactor = 1;
     int m_current = 0;
     QHash<int, QSizeF> m_pagePoints; // the sizes read so far
-    QSet<int> m_failedPages;
+    QHash<int, TPdfPageFailure> m_failedPages;
     TPdfTileCache m_tiles;
     bool m_allShown = false;
     std::unique_ptr<TPdfTileRenderer> m_renderer; // last: it goes first

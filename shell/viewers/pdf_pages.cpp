@@ -1,6 +1,6 @@
 #include "pdf_pages.h"
 
-#include "pdf_page_part.h"
+#include "pdf_process_protocol.h"
 
 #include <platform/core/exceptions.h>
 
@@ -9,8 +9,6 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPrinter>
-#include <QPdfDocument>
-#include <QPdfSelection>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -21,47 +19,64 @@ namespace tarn {
 using namespace Qt::Literals::StringLiterals;
 
 // What a printer gets at most: 300 dpi, and as many pixels as an A4 sheet has at 300 dpi
-// (some 35 MB of picture, drawn in bands), however large the page says it is.
+// (some 35 MB of picture, drawn once and handed over in bands), however large the page says it
+// is.
 static constexpr double kPdfPrintDpi = 300;
 static constexpr double kPdfPointsPerInch = 72;
-static constexpr double kPdfPrintMaxPixels = 2480.0 * 3508.0;
+static constexpr double kPdfPrintMaxPixels = double(pdfproc::kMaxRenderPixels);
 static constexpr double kPdfPrintMaxSide = 65536;
+// The sheet of a document whose first page cannot be read: A4.
+static constexpr QSizeF kPdfDefaultPage(595, 842);
+
+EPdfPageNotPrinted::EPdfPageNotPrinted(const QString &documentName, int page,
+                                       TPdfPageFailure failure, QSizeF points,
+                                       std::source_location where)
+    : Exception(
+          u"Документ «%1» не напечатан. Страницу %2 не удалось нарисовать: %3."_s.arg(documentName)
+              .arg(page + 1)
+              .arg(PdfPageFailureReason(failure, points)),
+          where)
+    , m_failure(failure)
+    , m_reason(u"Страницу %1 не удалось нарисовать: %2."_s.arg(page + 1).arg(
+          PdfPageFailureReason(failure, points)))
+{}
+
+QString EPdfPageNotPrinted::ClassName() const
+{
+    return u"EPdfPageNotPrinted"_s;
+}
 
 TPdfPages::TPdfPages(const QString &pdfFile, const QString &title, const QString &desktopFile,
                      std::unique_ptr<QTemporaryDir> work)
     : m_work(std::move(work))
-    , m_document(std::make_unique<QPdfDocument>())
     , m_pdfFile(pdfFile)
     , m_title(title)
     , m_desktopFile(desktopFile)
 {
-    const QPdfDocument::Error error = m_document->load(pdfFile);
-    if (error != QPdfDocument::Error::None || m_document->pageCount() < 1)
-        throw EFileError(u"Файл %1 не удалось прочитать как документ PDF."_s.arg(
-            QFileInfo(desktopFile.isEmpty() ? pdfFile : desktopFile).fileName()));
+    const QString name = QFileInfo(desktopFile.isEmpty() ? pdfFile : desktopFile).fileName();
+    m_process = std::make_unique<TPdfProcess>(pdfFile, name);
+    TPdfPageFailure failure = TPdfPageFailure::None;
+    m_firstPage = m_process->PagePointSize(0, &failure);
+    if (m_firstPage.isEmpty() || PdfPageSizeFailure(m_firstPage) != TPdfPageFailure::None)
+        m_firstPage = kPdfDefaultPage;
 }
 
 TPdfPages::~TPdfPages() = default;
 
 int TPdfPages::PageCount() const
 {
-    return m_document->pageCount();
+    return m_process->PageCount();
 }
 
 QString TPdfPages::PageText(int page) const
 {
-    return m_document->getAllText(page).text();
-}
-
-QSizeF TPdfPages::firstPageSize() const
-{
-    return m_document->pagePointSize(0);
+    return m_process->PageText(page);
 }
 
 QPageLayout::Orientation TPdfPages::Orientation() const
 {
-    const QSizeF size = firstPageSize();
-    return size.width() > size.height() ? QPageLayout::Landscape : QPageLayout::Portrait;
+    return m_firstPage.width() > m_firstPage.height() ? QPageLayout::Landscape
+                                                      : QPageLayout::Portrait;
 }
 
 // A printer writing a PDF file of every page, once.
@@ -71,11 +86,6 @@ static bool pdfPagesPrintsWholeFile(const QPagedPaintDevice &device)
     return printer && printer->outputFormat() == QPrinter::PdfFormat &&
            !printer->outputFileName().isEmpty() && printer->printRange() == QPrinter::AllPages &&
            printer->copyCount() == 1;
-}
-
-void TPdfPages::Paint(QPagedPaintDevice &device) const
-{
-    PaintPages(device, {});
 }
 
 // The picture a page is printed from: at most the printer's resolution and 300 dpi, no finer
@@ -89,11 +99,11 @@ static QSize pdfPagesPicture(QSizeF points, double deviceDpi, QSizeF place)
     if (area > kPdfPrintMaxPixels)
         pixels *= std::sqrt(kPdfPrintMaxPixels / area);
     pixels = pixels.boundedTo(QSizeF(kPdfPrintMaxSide, kPdfPrintMaxSide));
-    return QSize(std::max(1, int(std::lround(pixels.width()))),
-                 std::max(1, int(std::lround(pixels.height()))));
+    return QSize(std::clamp(int(std::floor(pixels.width())), 1, int(kPdfPrintMaxSide)),
+                 std::clamp(int(std::floor(pixels.height())), 1, int(kPdfPrintMaxSide)));
 }
 
-void TPdfPages::PaintPages(QPagedPaintDevice &device, const std::function<bool()> &cancelled) const
+void TPdfPages::PaintPages(QPagedPaintDevice &device, const TPaintCancelled &cancelled) const
 {
     if (pdfPagesPrintsWholeFile(device)) {
         ExportPdf(static_cast<const QPrinter &>(device).outputFileName());
@@ -103,9 +113,8 @@ void TPdfPages::PaintPages(QPagedPaintDevice &device, const std::function<bool()
         if (cancelled && cancelled())
             throw EAbort();
     };
-    const QSizeF first = firstPageSize();
-    const QSizeF portrait(std::min(first.width(), first.height()),
-                          std::max(first.width(), first.height()));
+    const QSizeF portrait(std::min(m_firstPage.width(), m_firstPage.height()),
+                          std::max(m_firstPage.width(), m_firstPage.height()));
     device.setPageLayout(
         QPageLayout(QPageSize(portrait, QPageSize::Point), Orientation(), QMarginsF()));
     QPainter painter(&device);
@@ -113,34 +122,37 @@ void TPdfPages::PaintPages(QPagedPaintDevice &device, const std::function<bool()
         throw Exception(u"Не удалось начать печать документа %1."_s.arg(m_title));
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QSizeF sheet(device.width(), device.height());
-    for (int page = 0; page < m_document->pageCount(); ++page) {
+    const int pages = m_process->PageCount();
+    for (int page = 0; page < pages; ++page) {
         checkCancel();
         if (page > 0 && !device.newPage())
             throw Exception(
                 u"Не удалось начать страницу %1 документа %2."_s.arg(page + 1).arg(m_title));
-        const QSizeF points = m_document->pagePointSize(page);
-        if (points.isEmpty())
-            throw Exception(
-                u"Страницу %1 документа %2 не удалось показать."_s.arg(page + 1).arg(m_title));
+        TPdfPageFailure failure = TPdfPageFailure::None;
+        const QSizeF points = m_process->PagePointSize(page, &failure, cancelled);
+        if (failure == TPdfPageFailure::None)
+            failure = PdfPageSizeFailure(points);
+        if (failure != TPdfPageFailure::None)
+            throw EPdfPageNotPrinted(m_title, page, failure, points);
         const QSizeF shown = points.scaled(sheet, Qt::KeepAspectRatio);
         const QRectF target(
             QPointF((sheet.width() - shown.width()) / 2, (sheet.height() - shown.height()) / 2),
             shown);
         const QSize picture = pdfPagesPicture(points, device.logicalDpiY(), shown);
-        // Band by band, so no picture of the page is larger than a band.
-        const int band = std::max(1, kPdfPartMaxPixels / picture.width());
-        for (int top = 0; top < picture.height(); top += band) {
-            checkCancel();
-            const QRect part(0, top, picture.width(), std::min(band, picture.height() - top));
-            const QImage image = RenderPdfPagePart(*m_document, page, picture, part);
-            if (image.isNull())
-                throw Exception(
-                    u"Страницу %1 документа %2 не удалось показать."_s.arg(page + 1).arg(m_title));
-            const double unit = target.height() / picture.height();
-            painter.drawImage(QRectF(target.left(), target.top() + part.top() * unit,
-                                     target.width(), part.height() * unit),
-                              image);
-        }
+        const double unit = target.height() / picture.height();
+        // Read once, handed over band by band: no picture the program holds is larger than a
+        // band.
+        const int band = std::max(1, pdfproc::kMaxPiecePixels / picture.width());
+        failure = m_process->Render(
+            page, picture, QRect(QPoint(0, 0), picture), QSize(picture.width(), band),
+            [&](const QRect &part, const QImage &image) {
+                painter.drawImage(QRectF(target.left(), target.top() + part.top() * unit,
+                                         target.width(), part.height() * unit),
+                                  image);
+            },
+            cancelled);
+        if (failure != TPdfPageFailure::None)
+            throw EPdfPageNotPrinted(m_title, page, failure, points);
     }
 }
 
@@ -151,6 +163,8 @@ void TPdfPages::ExportPdf(const QString &pdfFile) const
     QFile::remove(pdfFile);
     if (!QFile::copy(m_pdfFile, pdfFile))
         throw EFileError(u"Не удалось записать файл %1"_s.arg(pdfFile));
+    // Its user's alone, as every file the program writes for viewing: a received document.
+    QFile::setPermissions(pdfFile, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 } // namespace tarn

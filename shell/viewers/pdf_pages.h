@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pdf_process.h"
 #include "preview_pages.h"
 
 #include <QSizeF>
@@ -8,25 +9,46 @@
 #include <functional>
 #include <memory>
 
-class QPdfDocument;
 class QTemporaryDir;
 
 namespace tarn {
 
-// A PDF file as the preview window's pages, read by Qt's PDF module (pdfium). The preview
-// draws it itself (PdfDocument), only what is in view. On a printer each page is drawn as a
-// picture of itself at the printer's resolution (at most 300 dpi, and at most as many pixels
-// as an A4 sheet at 300 dpi, whatever the page's size in points), one page at a time, in
-// bands of at most kPdfPartMaxPixels, scaled to the sheet with its proportions kept; the sheet
+// A page of the document could not be drawn for the printer, so nothing of the print went out.
+// The received file's doing, not a fault of the program: said in words.
+class EPdfPageNotPrinted final : public Exception
+{
+public:
+    EPdfPageNotPrinted(const QString &documentName, int page, TPdfPageFailure failure,
+                       QSizeF points, std::source_location where = std::source_location::current());
+    // "Страницу N не удалось нарисовать: <why>.": what the box under the file's name says.
+    const QString &Reason() const { return m_reason; }
+    TPdfPageFailure Failure() const { return m_failure; }
+    QString ClassName() const override;
+    bool IsRefusal() const override { return true; }
+
+private:
+    TPdfPageFailure m_failure;
+    QString m_reason;
+};
+
+// A PDF file as the preview window's pages, read and drawn by the PDF helper (TPdfProcess): the
+// program itself never reads what the file holds. The preview draws it itself (PdfProcess),
+// only what is in view. On a printer each page is drawn as a picture of itself at the
+// printer's resolution (at most 300 dpi, and at most as many pixels as an A4 sheet at 300 dpi,
+// whatever the page's size in points), one page at a time, read once and handed over in bands
+// of at most pdfproc::kMaxPiecePixels, scaled to the sheet with its proportions kept; the sheet
 // takes the first page's size and orientation, without margins: the document brings its own.
-// A printer that writes a PDF file of the whole document gets the file itself, text and all.
-// Saved as PDF, it is the file itself. The thread that makes it.
+// A page that cannot be drawn (the module fails, a limit of the helper, larger than the format
+// allows) ends the print before anything is handed over (EPdfPageNotPrinted). A printer that
+// writes a PDF file of the whole document gets the file itself, text and all. Saved as PDF, it
+// is the file itself. Any thread draws it; the helper answers one question at a time.
 class TPdfPages final : public IPreviewPages
 {
 public:
     // desktopFile: what the desktop's application is offered (the file the PDF was made
     // from); work: a folder that goes with the pages (the conversion's), or null. Throws
-    // EFileError when the file is no PDF the module reads.
+    // EPdfReadError when the file cannot be read (no PDF the module reads, a limit of the
+    // helper met).
     TPdfPages(const QString &pdfFile, const QString &title, const QString &desktopFile,
               std::unique_ptr<QTemporaryDir> work = {});
     ~TPdfPages() override;
@@ -35,28 +57,24 @@ public:
     QString Title() const override { return m_title; }
     QString ExportWarning() const override { return {}; }
     QPageLayout::Orientation Orientation() const override;
-    void Paint(QPagedPaintDevice &device) const override;
-    // Paint, asking cancelled between the bands of every page: a true answer ends the drawing
-    // (EAbort) within one band.
-    void PaintPages(QPagedPaintDevice &device, const std::function<bool()> &cancelled) const;
+    void PaintPages(QPagedPaintDevice &device, const TPaintCancelled &cancelled) const override;
     void ExportPdf(const QString &pdfFile) const override;
     QString DesktopFile() const override { return m_desktopFile; }
+    QString PdfFile() const override { return m_pdfFile; }
 
-    QPdfDocument *PdfDocument() const override { return m_document.get(); }
+    TPdfProcess *PdfProcess() const override { return m_process.get(); }
 
     int PageCount() const;
     // The text of the page (0-based), as the PDF holds it.
     QString PageText(int page) const;
-    const QString &PdfFile() const { return m_pdfFile; }
 
 private:
-    QSizeF firstPageSize() const;
-
-    std::unique_ptr<QTemporaryDir> m_work; // before the document: it holds the file
-    std::unique_ptr<QPdfDocument> m_document;
+    std::unique_ptr<QTemporaryDir> m_work; // before the helper: it holds the file
+    std::unique_ptr<TPdfProcess> m_process;
     QString m_pdfFile;
     QString m_title;
     QString m_desktopFile;
+    QSizeF m_firstPage;
 };
 
 } // namespace tarn

@@ -1,6 +1,8 @@
 #include "picture_view.h"
 
 #include "no_viewer_dialog.h"
+#include "print_run.h"
+#include "report_preview.h"
 #include "ui_picture_view.h"
 
 #include <foundation/services/message_service.h>
@@ -15,8 +17,6 @@
 #include <QMouseEvent>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QScrollBar>
 
 #include <cmath>
@@ -141,14 +141,15 @@ void TPictureViewFrame::ZoomToFit()
                              double(view.height()) / m_picture.height()));
 }
 
-void TPictureViewFrame::PrintPicture(QPagedPaintDevice &device) const
+// The picture on one page of the device (TPictureViewFrame::PrintPicture).
+static void pictureViewPrint(const QImage &picture, QPagedPaintDevice &device)
 {
-    if (m_picture.isNull())
+    if (picture.isNull())
         return;
     QPageLayout layout = device.pageLayout();
     const QSizeF portrait = layout.pageSize().size(QPageSize::Point);
-    const bool landscape = m_picture.width() > m_picture.height() &&
-                           m_picture.width() * 72.0 / 96.0 > portrait.width();
+    const bool landscape =
+        picture.width() > picture.height() && picture.width() * 72.0 / 96.0 > portrait.width();
     layout.setOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     device.setPageLayout(layout);
     QPainter painter;
@@ -157,15 +158,55 @@ void TPictureViewFrame::PrintPicture(QPagedPaintDevice &device) const
     const QRectF page(QPointF(0, 0),
                       device.pageLayout().paintRectPixels(device.logicalDpiX()).size());
     // The picture's size at the screen's 96 pixels per inch, shrunk to the page as a whole.
-    QSizeF size(m_picture.width() * device.logicalDpiX() / 96.0,
-                m_picture.height() * device.logicalDpiY() / 96.0);
+    QSizeF size(picture.width() * device.logicalDpiX() / 96.0,
+                picture.height() * device.logicalDpiY() / 96.0);
     if (size.width() > page.width() || size.height() > page.height())
         size.scale(page.size(), Qt::KeepAspectRatio);
     const QRectF target((page.width() - size.width()) / 2, (page.height() - size.height()) / 2,
                         size.width(), size.height());
-    painter.drawImage(target, m_picture);
+    painter.drawImage(target, picture);
     painter.end();
 }
+
+void TPictureViewFrame::PrintPicture(QPagedPaintDevice &device) const
+{
+    pictureViewPrint(m_picture, device);
+}
+
+namespace {
+
+// The picture as the one page of a print, painted on the print's worker from a copy of its
+// own.
+class TPicturePages final : public IPreviewPages
+{
+public:
+    TPicturePages(const QImage &picture, const QString &title)
+        : m_picture(picture)
+        , m_title(title)
+    {}
+
+    QString Title() const override { return m_title; }
+    QString ExportWarning() const override { return {}; }
+    QPageLayout::Orientation Orientation() const override
+    {
+        return m_picture.width() > m_picture.height() ? QPageLayout::Landscape
+                                                      : QPageLayout::Portrait;
+    }
+    void PaintPages(QPagedPaintDevice &device, const TPaintCancelled &) const override
+    {
+        pictureViewPrint(m_picture, device);
+    }
+    void ExportPdf(const QString &pdfFile) const override
+    {
+        PrintPages(*this, TPrintTarget{{}, pdfFile}, {});
+    }
+
+private:
+    QImage m_picture;
+    QString m_title;
+};
+
+} // namespace
 
 bool TPictureViewFrame::eventFilter(QObject *watched, QEvent *event)
 {
@@ -194,17 +235,6 @@ bool TPictureViewFrame::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QScrollArea::eventFilter(watched, event);
-}
-
-static TPicturePrinterFactory &picturePrinterFactory()
-{
-    static TPicturePrinterFactory factory;
-    return factory;
-}
-
-TPicturePrinterFactory SetPicturePrinterFactory(TPicturePrinterFactory factory)
-{
-    return std::exchange(picturePrinterFactory(), std::move(factory));
 }
 
 TShowGraphicDocForm::TShowGraphicDocForm(QWidget *parent)
@@ -288,20 +318,11 @@ void TShowGraphicDocForm::showZoom()
 
 bool TShowGraphicDocForm::Print()
 {
-    std::unique_ptr<QPrinter> printer;
-    if (const TPicturePrinterFactory &factory = picturePrinterFactory()) {
-        printer = factory();
-    } else {
-        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        QPrintDialog dialog(printer.get(), this);
-        if (dialog.exec() != QDialog::Accepted)
-            printer.reset();
-    }
-    if (!printer)
+    const std::optional<TPrintTarget> target = AskReportPrinter(this);
+    if (!target)
         return false;
-    printer->setPageMargins(QMarginsF(0, 0, 0, 0));
-    m_frame->PrintPicture(*printer);
-    return true;
+    const TPicturePages pages(m_frame->Picture(), windowTitle());
+    return !PrintPagesWithProgress(pages, *target);
 }
 
 void ShowGraphicDocument(const QString &fileName)

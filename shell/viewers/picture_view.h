@@ -7,12 +7,10 @@
 #include <QPoint>
 #include <QScrollArea>
 
-#include <functional>
 #include <memory>
 
 class QLabel;
 class QPagedPaintDevice;
-class QPrinter;
 
 namespace Ui {
 class TShowGraphicDocForm;
@@ -73,10 +71,6 @@ private:
     bool m_dragging = false;
 };
 
-// Where a picture is printed; tests install one writing a PDF (null: cancelled).
-using TPicturePrinterFactory = std::function<std::unique_ptr<QPrinter>()>;
-TPicturePrinterFactory SetPicturePrinterFactory(TPicturePrinterFactory factory);
-
 // "Просмотр графического документа": the picture frame under its toolbar.
 class TShowGraphicDocForm final : public QDialog
 {
@@ -89,6 +83,8 @@ public:
     // The zoom text typed into the box, as Enter reads it ("150 %" is 150). Throws
     // EConvertError for a text that is not a number.
     void ApplyZoomText(const QString &text);
+    // "Печать": the picture printed where the print dialog (AskReportPrinter) says, by the
+    // program's print road (PrintPagesWithProgress). False when nothing was printed.
     bool Print();
 
 protected:

@@ -3,16 +3,22 @@
 #include <QPageLayout>
 #include <QString>
 
+#include <functional>
+
 class QPagedPaintDevice;
-class QPdfDocument;
 
 namespace tarn {
 
 struct TReport;
+class TPdfProcess;
 
-// What the preview window shows: pages it paints on a printer (its own preview, or a real one
-// when printed) and saves as a PDF file. A report laid out by platform/report, or a file
-// shown as its PDF. GUI thread.
+// Asked between the pages (or a page's bands) while pages are painted: true ends the painting
+// (EAbort).
+using TPaintCancelled = std::function<bool()>;
+
+// What the preview window shows: pages it paints on a printer (its own preview, or a print
+// job) and saves as a PDF file. A report laid out by platform/report, or a file shown as its
+// PDF. Shown on the GUI thread; painted for a print on a worker, while the window shows them.
 class IPreviewPages
 {
 public:
@@ -23,17 +29,21 @@ public:
     virtual QString ExportWarning() const = 0;
     virtual QPageLayout::Orientation Orientation() const = 0;
     // Paints every page on device, one sheet each. Throws Exception when the pages cannot be
-    // laid out.
-    virtual void Paint(QPagedPaintDevice &device) const = 0;
+    // laid out or drawn, EAbort when cancelled.
+    virtual void PaintPages(QPagedPaintDevice &device, const TPaintCancelled &cancelled) const = 0;
+    void Paint(QPagedPaintDevice &device) const { PaintPages(device, {}); }
     // Writes the pages as the PDF file. Throws EFileError when it cannot be written.
     virtual void ExportPdf(const QString &pdfFile) const = 0;
     // The file the desktop's application may be given instead; empty: none (a report).
     virtual QString DesktopFile() const { return {}; }
+    // The PDF file the pages are, when they are one; empty for a report.
+    virtual QString PdfFile() const { return {}; }
     // The report behind the pages; null for a file.
     virtual const TReport *Report() const { return nullptr; }
-    // The PDF document the pages are, when they are one: the preview then draws only the
-    // pages in view, at the zoom shown, instead of painting them all. Null for a report.
-    virtual QPdfDocument *PdfDocument() const { return nullptr; }
+    // The PDF helper the pages are read through, when they are a PDF: the preview then draws
+    // only the pages in view, at the zoom shown, instead of painting them all. Null for a
+    // report.
+    virtual TPdfProcess *PdfProcess() const { return nullptr; }
 };
 
 } // namespace tarn

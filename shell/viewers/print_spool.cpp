@@ -51,6 +51,12 @@ public:
         count = cupsAddOption("media", media.constData(), count, &options);
         if (job.layout.orientation() == QPageLayout::Landscape)
             count = cupsAddOption("landscape", "", count, &options);
+        if (job.copies > 1)
+            count = cupsAddOption("copies", QByteArray::number(job.copies).constData(), count,
+                                  &options);
+        const QByteArray ranges = job.pageRanges.toLatin1();
+        if (!ranges.isEmpty())
+            count = cupsAddOption("page-ranges", ranges.constData(), count, &options);
 
         QFile spool(job.spoolFile);
         if (!spool.open(QIODevice::ReadOnly))
@@ -134,20 +140,30 @@ TPrintSpool::TPrintSpool(const QString &printer, const QString &title)
     , m_printer(printer)
     , m_title(title)
 {
-    m_system->RequirePrinter(printer);
+    if (!printer.isEmpty())
+        m_system->RequirePrinter(printer);
     // Named after the process, as the session's folders are: the next start knows it for a
     // killed session's even where it lies in the folder of setting TempDir itself.
     m_folder = CreatePrivateTempDir(u"spool"_s);
     m_fileName = m_folder + u"/job.pdf"_s;
-    m_writer = std::make_unique<QPdfWriter>(m_fileName);
+    // Made its user's alone before a page is in it: the pages are a received document's.
+    m_file = std::make_unique<QFile>(m_fileName);
+    if (!m_file->open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                      QFile::ReadOwner | QFile::WriteOwner)) {
+        QDir(m_folder).removeRecursively();
+        throw EFileError(u"Не удалось создать файл задания печати %1\r%2"_s.arg(
+            m_fileName, m_file->errorString()));
+    }
+    m_writer = std::make_unique<QPdfWriter>(m_file.get());
     m_writer->setResolution(kPrintSpoolDpi);
     m_writer->setTitle(title);
 }
 
 TPrintSpool::~TPrintSpool()
 {
-    // The writer holds the file open.
+    // The writer and the file hold it open.
     m_writer.reset();
+    m_file.reset();
     QDir(m_folder).removeRecursively();
 }
 
@@ -157,13 +173,32 @@ QPagedPaintDevice &TPrintSpool::Device() const
     return *m_writer;
 }
 
-void TPrintSpool::Submit(const TPrintCancelled &cancelled)
+QPageLayout TPrintSpool::finish(const char *what)
 {
     if (!m_writer)
-        throw EArgumentError(u"Задание печати «%1» уже передано принтеру."_s.arg(m_title));
+        throw EArgumentError(
+            u"Задание печати «%1» уже %2."_s.arg(m_title, QLatin1StringView(what)));
     const QPageLayout layout = m_writer->pageLayout();
     m_writer.reset();
-    m_system->Submit({m_fileName, m_printer, m_title, layout}, cancelled);
+    m_file->close();
+    return layout;
+}
+
+void TPrintSpool::Submit(const TPrintCancelled &cancelled, int copies, const QString &pageRanges)
+{
+    const QPageLayout layout = finish("передано принтеру");
+    m_system->Submit({m_fileName, m_printer, m_title, layout, std::max(1, copies), pageRanges},
+                     cancelled);
+}
+
+void TPrintSpool::KeepAs(const QString &pdfFile)
+{
+    finish("сохранено");
+    QFile::remove(pdfFile);
+    // Renamed where the file system allows, else copied; either way its user's alone.
+    if (!QFile::rename(m_fileName, pdfFile) && !QFile::copy(m_fileName, pdfFile))
+        throw EFileError(u"Не удалось записать файл %1"_s.arg(pdfFile));
+    QFile::setPermissions(pdfFile, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 } // namespace tarn

@@ -1,7 +1,10 @@
 #include "report_preview.h"
 
 #include "file_viewer.h"
+#include "no_viewer_dialog.h"
 #include "pdf_page_view.h"
+#include "pdf_pages.h"
+#include "print_run.h"
 #include "ui_report_preview.h"
 
 #include <documents/services/preview_services.h>
@@ -39,15 +42,15 @@ TReportPrinterFactory SetReportPrinterFactory(TReportPrinterFactory factory)
     return std::exchange(reportPrinterFactory(), std::move(factory));
 }
 
-std::unique_ptr<QPrinter> AskReportPrinter(QWidget *parent)
+std::optional<TPrintTarget> AskReportPrinter(QWidget *parent)
 {
     if (const TReportPrinterFactory &factory = reportPrinterFactory())
         return factory();
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    QPrintDialog dialog(printer.get(), parent);
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, parent);
     if (dialog.exec() != QDialog::Accepted)
-        return nullptr;
-    return printer;
+        return std::nullopt;
+    return PrintTargetOf(printer);
 }
 
 static TReportPrinterFactory &defaultPrinterFactory()
@@ -61,15 +64,16 @@ TReportPrinterFactory SetDefaultReportPrinterFactory(TReportPrinterFactory facto
     return std::exchange(defaultPrinterFactory(), std::move(factory));
 }
 
-std::unique_ptr<QPrinter> DefaultReportPrinter()
+std::optional<TPrintTarget> DefaultReportPrinter()
 {
     if (const TReportPrinterFactory &factory = defaultPrinterFactory())
         return factory();
-    // Named explicitly: a QPrinter without a printer set up prints nowhere and says nothing.
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull())
-        return nullptr;
-    return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    // Named explicitly: a printer object without a printer set up prints nowhere and says
+    // nothing.
+    const QString name = QPrinterInfo::defaultPrinterName();
+    if (name.isEmpty())
+        return std::nullopt;
+    return TPrintTarget{name};
 }
 
 namespace {
@@ -86,7 +90,10 @@ public:
     QString Title() const override { return m_report.title; }
     QString ExportWarning() const override { return m_report.exportWarning; }
     QPageLayout::Orientation Orientation() const override { return m_report.setup.orientation; }
-    void Paint(QPagedPaintDevice &device) const override { tarn::PrintReport(m_report, device); }
+    void PaintPages(QPagedPaintDevice &device, const TPaintCancelled &cancelled) const override
+    {
+        tarn::PrintReport(m_report, device, cancelled);
+    }
     void ExportPdf(const QString &pdfFile) const override { ExportReportToPdf(m_report, pdfFile); }
     const TReport *Report() const override { return &m_report; }
 
@@ -109,8 +116,8 @@ TfrmCRPEPreview::TfrmCRPEPreview(std::unique_ptr<IPreviewPages> pages, QWidget *
     setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
     m_printer->setPageOrientation(m_pages->Orientation());
-    if (QPdfDocument *document = m_pages->PdfDocument()) {
-        m_pdfView = new TPdfPageView(*document, this);
+    if (TPdfProcess *process = m_pages->PdfProcess()) {
+        m_pdfView = new TPdfPageView(*process, this);
         m_pdfView->setObjectName(u"CRPE"_s);
         ui->mainLayout->addWidget(m_pdfView, 1);
         m_view = m_pdfView;
@@ -355,17 +362,28 @@ void TfrmCRPEPreview::syncZoomList()
 
 bool TfrmCRPEPreview::PrintReport()
 {
-    const std::unique_ptr<QPrinter> printer = AskReportPrinter(this);
-    if (!printer)
+    const std::optional<TPrintTarget> target = AskReportPrinter(this);
+    if (!target)
         return false;
-    PrintReportOn(*printer);
-    return true;
+    try {
+        return PrintReportOn(*target);
+    } catch (const EPdfPageNotPrinted &error) {
+        // A received file: the clerk may still save it or hand it to the desktop.
+        WriteLog(error.Message());
+        const QString file =
+            m_pages->DesktopFile().isEmpty() ? m_pages->PdfFile() : m_pages->DesktopFile();
+        TfrmNoViewer box(file, windowTitle(), this, error.Reason(), TNoViewerAction::Print);
+        box.exec();
+    } catch (const Exception &error) {
+        WriteLog(error.Message());
+        ShowWarning(u"Документ «%1» не напечатан.\r%2"_s.arg(windowTitle(), error.Message()), this);
+    }
+    return false;
 }
 
-void TfrmCRPEPreview::PrintReportOn(QPrinter &printer) const
+bool TfrmCRPEPreview::PrintReportOn(const TPrintTarget &target) const
 {
-    printer.setPageOrientation(m_pages->Orientation());
-    m_pages->Paint(printer);
+    return !PrintPagesWithProgress(*m_pages, target);
 }
 
 void TfrmCRPEPreview::ExportReport()
@@ -406,11 +424,11 @@ void ShowReportPreviewModal(std::unique_ptr<TfrmCRPEPreview> report)
 
 void PrintReportAndFree(std::unique_ptr<TfrmCRPEPreview> report)
 {
-    const std::unique_ptr<QPrinter> printer = DefaultReportPrinter();
-    if (!printer)
+    const std::optional<TPrintTarget> target = DefaultReportPrinter();
+    if (!target)
         throw ERefusal(u"Отчет «%1» не напечатан: в системе не назначен принтер по "
                        u"умолчанию."_s.arg(report->windowTitle()));
-    report->PrintReportOn(*printer);
+    report->PrintReportOn(*target);
 }
 
 std::unique_ptr<QWidget> CreateReportPreview(const QString &reportFile, const QString &title,

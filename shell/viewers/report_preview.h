@@ -1,6 +1,7 @@
 #pragma once
 
 #include "preview_pages.h"
+#include "print_run.h"
 
 #include <platform/report/report.h>
 
@@ -8,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAbstractScrollArea;
 class QPrinter;
@@ -21,18 +23,19 @@ namespace tarn {
 
 class TPdfPageView;
 
-// Where a report is printed: a printer the user chose in the print dialog, or null when the
-// dialog was cancelled. Tests install one that writes a PDF file and asks nothing.
-using TReportPrinterFactory = std::function<std::unique_ptr<QPrinter>()>;
+// Where a report is printed: the printer (or the PDF file) the user chose in the print dialog,
+// or nothing when the dialog was cancelled. Tests install one that names a PDF file or a
+// printer of their own and asks nothing.
+using TReportPrinterFactory = std::function<std::optional<TPrintTarget>()>;
 // Installs factory (empty: the print dialog again) and hands back the previous one.
 TReportPrinterFactory SetReportPrinterFactory(TReportPrinterFactory factory);
-// The printer of the factory, else of the print dialog (null when cancelled). The report
+// The target of the factory, else of the print dialog (nothing when cancelled). The report
 // preview's print button and the HTML preview print through it.
-std::unique_ptr<QPrinter> AskReportPrinter(QWidget *parent);
-// The system's default printer, asked nothing; null when none is set up. Tests install a
-// factory that writes a PDF file (empty: the system's again); the previous one is handed back.
+std::optional<TPrintTarget> AskReportPrinter(QWidget *parent);
+// The system's default printer, asked nothing; nothing when none is set up. Tests install a
+// factory (empty: the system's again); the previous one is handed back.
 TReportPrinterFactory SetDefaultReportPrinterFactory(TReportPrinterFactory factory);
-std::unique_ptr<QPrinter> DefaultReportPrinter();
+std::optional<TPrintTarget> DefaultReportPrinter();
 
 // The report preview "Просмотр отчета": the pages of a report in a QPrintPreviewWidget, or of
 // a file shown as its PDF in a TPdfPageView (which draws only what the window shows, in tiles on
@@ -66,11 +69,16 @@ public:
     QAbstractScrollArea *PageView() const { return m_view; }
     // The toolbar hidden: what the list's preview pane shows.
     void SetEmbedded();
-    // "Печать": prints through the printer factory (the print dialog by default). False when
-    // cancelled.
+    // "Печать": prints on the printer of the printer factory (the print dialog by default), as
+    // PrintReportOn. A failure is said: a page of a file that cannot be drawn in the box under
+    // the file's name with the save offer, anything else in a warning. False when the dialog or
+    // the print was cancelled, or the print failed.
     bool PrintReport();
-    // Prints on printer in the report's own orientation, whatever the printer was set to.
-    void PrintReportOn(QPrinter &printer) const;
+    // Prints on the target by the program's print road (PrintPagesWithProgress): on a worker
+    // behind the progress window with "Отмена", the pages in the report's own orientation,
+    // through a spool in the session's folder. False when the user cancelled; throws what the
+    // print throws.
+    bool PrintReportOn(const TPrintTarget &target) const;
     // Why the pages could not be laid out; empty when they were.
     const QString &RenderError() const { return m_renderError; }
     // The export warning (when there is one), then the PDF file askExportFile names.

@@ -2,6 +2,7 @@
 
 #include "office_sandbox.h"
 #include "pdf_pages.h"
+#include "print_run.h"
 #include "print_spool.h"
 
 #include <documents/blob/blob_fields.h>
@@ -117,15 +118,14 @@ QString TOfficeSuite::PrinterFor(const QString &fileName, const QString &printer
 }
 
 // The PDF's pages drawn into a spool of the session's folder, one page and one band at a time,
-// then handed to the named printer. A cancel is heard between two bands while the pages are
-// drawn and between two parts of the spool while it is handed over; the spool goes either way.
+// then handed to the named printer (PrintPages). A cancel is heard between two bands while the
+// pages are drawn and between two parts of the spool while it is handed over; the spool goes
+// either way.
 static void officePrintPdf(const QString &pdfFile, const QString &printer, const QString &title,
                            const TOfficeSuite::TCancelled &cancelled)
 {
     const TPdfPages pages(pdfFile, title, {});
-    TPrintSpool spool(printer, title);
-    pages.PaintPages(spool.Device(), cancelled);
-    spool.Submit(cancelled);
+    PrintPages(pages, TPrintTarget{printer}, cancelled);
 }
 
 void TOfficeSuite::Print(const QString &fileName, const QString &printer,
@@ -196,6 +196,8 @@ QString TOfficeSuite::ConvertToPdf(const QString &fileName, const QString &outFo
     QFile::remove(pdf);
     if (!QFile::rename(made, pdf))
         throw EFileError(u"Не удалось записать файл %1"_s.arg(pdf));
+    // The suite writes as its umask says; the pages are a received document's.
+    QFile::setPermissions(pdf, QFile::ReadOwner | QFile::WriteOwner);
     return pdf;
 }
 

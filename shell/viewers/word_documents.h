@@ -42,7 +42,8 @@ public:
     // handed over. Throws ERefusal when there is no printer to print on, EInfoException when
     // the suite is missing or the file is no document of the list, EOfficeSandboxUnavailable
     // without a sandbox, EAbort when cancelled, EOfficeConversionError when the suite did not
-    // convert it.
+    // convert it, EPdfReadError or EPdfPageNotPrinted when its PDF cannot be read or a page of
+    // it cannot be drawn (nothing is then handed to the printer).
     static void Print(const QString &fileName, const QString &printer = {},
                       const TCancelled &cancelled = {});
     // Throws EOfficeConversionError (Size) when the file is larger than the suite is given.

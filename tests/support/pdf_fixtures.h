@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace tarn::test {
 
@@ -43,18 +44,20 @@ inline QByteArray HandPdfStream(const QByteArray &data, const QByteArray &dictio
 // kilobytes at most; what it costs is the drawing.
 inline QByteArray HeavyPagePdf(QSizeF mediaBox, int depth = 0, int fanOut = 8)
 {
-    const QByteArray width = QByteArray::number(mediaBox.width());
-    const QByteArray height = QByteArray::number(mediaBox.height());
+    // Written out in full: a PDF number has no exponent.
+    const QByteArray width = QByteArray::number(mediaBox.width(), 'f', 2);
+    const QByteArray height = QByteArray::number(mediaBox.height(), 'f', 2);
     const double unit = std::min({mediaBox.width(), mediaBox.height(), 400.0}) / 10;
     // Objects: 1 catalog, 2 pages, 3 font, 4 page, 5 content, 6.. the forms.
     QByteArray forms;
     for (int level = 0; level < depth; ++level)
         forms += " /X" + QByteArray::number(level) + " " + QByteArray::number(6 + level) + " 0 R";
-    QByteArray content =
-        "0 0 0 rg BT /F1 " + QByteArray::number(unit) + " Tf " + QByteArray::number(unit / 5) +
-        " " + QByteArray::number(mediaBox.height() - unit * 1.2) +
-        " Td (Registry of holders) Tj ET 0 " + QByteArray::number(mediaBox.height() - unit * 3.5) +
-        " " + width + " " + QByteArray::number(unit * 2) + " re f";
+    QByteArray content = "0 0 0 rg BT /F1 " + QByteArray::number(unit) + " Tf " +
+                         QByteArray::number(unit / 5) + " " +
+                         QByteArray::number(mediaBox.height() - unit * 1.2, 'f', 2) +
+                         " Td (Registry of holders) Tj ET 0 " +
+                         QByteArray::number(mediaBox.height() - unit * 3.5, 'f', 2) + " " + width +
+                         " " + QByteArray::number(unit * 2) + " re f";
     if (depth > 0)
         content += " q " + width + " 0 0 " + height + " 0 0 cm /X0 Do Q";
     QList<QByteArray> objects{
@@ -100,6 +103,87 @@ inline bool WriteHandPdf(const QString &fileName, const QByteArray &pdf)
 {
     QFile file(fileName);
     return file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size();
+}
+
+// A PDF of that many A4 pages, each showing the same text of one shared content stream, as a
+// small hostile package's long document does: a few hundred bytes a page.
+inline bool WriteSharedPagesPdf(const QString &fileName, int pages)
+{
+    QByteArray kids;
+    for (int page = 0; page < pages; ++page)
+        kids += QByteArray::number(5 + page) + " 0 R ";
+    QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Count " + QByteArray::number(pages) + " /Kids [" + kids + "] >>",
+        HandPdfStream("BT /F1 28 Tf 72 760 Td (Registry of holders) Tj 0 -40 Td "
+                      "(page after page of the same lines) Tj ET"),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    for (int page = 0; page < pages; ++page)
+        objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 3 0 R "
+                   "/Resources << /Font << /F1 4 0 R >> >> >>";
+    return WriteHandPdf(fileName, HandPdf(objects));
+}
+
+// A PDF whose first page, A4, draws count tiny filled squares, one drawing operation each, in
+// content streams of 100,000 squares compressed as a writer compresses them (Flate): some 2.5
+// bytes a square, 10 million in about 24 MB, written as they are made. With secondPageText, a
+// second A4 page shows that line. What such a page costs is its drawing, not its bytes: the
+// PDF module keeps every operation of a page it reads.
+inline bool WriteManyRectanglesPdf(const QString &fileName, qint64 count,
+                                   const QByteArray &secondPageText = {})
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QList<qint64> offsets(4, 0); // objects 1 catalog, 2 pages, 3 font, 4 the second page
+    const auto object = [&](int number, const QByteArray &body) {
+        if (number > offsets.size())
+            offsets.resize(number);
+        offsets[number - 1] = file.pos();
+        file.write(QByteArray::number(number) + " 0 obj\n" + body + "\nendobj\n");
+    };
+    file.write("%PDF-1.4\n");
+    constexpr qint64 kPerStream = 100000;
+    QByteArray contents;
+    int number = 5;
+    for (qint64 first = 0; first < count; first += kPerStream, ++number) {
+        QByteArray ops;
+        ops.reserve(kPerStream * 24);
+        char line[48];
+        for (qint64 i = first; i < std::min(count, first + kPerStream); ++i) {
+            const int length =
+                std::snprintf(line, sizeof line, "%.2f %.2f 0.2 0.2 re f\n",
+                              20 + double(i % 2220) * 0.25, 20 + double((i / 2220) % 3200) * 0.25);
+            ops.append(line, length);
+        }
+        // qCompress puts the length in front of the zlib stream.
+        const QByteArray deflated = qCompress(ops, 9).mid(4);
+        object(number, "<< /Length " + QByteArray::number(deflated.size()) +
+                           " /Filter /FlateDecode >>\nstream\n" + deflated + "\nendstream");
+        contents += QByteArray::number(number) + " 0 R ";
+    }
+    const int page = number;
+    const bool two = !secondPageText.isEmpty();
+    object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    object(2, "<< /Type /Pages /Count " + QByteArray(two ? "2" : "1") + " /Kids [" +
+                  QByteArray::number(page) + " 0 R" + QByteArray(two ? " 4 0 R" : "") + "] >>");
+    object(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    const QByteArray text = "BT /F1 24 Tf 72 760 Td (" + secondPageText + ") Tj ET";
+    object(4, two ? "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents " +
+                        QByteArray::number(page + 1) +
+                        " 0 R /Resources << /Font << /F1 3 0 R >> >> >>"
+                  : QByteArray("null"));
+    object(page,
+           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents [" + contents + "] >>");
+    object(page + 1, HandPdfStream(text));
+    const qint64 xref = file.pos();
+    file.write("xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n");
+    for (const qint64 offset : std::as_const(offsets))
+        file.write(QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n");
+    file.write("trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) +
+               " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n");
+    return file.error() == QFileDevice::NoError;
 }
 
 } // namespace tarn::test

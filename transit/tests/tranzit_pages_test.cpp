@@ -28,21 +28,26 @@
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/widget_shot.h>
 #include <ui/checks/order_syntax_checker.h>
+#include <ui/progress/gauge_form.h>
+#include <ui/progress/progress.h>
 #include <ui/tests/modal_dialog.h>
 #include <xml/print/html_preview_services.h>
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace tarn {
 
@@ -579,6 +584,46 @@ TEST_P(TranzitPagesTest, ReceivedUnknownFileOpensOnItsFilePage)
     page.findChild<QPushButton *>(u"bt_Open"_s)->click();
     EXPECT_EQ(title, u"README.TXT"_s);
     EXPECT_TRUE(words.contains(u"Прием поручений 31.12 продлен до 19:00."_s)) << words.toStdString();
+}
+
+// A stored file of tens of megabytes is saved on a worker behind the box "Сохранение файла":
+// the window answers meanwhile, and the copy is the file byte for byte.
+TEST_P(TranzitPagesTest, AStoredFileIsSavedOffTheWindowsThread)
+{
+    const int docId =
+        AddDoc(TDocType::dtFiles, TDocStatus::dsRCVD, TDocKeepStatus::dksWork, u"16"_s);
+    Exec(u"insert into document_file (doc_id, order_desc_id) values (:d, 300)"_s,
+         {{u"d"_s, docId}});
+    QByteArray body(32 * 1024 * 1024, '\0');
+    QRandomGenerator generator(128);
+    generator.fillRange(reinterpret_cast<quint32 *>(body.data()), body.size() / 4);
+    const qint64 fileId = AddToFiles(Write(u"in/ARCHIVE.BIN"_s, body), u"IMP_FILE"_s, false, true);
+    Exec(u"insert into doc_file (doc_id, file_id, relation_type) values (:d, :f, 'FILES')"_s,
+         {{u"d"_s, docId}, {u"f"_s, fileId}});
+    const auto editor = Edit(docId);
+    auto &page = PageAt<TfrmFileDocView>(*editor, 0);
+
+    QString shown;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longestWait = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, &beat, [&] {
+        longestWait = std::max(longestWait, clock.elapsed() - last);
+        last = clock.elapsed();
+        if (const TfrmGauge *window = ProgressWindow(); window && shown.isEmpty())
+            shown = window->Text();
+    });
+    beat.start(10);
+    const QString saved = m_files.filePath(u"ARCHIVE.BIN"_s);
+    page.FileList().SaveCurrentAs(saved);
+    beat.stop();
+    EXPECT_EQ(shown, u"Сохранение файла"_s) << "not saved behind the progress window";
+    EXPECT_LT(longestWait, 400) << "the window did not answer while the file was saved";
+    QFile copy(saved);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(copy.readAll() == body) << "the copy is not the file";
 }
 
 TEST_P(TranzitPagesTest, ExchangeOrderFilesNeedTheirRoot)

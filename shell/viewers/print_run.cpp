@@ -1,0 +1,66 @@
+#include "print_run.h"
+
+#include "print_spool.h"
+
+#include <foundation/core/work_control.h>
+#include <platform/core/exceptions.h>
+#include <ui/progress/progress_runner.h>
+
+#include <QFileInfo>
+#include <QPrinter>
+
+namespace tarn {
+
+using namespace Qt::Literals::StringLiterals;
+
+TPrintTarget PrintTargetOf(const QPrinter &printer)
+{
+    TPrintTarget target;
+    target.copies = std::max(1, printer.copyCount());
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0)
+        target.pageRanges =
+            u"%1-%2"_s.arg(printer.fromPage()).arg(std::max(printer.fromPage(), printer.toPage()));
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        target.pdfFile = QFileInfo(printer.outputFileName()).absoluteFilePath();
+    else
+        target.printer = printer.printerName();
+    if (target.printer.isEmpty() && target.pdfFile.isEmpty())
+        throw ERefusal(u"Не выбран принтер: печатать некуда."_s);
+    return target;
+}
+
+void PrintPages(const IPreviewPages &pages, const TPrintTarget &target,
+                const TPaintCancelled &cancelled)
+{
+    // A PDF printed whole into a file: the file itself, its text kept.
+    if (!target.pdfFile.isEmpty() && !pages.PdfFile().isEmpty() && target.copies == 1 &&
+        target.pageRanges.isEmpty()) {
+        pages.ExportPdf(target.pdfFile);
+        return;
+    }
+    TPrintSpool spool(target.printer, pages.Title());
+    pages.PaintPages(spool.Device(), cancelled);
+    if (cancelled && cancelled())
+        throw EAbort();
+    if (target.pdfFile.isEmpty())
+        spool.Submit(cancelled, target.copies, target.pageRanges);
+    else
+        spool.KeepAs(target.pdfFile);
+}
+
+bool PrintPagesWithProgress(const IPreviewPages &pages, const TPrintTarget &target)
+{
+    // Said before the progress window comes up: nothing would be printed behind it.
+    if (!target.printer.isEmpty())
+        PrintSystem()->RequirePrinter(target.printer);
+    return RunWithProgress(u"Печать документа"_s, [&](TWorkControl &control) {
+        try {
+            PrintPages(pages, target, [&control] { return control.CancelPending(); });
+        } catch (const EAbort &) {
+            if (!control.CancelPending())
+                throw;
+        }
+    });
+}
+
+} // namespace tarn

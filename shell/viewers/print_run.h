@@ -1,0 +1,41 @@
+#pragma once
+
+#include "preview_pages.h"
+
+#include <QString>
+
+class QPrinter;
+
+namespace tarn {
+
+// Where a print goes: a printer of the printing system, or the PDF file the user chose in the
+// print dialog.
+struct TPrintTarget
+{
+    QString printer; // "name" or "name/instance"; empty when pdfFile is set
+    QString pdfFile;
+    int copies = 1;
+    // The pages a printer prints, as the printing system takes them ("2-5"); empty: all. A
+    // file gets every page.
+    QString pageRanges;
+};
+// The target a printer object names (the print dialog's choice, the default printer). Throws
+// ERefusal when it names neither a printer nor a file.
+TPrintTarget PrintTargetOf(const QPrinter &printer);
+
+// The road of every print of the program: the pages drawn into a spool in the session's folder
+// (TPrintSpool), then handed to the printing system, or, for a file, put in its place; a PDF
+// printed whole into a file is the file itself. Nothing is handed over when a page cannot be
+// drawn or the print was cancelled; the spool goes whatever the end. cancelled is heard
+// between the pages' bands and the spool's parts. Throws what drawing the pages throws
+// (EPdfPageNotPrinted, Exception), EAbort when cancelled. Any thread.
+void PrintPages(const IPreviewPages &pages, const TPrintTarget &target,
+                const TPaintCancelled &cancelled);
+
+// PrintPages on a worker behind the progress window "Печать документа", whose "Отмена" ends it
+// within two seconds; the window keeps answering meanwhile. A printer the system does not know
+// is refused (ERefusal) before the window comes up. False when the user cancelled; throws on the
+// GUI thread what PrintPages throws. GUI thread.
+bool PrintPagesWithProgress(const IPreviewPages &pages, const TPrintTarget &target);
+
+} // namespace tarn
