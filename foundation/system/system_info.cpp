@@ -67,7 +67,17 @@ bool IsProcessRunning(qint64 processId)
     if (processId < 1 || processId > std::numeric_limits<pid_t>::max())
         return false;
     // Signal 0 only checks: EPERM means the process is there but belongs to another user.
-    return ::kill(pid_t(processId), 0) == 0 || errno == EPERM;
+    if (::kill(pid_t(processId), 0) != 0 && errno != EPERM)
+        return false;
+    // A process that ended and waits for its parent to collect it (a zombie) answers the
+    // signal too: its state follows the command name in parentheses, which may hold any text.
+    QFile stat(u"/proc/%1/stat"_s.arg(processId));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    const char state = end >= 0 && end + 2 < line.size() ? line.at(end + 2) : 'R';
+    return state != 'Z' && state != 'X';
 }
 
 // The command name the system keeps for a process; empty when it is gone or unreadable.

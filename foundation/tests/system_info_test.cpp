@@ -8,8 +8,12 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -24,6 +28,20 @@ static QString systemInfoPeerOutput(const QString &program, const QStringList &a
 TEST(SystemInfo, UserNameIsTheProcessUser)
 {
     EXPECT_EQ(GetWindowsUserName(), systemInfoPeerOutput(u"id"_s, {u"-un"_s}));
+}
+
+// A process that ended and was not yet collected by its parent runs no more: its session's
+// folders are a killed session's, and no running program is found in its place.
+TEST(SystemInfo, AProcessThatEndedIsNotRunningBeforeItsParentCollectsIt)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    EXPECT_TRUE(QTest::qWaitFor([child] { return !IsProcessRunning(child); }, 5000));
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(IsProcessRunning(::getpid()));
 }
 
 TEST(SystemInfo, ComputerNameIsTheShortHostName)
