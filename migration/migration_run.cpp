@@ -287,7 +287,9 @@ bool TMigrationRun::runAllOrNothing(QSqlDatabase &db, const QStringList &stateme
     TPgSavepoint savepoint(db);
     try {
         PgExecStatements(db, statements);
-    } catch (const EDatabaseError &) {
+    } catch (const EDatabaseError &e) {
+        if (e.ConnectionLost())
+            throw;
         return false; // the savepoint rolls the batch back
     }
     savepoint.Release();
@@ -471,6 +473,8 @@ void TMigrationRun::runDeferredStatements(const QStringList &statements, const Q
             runSql(db, statement);
             savepoint.Release();
         } catch (const EDatabaseError &e) {
+            if (e.ConnectionLost())
+                throw;
             ++failed;
             Q_EMIT LogLine(u"Предупреждение: "_s + e.Message() + u": "_s + statement);
         }

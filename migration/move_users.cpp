@@ -127,6 +127,10 @@ bool TMoveUsers::grantUser(const QString &role, const TMigrationUser &user)
                          {u"grant %1 to %2"_s.arg(PgIdentifier(m_ownerRole), PgIdentifier(role))});
         savepoint.Release();
     } catch (const Exception &e) {
+        // A lost connection ends the run's whole transaction, not this user alone.
+        if (const auto *database = dynamic_cast<const EDatabaseError *>(&e);
+            (database && database->ConnectionLost()) || PgConnectionLost(m_target))
+            throw;
         try {
             savepoint.Rollback();
         } catch (const EDatabaseError &) {

@@ -127,6 +127,8 @@ static EDatabaseError serverError(PGconn *conn, PGresult *result, const QString 
                          statement);
     if (state)
         error.SetNativeCode(QString::fromLatin1(state));
+    // A session the server ended or the network lost: nothing tolerant may go on over it.
+    error.SetConnectionLost(PQstatus(conn) == CONNECTION_BAD);
     return error;
 }
 

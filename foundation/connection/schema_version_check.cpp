@@ -147,13 +147,17 @@ void TBaseSchemaUpdater::OfferCompaction()
         return;
     ShowLogLine(u"Сжатие базы данных ... "_s);
     const auto close = qScopeGuard([] { CloseLogViewer(); });
+    // The user asked for it: what stops it is said, never passed over in silence.
+    const TSchemaCheckHooks &hooks = SchemaCheckHooks();
+    if (!hooks.CompactDatabase) {
+        LogWarningMsg(u"База данных не сжата: сжатие в этой программе недоступно. Сожмите базу "
+                      u"данных позже (\"Администрирование\" > \"Оптимизация базы данных\")."_s);
+        return;
+    }
     try {
-        if (const TSchemaCheckHooks &hooks = SchemaCheckHooks(); hooks.CompactDatabase)
-            hooks.CompactDatabase();
-        else
-            WriteLog(u"Сжатие базы данных после обновления недоступно"_s);
+        hooks.CompactDatabase();
     } catch (const Exception &e) {
-        WriteLog(u"Сжатие базы данных после обновления не выполнено: "_s + e.Message());
+        LogWarningMsg(u"База данных не сжата: "_s + e.Message());
     }
 }
 

@@ -25,7 +25,8 @@ struct TSchemaCheckHooks
     // the schema); throws on failure.
     std::function<void()> UpdateCatalog;
     // Compacts the file database after an update (the document store's maintenance: its own
-    // refusals and failures are said in boxes); unset: the update ends without it.
+    // refusals are said in boxes; a failure it throws is said by the caller); unset: the
+    // caller says that compaction is not available here.
     std::function<void()> CompactDatabase;
 
     static constexpr auto Hooks()

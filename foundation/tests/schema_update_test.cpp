@@ -100,21 +100,27 @@ TEST_F(SchemaUpdate, AnOldDatabaseIsBroughtUpToDateThroughTheLibrary)
 }
 
 // The file database is offered its compaction once the update has passed: "Да" compacts, with
-// the action log window saying so; a compaction that fails or is refused leaves the update
-// done and the login going on; "Нет" leaves it for later.
+// the action log window saying so; a compaction that fails, or that this program cannot do,
+// is said and leaves the update done and the login going on; "Нет" leaves it for later.
 TEST_F(SchemaUpdate, AnUpdatedFileDatabaseIsOfferedItsCompaction)
 {
     struct Case
     {
         const char *what;
         int answer;
+        bool installed;
         bool fails;
         int compactions;
+        QString said; // what is said of the compaction, empty for nothing
     };
     const Case cases[] = {
-        {"compacted", IDYES, false, 1},
-        {"the compaction fails", IDYES, true, 1},
-        {"later", IDNO, false, 0},
+        {"compacted", IDYES, true, false, 1, {}},
+        {"the compaction fails", IDYES, true, true, 1,
+         u"База данных не сжата: Файл базы данных открыт другой программой"_s},
+        {"no compaction in this program", IDYES, false, false, 0,
+         u"База данных не сжата: сжатие в этой программе недоступно. Сожмите базу данных позже "
+         "(\"Администрирование\" > \"Оптимизация базы данных\")."_s},
+        {"later", IDNO, true, false, 0, {}},
     };
     installLibrary(u"tarn_test_update"_s);
     for (const Case &c : cases) {
@@ -133,7 +139,7 @@ TEST_F(SchemaUpdate, AnUpdatedFileDatabaseIsOfferedItsCompaction)
             if (c.fails)
                 throw Exception(u"Файл базы данных открыт другой программой"_s);
         };
-        SetSchemaCheckHooks(std::move(hooks));
+        SetSchemaCheckHooks(c.installed ? std::move(hooks) : TSchemaCheckHooks());
         const auto noHooks = qScopeGuard([] { SetSchemaCheckHooks({}); });
         const qsizetype before = m_messages->Shown().size();
         m_messages->QueueAnswer(IDYES);
@@ -143,11 +149,13 @@ TEST_F(SchemaUpdate, AnUpdatedFileDatabaseIsOfferedItsCompaction)
 
         EXPECT_EQ(version(), u"86"_s);
         EXPECT_EQ(compactions, c.compactions);
-        EXPECT_EQ(m_messages->Shown().mid(before + 1),
-                  (QStringList{u"Для окончания обновления необходимо сжать базу данных.\r"
-                               u"(Предварительно убедившись, что с базой никто больше не "
-                               u"работает)\rСжать базу сейчас или вы это сделаете позже ?"_s,
-                               u"База данных успешно обновлена."_s}));
+        QStringList said{u"Для окончания обновления необходимо сжать базу данных.\r"
+                         u"(Предварительно убедившись, что с базой никто больше не "
+                         u"работает)\rСжать базу сейчас или вы это сделаете позже ?"_s};
+        if (!c.said.isEmpty())
+            said << c.said;
+        said << u"База данных успешно обновлена."_s;
+        EXPECT_EQ(m_messages->Shown().mid(before + 1), said);
         if (c.compactions > 0) {
             EXPECT_EQ(shownWhileCompacting, u"Сжатие базы данных ... "_s);
         }
@@ -270,7 +278,7 @@ protected:
     void SetUp() override
     {
         OnBothDatabasesWithDataModule::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         CreateSettingsStore();
         SettingsStore()->SetInt(u"UserID"_s, 1);

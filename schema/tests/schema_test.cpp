@@ -85,7 +85,7 @@ protected:
     void SetUp() override
     {
         OnBothDatabasesWithDataModule::SetUp();
-        if (IsSkipped())
+        if (IsSkipped() || HasFatalFailure())
             return;
         SetCurrentDBKind(m_db->isPostgres() ? TDBKind::PostgreSQL : TDBKind::SQLite);
     }
