@@ -7,6 +7,8 @@
 #include <foundation/db/statement.h>
 #include <platform/core/exceptions.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSqlQuery>
 
 namespace tarn {
@@ -53,6 +55,42 @@ TMoveUsers::TMoveUsers(QSqlDatabase target, QSqlDatabase source, QString ownerRo
     , m_logLine(std::move(logLine))
 {
     readFileUsers();
+    m_recorded = readRecordedUsers();
+}
+
+// The owner role's comment: "tarn users: " and a JSON array of role names.
+static constexpr QStringView kMuRecordPrefix = u"tarn users: ";
+
+QStringList TMoveUsers::readRecordedUsers() const
+{
+    const QString comment =
+        muValue(m_target,
+                u"select shobj_description(oid, 'pg_authid') from pg_roles where rolname = :o"_s,
+                {{u"o"_s, m_ownerRole}})
+            .toString();
+    if (!comment.startsWith(kMuRecordPrefix))
+        return {};
+    QStringList roles;
+    const QJsonArray names =
+        QJsonDocument::fromJson(comment.mid(kMuRecordPrefix.size()).toUtf8()).array();
+    for (const QJsonValue &name : names)
+        roles << name.toString();
+    return roles;
+}
+
+void TMoveUsers::recordUsers(const QStringList &roles)
+{
+    const QString names = QString::fromUtf8(
+        QJsonDocument(QJsonArray::fromStringList(roles)).toJson(QJsonDocument::Compact));
+    muRun(m_target, u"comment on role %1 is %2"_s.arg(PgIdentifier(m_ownerRole),
+                                                      PgLiteral(kMuRecordPrefix + names)));
+}
+
+bool TMoveUsers::namedByTheFile(const QString &role) const
+{
+    return std::any_of(m_activeCodes.cbegin(), m_activeCodes.cend(), [&role](const QString &code) {
+        return muRoleOf(code) == role || code == role;
+    });
 }
 
 void TMoveUsers::readFileUsers()
@@ -174,7 +212,7 @@ void TMoveUsers::EndDeletedUsersAccess()
 {
     for (const QString &code : std::as_const(m_deletedCodes)) {
         const QString role = muRoleOf(code);
-        if (!isOwnerMember(role))
+        if (!m_recorded.contains(role) || !isOwnerMember(role))
             continue;
         const TRoleAccessEnd done = EndRoleAccess(m_target, role);
         QString line;
@@ -192,32 +230,36 @@ void TMoveUsers::EndDeletedUsersAccess()
     }
 }
 
-void TMoveUsers::EndFormerUsersAccess(const QStringList &exceptRoles)
+void TMoveUsers::EndFormerUsersAccess(const QStringList &keptRoles)
 {
     QStringList members;
+    QStringList plain;
     {
         QSqlQuery query(m_target);
-        // The logins that administer the server (the wizard's among them) are not users.
         RunStatement(query,
-                     u"select r.rolname from pg_auth_members m join pg_roles r on r.oid = m.member "
+                     u"select r.rolname, not (r.rolsuper or r.rolcreaterole or r.rolcreatedb "
+                     "or r.rolreplication or r.rolbypassrls) and r.rolname not in (current_user, "
+                     "session_user) from pg_auth_members m join pg_roles r on r.oid = m.member "
                      "join pg_roles o on o.oid = m.roleid where o.rolname = :o "
-                     "and r.rolname not in (current_user, session_user) "
-                     "and not (r.rolsuper or r.rolcreaterole or r.rolcreatedb or r.rolreplication "
-                     "or r.rolbypassrls) order by r.rolname"_s,
+                     "order by r.rolname"_s,
                      {{u"o"_s, m_ownerRole}});
-        while (query.next())
-            members.append(query.value(0).toString());
+        while (query.next()) {
+            members << query.value(0).toString();
+            if (query.value(1).toBool())
+                plain << members.last();
+        }
     }
+    QStringList users;
     for (const QString &role : std::as_const(members)) {
-        const bool named =
-            std::any_of(m_activeCodes.cbegin(), m_activeCodes.cend(), [&role](const QString &code) {
-                return muRoleOf(code) == role || code == role;
-            });
-        if (named || exceptRoles.contains(role))
-            continue;
-        muRun(m_target, u"revoke %1 from %2"_s.arg(PgIdentifier(m_ownerRole), PgIdentifier(role)));
-        m_formerUsers.append(role);
+        if (namedByTheFile(role) || keptRoles.contains(role)) {
+            users << role;
+        } else if (m_recorded.contains(role) && plain.contains(role)) {
+            muRun(m_target,
+                  u"revoke %1 from %2"_s.arg(PgIdentifier(m_ownerRole), PgIdentifier(role)));
+            m_formerUsers << role;
+        }
     }
+    recordUsers(users);
 }
 
 } // namespace tarn

@@ -482,13 +482,19 @@ end $p$)"_s.arg(m_stranger);
     EXPECT_FALSE(logsIn(m_clerk));
 }
 
-// A move gives a user the file records as deleted no role, and takes from one whose role is a
-// user of the database already that access and, where nothing else needs it, its login. Filled
-// again from another file, the database's earlier users lose it unless the file names them.
+// A move gives a user the file records as deleted no role, and takes from one whose role an
+// earlier move made the database's user that access and, where nothing else needs it, its login.
+// Filled again from another file, the database's earlier users lose it unless the file names
+// them; a member granted by hand, no move's, keeps it.
 TEST_F(DeletedUserLogin, AMoveGivesDeletedAndEarlierUsersNothing)
 {
     const QString newcomer = u"new_"_s + m_admin.mid(4);
     const QString gone = u"gon_"_s + m_admin.mid(4);
+    // A member the server's administrator granted by hand, no move's: no move takes it back.
+    const QString byHand = u"hnd_"_s + m_admin.mid(4);
+    for (const QString &statement :
+         {u"create role %1 login"_s.arg(byHand), u"grant %1 to %2"_s.arg(m_ownerRole, byHand)})
+        ASSERT_EQ(test::ExecOnPgServer(statement), QString()) << statement.toStdString();
     test::TempSqliteDatabase file(test::TestCatalog::AsShipped);
     ASSERT_NO_FATAL_FAILURE(addUsers(file, {m_admin, newcomer}, u"A"_s));
     ASSERT_NO_FATAL_FAILURE(addUsers(file, {m_clerk, gone}, u"D"_s));
@@ -517,7 +523,8 @@ TEST_F(DeletedUserLogin, AMoveGivesDeletedAndEarlierUsersNothing)
         << m_lines.last().toStdString();
     EXPECT_TRUE(readsTheDatabase(m_admin));
     EXPECT_TRUE(readsTheDatabase(newcomer));
-    test::ExecOnPgServer(u"drop role if exists "_s + newcomer);
+    EXPECT_TRUE(isOwnerMember(byHand));
+    EXPECT_TRUE(readsTheDatabase(byHand));
 }
 
 } // namespace
