@@ -70,11 +70,7 @@ protected:
         OrderPageTest::SetUp();
         if (!m_ready)
             return;
-        AddParticipants({{u"DEP000000002"_s, u"Клиент"_s, true, true}});
-        Exec(u"insert into accounts (person_code, account_type, account_code) values "
-             "('DEP000000001', 'S', 'MS1234567891')"_s);
-        Exec(u"insert into securities (security_c, short_name, isactive) values "
-             "('RU0001', 'Акция первая', 'Y')"_s);
+        AddClientAccountAndSecurity();
         Exec(u"insert into currencies (currency_code, name) values ('RUB', 'Рубль')"_s);
         for (const QStringList &statements :
              {test::RegistrarDirectoryStatements(), test::RegistrarV4DirectoryStatements()}) {

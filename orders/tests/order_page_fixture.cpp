@@ -110,6 +110,15 @@ QStringList OrderPageTest::CheckTexts(TfrmBaseOrderView &page)
     return CheckTexts(page, level);
 }
 
+void OrderPageTest::AddClientAccountAndSecurity()
+{
+    AddParticipants({{u"DEP000000002"_s, u"Клиент"_s, true, true}});
+    Exec(u"insert into accounts (person_code, account_type, account_code) values "
+         "('DEP000000001', 'S', 'MS1234567891')"_s);
+    Exec(u"insert into securities (security_c, short_name, isactive) values "
+         "('RU0001', 'Акция первая', 'Y')"_s);
+}
+
 void OrderPageTest::AddParticipants(const QList<TTestPerson> &others)
 {
     QList<TTestPerson> persons{{u"QVT000000000"_s, u"Депозитарий"_s, false, false},

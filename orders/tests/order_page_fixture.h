@@ -104,6 +104,9 @@ protected:
     // The participants every order starts from, the depository QVT000000000 and the
     // workstation's own depositor DEP000000001 ("Свой депонент"), and the others given.
     void AddParticipants(const QList<TTestPerson> &others = {});
+    // AddParticipants with the client DEP000000002, the own depositor's account MS1234567891
+    // and the security RU0001: what the registrar, report-request and amount pages start from.
+    void AddClientAccountAndSecurity();
 
     // Makes descriptor the active one of its order type, as an installation switching versions.
     void ActivateDescriptor(int descriptor);
