@@ -473,4 +473,30 @@ PrivatePgServer::~PrivatePgServer()
     qputenv("TARN_TEST_PG", m_sharedServer);
 }
 
+RoleSession::RoleSession(TPgConnectionParams params, const QString &role)
+    : m_name(u"role-session-"_s + QUuid::createUuid().toString(QUuid::Id128))
+{
+    params.user = role;
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, m_name);
+    ApplyPgConnectionParams(db, params);
+    if (!db.open())
+        m_error = u"<no login> "_s + db.lastError().text();
+}
+
+RoleSession::~RoleSession()
+{
+    QSqlDatabase::database(m_name, false).close();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+QString RoleSession::Run(const QString &statement)
+{
+    if (!m_error.isEmpty())
+        return m_error;
+    QSqlQuery query(QSqlDatabase::database(m_name, false));
+    if (!query.exec(statement))
+        return query.lastError().text();
+    return query.next() ? query.value(0).toString() : QString();
+}
+
 } // namespace tarn::test
