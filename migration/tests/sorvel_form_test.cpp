@@ -923,7 +923,7 @@ TEST_F(SorvelFormTest, ExistingRolesWithMoreThanTheDatabaseAreMarkedAndNamed)
     EXPECT_TRUE(note->isVisible());
     for (const QString &said :
          {u"Каждый пользователь базы данных может выполнить код от имени любого другого"_s,
-          u"служат не только этой базе данных"_s,
+          u"не только этой базе данных"_s,
           u"Роли %1 мастер доступа не даст: у нее есть права на сервере"_s.arg(creator)})
         EXPECT_TRUE(note->text().contains(said)) << note->text().toStdString();
     EXPECT_TRUE(note->text().contains(owning)) << note->text().toStdString();
@@ -1011,6 +1011,14 @@ TEST_F(SorvelFormTest, NoUserWithAccessKeepsTheWorkstationWhereItIs)
 // without it.
 TEST_F(SorvelFormTest, TheDatabasesOwnUsersKeepTheirAccessOnASecondMove)
 {
+    // A user of the first move whom the file no longer has by the second.
+    const QString gone = u"g"_s + m_userCode.mid(1);
+    ASSERT_EQ(
+        test::ExecSql(m_source->db(), u"insert into s_users (user_code, user_name, user_status) "
+                                      "values ('%1', 'Ушедший', 'A')"_s.arg(gone)),
+        QString());
+    const auto dropGone =
+        qScopeGuard([&] { test::ExecOnPgServer(u"drop role if exists "_s + gone); });
     {
         auto first = makeForm();
         first->btNextClick();
@@ -1026,6 +1034,9 @@ TEST_F(SorvelFormTest, TheDatabasesOwnUsersKeepTheirAccessOnASecondMove)
         first->btNextClick();
         ASSERT_TRUE(runMigration(*first)) << memo(*first).toStdString();
     }
+    ASSERT_EQ(
+        test::ExecSql(m_source->db(), u"delete from s_users where user_code = '%1'"_s.arg(gone)),
+        QString());
     auto form = makeForm();
     form->btNextClick();
     m_messages->QueueAnswer(IDYES); // the database holds the workstation's objects: cleared
@@ -1050,6 +1061,11 @@ TEST_F(SorvelFormTest, TheDatabasesOwnUsersKeepTheirAccessOnASecondMove)
     EXPECT_FALSE(memo(*form).contains(u"Будут созданы пользователи"_s))
         << memo(*form).toStdString();
     EXPECT_TRUE(memo(*form).contains(u"Сохранят доступ к базе данных и свои пароли: ("_s))
+        << memo(*form).toStdString();
+    // Who loses access is said before the run, while the administrator can still choose.
+    EXPECT_TRUE(
+        memo(*form).contains(u"Лишатся доступа к базе данных пользователи прежних "
+                             "переносов, которых нет среди пользователей файла: (%1)"_s.arg(gone)))
         << memo(*form).toStdString();
     ASSERT_TRUE(runMigration(*form)) << memo(*form).toStdString();
     EXPECT_TRUE(memo(*form).contains(
@@ -1152,7 +1168,7 @@ TEST_F(SorvelFormTest, AUserLeftWithoutAccessIsNamedAtTheEnd)
     // Every existing role left unticked, in the list's order ("admin" when another move made it).
     QStringList withoutAccess;
     for (int i = 0; i < list->count(); ++i) {
-        if (list->item(i)->text().endsWith(u" — уже существует на сервере"_s))
+        if (list->item(i)->text().contains(u" — уже существует на сервере"_s))
             withoutAccess.append(form->UserCodes().at(i).toLower());
     }
     typePassword(*form, u"pw-8"_s);
