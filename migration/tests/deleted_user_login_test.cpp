@@ -539,24 +539,6 @@ TEST_F(DeletedUserLogin, AUsersRoutinesInTheWizardsPlaceAreNeverCalled)
 {
     ASSERT_EQ(test::ExecSql(m_target->db(), u"alter schema public owner to "_s + m_ownerRole),
               QString());
-    // Counts every run of the probe as a role other than its maker's; a sequence keeps the count
-    // through a rollback.
-    for (const QString &statement :
-         {u"create sequence public.tarn_probe_foreign"_s,
-          u"grant usage on sequence public.tarn_probe_foreign to public"_s})
-        ASSERT_EQ(test::ExecSql(m_target->db(), statement), QString()) << statement.toStdString();
-    const QString probe =
-        uR"(create function public.tarn_probe() returns boolean language plpgsql as $p$
-begin
-    if current_user::text <> '%1' then
-        perform pg_catalog.nextval('public.tarn_probe_foreign');
-    end if;
-    begin
-        execute pg_catalog.format('alter role %I createrole createdb', '%1');
-    exception when others then null;
-    end;
-    return true;
-end $p$)"_s.arg(m_other);
     const auto replacement = [](const QString &name) {
         return uR"(create function public.%1(text)
 returns table (access_ended boolean, login_ended boolean, reason text) language plpgsql as $f$
@@ -574,13 +556,11 @@ end $f$)"_s.arg(name);
             ASSERT_EQ(session.Run(replacement(routine)), QString());
         }
     };
-    const auto probed = [this] {
-        return test::PsqlValue(m_target->name(),
-                               u"select is_called from public.tarn_probe_foreign"_s) == u"t"_s;
-    };
+    const auto probed = [this] { return test::ProbeRanAsAnother(m_target->name()); };
     {
         test::RoleSession user(m_target->params(), m_other);
-        ASSERT_EQ(user.Run(probe), QString());
+        for (const QString &statement : test::ProbeStatements(m_other, m_stranger))
+            ASSERT_EQ(user.Run(statement), QString()) << statement.toStdString();
         ASSERT_NO_FATAL_FAILURE(replaceRoutines(user));
     }
 

@@ -499,4 +499,30 @@ QString RoleSession::Run(const QString &statement)
     return query.next() ? query.value(0).toString() : QString();
 }
 
+QStringList ProbeStatements(const QString &user, const QString &grantRole)
+{
+    return {u"create sequence public.tarn_probe_foreign"_s,
+            u"grant usage on sequence public.tarn_probe_foreign to public"_s,
+            uR"(create function public.tarn_probe() returns boolean language plpgsql as $p$
+begin
+    if current_user::text <> '%1' then
+        perform pg_catalog.nextval('public.tarn_probe_foreign');
+    end if;
+    begin
+        execute pg_catalog.format('alter role %I createrole createdb', '%1');
+    exception when others then null;
+    end;
+    begin
+        execute pg_catalog.format('grant %I to %I', '%2', '%1');
+    exception when others then null;
+    end;
+    return true;
+end $p$)"_s.arg(user, grantRole)};
+}
+
+bool ProbeRanAsAnother(const QString &database)
+{
+    return PsqlValue(database, u"select is_called from public.tarn_probe_foreign"_s) == u"t"_s;
+}
+
 } // namespace tarn::test

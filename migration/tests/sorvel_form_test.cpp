@@ -1563,24 +1563,6 @@ TEST_F(SorvelWizardSessionTest, AUsersCodeNeverRunsInTheWizardsSessions)
     }
     TPgConnectionParams database = m_target->params();
     test::RoleSession user(database, clerk);
-    // Counts every run of his code as another role; a sequence keeps the count through the
-    // rollback of whatever ran it.
-    const QString probe = uR"(create function public.tarn_probe() returns boolean
-language plpgsql as $p$
-begin
-    if current_user::text <> '%1' then
-        perform pg_catalog.nextval('public.tarn_probe_foreign');
-    end if;
-    begin
-        execute pg_catalog.format('alter role %I createrole createdb', '%1');
-    exception when others then null;
-    end;
-    begin
-        execute pg_catalog.format('grant %I to %I', '%2', '%1');
-    exception when others then null;
-    end;
-    return true;
-end $p$)"_s.arg(clerk, m_wizard->name());
     const auto shadow = [](const QString &name, const QString &arguments, const QString &body) {
         return u"create function public.%1(%2) returns text language plpgsql as $f$ begin "
                "perform public.tarn_probe(); return %3; end $f$"_s.arg(name, arguments, body);
@@ -1593,10 +1575,9 @@ end $p$)"_s.arg(clerk, m_wizard->name());
             u"create operator public.= (leftarg = %1, rightarg = %2, function = public.%3)"_s.arg(
                 left, right, name)};
     };
-    QStringList statements{
-        u"create sequence public.tarn_probe_foreign"_s,
-        u"grant usage on sequence public.tarn_probe_foreign to public"_s,
-        probe,
+    // His probe counts every run of his code as another role.
+    QStringList statements = test::ProbeStatements(clerk, m_wizard->name());
+    statements << QStringList{
         shadow(u"btrim"_s, u"character varying"_s, u"pg_catalog.btrim($1::text)"_s),
         shadow(u"upper"_s, u"character varying"_s, u"pg_catalog.upper($1::text)"_s),
         shadow(u"lower"_s, u"character varying"_s, u"pg_catalog.lower($1::text)"_s),
@@ -1636,11 +1617,8 @@ end $p$)"_s.arg(clerk, m_wizard->name());
     ASSERT_EQ(before, u"falsefalse1"_s);
     // The road is open: his code does run, as himself, for whoever calls it in his session.
     EXPECT_EQ(user.Run(u"select upper(cast('x' as varchar))"_s), u"X"_s);
-    const auto ranAsAnother = [this] {
-        return test::PsqlValue(m_target->name(),
-                               u"select is_called from public.tarn_probe_foreign"_s);
-    };
-    ASSERT_EQ(ranAsAnother(), u"f"_s);
+    const auto ranAsAnother = [this] { return test::ProbeRanAsAnother(m_target->name()); };
+    ASSERT_FALSE(ranAsAnother());
 
     auto form = makeForm();
     form->btNextClick();
@@ -1652,7 +1630,7 @@ end $p$)"_s.arg(clerk, m_wizard->name());
     form->btNextClick();
     ASSERT_EQ(form->CurrentPage(), pgFinish) << m_messages->Shown().join(u'\n').toStdString();
     ASSERT_TRUE(runMigration(*form)) << memo(*form).toStdString();
-    EXPECT_EQ(ranAsAnother(), u"f"_s);
+    EXPECT_FALSE(ranAsAnother());
 
     // The new users' table is his too: he forces a policy on it before "Готово".
     for (const QString &statement : forcedPolicies({u"s_users"_s}))
@@ -1668,7 +1646,7 @@ end $p$)"_s.arg(clerk, m_wizard->name());
         << m_messages->Shown().last().toStdString();
     EXPECT_TRUE(m_program.readFile(u"tarn.ini"_s).contains("CurrentDB=ACCESS"));
 
-    EXPECT_EQ(ranAsAnother(), u"f"_s);
+    EXPECT_FALSE(ranAsAnother());
     EXPECT_EQ(user.Run(standing), before);
     // Without his policy, "Готово" points the workstation at the database.
     ASSERT_EQ(user.Run(u"alter table public.s_users no force row level security"_s), QString());
@@ -1676,7 +1654,7 @@ end $p$)"_s.arg(clerk, m_wizard->name());
     form->btNextClick();
     EXPECT_FALSE(form->isVisible()) << m_messages->Shown().join(u'\n').toStdString();
     EXPECT_TRUE(m_program.readFile(u"tarn.ini"_s).contains("CurrentDB=SQLSERVER"));
-    EXPECT_EQ(ranAsAnother(), u"f"_s);
+    EXPECT_FALSE(ranAsAnother());
 }
 
 TEST(SorvelDialogs, AboutConnectionAndHelpRender)
