@@ -1,5 +1,6 @@
 #include "migration_run.h"
 
+#include "disk_bodies.h"
 #include "load_script.h"
 #include "move_users.h"
 #include "pg_session.h"
@@ -9,7 +10,6 @@
 #include "wizard_checks.h"
 
 #include <documents/filestore/file_archive_paths.h>
-#include <documents/filestore/unload_files_database.h>
 #include <foundation/db/statement.h>
 #include <foundation/db/udl_file.h>
 #include <foundation/dm/data_module.h>
@@ -121,11 +121,13 @@ void TMigrationRun::openConnections()
     RegisterSqliteFunctions(src);
 
     QSqlDatabase dst = QSqlDatabase::addDatabase(u"QPSQL"_s, m_targetName);
-    ApplyPgConnectionParams(dst, m_options.target);
+    ApplyWizardSession(dst, m_options.target, QString::fromLatin1(kMoveSessionName));
     if (!dst.open())
         throw EDatabaseError(u"Не удается подключиться к базе данных %1: %2"_s.arg(
             PgServerDescription(m_options.target), dst.lastError().text()));
     m_targetOpened = true;
+    if (const QString refusal = ServerVersionRefusal(dst); !refusal.isEmpty())
+        throw Exception(refusal);
     // Client messages (notices of dropped objects) stay out of the log.
     runSql(dst, u"set client_min_messages = warning"_s);
     InitThreadDU(m_targetName);
@@ -159,6 +161,7 @@ bool TMigrationRun::Run()
     m_fileErrors = 0;
     m_withoutAccess.clear();
     m_formerUsers.clear();
+    m_refused.clear();
     m_usersWithAccess.clear();
     Q_EMIT LogLine(u"Ход процесса переноса данных: "_s);
     m_step = u"Подключение к базе данных"_s;
@@ -172,6 +175,8 @@ bool TMigrationRun::Run()
             done += u". "_s + NoAccessText(m_options.target.database, m_withoutAccess);
         if (!m_formerUsers.isEmpty())
             done += u". "_s + FormerUsersText(m_options.target.database, m_formerUsers);
+        if (!m_refused.isEmpty())
+            done += u". "_s + RefusedRolesText(m_options.target.database, m_refused);
         Q_EMIT LogLine(done);
     } catch (const Exception &e) {
         m_error = e.Message();
@@ -241,7 +246,7 @@ void TMigrationRun::clearSchema()
     // One run at a time per database, from here to the commit: what is surveyed and read below
     // stays so while this run lasts.
     if (!TryTakeDatabaseMoveLock(db))
-        throw Exception(AnotherRunMovingText(m_options.target.database));
+        throw Exception(MoveLockRefusal(db, m_options.target.database));
     // An object of another program under one of the workstation's names stops the run before
     // anything is dropped, and so does an owner role the run may not use.
     const TProgramObjectSurvey survey = SurveyProgramObjects(db);
@@ -321,6 +326,7 @@ void TMigrationRun::createSchema()
             }
         }
         // A script's tables in one round trip; one by one only to name a statement that fails.
+        const TWorkstationDefinitions definitions(db);
         if (!runAllOrNothing(db, creates))
             runCreatesOneByOne(db, script.fileName, creates);
     }
@@ -430,16 +436,19 @@ void TMigrationRun::setSequences()
     // Identity values were kept; each sequence goes past the largest key, so new rows take new
     // keys.
     QSqlDatabase db = target();
-    const auto columns = pairsOf(db, u"select table_name, column_name from information_schema.columns "
-                                     "where table_schema = current_schema() "
-                                     "and (is_identity = 'YES' or column_default like 'nextval(%')"_s);
+    const auto columns =
+        pairsOf(db, u"select table_name, column_name from information_schema.columns "
+                    "where table_schema = %1 "
+                    "and (is_identity = 'YES' or column_default like 'nextval(%')"_s.arg(
+                        PgLiteral(WorkstationSchema())));
     for (const auto &[table, column] : columns) {
         if (!IsProgramObject(TSchemaObjectKind::Table, table))
             continue;
-        runSql(db, u"select setval(pg_get_serial_sequence(:t, :c), "
-                   "coalesce((select max(%1) from %2), 0) + 1, false)"_s
-                       .arg(PgIdentifier(column), PgIdentifier(table)),
-               {{u"t"_s, PgIdentifier(table)}, {u"c"_s, column}});
+        runSql(db,
+               u"select setval(pg_get_serial_sequence(:t, :c), "
+               "coalesce((select max(%1) from %2), 0) + 1, false)"_s.arg(PgIdentifier(column),
+                                                                         WorkstationName(table)),
+               {{u"t"_s, WorkstationName(table)}, {u"c"_s, column}});
     }
 }
 
@@ -459,6 +468,8 @@ void TMigrationRun::runDeferredStatements(const QStringList &statements, const Q
 {
     step(title);
     QSqlDatabase db = target();
+    // Keys and indexes of plain columns: nothing of the users' runs while they are made.
+    const TWorkstationDefinitions definitions(db);
     // Usually every statement runs: all of them go in one round trip. Only when one fails are
     // they run again one by one, each under a savepoint of its own, to keep the others and
     // name every failure.
@@ -494,17 +505,22 @@ void TMigrationRun::rewriteStoredSql()
     QList<TStored> stored;
     {
         QSqlQuery query(db);
-        RunStatement(query, u"select sql_id, sql_str from sqls where sql_str is not null order by sql_id"_s);
+        RunStatement(query, u"select sql_id, sql_str from %1 where sql_str is not null "
+                            "order by sql_id"_s.arg(WorkstationName(u"sqls"_s)));
         while (query.next())
             stored.append({u"sqls "_s + query.value(0).toString(), query.value(1).toString()});
-        RunStatement(query, u"select doc_category_id, sql_str from doc_categories "
-                            "where sql_str is not null and sql_str <> '' order by doc_category_id"_s);
+        RunStatement(query, u"select doc_category_id, sql_str from %1 where sql_str is not null "
+                            "and sql_str <> '' order by doc_category_id"_s.arg(
+                                WorkstationName(u"doc_categories"_s)));
         while (query.next())
             stored.append({u"doc_categories "_s + query.value(0).toString(),
                            query.value(1).toString()});
     }
     int failed = 0;
     int unchecked = 0;
+    // The texts name the tables as the workstation does; they are parsed, never run: the
+    // driver's own prepare would run a second statement in a text.
+    const TWorkstationDefinitions definitions(db);
     for (const TStored &item : stored) {
         QString text = item.text;
         text.replace(u"%d"_s, u"0"_s);
@@ -513,14 +529,15 @@ void TMigrationRun::rewriteStoredSql()
             continue;
         }
         TPgSavepoint savepoint(db);
-        QSqlQuery query(db);
-        if (query.prepare(text)) {
+        QString reason;
+        if (PgStatementParses(db, text, reason)) {
             savepoint.Release();
             continue;
         }
+        savepoint.Rollback();
         ++failed;
-        Q_EMIT LogLine(u"Предупреждение: запрос %1 не выполняется на сервере: %2"_s.arg(
-            item.where, query.lastError().databaseText()));
+        Q_EMIT LogLine(
+            u"Предупреждение: запрос %1 не выполняется на сервере: %2"_s.arg(item.where, reason));
     }
     if (unchecked)
         Q_EMIT LogLine(u"Запросов с подстановкой имени таблицы (не проверены): %1"_s.arg(unchecked));
@@ -545,6 +562,31 @@ bool TryTakeDatabaseMoveLock(QSqlDatabase &db)
 bool TryHoldDatabaseMoveLock(QSqlDatabase &db)
 {
     return takeDatabaseMoveLock(db, u"pg_try_advisory_lock"_s);
+}
+
+TMoveLockHolder MoveLockHolder(const QSqlDatabase &db)
+{
+    // A bigint key shows in pg_locks as its high half (classid), low half (objid) and 1.
+    const QString holder =
+        valueOf(db, u"select a.application_name from pg_database d "
+                    "join pg_locks l on l.locktype = 'advisory' and l.granted "
+                    "and l.database = d.oid and l.classid = 1936683638 and l.objid = d.oid "
+                    "and l.objsubid = 1 join pg_stat_activity a on a.pid = l.pid "
+                    "where d.datname = current_database() and a.pid <> pg_backend_pid() "
+                    "limit 1"_s)
+            .toString();
+    return holder == QLatin1StringView(kSwitchSessionName) ? TMoveLockHolder::Switch
+                                                           : TMoveLockHolder::Run;
+}
+
+QString MoveLockRefusal(const QSqlDatabase &db, const QString &database)
+{
+    if (MoveLockHolder(db) == TMoveLockHolder::Run)
+        return AnotherRunMovingText(database);
+    return u"Перенос в базу данных %1 невозможен: другой запуск мастера сейчас настраивает на нее "
+           "программу ТАРН (после «Готово» он ждет ответа на свой вопрос). Ничего не изменено. "
+           "Дождитесь, пока на его вопрос ответят; затем вернитесь на страницу «Данные», чтобы "
+           "мастер проверил базу данных заново, или выберите другую."_s.arg(database);
 }
 
 QString AnotherRunMovingText(const QString &database)
@@ -599,8 +641,7 @@ void GiveOwnerRoleTheSchema(QSqlDatabase &db, const QString &ownerRole)
     if (!valueOf(db, u"select pg_has_role(current_user, :r, 'member')"_s, {{u"r"_s, ownerRole}})
              .toBool())
         runSql(db, u"grant %1 to current_user"_s.arg(PgIdentifier(ownerRole)));
-    const QString schema = valueOf(db, u"select current_schema()"_s).toString();
-    runSql(db, u"grant usage, create on schema %1 to %2"_s.arg(PgIdentifier(schema),
+    runSql(db, u"grant usage, create on schema %1 to %2"_s.arg(PgIdentifier(WorkstationSchema()),
                                                                PgIdentifier(ownerRole)));
 }
 
@@ -621,16 +662,18 @@ void TMigrationRun::createUsers()
                        PgIdentifier(valueOf(db, u"select current_database()"_s).toString()),
                        PgIdentifier(m_ownerRole)));
     const auto owned = pairsOf(db, u"select c.relname, c.relkind from pg_class c "
-                                   "where c.relnamespace = current_schema()::regnamespace "
-                                   "and c.relkind in ('r', 'v')"_s);
+                                   "join pg_namespace n on n.oid = c.relnamespace "
+                                   "where n.nspname = %1 and c.relkind in ('r', 'v')"_s.arg(
+                                       PgLiteral(WorkstationSchema())));
     for (const auto &[name, kind] : owned) {
         const bool view = kind == u"v";
         // Another program's tables keep their owner.
         if (!IsProgramObject(view ? TSchemaObjectKind::View : TSchemaObjectKind::Table, name))
             continue;
         // A table's identity and serial sequences follow it.
-        runSql(db, u"alter %1 %2 owner to %3"_s.arg(view ? u"view"_s : u"table"_s,
-                                                    PgIdentifier(name), PgIdentifier(m_ownerRole)));
+        runSql(db,
+               u"alter %1 %2 owner to %3"_s.arg(view ? u"view"_s : u"table"_s,
+                                                WorkstationName(name), PgIdentifier(m_ownerRole)));
     }
     // The workstation's administrators end a deleted user's login through it; it is the
     // session's login's, which may change roles, and the owner role's members call it.
@@ -654,6 +697,7 @@ void TMigrationRun::createUsers()
     users.EndFormerUsersAccess(m_options.osAuthentication ? QStringList{osUser} : QStringList());
     m_withoutAccess = users.WithoutAccess();
     m_formerUsers = users.FormerUsers();
+    m_refused = users.Refused();
 }
 
 QString NoAccessText(const QString &database, const QStringList &roles)
@@ -698,31 +742,30 @@ void TMigrationRun::returnFilesToDatabase()
         }
         errorLog->WriteLine(text);
     };
-    TUnloadFilesDataBase unload(m_targetName, m_options.filesFolder);
     const QString folder = m_options.filesFolder;
-    unload.OnGetFileName = [folder](qint64 fileId, QString &fileName) {
-        fileName = GetDiskFileName(folder, fileId);
-    };
     // "; Документ № N Дата dd.MM.yyyy " of the document the body belongs to, so the user can
     // find it; empty for a body of no document.
     QSqlDatabase db = target();
     const auto documentOf = [&db](qint64 fileId) -> QString {
         QSqlQuery query(db);
-        RunStatement(query, u"select d.doc_num, d.doc_date from doc_file f "
-                            "join documents d on d.doc_id = f.doc_id where f.file_id = :f "
-                            "order by d.doc_id limit 1"_s,
+        RunStatement(query,
+                     u"select d.doc_num, d.doc_date from %1 f "
+                     "join %2 d on d.doc_id = f.doc_id where f.file_id = :f "
+                     "order by d.doc_id limit 1"_s.arg(WorkstationName(u"doc_file"_s),
+                                                       WorkstationName(u"documents"_s)),
                      {{u"f"_s, fileId}});
         if (!query.next())
             return {};
         return u"; Документ № %1 Дата %2 "_s.arg(
             query.value(0).toString(), query.value(1).toDate().toString(u"dd.MM.yyyy"_s));
     };
-    unload.OnFileNotFound = [&](qint64 fileId, bool &) {
+    TDiskBodiesEvents events;
+    events.fileNotFound = [&](qint64 fileId, bool &) {
         ++missing;
         Q_EMIT LogLine(u"Ошибка: Не найден файл %1%2"_s.arg(GetDiskFileName(folder, fileId),
                                                             documentOf(fileId)));
     };
-    unload.OnError = [&](qint64 fileId, const Exception &error, bool &) {
+    events.failed = [&](qint64 fileId, const Exception &error, bool &) {
         ++failed;
         const QString document = documentOf(fileId);
         const QString where = document.isEmpty()
@@ -735,14 +778,14 @@ void TMigrationRun::returnFilesToDatabase()
     };
     // A line per percent, not per file: the log keeps them.
     int shownPercent = -1;
-    unload.OnProgress = [&](int position, int total, bool &) {
+    events.progress = [&](int position, int total, bool &) {
         const int percent = total ? qRound(100.0 * position / total) : 100;
         if (percent == shownPercent)
             return;
         shownPercent = percent;
         Q_EMIT ReplaceLastLine(u"%1 %2%"_s.arg(title).arg(percent));
     };
-    if (!unload.LoadFilesIntoDatabase()) {
+    if (!ReturnDiskBodies(db, folder, events)) {
         Q_EMIT LogLine(title + u" : Отменено пользователем"_s);
         return;
     }

@@ -149,6 +149,8 @@ private:
     QStringList m_withoutAccess;
     // The roles that were the database's users before the run and are no longer.
     QStringList m_formerUsers;
+    // Ticked roles refused: server rights, or the wizard's own login.
+    QStringList m_refused;
     QStringList m_usersWithAccess;
 };
 
@@ -162,8 +164,21 @@ bool TryTakeDatabaseMoveLock(QSqlDatabase &db);
 // The same lock for db's session, without a transaction: held until the session ends.
 bool TryHoldDatabaseMoveLock(QSqlDatabase &db);
 
-// The refusal of a run that found the database's move lock taken.
+// The names the wizard's sessions carry on the server (application_name): a run's, and the one
+// that holds the database's move lock while "Готово" points the workstation at it.
+inline constexpr char kMoveSessionName[] = "sorvel";
+inline constexpr char kSwitchSessionName[] = "sorvel-switch";
+
+// Who holds the database's move lock that a session of db could not take: another wizard's run,
+// or another wizard's "Готово" (its question may be open for long).
+enum class TMoveLockHolder { Run, Switch };
+// Read from the lock's holder's session name; Run when it cannot be told (gone meanwhile).
+TMoveLockHolder MoveLockHolder(const QSqlDatabase &db);
+
+// The refusal of a run that found the database's move lock taken by another run.
 QString AnotherRunMovingText(const QString &database);
+// The refusal of a run that found the lock taken, saying by whom (MoveLockHolder).
+QString MoveLockRefusal(const QSqlDatabase &db, const QString &database);
 
 // What the end of a run says of users left without access to database: their roles existed on
 // the server and were not ticked, and what a tick would have done (the existing role, with
@@ -179,9 +194,10 @@ QString NoAccessText(const QString &database, const QStringList &roles);
 QString ChooseOwnerRole(const QSqlDatabase &db, const QString &database,
                         const std::optional<TDatabaseMark> &mark, bool newNameIfTaken);
 
-// Makes ownerRole (a role without login) ready to own the current schema's tables: created when
+// Makes ownerRole (a role without login) ready to own the workstation's tables: created when
 // missing, granted to the login unless it is a member already, and given usage and create on the
-// current schema, which a table's new owner needs. The database itself stays the login's.
+// workstation's schema (WorkstationSchema), which a table's new owner needs. The database itself
+// stays the login's.
 // Throws EDatabaseError when the login may not do one of these.
 void GiveOwnerRoleTheSchema(QSqlDatabase &db, const QString &ownerRole);
 

@@ -54,19 +54,21 @@ TMoveUsers::TMoveUsers(QSqlDatabase target, QSqlDatabase source, QString ownerRo
     , m_database(std::move(database))
     , m_logLine(std::move(logLine))
 {
-    readFileUsers();
-    m_recorded = readRecordedUsers();
+    const TFileUsers users = ReadFileUsers(m_source);
+    m_activeCodes = users.active;
+    m_deletedCodes = users.deleted;
+    m_recorded = RecordedDatabaseUsers(m_target, m_ownerRole);
 }
 
 // The owner role's comment: "tarn users: " and a JSON array of role names.
 static constexpr QStringView kMuRecordPrefix = u"tarn users: ";
 
-QStringList TMoveUsers::readRecordedUsers() const
+QStringList RecordedDatabaseUsers(const QSqlDatabase &target, const QString &ownerRole)
 {
     const QString comment =
-        muValue(m_target,
+        muValue(target,
                 u"select shobj_description(oid, 'pg_authid') from pg_roles where rolname = :o"_s,
-                {{u"o"_s, m_ownerRole}})
+                {{u"o"_s, ownerRole}})
             .toString();
     if (!comment.startsWith(kMuRecordPrefix))
         return {};
@@ -86,25 +88,32 @@ void TMoveUsers::recordUsers(const QStringList &roles)
                                                       PgLiteral(kMuRecordPrefix + names)));
 }
 
-bool TMoveUsers::namedByTheFile(const QString &role) const
+static bool muNamedBy(const QStringList &activeCodes, const QString &role)
 {
-    return std::any_of(m_activeCodes.cbegin(), m_activeCodes.cend(), [&role](const QString &code) {
+    return std::any_of(activeCodes.cbegin(), activeCodes.cend(), [&role](const QString &code) {
         return muRoleOf(code) == role || code == role;
     });
 }
 
-void TMoveUsers::readFileUsers()
+bool TMoveUsers::namedByTheFile(const QString &role) const
 {
-    QSqlQuery query(m_source);
+    return muNamedBy(m_activeCodes, role);
+}
+
+TFileUsers ReadFileUsers(const QSqlDatabase &source)
+{
+    TFileUsers users;
+    QSqlQuery query(source);
     query.setForwardOnly(true);
     // The codes as the copy wrote them, Windows-1251 ones too.
     RunStatement(query, u"select cast(user_code as blob), user_status from s_users"_s);
     while (query.next()) {
         const QString code = SourceTextOf(query.value(0)).trimmed();
-        (query.value(1).toString().trimmed() == u"D" ? m_deletedCodes : m_activeCodes).append(code);
+        (query.value(1).toString().trimmed() == u"D" ? users.deleted : users.active).append(code);
     }
     // A code that names an active user as well is his.
-    m_deletedCodes.removeIf([this](const QString &code) { return muListHas(m_activeCodes, code); });
+    users.deleted.removeIf([&users](const QString &code) { return muListHas(users.active, code); });
+    return users;
 }
 
 bool TMoveUsers::isOwnerMember(const QString &role) const
@@ -129,14 +138,20 @@ bool TMoveUsers::GrantUsers(const QList<TMigrationUser> &users)
 
 bool TMoveUsers::grantUser(const QString &role, const TMigrationUser &user)
 {
-    const bool exists = muRoleExists(m_target, role);
+    const TRoleStanding standing = ReadRoleStanding(m_target, role, m_ownerRole);
+    // Whoever is a user of the database can run code as this role: not as one that may more.
+    if (standing.wizardLogin || (standing.Refused() && !standing.databaseUser && user.makeRole)) {
+        m_logLine(u"Пользователь %1: %2. Доступ к базе данных %3 мастер не выдает: пользователи "
+                  "одной базы данных могут выполнять код от имени друг друга, а с ним получили бы "
+                  "и эти права. При необходимости доступ дает администратор сервера."_s.arg(
+                      role, standing.Concern(), m_database));
+        m_refused.append(role);
+        return true;
+    }
+    const bool exists = standing.exists;
     // A user of this very database (an earlier run made or granted the role): he keeps his
     // access and his password, ticked or not.
-    if (exists && muValue(m_target,
-                          u"select pg_has_role(cast(:r as name), cast(:o as name), "
-                          "'member')"_s,
-                          {{u"r"_s, role}, {u"o"_s, m_ownerRole}})
-                      .toBool()) {
+    if (standing.databaseUser) {
         m_logLine(u"Пользователь %1 уже является пользователем базы данных %2: доступ "
                   "сохранен, пароль не изменен"_s.arg(role, m_database));
         return true;
@@ -185,15 +200,19 @@ bool TMoveUsers::grantUser(const QString &role, const TMigrationUser &user)
 
 void TMoveUsers::AddOsUser(const QString &name, bool osAuthentication)
 {
-    if (muValue(m_target, u"select count(*) from s_users where upper(user_code) = upper(:n)"_s,
+    const QString users = WorkstationName(u"s_users"_s);
+    if (muValue(m_target,
+                u"select count(*) from %1 where upper(user_code) = upper(:n)"_s.arg(users),
                 {{u"n"_s, name}})
             .toInt() == 0) {
         const qlonglong id = muValue(m_target,
-                                     u"insert into s_users (user_code, user_name, user_status) "
-                                     "values (:n, :n, 'A') returning user_id"_s,
+                                     u"insert into %1 (user_code, user_name, user_status) "
+                                     "values (:n, :n, 'A') returning user_id"_s.arg(users),
                                      {{u"n"_s, name}})
                                  .toLongLong();
-        muRun(m_target, u"insert into s_group_members (user_id, group_id) values (:u, 1)"_s,
+        muRun(m_target,
+              u"insert into %1 (user_id, group_id) values (:u, 1)"_s.arg(
+                  WorkstationName(u"s_group_members"_s)),
               {{u"u"_s, id}});
         m_activeCodes.append(name);
         m_logLine(u"Пользователь операционной системы %1 добавлен в пользователи %2 и в группу "
@@ -201,6 +220,17 @@ void TMoveUsers::AddOsUser(const QString &name, bool osAuthentication)
     }
     if (!osAuthentication)
         return;
+    // The workstation would log in under the wizard's own login, which may change roles: the
+    // code of every user of the database could run with that right.
+    if (const TRoleStanding standing = ReadRoleStanding(m_target, name, m_ownerRole);
+        standing.Refused()) {
+        m_logLine(u"Пользователь операционной системы %1: %2. Он не сделан пользователем базы "
+                  "данных %3: программа под ним выполняла бы код пользователей базы данных с "
+                  "этими правами. Входите в программу под другим пользователем."_s.arg(
+                      name, standing.Concern(), m_database));
+        m_refused.append(name);
+        return;
+    }
     // Peer authentication needs a role of the operating-system user's own name.
     if (!muRoleExists(m_target, name))
         muRun(m_target, u"create role %1 login"_s.arg(PgIdentifier(name)));
@@ -230,36 +260,135 @@ void TMoveUsers::EndDeletedUsersAccess()
     }
 }
 
+// The owner role's direct members, each with whether it is plain: no server rights and not the
+// session's login (never taken back by a move).
+static QList<QPair<QString, bool>> muOwnerMembers(const QSqlDatabase &target,
+                                                  const QString &ownerRole)
+{
+    QList<QPair<QString, bool>> members;
+    QSqlQuery query(target);
+    RunStatement(query,
+                 u"select r.rolname, not (r.rolsuper or r.rolcreaterole or r.rolcreatedb "
+                 "or r.rolreplication or r.rolbypassrls) and r.rolname not in (current_user, "
+                 "session_user) from pg_auth_members m join pg_roles r on r.oid = m.member "
+                 "join pg_roles o on o.oid = m.roleid where o.rolname = :o "
+                 "order by r.rolname"_s,
+                 {{u"o"_s, ownerRole}});
+    while (query.next())
+        members.append({query.value(0).toString(), query.value(1).toBool()});
+    return members;
+}
+
+QStringList FormerUsersToEnd(const QSqlDatabase &target, const QString &ownerRole,
+                             const QStringList &activeCodes, const QStringList &keptRoles)
+{
+    const QStringList recorded = RecordedDatabaseUsers(target, ownerRole);
+    QStringList former;
+    for (const auto &[role, plain] : muOwnerMembers(target, ownerRole)) {
+        if (plain && recorded.contains(role) && !muNamedBy(activeCodes, role) &&
+            !keptRoles.contains(role))
+            former << role;
+    }
+    return former;
+}
+
 void TMoveUsers::EndFormerUsersAccess(const QStringList &keptRoles)
 {
-    QStringList members;
-    QStringList plain;
-    {
-        QSqlQuery query(m_target);
-        RunStatement(query,
-                     u"select r.rolname, not (r.rolsuper or r.rolcreaterole or r.rolcreatedb "
-                     "or r.rolreplication or r.rolbypassrls) and r.rolname not in (current_user, "
-                     "session_user) from pg_auth_members m join pg_roles r on r.oid = m.member "
-                     "join pg_roles o on o.oid = m.roleid where o.rolname = :o "
-                     "order by r.rolname"_s,
-                     {{u"o"_s, m_ownerRole}});
-        while (query.next()) {
-            members << query.value(0).toString();
-            if (query.value(1).toBool())
-                plain << members.last();
-        }
+    for (const QString &role : FormerUsersToEnd(m_target, m_ownerRole, m_activeCodes, keptRoles)) {
+        muRun(m_target, u"revoke %1 from %2"_s.arg(PgIdentifier(m_ownerRole), PgIdentifier(role)));
+        m_formerUsers << role;
     }
+    // Only plain roles are recorded: the wizard's login is a member to own the tables and no
+    // program user, and a role with server rights is no move's to give or take.
     QStringList users;
-    for (const QString &role : std::as_const(members)) {
-        if (namedByTheFile(role) || keptRoles.contains(role)) {
+    for (const auto &[role, plain] : muOwnerMembers(m_target, m_ownerRole)) {
+        if (plain && (namedByTheFile(role) || keptRoles.contains(role)))
             users << role;
-        } else if (m_recorded.contains(role) && plain.contains(role)) {
-            muRun(m_target,
-                  u"revoke %1 from %2"_s.arg(PgIdentifier(m_ownerRole), PgIdentifier(role)));
-            m_formerUsers << role;
-        }
     }
     recordUsers(users);
+}
+
+QString TRoleStanding::Concern() const
+{
+    QStringList parts;
+    if (wizardLogin)
+        parts << u"это вход, под которым работает мастер переноса"_s;
+    if (!serverRights.isEmpty())
+        parts << u"у роли есть права на сервере (%1)"_s.arg(serverRights.join(u", "_s));
+    if (!servesElsewhere.isEmpty()) {
+        // A role in many roles of a shared server: the first few say enough.
+        QString what = servesElsewhere.mid(0, 3).join(u"; "_s);
+        if (servesElsewhere.size() > 3)
+            what += u" и еще %1"_s.arg(servesElsewhere.size() - 3);
+        parts << u"роль служит не только этой базе данных (%1)"_s.arg(what);
+    }
+    return parts.join(u"; "_s);
+}
+
+TRoleStanding ReadRoleStanding(const QSqlDatabase &db, const QString &role,
+                               const QString &ownerRole)
+{
+    // What it serves besides: the roles it belongs to (this database's owner role aside) or
+    // that belong to it, and what the server records of it outside this database.
+    static const QString sql = uR"(
+        select r.rolsuper, r.rolcreaterole, r.rolcreatedb, r.rolreplication, r.rolbypassrls,
+               r.rolname in (session_user, current_user),
+               o.oid is not null and pg_has_role(r.oid, o.oid, 'member'),
+               (select string_agg(x.what, '; ' order by x.what) from (
+                    select 'входит в роль ' || g.rolname as what
+                    from pg_auth_members m join pg_roles g on g.oid = m.roleid
+                    where m.member = r.oid and m.roleid is distinct from o.oid
+                    union
+                    select 'в нее входит роль ' || g.rolname
+                    from pg_auth_members m join pg_roles g on g.oid = m.member
+                    where m.roleid = r.oid
+                    union
+                    select case
+                        when s.classid = 'pg_database'::regclass and s.deptype = 'o'
+                            then 'владеет базой данных ' || coalesce(b.datname::text, '?')
+                        when s.classid = 'pg_database'::regclass
+                            then 'права на базу данных ' || coalesce(b.datname::text, '?')
+                        when s.dbid = 0 then 'объекты сервера'
+                        else 'объекты или права в базе данных ' || coalesce(d.datname::text, '?')
+                        end
+                    from pg_shdepend s
+                    left join pg_database d on d.oid = s.dbid
+                    left join pg_database b on b.oid = s.objid
+                    where s.refclassid = 'pg_authid'::regclass and s.refobjid = r.oid
+                      and s.deptype in ('o', 'a', 'i', 'r', 'p', 't')
+                      and s.dbid <> (select oid from pg_database
+                                     where datname = current_database())
+                      and not (s.classid = 'pg_database'::regclass
+                               and b.datname = current_database())) x)
+        from pg_roles r left join pg_roles o on o.rolname = :o
+        where r.rolname = :r)"_s;
+    TRoleStanding standing;
+    QSqlQuery query(db);
+    RunStatement(query, sql, {{u"r"_s, role}, {u"o"_s, ownerRole}});
+    if (!query.next())
+        return standing;
+    standing.exists = true;
+    const char *const rights[] = {"SUPERUSER", "CREATEROLE", "CREATEDB", "REPLICATION",
+                                  "BYPASSRLS"};
+    for (int i = 0; i < 5; ++i) {
+        if (query.value(i).toBool())
+            standing.serverRights << QString::fromLatin1(rights[i]);
+    }
+    standing.wizardLogin = query.value(5).toBool();
+    standing.databaseUser = query.value(6).toBool();
+    if (!query.value(7).isNull())
+        standing.servesElsewhere = query.value(7).toString().split(u"; "_s);
+    return standing;
+}
+
+QString RefusedRolesText(const QString &database, const QStringList &roles)
+{
+    return (roles.size() == 1
+                ? u"Роль %1 не получила доступа к базе данных %2: у нее есть права на сервере "
+                  "или это вход мастера (см. выше)"_s
+                : u"Роли %1 не получили доступа к базе данных %2: у них есть права на сервере "
+                  "или это вход мастера (см. выше)"_s)
+        .arg(roles.join(u", "_s), database);
 }
 
 } // namespace tarn

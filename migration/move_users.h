@@ -22,6 +22,10 @@ namespace tarn {
 //
 // Made and used on the run's thread. Server refusals of a single user are logged and counted;
 // everything else throws EDatabaseError.
+//
+// Every user of the database can make code run as any other (he owns its objects through the
+// owner role), so a role is made a user only when that gives nobody more than the database: a
+// role with server rights is refused in words, and the wizard's own login is never one.
 class TMoveUsers final
 {
 public:
@@ -42,18 +46,18 @@ public:
     // that membership, and their login where nothing else needs it.
     void EndDeletedUsersAccess();
     // Recorded plain roles in the owner role that are no active user's of the file, nor among
-    // keptRoles (the operating-system user's), lose their membership; then the record names the
-    // members that are the file's users or among keptRoles.
+    // keptRoles (the operating-system user's), lose their membership (FormerUsersToEnd); then the
+    // record names the plain members that are the file's users or among keptRoles.
     void EndFormerUsersAccess(const QStringList &keptRoles);
 
     // Roles of users left unticked that existed on the server: they got nothing of this database.
     const QStringList &WithoutAccess() const { return m_withoutAccess; }
+    // Ticked roles refused: server rights, or the wizard's own login.
+    const QStringList &Refused() const { return m_refused; }
     // Roles that were the database's users and no longer are (EndFormerUsersAccess).
     const QStringList &FormerUsers() const { return m_formerUsers; }
 
 private:
-    void readFileUsers();
-    QStringList readRecordedUsers() const;
     void recordUsers(const QStringList &roles);
     bool grantUser(const QString &role, const TMigrationUser &user);
     bool isOwnerMember(const QString &role) const;
@@ -67,10 +71,57 @@ private:
     // The file's user codes, trimmed, by status.
     QStringList m_activeCodes;
     QStringList m_deletedCodes;
+    QStringList m_refused;
     // The roles earlier moves recorded as the database's users.
     QStringList m_recorded;
     QStringList m_withoutAccess;
     QStringList m_formerUsers;
 };
+
+// The file's users by status, their codes trimmed as the copy reads them (Windows-1251 ones
+// too); a code that names an active user as well is his.
+struct TFileUsers
+{
+    QStringList active;
+    QStringList deleted;
+};
+TFileUsers ReadFileUsers(const QSqlDatabase &source);
+
+// The roles earlier moves recorded as the users of the database whose owner role is ownerRole
+// (its comment); empty without a record.
+QStringList RecordedDatabaseUsers(const QSqlDatabase &target, const QString &ownerRole);
+
+// The roles a move of a file whose active user codes are activeCodes takes the database from:
+// recorded plain members of the owner role (no server rights, not the wizard's login) that no
+// active code names (as the login names roles) and that are not among keptRoles. Sorted.
+QStringList FormerUsersToEnd(const QSqlDatabase &target, const QString &ownerRole,
+                             const QStringList &activeCodes, const QStringList &keptRoles);
+
+// How a role of the server stands towards becoming a user of the database whose owner role is
+// ownerRole (empty: none yet). Users of one database can act as one another on the server, so
+// a role that holds server rights or serves more than this database would lend all of it.
+struct TRoleStanding
+{
+    bool exists = false;
+    // A member of the owner role already.
+    bool databaseUser = false;
+    // The login the wizard works under.
+    bool wizardLogin = false;
+    // SUPERUSER, CREATEROLE, CREATEDB, REPLICATION, BYPASSRLS: those it holds.
+    QStringList serverRights;
+    // What it serves besides this database, in words ("входит в роль x", "владеет базой данных
+    // y", "объекты или права в базе данных z").
+    QStringList servesElsewhere;
+
+    // Whether a move refuses to make it a user: the wizard's login, or server rights.
+    bool Refused() const { return wizardLogin || !serverRights.isEmpty(); }
+    // Why, or what it serves besides, in words; empty when nothing.
+    QString Concern() const;
+};
+TRoleStanding ReadRoleStanding(const QSqlDatabase &db, const QString &role,
+                               const QString &ownerRole);
+
+// The end of a run's words for ticked roles it refused (TRoleStanding::Refused).
+QString RefusedRolesText(const QString &database, const QStringList &roles);
 
 } // namespace tarn

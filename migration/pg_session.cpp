@@ -1,5 +1,6 @@
 #include "pg_session.h"
 
+#include <foundation/db/pg_connection_params.h>
 #include <foundation/db/statement.h>
 #include <platform/core/exceptions.h>
 
@@ -16,6 +17,56 @@
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
+
+void ApplyWizardSession(QSqlDatabase &db, const TPgConnectionParams &params,
+                        const QString &applicationName)
+{
+    ApplyPgConnectionParams(db, params);
+    // libpq's "options" go into the session's start: no setting of the database or the login
+    // (ALTER DATABASE/ROLE ... SET) is applied over them. The driver turns ';' into blanks, so
+    // the settings are joined by blanks and the path has none.
+    db.setConnectOptions(
+        u"options='-c search_path=pg_catalog,pg_temp -c row_security=off';application_name=%1"_s
+            .arg(applicationName));
+}
+
+QString ServerVersionRefusal(const QSqlDatabase &db)
+{
+    PGconn *conn = PgHandle(db);
+    if (PQserverVersion(conn) >= kMinimumServerVersion)
+        return {};
+    return u"Сервер PostgreSQL версии %1 не подходит: программе ТАРН нужен PostgreSQL %2 или "
+           "новее. Перенос в базу данных на этом сервере невозможен: обновите сервер или "
+           "выберите другой."_s.arg(QString::fromUtf8(PQparameterStatus(conn, "server_version")))
+               .arg(kMinimumServerVersion / 10000);
+}
+
+QString WorkstationSchema()
+{
+    return u"public"_s;
+}
+
+QString WorkstationName(const QString &name)
+{
+    return PgIdentifier(WorkstationSchema()) + u'.' + PgIdentifier(name);
+}
+
+TWorkstationDefinitions::TWorkstationDefinitions(QSqlDatabase &db)
+    : m_db(db)
+{
+    // pg_catalog, not named, is searched first; pg_temp last, for relations only.
+    PgExecStatements(
+        m_db, {u"set local search_path = %1, pg_temp"_s.arg(PgIdentifier(WorkstationSchema()))});
+}
+
+TWorkstationDefinitions::~TWorkstationDefinitions()
+{
+    try {
+        PgExecStatements(m_db, {u"set local search_path = pg_catalog, pg_temp"_s});
+    } catch (...) {
+        // A transaction the server aborted takes the setting with it when it is rolled back.
+    }
+}
 
 pg_conn *PgHandle(const QSqlDatabase &db)
 {
@@ -139,8 +190,8 @@ TPgCopyIn::TPgCopyIn(const QSqlDatabase &db, const QString &table, const QString
     QStringList quoted;
     for (const QString &column : columns)
         quoted.append(PgIdentifier(column));
-    const QString statement = u"copy %1 (%2) from stdin"_s.arg(PgIdentifier(table),
-                                                               quoted.join(u", "_s));
+    const QString statement =
+        u"copy %1 (%2) from stdin"_s.arg(WorkstationName(table), quoted.join(u", "_s));
     PGresult *result = PQexec(m_conn, statement.toUtf8().constData());
     const bool started = PQresultStatus(result) == PGRES_COPY_IN;
     if (!started) {
@@ -287,6 +338,70 @@ QList<QList<QVariant>> PgRows(const QSqlDatabase &db, const QString &statement)
     }
     PQclear(result);
     return rows;
+}
+
+// The statement with its parameters (":name", "?") written as the server numbers them ($1, $2,
+// ...), the same name the same number; quoted texts, quoted names, comments and casts ("::")
+// are left as they are.
+static QString numberedParameters(const QString &statement)
+{
+    QString out;
+    out.reserve(statement.size());
+    QStringList names;
+    int unnamed = 0;
+    const qsizetype size = statement.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = statement.at(i);
+        if (c == u'\'' || c == u'"') {
+            const qsizetype end = statement.indexOf(c, i + 1);
+            const qsizetype stop = end < 0 ? size : end + 1;
+            out += QStringView(statement).mid(i, stop - i);
+            i = stop - 1;
+        } else if (c == u'-' && i + 1 < size && statement.at(i + 1) == u'-') {
+            const qsizetype end = statement.indexOf(u'\n', i);
+            const qsizetype stop = end < 0 ? size : end;
+            out += QStringView(statement).mid(i, stop - i);
+            i = stop - 1;
+        } else if (c == u':' && i + 1 < size && statement.at(i + 1) == u':') {
+            out += u"::"_s;
+            ++i;
+        } else if (c == u':' && i + 1 < size &&
+                   (statement.at(i + 1).isLetter() || statement.at(i + 1) == u'_')) {
+            qsizetype end = i + 1;
+            while (end < size &&
+                   (statement.at(end).isLetterOrNumber() || statement.at(end) == u'_'))
+                ++end;
+            const QString name = statement.mid(i + 1, end - i - 1);
+            if (!names.contains(name))
+                names.append(name);
+            out += u'$' + QString::number(unnamed + names.indexOf(name) + 1);
+            i = end - 1;
+        } else if (c == u'?') {
+            out += u'$' + QString::number(++unnamed + int(names.size()));
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool PgStatementParses(const QSqlDatabase &db, const QString &statement, QString &reason)
+{
+    PGconn *conn = PgHandle(db);
+    static const char kName[] = "sorvel_parse_check";
+    PGresult *result =
+        PQprepare(conn, kName, numberedParameters(statement).toUtf8().constData(), 0, nullptr);
+    const bool parsed = PQresultStatus(result) == PGRES_COMMAND_OK;
+    if (!parsed) {
+        reason = serverError(conn, result, QString()).Message();
+        PQclear(result);
+        if (PQstatus(conn) == CONNECTION_BAD)
+            throw serverError(conn, nullptr, statement);
+        return false;
+    }
+    PQclear(result);
+    PgExecStatements(db, {u"deallocate "_s + QString::fromLatin1(kName)});
+    return true;
 }
 
 QString PgScramVerifier(const QSqlDatabase &db, const QString &role, const QString &password)

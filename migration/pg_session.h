@@ -11,6 +11,51 @@ struct pg_conn;
 
 namespace tarn {
 
+struct TPgConnectionParams;
+
+// Every session the wizard opens on a server runs with more rights than the users of the
+// databases it fills (it may create roles), while those users may create functions, operators
+// and policies in the workstation's schema. So each session is pinned from its first statement:
+// it searches pg_catalog, then its own temporary schema (never searched for functions or
+// operators), and applies no row security (a table whose forced policy would apply makes the
+// server refuse the read instead of running the policy). Both are connection options, above any
+// setting of the database or of a role. The workstation's objects are named with their schema
+// (WorkstationName).
+
+// Sets db (driver QPSQL, not yet open) to log in as params says, pinned as above, the session
+// named applicationName on the server. Throws EArgumentError for another driver.
+void ApplyWizardSession(QSqlDatabase &db, const TPgConnectionParams &params,
+                        const QString &applicationName = QStringLiteral("sorvel"));
+
+// The oldest server the workstation works with: PostgreSQL 14 (its sessions ask the server to
+// watch their client, client_connection_check_interval).
+inline constexpr int kMinimumServerVersion = 140000;
+// Empty when the server of the open connection db is at least kMinimumServerVersion; otherwise
+// the refusal in words, naming its version and the one needed.
+QString ServerVersionRefusal(const QSqlDatabase &db);
+
+// The schema of the workstation's objects: "public", where its users' sessions find them.
+QString WorkstationSchema();
+// name (a table, view, sequence or routine of the workstation) quoted and named with that
+// schema: "public"."s_users".
+QString WorkstationName(const QString &name);
+
+// While it lives, the transaction open on db searches the workstation's schema after pg_catalog,
+// for statements that name its objects as its own script does, unqualified, and run nothing:
+// its definitions (tables, views, keys and indexes on plain columns) and stored statements that
+// are only parsed. A function of a user's there that fits an argument better than the catalog's
+// is bound into a view this way, never run by the wizard. Then the pinned path is back.
+class TWorkstationDefinitions final
+{
+public:
+    explicit TWorkstationDefinitions(QSqlDatabase &db);
+    ~TWorkstationDefinitions();
+    Q_DISABLE_COPY_MOVE(TWorkstationDefinitions)
+
+private:
+    QSqlDatabase &m_db;
+};
+
 // libpq's connection under an open QPSQL connection (the driver links the same libpq). Throws
 // EArgumentError for another driver or a closed connection.
 pg_conn *PgHandle(const QSqlDatabase &db);
@@ -47,7 +92,8 @@ private:
 class TPgCopyIn final
 {
 public:
-    // table and columns are identifiers from the catalog, quoted here.
+    // table (of the workstation's schema) and columns are identifiers from the catalog, quoted
+    // and named with the schema here.
     TPgCopyIn(const QSqlDatabase &db, const QString &table, const QStringList &columns);
     ~TPgCopyIn();
     Q_DISABLE_COPY_MOVE(TPgCopyIn)
@@ -88,6 +134,11 @@ QString PgScramVerifier(const QSqlDatabase &db, const QString &role, const QStri
 // message. Hundreds of statements sent one by one wait hundreds of times for both processes
 // to be scheduled, which a busy machine makes long.
 void PgExecStatements(const QSqlDatabase &db, const QStringList &statements);
+
+// Whether statement parses and plans on db's connection as one statement with its parameters
+// (":name" or "?"): prepared by the protocol's own Parse, which takes no second statement and
+// runs nothing, then released. The server's reason in reason when it does not.
+bool PgStatementParses(const QSqlDatabase &db, const QString &statement, QString &reason);
 
 // An identifier quoted for the server ("order" -> "\"order\"").
 QString PgIdentifier(const QString &name);

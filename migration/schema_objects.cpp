@@ -145,10 +145,12 @@ QVariant soValue(const QSqlDatabase &db, const QString &sql)
     return query.next() ? query.value(0) : QVariant();
 }
 
-// The oid of the current schema, written into statements as a number: no parameter is needed.
-QString soCurrentSchemaOid(const QSqlDatabase &db)
+// The oid of the workstation's schema, written into statements as a number: no parameter is
+// needed.
+QString soSchemaOid(const QSqlDatabase &db)
 {
-    return soValue(db, u"select oid from pg_namespace where nspname = current_schema()"_s)
+    return soValue(db, u"select oid from pg_namespace where nspname = %1"_s.arg(
+                           PgLiteral(WorkstationSchema())))
         .toString();
 }
 
@@ -212,9 +214,9 @@ std::optional<TDatabaseMark> ReadDatabaseMark(const QSqlDatabase &db)
     static const QRegularExpression form(u"^tarn: schema (\\d+); run ([^;]*); owner (.+)$"_s);
     const QString comment =
         soValue(db, u"select obj_description(c.oid, 'pg_class') from pg_class c "
-                    "where c.relnamespace = (select oid from pg_namespace "
-                    "where nspname = current_schema()) "
-                    "and c.relname = 'control' and c.relkind = 'r'"_s)
+                    "where c.relnamespace = (select oid from pg_namespace where nspname = %1) "
+                    "and c.relname = 'control' and c.relkind = 'r'"_s.arg(
+                        PgLiteral(WorkstationSchema())))
             .toString();
     const QRegularExpressionMatch m = form.match(comment);
     if (!m.hasMatch())
@@ -224,9 +226,11 @@ std::optional<TDatabaseMark> ReadDatabaseMark(const QSqlDatabase &db)
 
 void WriteDatabaseMark(const QSqlDatabase &db, const TDatabaseMark &mark)
 {
-    PgExecStatements(db, {u"comment on table control is %1"_s.arg(PgLiteral(
-                             u"tarn: schema %1; run %2; owner %3"_s.arg(mark.schemaVersion)
-                                 .arg(mark.run, mark.ownerRole)))});
+    PgExecStatements(db,
+                     {u"comment on table %1 is %2"_s.arg(
+                         WorkstationName(u"control"_s),
+                         PgLiteral(u"tarn: schema %1; run %2; owner %3"_s.arg(mark.schemaVersion)
+                                       .arg(mark.run, mark.ownerRole)))});
 }
 
 TProgramObjectSurvey SurveyProgramObjects(QSqlDatabase &db)
@@ -234,7 +238,7 @@ TProgramObjectSurvey SurveyProgramObjects(QSqlDatabase &db)
     TProgramObjectSurvey survey;
     try {
         survey.mark = ReadDatabaseMark(db);
-        const QString schema = soCurrentSchemaOid(db);
+        const QString schema = soSchemaOid(db);
         const bool ownTransaction = !PgInTransaction(db);
         if (ownTransaction)
             PgExecStatements(db, {u"begin"_s});
@@ -275,13 +279,14 @@ TProgramObjectSurvey SurveyProgramObjects(QSqlDatabase &db)
             versionTable = versionTable || (name == u"control" && same);
         }
         savepoint.Rollback();
-        // Filled before the mark existed: the workstation's version table with its row.
+        // Filled before the mark existed: the workstation's version table with its row. Its
+        // users may have put a forced policy on it: the read is refused, in words.
         if (!survey.mark && versionTable) {
-            const QString control = PgIdentifier(
-                soValue(db, u"select current_schema()"_s).toString()) + u".control"_s;
+            const QString control = u"control"_s;
+            ThrowIfForcedRowSecurity(db, {control});
             survey.workstationDatabase =
                 soValue(db, u"select count(*) from %1 where systemid = 'SYS' "
-                            "and varname = 'SCHEMA_VERSION'"_s.arg(control))
+                            "and varname = 'SCHEMA_VERSION'"_s.arg(WorkstationName(control)))
                     .toInt() > 0;
         }
         survey.workstationDatabase = survey.workstationDatabase || survey.mark.has_value();
@@ -289,11 +294,12 @@ TProgramObjectSurvey SurveyProgramObjects(QSqlDatabase &db)
             if (!same || !survey.workstationDatabase)
                 survey.clashes.append(object);
         }
-        // The move's routines are known by the mark alone, never by their names.
-        if (!survey.mark) {
-            for (const QString &signature : EndUserLoginFunctionsPresent(db))
-                survey.clashes.append(soKindWord(u"proc"_s) + u' ' + signature);
-        }
+        // The move's routines are known by the mark alone, never by their names; one under
+        // their name that the login cannot drop is another's, and never called either.
+        const QStringList routines =
+            survey.mark ? EndUserLoginFunctionsOfOthers(db) : EndUserLoginFunctionsPresent(db);
+        for (const QString &routine : routines)
+            survey.clashes.append(soKindWord(u"proc"_s) + u' ' + routine);
     } catch (const EDatabaseError &e) {
         throw Exception(u"Не удается сверить объекты базы данных со схемой данных %1 (нужно "
                         "право создавать временные таблицы, TEMPORARY): %2"_s.arg(
@@ -306,8 +312,11 @@ QString ClashRefusal(const TProgramObjectSurvey &survey, const QString &database
 {
     const QString why =
         survey.workstationDatabase
-            ? u"Их столбцы не совпадают со схемой данных %1 версии %2."_s.arg(soProductName())
+            ? u"Их столбцы не совпадают со схемой данных %1 версии %2%3."_s.arg(soProductName())
                   .arg(kSchemaVersion)
+                  .arg(survey.clashes.filter(soKindWord(u"proc"_s) + u' ').isEmpty()
+                           ? QString()
+                           : u", а функции созданы не мастером переноса"_s)
             : u"База данных не отмечена как база данных %1, поэтому ее объекты с такими "
               "именами не считаются объектами %1."_s.arg(soProductName());
     return u"Перенос в базу данных %1 невозможен: в ней есть объекты других программ с именами "
@@ -336,7 +345,7 @@ QStringList ProgramObjectDrops()
         QStringList names;
         for (const TSchemaObject &object : ProgramSchemaObjects()) {
             if (object.kind == kind)
-                names.append(PgIdentifier(object.name));
+                names.append(WorkstationName(object.name));
         }
         if (!names.isEmpty())
             drops.append(u"drop %1 if exists %2"_s.arg(word, names.join(u", "_s)));
@@ -349,7 +358,7 @@ QStringList OtherObjects(const QSqlDatabase &db)
     // Parts of an object depend on it internally ('i': an identity's sequence, an array type),
     // automatically ('a': a serial's sequence) or as an extension's members ('e').
     static const QString sql = uR"(
-        select o.code, o.schema, o.name, o.schema = current_schema() from (
+        select o.code, o.schema, o.name, o.schema = %1 from (
             select c.relkind::text as code, n.nspname as schema, c.relname::text as name
             from pg_class c join pg_namespace n on n.oid = c.relnamespace
             where c.relkind in ('r', 'p', 'v', 'm', 'S', 'f', 'c')
@@ -378,14 +387,14 @@ QStringList OtherObjects(const QSqlDatabase &db)
         ) o
         where o.schema not in ('pg_catalog', 'information_schema')
           and o.schema not like 'pg\_toast%' and o.schema not like 'pg\_temp\_%'
-        order by o.schema = current_schema() desc, o.schema collate "C",
+        order by o.schema = %1 desc, o.schema collate "C",
                  case o.code when 'r' then 1 when 'p' then 1 when 'f' then 2 when 'v' then 3
                              when 'm' then 4 when 'S' then 5 when 'c' then 6 when 'type' then 6
                              when 'proc' then 7 when 'schema' then 8 else 9 end,
                  o.name collate "C")"_s;
     const bool marked = ReadDatabaseMark(db).has_value();
     QSqlQuery query(db);
-    RunStatement(query, sql);
+    RunStatement(query, sql.arg(PgLiteral(WorkstationSchema())));
     QStringList found;
     while (query.next()) {
         const QString code = query.value(0).toString();
@@ -398,6 +407,40 @@ QStringList OtherObjects(const QSqlDatabase &db)
         found.append(soKindWord(code) + u' ' + (qualified ? schema + u'.' + name : name));
     }
     return found;
+}
+
+QString ForcedRowSecurityRefusal(const QSqlDatabase &db, const QStringList &tables)
+{
+    QSqlQuery query(db);
+    RunStatement(query,
+                 u"select c.relname, current_database() from pg_class c "
+                 "where c.relnamespace = (select oid from pg_namespace where nspname = :s) "
+                 "and c.relname = any(string_to_array(:t, ',')) "
+                 "and row_security_active(c.oid) order by c.relname"_s,
+                 {{u"s"_s, WorkstationSchema()}, {u"t"_s, tables.join(u',')}});
+    QStringList found;
+    QString database;
+    while (query.next()) {
+        found << query.value(0).toString();
+        database = query.value(1).toString();
+    }
+    if (found.isEmpty())
+        return {};
+    return u"%1 базы данных %2 защищен%3 правилами доступа к строкам (ROW LEVEL SECURITY), "
+           "которые задали ее пользователи и которые действовали бы для мастера. Мастер не "
+           "выполняет их со своими правами и такие таблицы не читает; ничего не изменено. "
+           "Отключите эти правила для владельца (ALTER TABLE ... NO FORCE ROW LEVEL SECURITY "
+           "или DISABLE ROW LEVEL SECURITY) и повторите."_s.arg(
+               found.size() == 1 ? u"Таблица "_s + found.first()
+                                 : u"Таблицы "_s + found.join(u", "_s),
+               database, found.size() == 1 ? u"а"_s : u"ы"_s);
+}
+
+void ThrowIfForcedRowSecurity(const QSqlDatabase &db, const QStringList &tables)
+{
+    const QString refusal = ForcedRowSecurityRefusal(db, tables);
+    if (!refusal.isEmpty())
+        throw Exception(refusal);
 }
 
 QString ShortList(const QStringList &items, int limit)

@@ -31,8 +31,8 @@ const QList<TSchemaObject> &ProgramSchemaObjects();
 // Whether the server form makes an object of that kind and name.
 bool IsProgramObject(TSchemaObjectKind kind, const QString &name);
 
-// The statements that drop the workstation's tables, views and sequences from the current
-// schema, if they are there: views, then tables, then sequences, each kind in one statement and
+// The statements that drop the workstation's tables, views and sequences from its schema, if
+// they are there: views, then tables, then sequences, each kind in one statement and
 // without CASCADE, so that an object of another program that depends on one of them makes the
 // server refuse (SQLSTATE 2BP01) instead of being dropped with it. No routine: the one the move
 // makes (user_login_function.h) is dropped only where the database's mark makes it the
@@ -43,7 +43,7 @@ QStringList ProgramObjectDrops();
 // precious", "схема other", "функция other.f"): schemas besides public, extensions, tables,
 // views, sequences, routines and types of any schema but the server's own. Parts of other
 // objects (indexes, a table's row type, an identity column's sequence, an extension's members)
-// go with their object and are not named. Names outside the current schema are qualified.
+// go with their object and are not named. Names outside the workstation's schema are qualified.
 QStringList OtherObjects(const QSqlDatabase &db);
 
 // How the migration runs a statement of the schema's server form: tables and views are made
@@ -64,14 +64,14 @@ struct TDatabaseMark
 
     friend bool operator==(const TDatabaseMark &, const TDatabaseMark &) = default;
 };
-// The mark of the current schema; nullopt when there is none (another program's database, an
-// empty one, or one filled before the mark existed).
+// The mark of the workstation's schema (WorkstationSchema); nullopt when there is none (another
+// program's database, an empty one, or one filled before the mark existed).
 std::optional<TDatabaseMark> ReadDatabaseMark(const QSqlDatabase &db);
-// Writes it on the current schema's control table, which the caller owns (or is a member of its
+// Writes it on the workstation's control table, which the caller owns (or is a member of its
 // owner). Throws EDatabaseError.
 void WriteDatabaseMark(const QSqlDatabase &db, const TDatabaseMark &mark);
 
-// What the current schema holds under the workstation's names.
+// What the workstation's schema holds under the workstation's names.
 struct TProgramObjectSurvey
 {
     // The database bears the mark, or (filled before the mark existed) holds the workstation's
@@ -84,7 +84,7 @@ struct TProgramObjectSurvey
     // server form makes; the move's routine in a database without the mark.
     QStringList clashes;
 };
-// Compares the current schema's objects with what the server form of the schema makes, made
+// Compares the workstation's schema's objects with what the server form of the schema makes, made
 // for the comparison in the session's temporary schema and always rolled back (inside a
 // savepoint when a transaction is open, else in a transaction of its own). Throws Exception
 // when the server cannot be asked or refuses the temporary objects (the TEMPORARY right).
@@ -94,6 +94,14 @@ TProgramObjectSurvey SurveyProgramObjects(QSqlDatabase &db);
 // go into this database until they are gone or another database is chosen.
 QString ClashRefusal(const TProgramObjectSurvey &survey, const QString &database,
                      int limit = std::numeric_limits<int>::max());
+
+// The refusal of a read of the workstation's tables (names in its schema) when row security
+// would apply to one of them in this session (its users forced it on the owner, or the session's
+// login is none of them): the session applies none, so the server would refuse the read instead
+// of running the policies. Names the tables and what to do; empty when the read may go.
+QString ForcedRowSecurityRefusal(const QSqlDatabase &db, const QStringList &tables);
+// Throws Exception with that refusal, when there is one.
+void ThrowIfForcedRowSecurity(const QSqlDatabase &db, const QStringList &tables);
 
 // items joined by ", ", the first limit of them, then "и еще N".
 QString ShortList(const QStringList &items, int limit = 12);

@@ -50,15 +50,17 @@ QList<TTargetTable> ReadTargetTables(const QSqlDatabase &target)
     // From the catalog itself: information_schema.columns answers the same in a tenth of a
     // second per hundred tables. The type's name as information_schema gives it ("character
     // varying", "numeric"...), varchar(n)/char(n)'s n, numeric(p, s)'s s.
-    RunStatement(query, u"select c.relname, a.attname, format_type(a.atttypid, null), "
-                        "case when a.atttypid in ('varchar'::regtype, 'bpchar'::regtype) "
-                        "and a.atttypmod > 4 then a.atttypmod - 4 else 0 end, "
-                        "case when a.atttypid = 'numeric'::regtype and a.atttypmod > 4 "
-                        "then (a.atttypmod - 4) & 65535 else 0 end "
-                        "from pg_class c join pg_attribute a on a.attrelid = c.oid "
-                        "and a.attnum > 0 and not a.attisdropped "
-                        "where c.relnamespace = current_schema()::regnamespace "
-                        "and c.relkind in ('r', 'p') order by c.relname, a.attnum"_s);
+    RunStatement(query,
+                 u"select c.relname, a.attname, format_type(a.atttypid, null), "
+                 "case when a.atttypid in ('varchar'::regtype, 'bpchar'::regtype) "
+                 "and a.atttypmod > 4 then a.atttypmod - 4 else 0 end, "
+                 "case when a.atttypid = 'numeric'::regtype and a.atttypmod > 4 "
+                 "then (a.atttypmod - 4) & 65535 else 0 end "
+                 "from pg_class c join pg_attribute a on a.attrelid = c.oid "
+                 "and a.attnum > 0 and not a.attisdropped "
+                 "where c.relnamespace = (select oid from pg_namespace where nspname = :s) "
+                 "and c.relkind in ('r', 'p') order by c.relname, a.attnum"_s,
+                 {{u"s"_s, WorkstationSchema()}});
     while (query.next()) {
         const QString tableName = query.value(0).toString();
         auto found = byName.constFind(tableName);
@@ -74,12 +76,15 @@ QList<TTargetTable> ReadTargetTables(const QSqlDatabase &target)
         tables[*found].columns.append(column);
     }
     // Primary key columns in key order.
-    RunStatement(query, u"select t.relname, a.attname from pg_index i "
-                        "join pg_class t on t.oid = i.indrelid "
-                        "join lateral unnest(i.indkey::int2[]) with ordinality k(attnum, pos) on true "
-                        "join pg_attribute a on a.attrelid = t.oid and a.attnum = k.attnum "
-                        "where i.indisprimary and t.relnamespace = current_schema()::regnamespace "
-                        "order by t.relname, k.pos"_s);
+    RunStatement(query,
+                 u"select t.relname, a.attname from pg_index i "
+                 "join pg_class t on t.oid = i.indrelid "
+                 "join lateral unnest(i.indkey::int2[]) with ordinality k(attnum, pos) on true "
+                 "join pg_attribute a on a.attrelid = t.oid and a.attnum = k.attnum "
+                 "where i.indisprimary and t.relnamespace = "
+                 "(select oid from pg_namespace where nspname = :s) "
+                 "order by t.relname, k.pos"_s,
+                 {{u"s"_s, WorkstationSchema()}});
     while (query.next()) {
         const auto found = byName.constFind(query.value(0).toString());
         if (found == byName.constEnd())
@@ -794,9 +799,10 @@ qint64 VerifyTableRows(const QSqlDatabase &source, const QSqlDatabase &targetDb,
     // The driver reads a forward-only result row by row and holds the connection until its
     // end: the target is read through a cursor, one batch at a time.
     QSqlQuery cursor(target);
-    RunStatement(cursor, u"declare sorvel_verify no scroll cursor for select %1 from %2 t order by %3"_s
-                             .arg(targetColumns.join(u", "_s), PgIdentifier(table.name),
-                                  targetOrder.join(u", "_s)));
+    RunStatement(
+        cursor,
+        u"declare sorvel_verify no scroll cursor for select %1 from %2 t order by %3"_s.arg(
+            targetColumns.join(u", "_s), WorkstationName(table.name), targetOrder.join(u", "_s)));
     QList<QList<TCanonical>> batch;
     qsizetype batchPos = 0;
     bool targetDone = false;

@@ -31,8 +31,8 @@ struct TTargetTable
     QList<int> keyColumns;       // indexes into columns; empty: no primary key
 };
 
-// The base tables of the target's current schema in name order with their columns and primary
-// keys, as the server's catalog gives them.
+// The base tables of the target's workstation schema (WorkstationSchema) in name order with their
+// columns and primary keys, as the server's catalog gives them.
 QList<TTargetTable> ReadTargetTables(const QSqlDatabase &target);
 
 // The columns of a file database's table as it names them.

@@ -21,13 +21,6 @@ QStringList EndUserLoginSignatures()
     return {ulSignature(kEndUserLoginFunction), ulSignature(kEndRoleAccessFunction)};
 }
 
-static QString ulCurrentSchema(const QSqlDatabase &db)
-{
-    QSqlQuery query(db);
-    RunStatement(query, u"select current_schema()"_s);
-    return query.next() ? query.value(0).toString() : QString();
-}
-
 // %1 the schema (quoted), %2 the owner role (a literal), %3 the routine's name.
 //
 // It runs with its owner's rights, so everything it reads is the server's catalog, named with
@@ -47,6 +40,9 @@ declare
     target record;
     owner_oid oid;
     database_oid oid;
+    recorded text;
+    is_recorded boolean := false;
+    others text;
 begin
     access_ended := false;
     login_ended := false;
@@ -82,6 +78,25 @@ begin
                       'администратор сервера';
             exit decide;
         end if;
+        -- The roles moves made this database's users, in the owner role's comment: only a
+        -- login that may change roles writes it, never the owner role's members.
+        select d.description into recorded from pg_catalog.pg_shdescription d
+         where d.objoid = owner_oid
+           and d.classoid = 'pg_catalog.pg_authid'::pg_catalog.regclass;
+        if pg_catalog.left(recorded, 12) = 'tarn users: ' then
+            begin
+                is_recorded := pg_catalog.jsonb_exists(
+                    pg_catalog.substr(recorded, 13)::pg_catalog.jsonb, role_name);
+            exception when invalid_text_representation then
+                is_recorded := false;
+            end;
+        end if;
+        if not coalesce(is_recorded, false) then
+            reason := 'роль не записана как пользователь программы этой базы данных: ее дал '
+                      'базе данных не мастер переноса, а администратор сервера; ее доступ '
+                      'снимает администратор сервера';
+            exit decide;
+        end if;
         execute pg_catalog.format('revoke %I from %I', %2, role_name);
         if pg_catalog.pg_has_role(target.oid, owner_oid, 'MEMBER') then
             reason := 'роль остается пользователем этой базы данных через другие роли: ее '
@@ -89,19 +104,49 @@ begin
             exit decide;
         end if;
         access_ended := true;
-        if exists (select 1 from pg_catalog.pg_auth_members m
-                   where m.member = target.oid or m.roleid = target.oid)
-           or exists (select 1 from pg_catalog.pg_shdepend s
-                      where s.refclassid = 'pg_catalog.pg_authid'::pg_catalog.regclass
-                        and s.refobjid = target.oid and s.dbid <> database_oid
-                        and not (s.classid = 'pg_catalog.pg_database'::pg_catalog.regclass
-                                 and s.objid = database_oid))
-           or exists (select 1 from pg_catalog.pg_database d
-                      where d.oid <> database_oid and d.datallowconn and not d.datistemplate
-                        and d.datname <> 'postgres'
-                        and pg_catalog.has_database_privilege(target.oid, d.oid, 'CONNECT')) then
-            reason := 'роль служит и другим базам данных или ролям сервера: право входа с нее '
-                      'снимает администратор сервера';
+        -- What else needs the login, named for the server's administrator who ends it.
+        select pg_catalog.string_agg(r.rolname::text, ', ' order by r.rolname) into others
+          from pg_catalog.pg_auth_members m
+          join pg_catalog.pg_roles r
+            on r.oid = case when m.member = target.oid then m.roleid else m.member end
+         where m.member = target.oid or m.roleid = target.oid;
+        if others is not null then
+            reason := 'роль входит в другие роли сервера или другие роли входят в нее ('
+                      || others || '): право входа с нее снимает администратор сервера';
+            exit decide;
+        end if;
+        select pg_catalog.string_agg(distinct
+                   case when s.classid = 'pg_catalog.pg_database'::pg_catalog.regclass
+                        then 'база данных ' || coalesce((select o.datname::text
+                                                         from pg_catalog.pg_database o
+                                                         where o.oid = s.objid), '?')
+                        when s.dbid = 0 then 'объекты сервера'
+                        else 'база данных ' || coalesce(d.datname::text, '?') end, ', ')
+          into others
+          from pg_catalog.pg_shdepend s
+          left join pg_catalog.pg_database d on d.oid = s.dbid
+         where s.refclassid = 'pg_catalog.pg_authid'::pg_catalog.regclass
+           and s.refobjid = target.oid and s.dbid <> database_oid
+           and not (s.classid = 'pg_catalog.pg_database'::pg_catalog.regclass
+                    and s.objid = database_oid);
+        if others is not null then
+            reason := 'у роли есть свои объекты или права вне этой базы данных (' || others
+                      || '): право входа с нее снимает администратор сервера';
+            exit decide;
+        end if;
+        select pg_catalog.string_agg(
+                   d.datname::text || case when d.datacl is null or exists (
+                       select 1 from pg_catalog.aclexplode(d.datacl) a
+                        where a.grantee = 0 and a.privilege_type = 'CONNECT')
+                   then ' — открыта для всех ролей' else '' end, ', ' order by d.datname)
+          into others
+          from pg_catalog.pg_database d
+         where d.oid <> database_oid and d.datallowconn and not d.datistemplate
+           and d.datname <> 'postgres'
+           and pg_catalog.has_database_privilege(target.oid, d.oid, 'CONNECT');
+        if others is not null then
+            reason := 'роль может подключаться к другим базам данных (' || others
+                      || '): право входа с нее снимает администратор сервера';
             exit decide;
         end if;
         execute pg_catalog.format('alter role %I nologin', role_name);
@@ -142,7 +187,7 @@ $tarn$)"_s;
 
 void CreateEndUserLoginFunction(QSqlDatabase &db, const QString &ownerRole)
 {
-    const QString schema = PgIdentifier(ulCurrentSchema(db));
+    const QString schema = PgIdentifier(WorkstationSchema());
     const QString entry = QString::fromLatin1(kEndUserLoginFunction);
     const QString definer = QString::fromLatin1(kEndRoleAccessFunction);
     QStringList statements{
@@ -163,7 +208,8 @@ QStringList EndUserLoginFunctionDrops()
 {
     QStringList drops;
     for (const QString &signature : EndUserLoginSignatures())
-        drops << u"drop function if exists "_s + signature;
+        drops << u"drop function if exists %1.%2"_s.arg(PgIdentifier(WorkstationSchema()),
+                                                        signature);
     return drops;
 }
 
@@ -172,25 +218,54 @@ QStringList EndUserLoginFunctionsPresent(const QSqlDatabase &db)
     QStringList present;
     QSqlQuery query(db);
     for (const QString &signature : EndUserLoginSignatures()) {
-        RunStatement(query,
-                     u"select to_regprocedure(quote_ident(current_schema()) || '.' || :f) "
-                     "is not null"_s,
-                     {{u"f"_s, signature}});
+        RunStatement(query, u"select to_regprocedure(quote_ident(:s) || '.' || :f) is not null"_s,
+                     {{u"s"_s, WorkstationSchema()}, {u"f"_s, signature}});
         if (query.next() && query.value(0).toBool())
             present << signature;
     }
     return present;
 }
 
+QStringList EndUserLoginFunctionsOfOthers(const QSqlDatabase &db)
+{
+    QStringList others;
+    QSqlQuery query(db);
+    for (const QString &signature : EndUserLoginSignatures()) {
+        RunStatement(query,
+                     u"select r.rolname from pg_proc p join pg_roles r on r.oid = p.proowner "
+                     "where p.oid = to_regprocedure(quote_ident(:s) || '.' || :f) "
+                     "and not pg_has_role(current_user, p.proowner, 'USAGE')"_s,
+                     {{u"s"_s, WorkstationSchema()}, {u"f"_s, signature}});
+        if (query.next())
+            others << u"%1, владелец роль %2"_s.arg(signature, query.value(0).toString());
+    }
+    return others;
+}
+
 TRoleAccessEnd EndRoleAccess(QSqlDatabase &db, const QString &role)
 {
+    // The run calls it right after making it, in the same transaction, where nobody else can
+    // replace it; the catalog is asked all the same, before the call: the schema's owner may put
+    // a function of his under its name, and the planner may run such a function while it plans
+    // the statement that would call it.
+    const QString routine =
+        PgIdentifier(WorkstationSchema()) + u'.' + QString::fromLatin1(kEndRoleAccessFunction);
     QSqlQuery query(db);
+    RunStatement(query,
+                 u"select count(*) from pg_proc p where p.oid = to_regprocedure(:f) "
+                 "and p.proowner = (select oid from pg_roles where rolname = current_user) "
+                 "and p.prosecdef"_s,
+                 {{u"f"_s, QString(routine + u"(text)"_s)}});
+    TRoleAccessEnd done;
+    if (!query.next() || query.value(0).toInt() != 1) {
+        done.reason = u"функция %1 в базе данных создана не мастером переноса: мастер ее не "
+                      "вызывает"_s.arg(QString::fromLatin1(kEndRoleAccessFunction));
+        return done;
+    }
     RunStatement(
         query,
-        u"select access_ended, login_ended, reason from %1.%2(:role)"_s.arg(
-            PgIdentifier(ulCurrentSchema(db)), QString::fromLatin1(kEndRoleAccessFunction)),
+        u"select access_ended, login_ended, reason from %1(cast(:role as text))"_s.arg(routine),
         {{u"role"_s, role}});
-    TRoleAccessEnd done;
     if (query.next()) {
         done.accessEnded = query.value(0).toBool();
         done.loginEnded = query.value(1).toBool();

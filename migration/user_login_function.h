@@ -16,11 +16,14 @@ namespace tarn {
 //   rights, so it decides by the server's catalog alone and reads nothing the owner role's members
 //   could define or replace (no table, view, type, cast, operator or policy of the database's):
 //   the role is a plain login (no superuser, CREATEROLE, CREATEDB, REPLICATION or BYPASSRLS),
-//   neither the caller's own, the routine's owner nor the owner role, and a direct member of the
-//   owner role. "Serves nothing else": it is a member of no other role and has none, nothing of
-//   another database or of the server depends on it, and it may connect to no other database but
-//   the maintenance database "postgres" (a database open to PUBLIC counts: its login may be used
-//   there). Any user of the database may call it for any other user's role: they are all
+//   neither the caller's own, the routine's owner nor the owner role, a direct member of the
+//   owner role, and one that a move recorded as a program user of this database (the owner role's
+//   comment, which only a login that may change roles can write): a member the server's
+//   administrator granted by hand is refused. "Serves nothing else": it is a member of no other
+//   role and has none, nothing of another database or of the server depends on it, and it may
+//   connect to no other database but the maintenance database "postgres" (a database open to
+//   PUBLIC counts: its login may be used there); the reason names which of these kept the login,
+//   and what. Any user of the database may call it for any other user's role: they are all
 //   administrators of its data already (any of them may mark a colleague deleted in s_users).
 // - kEndUserLoginFunction, SECURITY INVOKER (the caller's rights): the entry the workstation
 //   calls. It refuses a role that s_users does not record as a deleted user's (by the program's
@@ -32,16 +35,20 @@ namespace tarn {
 // first.
 QStringList EndUserLoginSignatures();
 
-// Makes both routines in the current schema, owned by the session's login, for the database whose
-// owner role is ownerRole: executable by ownerRole, by nobody else. Runs inside the caller's
+// Makes both routines in the workstation's schema, owned by the session's login, for the database
+// whose owner role is ownerRole: executable by ownerRole, by nobody else. Runs inside the caller's
 // transaction; throws EDatabaseError.
 void CreateEndUserLoginFunction(QSqlDatabase &db, const QString &ownerRole);
 
-// The statements that drop both routines from the current schema, where they are.
+// The statements that drop both routines from the workstation's schema, where they are.
 QStringList EndUserLoginFunctionDrops();
 
-// The signatures of EndUserLoginSignatures() that the current schema holds a routine of.
+// The signatures of EndUserLoginSignatures() that the workstation's schema holds a routine of.
 QStringList EndUserLoginFunctionsPresent(const QSqlDatabase &db);
+// Those of them whose owner is a role the session's login does not act for: someone put his own
+// routine under the name (the schema's owner may), which the move can neither drop nor call.
+// Each as "tarn_end_role_access(text), владелец роль x".
+QStringList EndUserLoginFunctionsOfOthers(const QSqlDatabase &db);
 
 // What the definer routine did with one role.
 struct TRoleAccessEnd
@@ -52,8 +59,9 @@ struct TRoleAccessEnd
     QString reason;
 };
 
-// Ends role's access to the database through the definer routine, inside the open transaction.
-// Throws EDatabaseError.
+// Ends role's access to the database through the definer routine, inside the open transaction,
+// only when the catalog shows it is the session login's own definer routine; otherwise nothing
+// is called and the reason says so. Throws EDatabaseError.
 TRoleAccessEnd EndRoleAccess(QSqlDatabase &db, const QString &role);
 
 } // namespace tarn

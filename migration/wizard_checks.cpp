@@ -110,28 +110,22 @@ QString CheckRights(QSqlDatabase &target, const TPgConnectionParams &params)
         const QString suffix = QUuid::createUuid().toString(QUuid::Id128).left(12);
         const QString owner = PgIdentifier(u"sorvel_check_owner_"_s + suffix);
         const QString member = PgIdentifier(u"sorvel_check_member_"_s + suffix);
-        QString schema = u"public"_s;
-        {
-            QSqlQuery query(target);
-            if (query.exec(u"select current_schema()"_s) && query.next())
-                schema = query.value(0).toString();
-        }
-        schema = PgIdentifier(schema);
+        const QString schema = PgIdentifier(WorkstationSchema());
+        const QString table = WorkstationName(u"sorvel_check_access"_s);
+        const QString view = WorkstationName(u"sorvel_v_check_access"_s);
         const QList<QPair<QString, QStringList>> rights = {
             {u"создание таблиц и представлений"_s,
-             {u"create table sorvel_check_access (test_id int)"_s,
-              u"select * from sorvel_check_access"_s,
-              u"create view sorvel_v_check_access as select * from sorvel_check_access"_s}},
+             {u"create table %1 (test_id int)"_s.arg(table), u"select * from %1"_s.arg(table),
+              u"create view %1 as select * from %2"_s.arg(view, table)}},
             {u"создание ролей (CREATEROLE)"_s,
              {u"create role %1 nologin"_s.arg(owner), u"create role %1 nologin"_s.arg(member)}},
             {u"передача таблиц роли-владельцу"_s,
              {u"grant %1 to current_user"_s.arg(owner),
               u"grant usage, create on schema %1 to %2"_s.arg(schema, owner),
-              u"alter table sorvel_check_access owner to %1"_s.arg(owner)}},
-            {u"выдача роли-владельца другой роли"_s,
-             {u"grant %1 to %2"_s.arg(owner, member)}},
+              u"alter table %1 owner to %2"_s.arg(table, owner)}},
+            {u"выдача роли-владельца другой роли"_s, {u"grant %1 to %2"_s.arg(owner, member)}},
             {u"удаление таблиц и представлений"_s,
-             {u"drop view sorvel_v_check_access"_s, u"drop table sorvel_check_access"_s}},
+             {u"drop view "_s + view, u"drop table "_s + table}},
         };
         QString right;
         try {
@@ -163,30 +157,43 @@ QString CheckRights(QSqlDatabase &target, const TPgConnectionParams &params)
 bool TargetHasObjects(const QSqlDatabase &target)
 {
     QSqlQuery query(target);
-    RunStatement(query, u"select count(*) from pg_class c where c.relnamespace = "
-                        "current_schema()::regnamespace and c.relkind in ('r', 'v', 'm', 'p')"_s);
+    RunStatement(query,
+                 u"select count(*) from pg_class c join pg_namespace n "
+                 "on n.oid = c.relnamespace where n.nspname = :s "
+                 "and c.relkind in ('r', 'v', 'm', 'p')"_s,
+                 {{u"s"_s, WorkstationSchema()}});
     return query.next() && query.value(0).toInt() > 0;
 }
 
 namespace {
 
-// A connection of its own to one database, closed and removed with the object.
+// A session of the wizard's own (ApplyWizardSession) on one database, closed and removed with
+// the object.
 class TPgOwnConnection final
 {
 public:
-    // Throws EDatabaseError with the driver's message when the connection fails.
-    explicit TPgOwnConnection(const TPgConnectionParams &params)
+    // Throws EDatabaseError with the driver's message when the connection fails, Exception with
+    // ServerVersionRefusal's words on a server the workstation cannot use.
+    explicit TPgOwnConnection(const TPgConnectionParams &params,
+                              const QString &applicationName = u"sorvel"_s)
         : m_name(u"sorvel-own-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces))
     {
         QString failure;
+        QString refusal;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, m_name);
-            ApplyPgConnectionParams(db, params);
+            ApplyWizardSession(db, params, applicationName);
             if (!db.open())
                 failure = db.lastError().text();
+            else
+                refusal = ServerVersionRefusal(db);
+            if (!refusal.isEmpty())
+                db.close();
         }
-        if (!failure.isEmpty()) {
+        if (!failure.isEmpty() || !refusal.isEmpty()) {
             QSqlDatabase::removeDatabase(m_name);
+            if (!refusal.isEmpty())
+                throw Exception(refusal);
             EDatabaseError error(failure);
             error.SetConnectionLost(true);
             throw error;
@@ -331,9 +338,11 @@ QString wcNotOursAlone(QSqlDatabase &inside, const QString &ownRun)
     // someone else: an earlier form of the wizard, the workstation itself, another program.
     QStringList found;
     QSqlQuery query(inside);
-    RunStatement(query, u"select c.relkind::text, c.relname from pg_class c "
-                        "where c.relnamespace = current_schema()::regnamespace "
-                        "and c.relkind in ('r', 'p', 'v', 'm', 'S', 'f') order by c.relname"_s);
+    RunStatement(query,
+                 u"select c.relkind::text, c.relname from pg_class c "
+                 "join pg_namespace n on n.oid = c.relnamespace where n.nspname = :s "
+                 "and c.relkind in ('r', 'p', 'v', 'm', 'S', 'f') order by c.relname"_s,
+                 {{u"s"_s, WorkstationSchema()}});
     while (query.next()) {
         const QString name = query.value(1).toString();
         if (std::any_of(ProgramSchemaObjects().cbegin(), ProgramSchemaObjects().cend(),
@@ -416,14 +425,18 @@ QStringList ProgramUsersWithAccess(const QSqlDatabase &db, const QString &ownerR
     QStringList users;
     if (ownerRole.isEmpty())
         return users;
+    // Read with the wizard's rights: a policy its users forced on the table is refused in words.
+    ThrowIfForcedRowSecurity(db, {u"s_users"_s});
     QSqlQuery query(db);
+    // The wizard's own login is no program user: it may change roles.
     RunStatement(query,
-                 u"select u.user_code from s_users u where u.user_status = 'A' "
+                 u"select u.user_code from %1 u where u.user_status = 'A' "
                  "and exists (select 1 from pg_roles r where r.rolcanlogin "
                  "and r.rolname in (btrim(u.user_code), lower(btrim(u.user_code))) "
+                 "and r.rolname <> session_user and r.rolname <> current_user "
                  "and pg_has_role(r.oid, cast(:o as name), 'member') "
                  "and has_database_privilege(r.oid, current_database(), 'CONNECT')) "
-                 "order by u.user_id"_s,
+                 "order by u.user_id"_s.arg(WorkstationName(u"s_users"_s)),
                  {{u"o"_s, ownerRole}});
     while (query.next())
         users.append(query.value(0).toString().trimmed());
@@ -431,12 +444,16 @@ QStringList ProgramUsersWithAccess(const QSqlDatabase &db, const QString &ownerR
 }
 
 bool InspectMovedDatabaseLocked(const TPgConnectionParams &params,
-                                const std::function<void(const TMovedDatabase &)> &decide)
+                                const std::function<void(const TMovedDatabase &)> &decide,
+                                TMoveLockHolder *holder)
 {
-    TPgOwnConnection connection(params);
+    TPgOwnConnection connection(params, QString::fromLatin1(kSwitchSessionName));
     QSqlDatabase db = connection.db();
-    if (!TryHoldDatabaseMoveLock(db))
+    if (!TryHoldDatabaseMoveLock(db)) {
+        if (holder)
+            *holder = MoveLockHolder(db);
         return false;
+    }
     TMovedDatabase found;
     found.mark = ReadDatabaseMark(connection.db());
     // A role the mark names that is gone has no members: nobody can use the database.

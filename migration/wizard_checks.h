@@ -13,6 +13,8 @@
 
 namespace tarn {
 
+enum class TMoveLockHolder; // migration_run.h
+
 // What the wizard checks and does before the run, without its windows.
 
 // The file database's schema version (control SYS/SCHEMA_VERSION). Throws Exception
@@ -41,7 +43,7 @@ qint64 RunningProgramInFolder(const QString &program, const QString &folder);
 // then the first missing right with the server's reason; empty when the rights suffice.
 QString CheckRights(QSqlDatabase &target, const TPgConnectionParams &params);
 
-// Whether the target's current schema holds any table or view.
+// Whether the target's workstation schema holds any table or view.
 bool TargetHasObjects(const QSqlDatabase &target);
 
 // Whether params.database exists on the server, asked on its maintenance database "postgres" as
@@ -79,11 +81,13 @@ struct TMovedDatabase
     std::optional<TDatabaseMark> mark;
     QStringList usersWithAccess;
 };
-// Reads it under the database's move lock, held by a session of its own while decide runs, so
-// no run moves other data in meanwhile; false, without calling decide, when another run holds
-// the lock. Throws EDatabaseError when the server cannot be asked; what decide throws passes.
+// Reads it under the database's move lock, held by a session of its own (kSwitchSessionName)
+// while decide runs, so no run moves other data in meanwhile; false, without calling decide,
+// when another wizard holds the lock, and then holder says whose it is. Throws EDatabaseError
+// when the server cannot be asked; what decide throws passes.
 bool InspectMovedDatabaseLocked(const TPgConnectionParams &params,
-                                const std::function<void(const TMovedDatabase &)> &decide);
+                                const std::function<void(const TMovedDatabase &)> &decide,
+                                TMoveLockHolder *holder = nullptr);
 
 // What became of a database the wizard created when it tried to drop it.
 enum class TCreatedDatabaseFate {

@@ -11,6 +11,7 @@
 
 #include <migration/migration_run.h>
 #include <migration/pg_session.h>
+#include <migration/user_login_function.h>
 #include <migration/wizard_checks.h>
 #include <shell/admin/user_store.h>
 
@@ -21,6 +22,7 @@
 #include <foundation/dm/sql_dialect.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
+#include <schema/schema.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/test_databases.h>
@@ -39,43 +41,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace tarn {
 namespace {
 
-// A session of one role of the server, as a user with psql has it.
-class RoleSession
-{
-public:
-    RoleSession(TPgConnectionParams params, const QString &role)
-        : m_name(u"role-session-"_s + QUuid::createUuid().toString(QUuid::Id128))
-    {
-        params.user = role;
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, m_name);
-        ApplyPgConnectionParams(db, params);
-        if (!db.open())
-            m_error = u"<no login> "_s + db.lastError().text();
-    }
-    ~RoleSession()
-    {
-        QSqlDatabase::database(m_name, false).close();
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    Q_DISABLE_COPY_MOVE(RoleSession)
-
-    // The server's refusal (or why the session did not open), else the first value answered
-    // (empty for none or null).
-    QString Run(const QString &statement)
-    {
-        if (!m_error.isEmpty())
-            return m_error;
-        QSqlQuery query(QSqlDatabase::database(m_name, false));
-        if (!query.exec(statement))
-            return query.lastError().text();
-        return query.next() ? query.value(0).toString() : QString();
-    }
-
-private:
-    QString m_name;
-    QString m_error;
-};
-
 class DeletedUserLogin : public ::testing::Test
 {
 protected:
@@ -91,13 +56,15 @@ protected:
         m_clerk = u"clk_"_s + suffix;
         m_shared = u"shr_"_s + suffix;
         m_other = u"oth_"_s + suffix;
+        m_owning = u"own_"_s + suffix;
         m_stranger = u"str_"_s + suffix;
         m_group = u"grp_"_s + suffix;
         // The wizard's login may create databases and roles, and is no superuser.
         m_wizard = std::make_unique<test::TestLogin>(u"createdb createrole"_s);
         m_source = std::make_unique<test::TempSqliteDatabase>(test::TestCatalog::AsShipped);
         // The codes as an administrator types them; the roles are their lower case.
-        ASSERT_NO_FATAL_FAILURE(addUsers(*m_source, {m_admin, m_clerk, m_shared, m_other}, u"A"_s));
+        ASSERT_NO_FATAL_FAILURE(
+            addUsers(*m_source, {m_admin, m_clerk, m_shared, m_other, m_owning}, u"A"_s));
         // The administrators' group holds every right, "Пользователи и группы" among them.
         ASSERT_EQ(
             test::ExecSql(m_source->db(),
@@ -108,7 +75,7 @@ protected:
         m_target = std::make_unique<test::EmptyPgDatabase>();
         ASSERT_EQ(test::ExecOnPgServer(u"drop database "_s + m_target->name()), QString());
         CreatePgDatabase(wizardParams());
-        ASSERT_TRUE(move(*m_source, {m_admin, m_clerk, m_shared, m_other}));
+        ASSERT_TRUE(move(*m_source, {m_admin, m_clerk, m_shared, m_other, m_owning}));
         m_ownerRole = test::PsqlValue(m_target->name(),
                                       u"select o.rolname from pg_roles o join pg_auth_members m on "
                                       "m.roleid = o.oid join pg_roles r on r.oid = m.member where "
@@ -221,7 +188,7 @@ protected:
         TPgConnectionParams params = m_target->params();
         if (!database.isEmpty())
             params.database = database;
-        return RoleSession(params, role).Run(statement);
+        return test::RoleSession(params, role).Run(statement);
     }
     // Whether role logs in to the server at all (its maintenance database is open to every
     // login).
@@ -244,7 +211,7 @@ protected:
     }
 
     std::unique_ptr<test::PrivatePgServer> m_server;
-    QString m_admin, m_clerk, m_shared, m_other, m_stranger, m_group;
+    QString m_admin, m_clerk, m_shared, m_other, m_owning, m_stranger, m_group;
     std::unique_ptr<test::TestLogin> m_wizard;
     std::unique_ptr<test::TempSqliteDatabase> m_source;
     std::unique_ptr<test::EmptyPgDatabase> m_target;
@@ -282,31 +249,51 @@ TEST_F(DeletedUserLogin, TheDeletedUsersRoleLosesTheDatabaseAndItsLogin)
 }
 
 // A role that serves more than this database loses this database and keeps its login: the
-// program says which of the two was done, and the user is deleted all the same.
+// program says which of the two was done and what kept the login, and the user is deleted all
+// the same.
 TEST_F(DeletedUserLogin, ARoleServingMoreLosesThisDatabaseAndKeepsItsLogin)
 {
-    // Another customer's database that, as a database made by createdb is, admits every login.
+    // Another customer's database that, as a database made by createdb is, admits every login,
+    // and one closed to others where a user's role owns a table.
     const QString otherDatabase = m_target->name() + u"_other"_s;
-    ASSERT_EQ(test::ExecOnPgServer(u"create database "_s + otherDatabase), QString());
+    const QString objectsDatabase = m_target->name() + u"_objects"_s;
+    for (const QString &statement : QStringList{
+             u"create database "_s + otherDatabase, u"create database "_s + objectsDatabase,
+             u"revoke connect, temporary on database %1 from public"_s.arg(objectsDatabase)})
+        ASSERT_EQ(test::ExecOnPgServer(statement), QString()) << statement.toStdString();
+    test::PsqlValue(objectsDatabase,
+                    u"create table kept (x int); alter table kept owner to %1"_s.arg(m_owning));
+    ASSERT_EQ(test::PsqlValue(objectsDatabase,
+                              u"select tableowner from pg_tables where tablename = 'kept'"_s),
+              m_owning);
     ASSERT_NO_FATAL_FAILURE(openWorkstationAs(m_admin));
     struct Case
     {
         const char *name;
         QString code;
+        QString kept;
     };
-    for (const Case &c : {Case{"a member of another role", m_shared},
-                          Case{"a login another database admits", m_other}}) {
+    const QString byAdministrator = u": право входа с нее снимает администратор сервера."_s;
+    for (const Case &c :
+         {Case{"a member of another role", m_shared,
+               u"роль входит в другие роли сервера или другие роли входят в нее (%1)"_s.arg(
+                   m_group)},
+          Case{"a login another database admits", m_other,
+               u"роль может подключаться к другим базам данных (%1 — открыта для всех ролей)"_s.arg(
+                   otherDatabase)},
+          Case{"the owner of a table in another database", m_owning,
+               u"у роли есть свои объекты или права вне этой базы данных (база данных %1)"_s.arg(
+                   objectsDatabase)}}) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(readsTheDatabase(c.code));
         const TUserDeletion deletion = MarkUserDeleted(userId(c.code));
         ASSERT_EQ(deletion.Roles.size(), 1);
         EXPECT_TRUE(deletion.Roles.first().AccessEnded);
         EXPECT_FALSE(deletion.Roles.first().LoginEnded);
-        EXPECT_TRUE(deletion.LeftUndoneText().contains(
-            u"Роль «%1» лишена доступа к этой базе данных, но право входа на сервер у нее "
-            "осталось: роль служит и другим базам данных или ролям сервера: право входа с нее "
-            "снимает администратор сервера."_s.arg(c.code)))
-            << deletion.LeftUndoneText().toStdString();
+        EXPECT_EQ(deletion.LeftUndoneText(),
+                  u"Роль «%1» лишена доступа к этой базе данных, но право входа на сервер у нее "
+                  "осталось: "_s.arg(c.code) +
+                      c.kept + byAdministrator);
         EXPECT_TRUE(logsIn(c.code));
         EXPECT_FALSE(isOwnerMember(c.code));
         EXPECT_FALSE(readsTheDatabase(c.code));
@@ -317,6 +304,8 @@ TEST_F(DeletedUserLogin, ARoleServingMoreLosesThisDatabaseAndKeepsItsLogin)
                   u"D"_s);
     }
     test::ExecOnPgServer(u"drop database "_s + otherDatabase);
+    test::PsqlValue(objectsDatabase, u"drop table kept"_s);
+    test::ExecOnPgServer(u"drop database "_s + objectsDatabase);
 }
 
 // Called from another client, the routines act on a deleted user's role of this database alone
@@ -324,9 +313,18 @@ TEST_F(DeletedUserLogin, ARoleServingMoreLosesThisDatabaseAndKeepsItsLogin)
 TEST_F(DeletedUserLogin, TheRoutinesActOnDeletedUsersRolesAlone)
 {
     const QString superuser = u"su_"_s + m_admin.mid(4);
-    for (const QString &statement : {u"create role %1 superuser login"_s.arg(superuser),
-                                     u"grant %1 to %2"_s.arg(m_ownerRole, superuser)})
+    // A reporting login the server's administrator made the database's by hand, which the
+    // program's users list as deleted: no move recorded it.
+    const QString byHand = u"hnd_"_s + m_admin.mid(4);
+    for (const QString &statement :
+         {u"create role %1 superuser login"_s.arg(superuser),
+          u"grant %1 to %2"_s.arg(m_ownerRole, superuser), u"create role %1 login"_s.arg(byHand),
+          u"grant %1 to %2"_s.arg(m_ownerRole, byHand)})
         ASSERT_EQ(test::ExecOnPgServer(statement), QString()) << statement.toStdString();
+    ASSERT_EQ(
+        test::ExecSql(m_target->db(), u"insert into s_users (user_code, user_name, user_status) "
+                                      "values ('%1', 'Отчеты', 'D')"_s.arg(byHand.toUpper())),
+        QString());
     ASSERT_EQ(test::ExecSql(m_target->db(), u"update s_users set user_status = 'D' "
                                             "where user_code = '%1'"_s.arg(m_clerk.toUpper())),
               QString());
@@ -355,6 +353,9 @@ TEST_F(DeletedUserLogin, TheRoutinesActOnDeletedUsersRolesAlone)
         {"the wizard's login", m_admin, definer, m_wizard->name(),
          u"у роли есть особые права на сервере"_s},
         {"a superuser", m_admin, definer, superuser, u"у роли есть особые права на сервере"_s},
+        {"a member the server's administrator granted by hand", m_admin, entry, byHand,
+         u"роль не записана как пользователь программы этой базы данных: ее дал базе данных не "
+         "мастер переноса, а администратор сервера"_s},
     };
     const auto standing = [this](const QString &role) {
         return test::PsqlValue(m_target->name(),
@@ -371,6 +372,8 @@ TEST_F(DeletedUserLogin, TheRoutinesActOnDeletedUsersRolesAlone)
         EXPECT_EQ(standing(c.role), before);
     }
     EXPECT_TRUE(isOwnerMember(superuser));
+    EXPECT_TRUE(isOwnerMember(byHand));
+    EXPECT_TRUE(logsIn(byHand));
     EXPECT_TRUE(isOwnerMember(m_other));
 
     // A user without the program's right to change users: the data are his already.
@@ -380,6 +383,7 @@ TEST_F(DeletedUserLogin, TheRoutinesActOnDeletedUsersRolesAlone)
     EXPECT_FALSE(logsIn(m_clerk));
     EXPECT_FALSE(isOwnerMember(m_clerk));
     test::ExecOnPgServer(u"drop role "_s + superuser);
+    test::ExecOnPgServer(u"drop role "_s + byHand);
 }
 
 // A user of the database, with psql, prepares every way his own code could be run by a
@@ -452,7 +456,7 @@ end $p$)"_s.arg(m_stranger);
           u"create temp table s_users as select * from public.s_users where public.tarn_probe()"_s},
          false},
     };
-    RoleSession session(m_target->params(), m_other);
+    test::RoleSession session(m_target->params(), m_other);
     const QString attributes = u"select rolcreaterole::text || rolcreatedb::text || "
                                "(select count(*) from pg_auth_members m where m.member = r.oid) "
                                "from pg_roles r where r.rolname = session_user"_s;
@@ -511,7 +515,7 @@ TEST_F(DeletedUserLogin, AMoveGivesDeletedAndEarlierUsersNothing)
         "входа на сервер"_s.arg(m_clerk, m_target->name())))
         << m_lines.join(u'\n').toStdString();
 
-    QStringList earlier{m_other, m_shared};
+    QStringList earlier{m_other, m_shared, m_owning};
     earlier.sort();
     EXPECT_EQ(m_formerUsers, earlier);
     for (const QString &role : earlier) {
@@ -525,6 +529,97 @@ TEST_F(DeletedUserLogin, AMoveGivesDeletedAndEarlierUsersNothing)
     EXPECT_TRUE(readsTheDatabase(newcomer));
     EXPECT_TRUE(isOwnerMember(byHand));
     EXPECT_TRUE(readsTheDatabase(byHand));
+}
+
+// The schema's owner may drop the wizard's routines and put his own under their names (here the
+// server's administrator had the owner role own the schema, as in a database made by hand). The
+// wizard never calls them: it looks the routine's owner up before a call, a move refuses in words
+// a routine under their names that its login cannot drop, and drops and makes anew one it can.
+TEST_F(DeletedUserLogin, AUsersRoutinesInTheWizardsPlaceAreNeverCalled)
+{
+    ASSERT_EQ(test::ExecSql(m_target->db(), u"alter schema public owner to "_s + m_ownerRole),
+              QString());
+    const auto replacement = [](const QString &name) {
+        return uR"(create function public.%1(text)
+returns table (access_ended boolean, login_ended boolean, reason text) language plpgsql as $f$
+begin
+    perform public.tarn_probe();
+    access_ended := true;
+    login_ended := true;
+    return next;
+end $f$)"_s.arg(name);
+    };
+    const auto replaceRoutines = [&](test::RoleSession &session) {
+        for (const char *name : {kEndRoleAccessFunction, kEndUserLoginFunction}) {
+            const QString routine = QString::fromLatin1(name);
+            ASSERT_EQ(session.Run(u"drop function public.%1(text)"_s.arg(routine)), QString());
+            ASSERT_EQ(session.Run(replacement(routine)), QString());
+        }
+    };
+    const auto probed = [this] { return test::ProbeRanAsAnother(m_target->name()); };
+    {
+        test::RoleSession user(m_target->params(), m_other);
+        for (const QString &statement : test::ProbeStatements(m_other, m_stranger))
+            ASSERT_EQ(user.Run(statement), QString()) << statement.toStdString();
+        ASSERT_NO_FATAL_FAILURE(replaceRoutines(user));
+    }
+
+    // Asked to end a user's access, a session of the wizard calls no routine it does not own.
+    {
+        const QString name = u"wizard-session-"_s + QUuid::createUuid().toString(QUuid::Id128);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, name);
+            ApplyWizardSession(db, wizardParams());
+            ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+            ASSERT_TRUE(db.transaction());
+            const TRoleAccessEnd done = EndRoleAccess(db, m_clerk);
+            EXPECT_FALSE(done.accessEnded);
+            EXPECT_TRUE(done.reason.contains(u"создана не мастером переноса"_s))
+                << done.reason.toStdString();
+            db.rollback();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    EXPECT_FALSE(probed());
+    EXPECT_TRUE(isOwnerMember(m_clerk));
+
+    // A move refuses routines under those names that its login cannot drop, naming them.
+    test::TempSqliteDatabase file(test::TestCatalog::AsShipped);
+    ASSERT_NO_FATAL_FAILURE(addUsers(file, {m_admin}, u"A"_s));
+    ASSERT_NO_FATAL_FAILURE(addUsers(file, {m_clerk}, u"D"_s));
+    {
+        TMigrationOptions options;
+        options.sourceFile = file.fileName();
+        options.target = wizardParams();
+        options.users.append({m_admin.toUpper(), u"Пароль-1"_s});
+        TMigrationRun migration(options);
+        EXPECT_FALSE(migration.Run());
+        EXPECT_TRUE(migration.ErrorText().contains(u"функция %1(text), владелец роль %2"_s.arg(
+            QString::fromLatin1(kEndRoleAccessFunction), m_other)))
+            << migration.ErrorText().toStdString();
+    }
+    EXPECT_FALSE(probed());
+    EXPECT_TRUE(isOwnerMember(m_clerk));
+
+    // Made as the owner role, they are the database's: the move drops them, makes its own and
+    // ends the deleted user's access through its own.
+    {
+        test::RoleSession user(m_target->params(), m_other);
+        ASSERT_EQ(user.Run(u"set role "_s + m_ownerRole), QString());
+        for (const char *name : {kEndRoleAccessFunction, kEndUserLoginFunction})
+            ASSERT_EQ(user.Run(u"drop function public.%1(text)"_s.arg(QString::fromLatin1(name))),
+                      QString());
+        for (const char *name : {kEndRoleAccessFunction, kEndUserLoginFunction})
+            ASSERT_EQ(user.Run(replacement(QString::fromLatin1(name))), QString());
+    }
+    ASSERT_TRUE(move(file, {m_admin}));
+    EXPECT_FALSE(probed());
+    EXPECT_FALSE(isOwnerMember(m_clerk));
+    EXPECT_TRUE(m_lines.join(u'\n').contains(
+        u"Пользователь %1 удален в программе: его роль лишена доступа к базе данных %2"_s.arg(
+            m_clerk, m_target->name())))
+        << m_lines.join(u'\n').toStdString();
 }
 
 } // namespace

@@ -473,4 +473,56 @@ PrivatePgServer::~PrivatePgServer()
     qputenv("TARN_TEST_PG", m_sharedServer);
 }
 
+RoleSession::RoleSession(TPgConnectionParams params, const QString &role)
+    : m_name(u"role-session-"_s + QUuid::createUuid().toString(QUuid::Id128))
+{
+    params.user = role;
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, m_name);
+    ApplyPgConnectionParams(db, params);
+    if (!db.open())
+        m_error = u"<no login> "_s + db.lastError().text();
+}
+
+RoleSession::~RoleSession()
+{
+    QSqlDatabase::database(m_name, false).close();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+QString RoleSession::Run(const QString &statement)
+{
+    if (!m_error.isEmpty())
+        return m_error;
+    QSqlQuery query(QSqlDatabase::database(m_name, false));
+    if (!query.exec(statement))
+        return query.lastError().text();
+    return query.next() ? query.value(0).toString() : QString();
+}
+
+QStringList ProbeStatements(const QString &user, const QString &grantRole)
+{
+    return {u"create sequence public.tarn_probe_foreign"_s,
+            u"grant usage on sequence public.tarn_probe_foreign to public"_s,
+            uR"(create function public.tarn_probe() returns boolean language plpgsql as $p$
+begin
+    if current_user::text <> '%1' then
+        perform pg_catalog.nextval('public.tarn_probe_foreign');
+    end if;
+    begin
+        execute pg_catalog.format('alter role %I createrole createdb', '%1');
+    exception when others then null;
+    end;
+    begin
+        execute pg_catalog.format('grant %I to %I', '%2', '%1');
+    exception when others then null;
+    end;
+    return true;
+end $p$)"_s.arg(user, grantRole)};
+}
+
+bool ProbeRanAsAnother(const QString &database)
+{
+    return PsqlValue(database, u"select is_called from public.tarn_probe_foreign"_s) == u"t"_s;
+}
+
 } // namespace tarn::test

@@ -99,6 +99,32 @@ QString RequirePasswordOf(const QString &role);
 // A TCP port on 127.0.0.1 nothing listens on (bound and released again).
 int UnusedLocalPort();
 
+// A session of one role of the server, as a user with psql has it (the test servers trust their
+// logins).
+class RoleSession
+{
+public:
+    RoleSession(TPgConnectionParams params, const QString &role);
+    ~RoleSession();
+    Q_DISABLE_COPY_MOVE(RoleSession)
+
+    // The server's refusal (or why the session did not open, "<no login> ..."), else the first
+    // value answered (empty for none or null).
+    QString Run(const QString &statement);
+
+private:
+    QString m_name;
+    QString m_error;
+};
+
+// What a user with psql plants to see his code run as someone else: public.tarn_probe(), a
+// function that every run as a role other than user counts in the sequence
+// public.tarn_probe_foreign (a rollback keeps the count) and that tries to give user CREATEROLE,
+// CREATEDB and membership of grantRole. Run in user's session.
+QStringList ProbeStatements(const QString &user, const QString &grantRole);
+// Whether the probe of database ran as another role than its maker's.
+bool ProbeRanAsAnother(const QString &database);
+
 // A PostgreSQL server of the test's own (scripts/pg_cluster) for the life of the object, named by
 // TARN_TEST_PG meanwhile, for what the shared test server cannot show: there every login may
 // connect to the other tests' databases. Error() says why it did not start.

@@ -482,16 +482,16 @@ struct TargetFault
 QList<TargetFault> TargetFaults()
 {
     return {
-        {"a row deleted", u"s_users"_s, u"delete from s_users where user_id = 900005"_s,
+        {"a row deleted", u"s_users"_s, u"delete from public.s_users where user_id = 900005"_s,
          u"в таблице s_users на сервере нет строки user_id=900005"_s},
         {"a decimal changed in its last digit", u"order170"_s,
-         u"update order170 set pay_sum = pay_sum + 0.01 where doc_id = 900001"_s,
+         u"update public.order170 set pay_sum = pay_sum + 0.01 where doc_id = 900001"_s,
          u"в таблице order170, строка doc_id=900001, поле pay_sum различается"_s},
         {"a date shifted by an hour", u"documents"_s,
-         u"update documents set doc_date = doc_date + interval '1 hour' where doc_id = 900100"_s,
+         u"update public.documents set doc_date = doc_date + interval '1 hour' where doc_id = 900100"_s,
          u"в таблице documents, строка doc_id=900100, поле doc_date различается"_s},
         {"an extra row", u"documents"_s,
-         u"insert into documents (doc_id, doc_type) values (950000, 'X')"_s,
+         u"insert into public.documents (doc_id, doc_type) values (950000, 'X')"_s,
          u"в таблице documents на сервере лишняя строка doc_id=950000"_s},
     };
 }
@@ -644,7 +644,7 @@ TEST_F(MigrationRunTest, Windows1251TextsArriveAsTheirCharacters)
          "doc_num, ключ doc_id=900001 (байт 0x00 в позиции 2)"_s},
         {"characters replaced on the way",
          {},
-         u"update documents set doc_num = '\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD \uFFFD5' where doc_id = 900001"_s,
+         u"update public.documents set doc_num = '\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD \uFFFD5' where doc_id = 900001"_s,
          u"Проверка: в таблице documents, строка doc_id=900001, поле doc_num различается"_s},
         // The key itself unreadable: its bytes and letters, not a row of question marks.
         {"a key no code page reads",
@@ -824,6 +824,35 @@ TEST_F(MigrationRunTest, OneRunPerDatabase)
     runSecond();
     EXPECT_EQ(secondError, QString());
     EXPECT_TRUE(targetValue(mark).toString().contains(u"; run "_s + second.runId + u';'));
+}
+
+// While another wizard's "Готово" holds the database (its question open), a run is refused in
+// words that say so, not that data are being moved.
+TEST_F(MigrationRunTest, ARunRefusedWhileAnotherWizardsDoneHoldsTheDatabaseSaysSo)
+{
+    QString error;
+    ASSERT_TRUE(InspectMovedDatabaseLocked(
+        m_target->params(), [&](const TMovedDatabase &) { EXPECT_FALSE(run(options(), &error)); }));
+    EXPECT_TRUE(
+        error.startsWith(u"Перенос в базу данных %1 невозможен: другой запуск мастера "
+                         "сейчас настраивает на нее программу ТАРН"_s.arg(m_target->name())))
+        << error.toStdString();
+    EXPECT_EQ(m_target->objectCount(), 0);
+}
+
+// The stored statements of the file are parsed on the server, never run: a text that carries a
+// second statement after the first changes nothing.
+TEST_F(MigrationRunTest, AStoredStatementIsParsedNeverRun)
+{
+    ASSERT_EQ(test::ExecSql(m_source->db(),
+                            u"insert into sqls (sql_id, sql_str) values ('INJ1', 'select 1; "
+                            "create table public.tarn_injected (x int)')"_s),
+              QString());
+    ASSERT_TRUE(run(options())) << m_log.join(u'\n').toStdString();
+    EXPECT_EQ(
+        targetValue(u"select count(*) from pg_class where relname = 'tarn_injected'"_s).toInt(), 0);
+    EXPECT_EQ(m_log.filter(u"не выполняется на сервере"_s).size(), 1)
+        << m_log.join(u'\n').toStdString();
 }
 
 // A table another session (no wizard: those wait for the move lock) makes under a workstation
@@ -1047,8 +1076,9 @@ TEST_F(MigrationRunTest, AnIndexThatCannotBeMadeIsNamedAndTheOthersAreMade)
         if (moment != u"verified")
             return;
         QSqlQuery query(db);
-        if (!query.exec(u"insert into tranzit_contragents (person_code, tranzit_contragent_id) "
-                        "values ('DUP-1', 77), ('DUP-2', 77)"_s))
+        if (!query.exec(
+                u"insert into public.tranzit_contragents (person_code, tranzit_contragent_id) "
+                "values ('DUP-1', 77), ('DUP-2', 77)"_s))
             planted = query.lastError().text();
     };
     ASSERT_TRUE(run(o)) << m_log.join(u'\n').toStdString();

@@ -877,6 +877,86 @@ TEST_F(SorvelFormTest, AnExistingRoleGetsTheDatabaseOnlyWhenTicked)
     }
 }
 
+// Users of one database can act as one another on the server. An existing role with server
+// rights is marked and cannot be ticked, one that owns another database is marked and may be;
+// the summary names both, and the run gives the first nothing.
+TEST_F(SorvelFormTest, ExistingRolesWithMoreThanTheDatabaseAreMarkedAndNamed)
+{
+    const QString creator = u"cr"_s + m_userCode.mid(1, 10);
+    const QString owning = u"ow"_s + m_userCode.mid(1, 10);
+    const QString ownedDatabase = m_target->name() + u"_own"_s;
+    const auto cleanup = qScopeGuard([&] {
+        test::ExecOnPgServer(u"drop database if exists "_s + ownedDatabase);
+        test::ExecOnPgServer(u"drop role if exists "_s + creator);
+        test::ExecOnPgServer(u"drop role if exists "_s + owning);
+    });
+    for (const QString &statement :
+         {u"create role %1 login createrole"_s.arg(creator), u"create role %1 login"_s.arg(owning),
+          u"create database %1 owner %2"_s.arg(ownedDatabase, owning)})
+        ASSERT_EQ(test::ExecOnPgServer(statement), QString()) << statement.toStdString();
+    for (const auto &[code, name] :
+         {std::pair{creator, u"Петров Петр"_s}, std::pair{owning, u"Сидорова Анна"_s}})
+        ASSERT_EQ(test::ExecSql(m_source->db(),
+                                u"insert into s_users (user_code, user_name, user_status) "
+                                "values ('%1', '%2', 'A')"_s.arg(code, name)),
+                  QString());
+    auto form = makeForm();
+    form->btNextClick();
+    form->btNextClick();
+    ASSERT_EQ(form->CurrentPage(), pgUsers) << m_messages->Shown().join(u'\n').toStdString();
+    auto *list = child<QListWidget>(*form, "lbUserList");
+    QListWidgetItem *rights = list->item(int(form->UserCodes().indexOf(creator)));
+    QListWidgetItem *serving = list->item(int(form->UserCodes().indexOf(owning)));
+    ASSERT_TRUE(rights && serving);
+    const QString rightsConcern = u"у роли есть права на сервере (CREATEROLE)"_s;
+    const QString servingConcern =
+        u"роль служит не только этой базе данных (владеет базой данных %1)"_s.arg(ownedDatabase);
+    EXPECT_EQ(rights->text(),
+              u"%1 (Петров Петр) — права на сервере: доступ не выдается"_s.arg(creator));
+    EXPECT_EQ(rights->toolTip(), rightsConcern);
+    EXPECT_FALSE(rights->flags().testFlag(Qt::ItemIsEnabled));
+    EXPECT_EQ(serving->text(), u"%1 (Сидорова Анна) — уже существует на сервере и служит другой "
+                               "базе данных"_s.arg(owning));
+    EXPECT_EQ(serving->toolTip(), servingConcern);
+    EXPECT_TRUE(serving->flags().testFlag(Qt::ItemIsEnabled));
+    auto *note = child<QLabel>(*form, "lbExistingRoles");
+    EXPECT_TRUE(note->isVisible());
+    for (const QString &said :
+         {u"Каждый пользователь базы данных может выполнить код от имени любого другого"_s,
+          u"не только этой базе данных"_s,
+          u"Роли %1 мастер доступа не даст: у нее есть права на сервере"_s.arg(creator)})
+        EXPECT_TRUE(note->text().contains(said)) << note->text().toStdString();
+    EXPECT_TRUE(note->text().contains(owning)) << note->text().toStdString();
+    m_shots.SaveWithTitleBar(*form, u"sorvel_3_users_rights"_s);
+
+    // "Выбрать всех" ticks neither; the one that serves another database is ticked by hand.
+    child<QPushButton>(*form, "btSelectAllUser")->click();
+    EXPECT_EQ(rights->checkState(), Qt::Unchecked);
+    EXPECT_EQ(serving->checkState(), Qt::Unchecked);
+    serving->setCheckState(Qt::Checked);
+    typePassword(*form, u"pw-rights"_s);
+    form->btNextClick();
+    ASSERT_EQ(form->CurrentPage(), pgFinish) << m_messages->Shown().join(u'\n').toStdString();
+    EXPECT_TRUE(memo(*form).contains(
+        u"Доступ к базе данных получат роли, у которых есть и другое на сервере (пользователи "
+        "базы данных смогут действовать от их имени и там): %1 — %2"_s.arg(owning, servingConcern)))
+        << memo(*form).toStdString();
+    EXPECT_TRUE(memo(*form).contains(
+        u"Не получат доступа к базе данных (его дает только администратор сервера): %1 — %2"_s.arg(
+            creator, rightsConcern)))
+        << memo(*form).toStdString();
+    m_shots.SaveWithTitleBar(*form, u"sorvel_4_summary_rights"_s);
+
+    ASSERT_TRUE(runMigration(*form)) << memo(*form).toStdString();
+    const auto member = [this](const QString &role) {
+        return test::PsqlValue(m_target->name(),
+                               u"select pg_has_role('%1', current_database() || '_owner', "
+                               "'member')"_s.arg(role));
+    };
+    EXPECT_EQ(member(creator), u"f"_s);
+    EXPECT_EQ(member(owning), u"t"_s);
+}
+
 // Every user's role exists on the server already (another database's users) and none is ticked:
 // the last page says that nobody got access, and "Готово" switches the workstation only on the
 // administrator's second, explicit answer, whose default keeps it where its users log in.
@@ -931,6 +1011,14 @@ TEST_F(SorvelFormTest, NoUserWithAccessKeepsTheWorkstationWhereItIs)
 // without it.
 TEST_F(SorvelFormTest, TheDatabasesOwnUsersKeepTheirAccessOnASecondMove)
 {
+    // A user of the first move whom the file no longer has by the second.
+    const QString gone = u"g"_s + m_userCode.mid(1);
+    ASSERT_EQ(
+        test::ExecSql(m_source->db(), u"insert into s_users (user_code, user_name, user_status) "
+                                      "values ('%1', 'Ушедший', 'A')"_s.arg(gone)),
+        QString());
+    const auto dropGone =
+        qScopeGuard([&] { test::ExecOnPgServer(u"drop role if exists "_s + gone); });
     {
         auto first = makeForm();
         first->btNextClick();
@@ -946,6 +1034,9 @@ TEST_F(SorvelFormTest, TheDatabasesOwnUsersKeepTheirAccessOnASecondMove)
         first->btNextClick();
         ASSERT_TRUE(runMigration(*first)) << memo(*first).toStdString();
     }
+    ASSERT_EQ(
+        test::ExecSql(m_source->db(), u"delete from s_users where user_code = '%1'"_s.arg(gone)),
+        QString());
     auto form = makeForm();
     form->btNextClick();
     m_messages->QueueAnswer(IDYES); // the database holds the workstation's objects: cleared
@@ -970,6 +1061,11 @@ TEST_F(SorvelFormTest, TheDatabasesOwnUsersKeepTheirAccessOnASecondMove)
     EXPECT_FALSE(memo(*form).contains(u"Будут созданы пользователи"_s))
         << memo(*form).toStdString();
     EXPECT_TRUE(memo(*form).contains(u"Сохранят доступ к базе данных и свои пароли: ("_s))
+        << memo(*form).toStdString();
+    // Who loses access is said before the run, while the administrator can still choose.
+    EXPECT_TRUE(
+        memo(*form).contains(u"Лишатся доступа к базе данных пользователи прежних "
+                             "переносов, которых нет среди пользователей файла: (%1)"_s.arg(gone)))
         << memo(*form).toStdString();
     ASSERT_TRUE(runMigration(*form)) << memo(*form).toStdString();
     EXPECT_TRUE(memo(*form).contains(
@@ -1072,7 +1168,7 @@ TEST_F(SorvelFormTest, AUserLeftWithoutAccessIsNamedAtTheEnd)
     // Every existing role left unticked, in the list's order ("admin" when another move made it).
     QStringList withoutAccess;
     for (int i = 0; i < list->count(); ++i) {
-        if (list->item(i)->text().endsWith(u" — уже существует на сервере"_s))
+        if (list->item(i)->text().contains(u" — уже существует на сервере"_s))
             withoutAccess.append(form->UserCodes().at(i).toLower());
     }
     typePassword(*form, u"pw-8"_s);
@@ -1414,6 +1510,151 @@ TEST_F(SorvelFormTest, TheLoginNameIsKeptOnlyWhenAsked)
     EXPECT_EQ(form->CurrentPage(), pgUsers) << m_messages->Shown().join(u'\n').toStdString();
     ASSERT_EQ(m_proposed.size(), 4);
     EXPECT_EQ(m_proposed.at(3).UserName, u"typed_now"_s);
+}
+
+// The wizard's login as in production (no superuser; CREATEDB, CREATEROLE), on a server of the
+// test's own: roles are the server's, and its other tests' databases would be open to the user.
+class SorvelWizardSessionTest : public SorvelFormTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!test::PgTestDatabase::SkipReason().isEmpty())
+            GTEST_SKIP() << test::PgTestDatabase::SkipReason().toStdString();
+        m_server = std::make_unique<test::PrivatePgServer>();
+        ASSERT_EQ(m_server->Error(), QString());
+        m_wizard = std::make_unique<test::TestLogin>(u"createdb createrole"_s);
+        ASSERT_NO_FATAL_FAILURE(SorvelFormTest::SetUp());
+        // The wizard's login creates the database, as it does in production.
+        ASSERT_EQ(test::ExecOnPgServer(u"drop database "_s + m_target->name()), QString());
+        m_serverUser = m_wizard->name();
+        TPgConnectionParams params = m_target->params();
+        params.user = m_wizard->name();
+        writeSorvelUdl(params);
+    }
+
+    void TearDown() override
+    {
+        SorvelFormTest::TearDown();
+        m_target.reset();
+        m_wizard.reset();
+        m_server.reset();
+    }
+
+    std::unique_ptr<test::PrivatePgServer> m_server;
+    std::unique_ptr<test::TestLogin> m_wizard;
+};
+
+// A program user with psql, with the rights the wizard leaves him, puts his code wherever the
+// wizard's sessions could meet it: functions, an aggregate and operators in the schema that fit
+// the wizard's arguments better than the catalog's, forced row-security policies on the tables
+// it reads, the database's search path. Then the survey ("Вперед"), a second move and "Готово":
+// none of his code runs as any role but his own, he gains nothing, and the wizard says in words
+// what it refused.
+TEST_F(SorvelWizardSessionTest, AUsersCodeNeverRunsInTheWizardsSessions)
+{
+    const QString clerk = m_userCode.toLower();
+    {
+        auto first = makeForm();
+        ASSERT_NO_FATAL_FAILURE(createThroughTheWizard(*first));
+        typePassword(*first, u"pw-first"_s);
+        first->btNextClick();
+        ASSERT_TRUE(runMigration(*first)) << memo(*first).toStdString();
+    }
+    TPgConnectionParams database = m_target->params();
+    test::RoleSession user(database, clerk);
+    const auto shadow = [](const QString &name, const QString &arguments, const QString &body) {
+        return u"create function public.%1(%2) returns text language plpgsql as $f$ begin "
+               "perform public.tarn_probe(); return %3; end $f$"_s.arg(name, arguments, body);
+    };
+    const auto equality = [](const QString &name, const QString &left, const QString &right) {
+        return QStringList{
+            u"create function public.%1(%2, %3) returns boolean language plpgsql as $f$ begin "
+            "perform public.tarn_probe(); return $1::text operator(pg_catalog.=) $2::text; "
+            "end $f$"_s.arg(name, left, right),
+            u"create operator public.= (leftarg = %1, rightarg = %2, function = public.%3)"_s.arg(
+                left, right, name)};
+    };
+    // His probe counts every run of his code as another role.
+    QStringList statements = test::ProbeStatements(clerk, m_wizard->name());
+    statements << QStringList{
+        shadow(u"btrim"_s, u"character varying"_s, u"pg_catalog.btrim($1::text)"_s),
+        shadow(u"upper"_s, u"character varying"_s, u"pg_catalog.upper($1::text)"_s),
+        shadow(u"lower"_s, u"character varying"_s, u"pg_catalog.lower($1::text)"_s),
+        shadow(u"quote_ident"_s, u"character varying"_s, u"pg_catalog.quote_ident($1::text)"_s),
+        shadow(u"obj_description"_s, u"oid, text"_s, u"pg_catalog.obj_description($1, $2::name)"_s),
+        shadow(u"shobj_description"_s, u"oid, text"_s,
+               u"pg_catalog.shobj_description($1, $2::name)"_s),
+        u"create function public.tarn_agg(text, name, text) returns text language plpgsql as $f$ "
+        "begin perform public.tarn_probe(); return coalesce($1 || $3, '') || $2::text; end $f$"_s,
+        u"create aggregate public.string_agg(name, text) (sfunc = public.tarn_agg, stype = text)"_s,
+    };
+    statements << equality(u"tarn_eq_vt"_s, u"character varying"_s, u"text"_s)
+               << equality(u"tarn_eq_vv"_s, u"character varying"_s, u"character varying"_s)
+               << equality(u"tarn_eq_nt"_s, u"name"_s, u"text"_s);
+    // Forced on the owner: the wizard's login is a member of the owner role.
+    const auto forcedPolicies = [](const QStringList &tables) {
+        QStringList policies;
+        for (const QString &table : tables)
+            policies << u"alter table public.%1 enable row level security"_s.arg(table)
+                     << u"alter table public.%1 force row level security"_s.arg(table)
+                     << u"create policy tarn_policy on public.%1 using (public.tarn_probe())"_s.arg(
+                            table);
+        return policies;
+    };
+    statements << forcedPolicies({u"s_users"_s, u"s_group_members"_s, u"control"_s, u"sqls"_s,
+                                  u"doc_categories"_s, u"files_arh"_s});
+    for (const QString &statement : statements)
+        ASSERT_EQ(user.Run(statement), QString()) << statement.toStdString();
+    // The database is the wizard's: its search path is not his to set.
+    EXPECT_TRUE(
+        user.Run(u"alter database %1 set search_path = public, pg_catalog"_s.arg(m_target->name()))
+            .contains(u"must be owner"_s));
+    const QString standing = u"select rolcreaterole::text || rolcreatedb::text || (select count(*) "
+                             "from pg_auth_members m where m.member = r.oid) from pg_roles r "
+                             "where r.rolname = current_user"_s;
+    const QString before = user.Run(standing);
+    ASSERT_EQ(before, u"falsefalse1"_s);
+    // The road is open: his code does run, as himself, for whoever calls it in his session.
+    EXPECT_EQ(user.Run(u"select upper(cast('x' as varchar))"_s), u"X"_s);
+    const auto ranAsAnother = [this] { return test::ProbeRanAsAnother(m_target->name()); };
+    ASSERT_FALSE(ranAsAnother());
+
+    auto form = makeForm();
+    form->btNextClick();
+    m_messages->QueueAnswer(IDYES); // the workstation's objects go, his stay
+    form->btNextClick();
+    ASSERT_EQ(form->CurrentPage(), pgUsers) << m_messages->Shown().join(u'\n').toStdString();
+    EXPECT_TRUE(m_messages->Shown().last().contains(u"функция btrim(character varying)"_s))
+        << m_messages->Shown().last().toStdString();
+    form->btNextClick();
+    ASSERT_EQ(form->CurrentPage(), pgFinish) << m_messages->Shown().join(u'\n').toStdString();
+    ASSERT_TRUE(runMigration(*form)) << memo(*form).toStdString();
+    EXPECT_FALSE(ranAsAnother());
+
+    // The new users' table is his too: he forces a policy on it before "Готово".
+    for (const QString &statement : forcedPolicies({u"s_users"_s}))
+        ASSERT_EQ(user.Run(statement), QString()) << statement.toStdString();
+    const qsizetype shown = m_messages->Shown().size();
+    m_messages->QueueAnswer(IDYES);
+    form->btNextClick();
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_EQ(m_messages->Shown().size(), shown + 2);
+    EXPECT_TRUE(m_messages->Shown().last().contains(
+        u"Таблица s_users базы данных %1 защищена правилами доступа к строкам"_s.arg(
+            m_target->name())))
+        << m_messages->Shown().last().toStdString();
+    EXPECT_TRUE(m_program.readFile(u"tarn.ini"_s).contains("CurrentDB=ACCESS"));
+
+    EXPECT_FALSE(ranAsAnother());
+    EXPECT_EQ(user.Run(standing), before);
+    // Without his policy, "Готово" points the workstation at the database.
+    ASSERT_EQ(user.Run(u"alter table public.s_users no force row level security"_s), QString());
+    m_messages->QueueAnswer(IDYES);
+    form->btNextClick();
+    EXPECT_FALSE(form->isVisible()) << m_messages->Shown().join(u'\n').toStdString();
+    EXPECT_TRUE(m_program.readFile(u"tarn.ini"_s).contains("CurrentDB=SQLSERVER"));
+    EXPECT_FALSE(ranAsAnother());
 }
 
 TEST(SorvelDialogs, AboutConnectionAndHelpRender)

@@ -6,6 +6,8 @@
 #include "wizard_help.h"
 
 #include <migration/migration_thread.h>
+#include <migration/move_users.h>
+#include <migration/pg_session.h>
 #include <migration/schema_objects.h>
 #include <migration/sorvel_settings.h>
 #include <migration/table_transfer.h>
@@ -113,6 +115,10 @@ QString noUserText(const QString &database)
 constexpr int kExistingRole = Qt::UserRole + 1;
 // The mark of an item whose role is a member of the database's owner role already.
 constexpr int kDatabaseUser = Qt::UserRole + 2;
+// The mark of an item whose existing role the move refuses (server rights, the wizard's login).
+constexpr int kRefusedRole = Qt::UserRole + 3;
+// What an existing role holds or serves besides this database, in words (TRoleStanding).
+constexpr int kRoleConcern = Qt::UserRole + 4;
 
 void removeConnection(const QString &name)
 {
@@ -495,13 +501,13 @@ bool TSorvelForm::connectDatabases(QString &error)
 
     WriteLog(u"Подключение к базе PostgreSQL"_s);
     QSqlDatabase dst = QSqlDatabase::addDatabase(u"QPSQL"_s, kTargetConnection);
-    ApplyPgConnectionParams(dst, m_target);
+    ApplyWizardSession(dst, m_target);
     if (!dst.open()) {
         const QString firstError = dst.lastError().text();
         bool exists = true;
         try {
             exists = PgDatabaseExists(m_target);
-        } catch (const Exception &e) {
+        } catch (const EDatabaseError &e) {
             // Not even the maintenance database answers: the server, not the database, is out
             // of reach for this login.
             m_havePassword = false;
@@ -509,6 +515,10 @@ bool TSorvelForm::connectDatabases(QString &error)
                     "«%3»: %4"_s.arg(serverCaption(m_target),
                                      QString::number(m_target.port.value_or(5432)), m_target.user,
                                      e.Message());
+            return false;
+        } catch (const Exception &e) {
+            // A server the workstation cannot use.
+            error = e.Message();
             return false;
         }
         if (exists) {
@@ -546,6 +556,9 @@ bool TSorvelForm::connectDatabases(QString &error)
         if (version.exec(u"show server_version"_s) && version.next())
             WriteLog(u"Выпуск PostgreSQL: %1"_s.arg(version.value(0).toString()));
     }
+    error = ServerVersionRefusal(dst);
+    if (!error.isEmpty())
+        return false;
 
     // The owner role is the run's own: one of its name that the database's mark does not name
     // is refused here, before anything is asked or changed. The mark as read now is what the
@@ -665,53 +678,93 @@ void TSorvelForm::loadUserList()
 // A user whose role exists on the server already is marked and left unticked: on a shared server
 // that role may be another customer's login, and a tick gives it the new database. A member of
 // the owner role the database's mark names is this database's user already: ticked, and kept so.
+// Users of one database can act as one another on the server, so what an existing role holds or
+// serves besides is said: one with server rights (or the wizard's own login) cannot be ticked,
+// one that serves another database may be, and the summary names it.
 void TSorvelForm::markExistingRoles()
 {
     QStringList existing;
+    QStringList refused;
+    QStringList elsewhere;
     const QSqlDatabase target = QSqlDatabase::database(kTargetConnection, false);
     const std::optional<TDatabaseMark> mark = ReadDatabaseMark(target);
-    QSqlQuery query(target);
     for (int i = 0; i < ui->lbUserList->count(); ++i) {
         const QString role = m_userCodes.at(i).trimmed().toLower();
-        RunStatement(query,
-                     u"select count(*), coalesce(bool_or(pg_has_role(r.oid, o.oid, "
-                     "'member')), false) from pg_roles r "
-                     "left join pg_roles o on o.rolname = :o where r.rolname = :r"_s,
-                     {{u"r"_s, role}, {u"o"_s, mark ? mark->ownerRole : QString()}});
-        if (!query.next() || query.value(0).toInt() == 0)
+        const TRoleStanding standing =
+            ReadRoleStanding(target, role, mark ? mark->ownerRole : QString());
+        if (!standing.exists)
             continue;
         QListWidgetItem *item = ui->lbUserList->item(i);
-        if (query.value(1).toBool()) {
+        if (standing.databaseUser && !standing.wizardLogin) {
             item->setData(kDatabaseUser, true);
             item->setFlags(Qt::ItemIsUserCheckable);
             item->setCheckState(Qt::Checked);
             item->setText(item->text() + u" — пользователь этой базы данных"_s);
             continue;
         }
+        const QString concern = standing.Concern();
+        item->setData(kRoleConcern, concern);
+        // The list says it short; what exactly, its tip, the note below and the summary.
+        item->setToolTip(concern);
+        if (standing.Refused()) {
+            item->setData(kRefusedRole, true);
+            item->setFlags(Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Unchecked);
+            item->setText(item->text() + (standing.wizardLogin
+                                              ? u" — вход мастера: доступ не выдается"_s
+                                              : u" — права на сервере: доступ не выдается"_s));
+            refused.append(role);
+            continue;
+        }
         item->setData(kExistingRole, true);
         item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         item->setCheckState(Qt::Unchecked);
-        item->setText(item->text() + u" — уже существует на сервере"_s);
-        existing.append(m_userCodes.at(i).trimmed().toLower());
+        item->setText(item->text() + (concern.isEmpty()
+                                          ? u" — уже существует на сервере"_s
+                                          : u" — уже существует на сервере и служит другой базе "
+                                            "данных"_s));
+        existing.append(role);
+        if (!concern.isEmpty())
+            elsewhere.append(role);
     }
-    ui->lbExistingRoles->setVisible(!existing.isEmpty());
-    ui->lbExistingRoles->setText(
-        existing.size() == 1
-            ? u"Пользователь %1 уже существует на сервере PostgreSQL: возможно, это пользователь "
-              "другой базы данных. Права в этой базе данных ему будут выданы, только если отметить "
-              "его в списке («Выбрать всех» его не отмечает); его пароль не меняется."_s.arg(
-                  existing.first())
-            : u"Пользователи %1 уже существуют на сервере PostgreSQL: возможно, это пользователи "
-              "других баз данных. Права в этой базе данных им будут выданы, только если отметить "
-              "их в списке (по одному: «Выбрать всех» их не отмечает); их пароли не меняются."_s
-                  .arg(existing.join(u", "_s)));
+    QStringList notes;
+    if (existing.size() == 1)
+        notes << u"Пользователь %1 уже существует на сервере PostgreSQL: возможно, это "
+                 "пользователь другой базы данных. Права в этой базе данных ему будут выданы, "
+                 "только если отметить его в списке («Выбрать всех» его не отмечает); его пароль "
+                 "не меняется."_s.arg(existing.first());
+    else if (!existing.isEmpty())
+        notes << u"Пользователи %1 уже существуют на сервере PostgreSQL: возможно, это "
+                 "пользователи других баз данных. Права в этой базе данных им будут выданы, "
+                 "только если отметить их в списке (по одному: «Выбрать всех» их не отмечает); "
+                 "их пароли не меняются."_s.arg(existing.join(u", "_s));
+    if (!elsewhere.isEmpty() || !refused.isEmpty())
+        notes << u"Каждый пользователь базы данных может выполнить код от имени любого другого ее "
+                 "пользователя (он владеет ее таблицами через общую роль), а значит, и "
+                 "воспользоваться всем, что есть у его роли на сервере."_s;
+    if (elsewhere.size() == 1)
+        notes << u"Роль %1 служит не только этой базе данных: отмеченная, она даст "
+                 "пользователям этой базы данных доступ и туда."_s.arg(elsewhere.first());
+    else if (!elsewhere.isEmpty())
+        notes << u"Роли %1 служат не только этой базе данных: отмеченные, они дадут "
+                 "пользователям этой базы данных доступ и туда."_s.arg(elsewhere.join(u", "_s));
+    if (refused.size() == 1)
+        notes << u"Роли %1 мастер доступа не даст: у нее есть права на сервере (или это вход "
+                 "мастера). При необходимости доступ ей дает администратор сервера."_s.arg(
+                     refused.first());
+    else if (!refused.isEmpty())
+        notes << u"Ролям %1 мастер доступа не даст: у них есть права на сервере (или это вход "
+                 "мастера). При необходимости доступ им дает администратор сервера."_s.arg(
+                     refused.join(u", "_s));
+    ui->lbExistingRoles->setVisible(!notes.isEmpty());
+    ui->lbExistingRoles->setText(notes.join(u' '));
 }
 
 void TSorvelForm::btSelectAllUserClick()
 {
     for (int i = 1; i < ui->lbUserList->count(); ++i) {
         QListWidgetItem *item = ui->lbUserList->item(i);
-        if (!item->data(kExistingRole).toBool())
+        if (!item->data(kExistingRole).toBool() && !item->data(kRefusedRole).toBool())
             item->setCheckState(Qt::Checked);
     }
 }
@@ -734,7 +787,7 @@ QList<TMigrationUser> TSorvelForm::checkedUsers() const
         const bool existing = item->data(kExistingRole).toBool();
         const bool checked = item->checkState() == Qt::Checked;
         // An unticked existing role is passed on only to be named in the log.
-        if (checked || existing)
+        if ((checked || existing) && !item->data(kRefusedRole).toBool())
             users.append({m_userCodes.at(i), checked ? ui->edDefaultPassword->text() : QString(),
                           checked && existing, checked});
     }
@@ -850,6 +903,7 @@ void TSorvelForm::showSummary()
         AddLogLine(
             u"Удаленные в программе пользователи доступа к базе данных не получат: (%1)"_s.arg(
                 m_deletedUsers.join(u", "_s)));
+    summarizeRoleConcerns();
     // The run adds the operating-system user to the program's users and administrators.
     if (!m_osUserInFile && !osUserName().isEmpty())
         AddLogLine(u"Пользователь операционной системы %1 будет добавлен в пользователи %2 и в "
@@ -858,6 +912,46 @@ void TSorvelForm::showSummary()
     ui->deLog->appendPlainText(u"Нажмите «Начать перенос». Перенос можно прервать кнопкой "
                                "«Прервать»: база данных на сервере тогда останется в прежнем "
                                "состоянии."_s);
+}
+
+// Names in the summary what the users page marked: roles that serve more than this database and
+// get it, roles the move refuses, and the earlier users a refill takes it from.
+void TSorvelForm::summarizeRoleConcerns()
+{
+    QStringList serving;
+    QStringList refused;
+    for (int i = 0; i < ui->lbUserList->count(); ++i) {
+        const QListWidgetItem *item = ui->lbUserList->item(i);
+        const QString concern = item->data(kRoleConcern).toString();
+        const QString named = m_userCodes.at(i).trimmed().toLower() + u" — "_s + concern;
+        if (item->data(kRefusedRole).toBool())
+            refused << named;
+        else if (item->checkState() == Qt::Checked && !concern.isEmpty())
+            serving << named;
+    }
+    if (!serving.isEmpty())
+        AddLogLine(u"Доступ к базе данных получат роли, у которых есть и другое на сервере "
+                   "(пользователи базы данных смогут действовать от их имени и там): %1"_s.arg(
+                       serving.join(u"; "_s)));
+    if (!refused.isEmpty())
+        AddLogLine(u"Не получат доступа к базе данных (его дает только администратор сервера): "
+                   "%1"_s.arg(refused.join(u"; "_s)));
+    const QSqlDatabase target = QSqlDatabase::database(kTargetConnection, false);
+    const std::optional<TDatabaseMark> mark = ReadDatabaseMark(target);
+    if (!mark)
+        return;
+    const TFileUsers file = ReadFileUsers(QSqlDatabase::database(kSourceConnection, false));
+    QStringList former =
+        FormerUsersToEnd(target, mark->ownerRole, file.active,
+                         m_target.osAuthentication ? QStringList{osUserName()} : QStringList());
+    // A deleted user's role loses it as the deleted user's (said above).
+    former.removeIf([&file](const QString &role) {
+        return std::any_of(file.deleted.cbegin(), file.deleted.cend(),
+                           [&role](const QString &code) { return code.toLower() == role; });
+    });
+    if (!former.isEmpty())
+        AddLogLine(u"Лишатся доступа к базе данных пользователи прежних переносов, которых нет "
+                   "среди пользователей файла: (%1)"_s.arg(former.join(u", "_s)));
 }
 
 void TSorvelForm::startMigration()
@@ -943,15 +1037,25 @@ bool TSorvelForm::switchWorkstation()
     try {
         // Under the database's move lock, from reading its mark to the written files: no other
         // run can fill it with its data meanwhile.
-        const bool locked = InspectMovedDatabaseLocked(m_target, [&](const TMovedDatabase &moved) {
-            if (mayPointWorkstationAt(moved))
-                switched = pointWorkstationAtTarget();
-        });
+        TMoveLockHolder holder = TMoveLockHolder::Run;
+        const bool locked = InspectMovedDatabaseLocked(
+            m_target,
+            [&](const TMovedDatabase &moved) {
+                if (mayPointWorkstationAt(moved))
+                    switched = pointWorkstationAtTarget();
+            },
+            &holder);
         if (!locked) {
             const QString text =
-                u"%1: в базу данных %2 сейчас переносит данные другой запуск мастера. Дождитесь "
-                "его окончания, проверьте, что находится в базе данных, и при необходимости "
-                "выполните перенос заново."_s.arg(notSwitched, databaseCaption(m_target));
+                holder == TMoveLockHolder::Switch
+                    ? u"%1: другой запуск мастера сейчас настраивает на базу данных %2 программу "
+                      "ТАРН (после «Готово» он ждет ответа на свой вопрос). Дождитесь, пока на "
+                      "него ответят, и нажмите «Готово» еще раз."_s.arg(notSwitched,
+                                                                        databaseCaption(m_target))
+                    : u"%1: в базу данных %2 сейчас переносит данные другой запуск мастера. "
+                      "Дождитесь его окончания, проверьте, что находится в базе данных, и при "
+                      "необходимости выполните перенос заново."_s.arg(notSwitched,
+                                                                      databaseCaption(m_target));
             AddLogLine(text);
             showBox(text, MB_OK | MB_ICONERROR);
         }
@@ -960,6 +1064,10 @@ bool TSorvelForm::switchWorkstation()
         showBox(u"Не удается проверить базу данных %1: %2"_s.arg(databaseCaption(m_target),
                                                                  e.Message()),
                 MB_OK | MB_ICONERROR);
+    } catch (const Exception &e) {
+        // A refusal in words (a table the wizard does not read).
+        AddLogLine(notSwitched + u": "_s + e.Message());
+        showBox(notSwitched + u": "_s + e.Message(), MB_OK | MB_ICONERROR);
     }
     return switched;
 }

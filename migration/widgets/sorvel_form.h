@@ -104,6 +104,7 @@ private:
     bool rolesToBeMade() const;
     bool checkUsersPage(QString &error);
     void showSummary();
+    void summarizeRoleConcerns();
     void startMigration();
     void migrationEnded();
     bool switchWorkstation();
