@@ -219,6 +219,8 @@ int TTranzitImporter::ReceivedTypeDescId()
     m_typeRefusal.clear();
     try {
         return GetActiveOrderDescId(m_letterType);
+    } catch (const EDatabaseError &) {
+        throw;
     } catch (const Exception &e) {
         // A type this program knows but does not work with (a subscription list, whose
         // parameters file it cannot read) is taken in under its descriptor and refused in its
