@@ -102,13 +102,7 @@ protected:
     void RunOnOtherWorkstationKilledAtItsMarker(const QString &run, int otherDocId)
     {
         QProcess child;
-        QProcessEnvironment environment = RoadChildEnvironment(
-            m_otherDb->db(), m_other.path(), m_env->Pki().Dir(), run, u"peer.pse"_s);
-        environment.insert(u"TARN_ROAD_CHILD_DOC"_s, QString::number(otherDocId));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {u"--gtest_filter=OrderRoadChild.RunsTheParentsRun"_s});
+        StartOnOtherWorkstation(child, run, {{u"TARN_ROAD_CHILD_DOC"_s, otherDocId}});
         QByteArray output;
         while (!output.contains(RoadChildRunMarker()) && child.waitForReadyRead(60000))
             output += child.readAll();

@@ -164,14 +164,7 @@ protected:
     void RunOnOtherWorkstation(const QString &run, const QVariantMap &variables)
     {
         QProcess child;
-        QProcessEnvironment environment = RoadChildEnvironment(
-            m_otherDb->db(), m_other.path(), m_env->Pki().Dir(), run, u"peer.pse"_s);
-        for (auto it = variables.begin(); it != variables.end(); ++it)
-            environment.insert(it.key(), it.value().toString());
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {u"--gtest_filter=OrderRoadChild.RunsTheParentsRun"_s});
+        StartOnOtherWorkstation(child, run, variables);
         const bool finished = child.waitForFinished(120000);
         if (!finished)
             child.kill();
@@ -180,6 +173,19 @@ protected:
         ASSERT_TRUE(finished) << output.toStdString();
         ASSERT_EQ(child.exitCode(), 0) << output.toStdString();
         m_childOutput = QString::fromUtf8(output);
+    }
+
+    // B's run started in child, with the variables added to its environment.
+    void StartOnOtherWorkstation(QProcess &child, const QString &run, const QVariantMap &variables)
+    {
+        QProcessEnvironment environment = RoadChildEnvironment(
+            m_otherDb->db(), m_other.path(), m_env->Pki().Dir(), run, u"peer.pse"_s);
+        for (auto it = variables.begin(); it != variables.end(); ++it)
+            environment.insert(it.key(), it.value().toString());
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {u"--gtest_filter=OrderRoadChild.RunsTheParentsRun"_s});
     }
 
     // The new transit document's dialog as the clerk fills it: the type, B in the recipient's

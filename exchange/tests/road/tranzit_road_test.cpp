@@ -1187,6 +1187,34 @@ protected:
                         .contains(reason));
     }
 
+    // B's acceptance forwarded by the depository without the signature m_droppedSignature
+    // names: A keeps it received with the refusal among its checks and in its log, never
+    // agreed, and B reads the refusal in A's receipt.
+    void ExpectAcceptanceAgreedOnNeitherSide(const QString &refusal)
+    {
+        int otherDocId = 0;
+        const int docId = OfferAcceptedByOther(otherDocId);
+        ASSERT_GT(docId, 0);
+        ASSERT_GT(otherDocId, 0);
+        (*m_otherPeer).*m_droppedSignature = true;
+
+        const QString log = AcceptanceReachesTheOfferer(otherDocId);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(AgreementState(m_db->db(), docId), u"RECEIVEDERR|N|2"_s) << log.toStdString();
+        EXPECT_TRUE(log.contains(refusal)) << log.toStdString();
+        EXPECT_EQ(GetSQLValueFmt(u"select count(*) from tranzit_doc_checkings c, tranzit_docs t "
+                                 "where t.doc_id = :d and t.is_current = 'Y' and "
+                                 "c.tranzit_doc_id = t.tranzit_doc_id and c.severity = 'ERR' "
+                                 "and c.description = :text"_s,
+                                 {{u"d"_s, docId}, {u"text"_s, refusal}})
+                      .toInt(),
+                  1);
+
+        ExpectOtherToldOfTheRefusal(otherDocId, refusal);
+    }
+
+    bool TDepositoryPeer::*m_droppedSignature = nullptr;
+
     static constexpr char kText[] = "{\\rtf1\\ansi\\deff0\\pard general agreement\\par}";
 };
 
@@ -1311,20 +1339,10 @@ TEST_P(AgreementRoadTest, AnAcceptanceFailingTheSendersCheckIsAgreedOnNeitherSid
 // is not agreed; B reads that in A's receipt.
 TEST_P(AgreementRoadTest, AnAcceptanceWithoutTheAcceptorsSignatureIsAgreedOnNeitherSide)
 {
-    int otherDocId = 0;
-    const int docId = OfferAcceptedByOther(otherDocId);
-    ASSERT_GT(docId, 0);
-    ASSERT_GT(otherDocId, 0);
-    m_otherPeer->DropSenderSignature = true;
-
-    const QString log = AcceptanceReachesTheOfferer(otherDocId);
-    ASSERT_FALSE(HasFatalFailure());
-    const QString refusal = u"Договор не отмечен как согласованный: на файле параметров договора "
-                            "нет подписи участника «DEP000000002»"_s;
-    EXPECT_EQ(AgreementState(m_db->db(), docId), u"RECEIVEDERR|N|2"_s) << log.toStdString();
-    EXPECT_TRUE(log.contains(refusal)) << log.toStdString();
-
-    ExpectOtherToldOfTheRefusal(otherDocId, refusal);
+    m_droppedSignature = &TDepositoryPeer::DropSenderSignature;
+    ExpectAcceptanceAgreedOnNeitherSide(u"Договор не отмечен как согласованный: на файле "
+                                        "параметров договора нет подписи участника "
+                                        "«DEP000000002»"_s);
 }
 
 // The depository forwards B's acceptance without A's signature: the file, A's offer unchanged,
@@ -1333,27 +1351,10 @@ TEST_P(AgreementRoadTest, AnAcceptanceWithoutTheAcceptorsSignatureIsAgreedOnNeit
 // acceptance agreed, reads that in A's receipt. Neither side holds it agreed.
 TEST_P(AgreementRoadTest, AnAcceptanceWithoutTheOfferersSignatureIsAgreedOnNeitherSide)
 {
-    int otherDocId = 0;
-    const int docId = OfferAcceptedByOther(otherDocId);
-    ASSERT_GT(docId, 0);
-    ASSERT_GT(otherDocId, 0);
-    m_otherPeer->DropRecipientSignature = true;
-
-    const QString log = AcceptanceReachesTheOfferer(otherDocId);
-    ASSERT_FALSE(HasFatalFailure());
-    const QString refusal = u"Договор не отмечен как согласованный: на файле параметров договора "
-                            "нет подписи участника «DEP000000001»"_s;
-    EXPECT_EQ(AgreementState(m_db->db(), docId), u"RECEIVEDERR|N|2"_s) << log.toStdString();
-    EXPECT_TRUE(log.contains(refusal)) << log.toStdString();
-    EXPECT_EQ(GetSQLValueFmt(u"select count(*) from tranzit_doc_checkings c, tranzit_docs t "
-                             "where t.doc_id = :d and t.is_current = 'Y' and "
-                             "c.tranzit_doc_id = t.tranzit_doc_id and c.severity = 'ERR' and "
-                             "c.description = :text"_s,
-                             {{u"d"_s, docId}, {u"text"_s, refusal}})
-                  .toInt(),
-              1);
-
-    ExpectOtherToldOfTheRefusal(otherDocId, refusal);
+    m_droppedSignature = &TDepositoryPeer::DropRecipientSignature;
+    ExpectAcceptanceAgreedOnNeitherSide(u"Договор не отмечен как согласованный: на файле "
+                                        "параметров договора нет подписи участника "
+                                        "«DEP000000001»"_s);
 }
 
 // B answers with a counter-offer of another price: A takes it in as a new version, not
