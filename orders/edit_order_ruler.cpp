@@ -27,6 +27,11 @@ QWidget *TEditOrderRuler::GetEditor() const
     return m_editor.data();
 }
 
+int TEditOrderRuler::EditedDocID() const
+{
+    return m_editor ? m_editor->DocID() : 0;
+}
+
 TParamStore *TEditOrderRuler::GetEditedOrderParams() const
 {
     return m_editor ? &m_editor->Params() : nullptr;

@@ -40,6 +40,7 @@ public:
     // refused); with close ends its modal run with the answer Yes unless it has one.
     bool EditDone(bool close) override;
     bool HasEditor() const override { return !m_editor.isNull(); }
+    int EditedDocID() const override;
     QWidget *GetEditor() const override;
     // Closes the open editor as its close button does (it may ask to save).
     void CloseEditor() override;

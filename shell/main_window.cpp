@@ -511,7 +511,7 @@ QList<int> TfrmMain::GetSelectedDocIDs()
 {
     const IDocManager *manager = DocManager();
     if (manager && manager->IsEditorOpen())
-        m_selectedDocIds = {CurrentDocID()};
+        m_selectedDocIds = {ActionDocID()};
     else
         m_selectedDocIds = GetMainView()->GetSelectedDocIDs();
     return m_selectedDocIds;
@@ -520,7 +520,11 @@ QList<int> TfrmMain::GetSelectedDocIDs()
 void TfrmMain::UpdateActionAvailability(int docId, bool useSelection)
 {
     QList<int> ids;
-    if (useSelection && HasActiveMdiChild())
+    // While an editor is open its buttons are these actions: they follow its own document,
+    // whatever row the list shows after an action.
+    if (const IDocManager *manager = DocManager(); manager && manager->IsEditorOpen())
+        ids = {ActionDocID()};
+    else if (useSelection && HasActiveMdiChild())
         ids = GetMainView()->GetSelectedDocIDs();
     if (ids.isEmpty() && docId != 0)
         ids = {docId};

@@ -1,6 +1,7 @@
 // The main window's actions on documents: each calls the document manager for the current
-// document or the selection and refreshes the list with the manager's answer. The manager
-// checks rights and states itself; refusals come back through RefreshAfterAction.
+// document (the open editor's own while one is open: ActionDocID) or the selection and
+// refreshes the list with the manager's answer. The manager checks rights and states itself;
+// refusals come back through RefreshAfterAction.
 
 #include "main_window.h"
 
@@ -49,7 +50,7 @@ void TfrmMain::connectDocumentActions()
         [this] {
             if (!HasActiveMdiChild())
                 return;
-            DocumentManager().OpenDocument(CurrentDocID());
+            DocumentManager().OpenDocument(ActionDocID());
             Refresh();
         },
         TActionCursor::Arrow);
@@ -58,7 +59,7 @@ void TfrmMain::connectDocumentActions()
         [this] {
             if (!HasActiveMdiChild())
                 return;
-            DocumentManager().PrintDocument(CurrentDocID(), true, true);
+            DocumentManager().PrintDocument(ActionDocID(), true, true);
             Refresh();
         },
         TActionCursor::Arrow);
@@ -71,13 +72,13 @@ void TfrmMain::connectDocumentActions()
         [this] {
             // F5 reaches the action on an empty list too: without a document there is no
             // pattern to copy.
-            if (CurrentDocID() <= 0)
+            if (ActionDocID() <= 0)
                 return;
-            Refresh(DocumentManager().CopyToNewDoc(CurrentDocID()));
+            Refresh(DocumentManager().CopyToNewDoc(ActionDocID()));
         },
         TActionCursor::Arrow);
     connectAction(
-        ui->acCancelOrder, [this] { Refresh(DocumentManager().CancelOrder(CurrentDocID())); },
+        ui->acCancelOrder, [this] { Refresh(DocumentManager().CancelOrder(ActionDocID())); },
         TActionCursor::Arrow);
     connectAction(
         ui->acLoadFromFile, [this] { acLoadFromFileExecute(); }, TActionCursor::Arrow);
@@ -97,7 +98,7 @@ void TfrmMain::connectDocumentActions()
         ui->ToolbarButton972,
         [this] {
             const auto refresh = qScopeGuard([this] { Refresh(); });
-            DocumentManager().CreateDealerReport(CurrentDocID());
+            DocumentManager().CreateDealerReport(ActionDocID());
         },
         TActionCursor::Hourglass,
         [] {
@@ -126,7 +127,7 @@ void TfrmMain::connectDocumentActions()
                 // The list shows a copy made also when a later step failed.
                 bool done = false;
                 const auto refresh = qScopeGuard([this, &done] { Refresh(done); });
-                done = (TranzitOperations().*operation)(CurrentDocID());
+                done = (TranzitOperations().*operation)(ActionDocID());
             },
             TActionCursor::Arrow, &HasTranzitOperations);
     }
@@ -162,7 +163,7 @@ void TfrmMain::connectWorkflowActions()
         acEditOrCheckDone([](int docId) { return DocWorkflow().DoneChecking(docId); });
     });
     connectAction(ui->acSyntaxCheck, [this] {
-        DocWorkflow().SyntaxCheck(CurrentDocID(), true);
+        DocWorkflow().SyntaxCheck(ActionDocID(), true);
         Refresh();
     });
     // Signing may ask for the key store's password.
@@ -189,13 +190,12 @@ void TfrmMain::connectWorkflowActions()
         // A copy: clang 14 cannot capture a structured binding.
         const auto operation = entry.second;
         QAction *action = entry.first;
-        connectAction(
-            action, [this, operation] { Refresh((DocWorkflow().*operation)(CurrentDocID())); });
+        connectAction(action,
+                      [this, operation] { Refresh((DocWorkflow().*operation)(ActionDocID())); });
     }
-    connectAction(ui->acDownloadOrderSign,
-                  [] { DocWorkflow().DownloadOrderSign(CurrentDocID()); });
+    connectAction(ui->acDownloadOrderSign, [] { DocWorkflow().DownloadOrderSign(ActionDocID()); });
     connectAction(ui->acCheckInnerSign, [this] {
-        DocWorkflow().CheckInnerSign(CurrentDocID());
+        DocWorkflow().CheckInnerSign(ActionDocID());
         Refresh();
     });
 }
@@ -205,7 +205,7 @@ void TfrmMain::connectWorkflowActions()
 void TfrmMain::acEditOrCheckDone(const std::function<bool(int docId)> &transition)
 {
     TDocManager &manager = DocumentManager();
-    const int docId = CurrentDocID();
+    const int docId = ActionDocID();
     if (!manager.IsEditorOpen() && !DocWorkflow().SyntaxCheck(docId, false))
         return;
     if (!manager.SaveOpenEditor(true))
@@ -228,7 +228,7 @@ void TfrmMain::acPrintDocExecute()
 // as handed over that way.
 void TfrmMain::acSaveToFileExecute()
 {
-    const int docId = CurrentDocID();
+    const int docId = ActionDocID();
     // Only an order in input moves: any other was written as a copy and keeps its status.
     if (DocumentManager().SaveToFile(docId) && useExportParameter() == u"YES"_s)
         (void)RunDocTransition(docId, TDocTransition::SavedToFile);
@@ -261,7 +261,7 @@ void TfrmMain::acReportToOrderExecute()
     {
         TQuerySlot report;
         report.Open(u"select order_doc_id from reports where doc_id = :doc_id"_s,
-                    {{u"doc_id"_s, CurrentDocID()}});
+                    {{u"doc_id"_s, ActionDocID()}});
         if (!IsEmptyDS(report.Query()))
             orderDocId = report->GetValue(u"order_doc_id"_s).toInt();
     }

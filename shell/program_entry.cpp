@@ -22,6 +22,7 @@
 #include <foundation/system/file_utils.h>
 #include <foundation/widgets/ui_support/qt_translations.h>
 #include <ui/ale_query_log.h>
+#include <workflow/tranzit_operations.h>
 
 #include <platform/core/exceptions.h>
 
@@ -163,6 +164,15 @@ int RunWorkstation(const std::function<TWorkstationParts()> &installServices)
             } catch (const std::exception &e) {
                 WriteLog(u"Ошибка при разборе папок прерванных приемов: %1"_s.arg(
                     QString::fromLocal8Bit(e.what())));
+            }
+            // So is an answer to a transit document a killed run left half prepared.
+            try {
+                if (HasTranzitOperations())
+                    TranzitOperations().TakeBackUnfinishedAnswers();
+            } catch (const Exception &e) {
+                WriteLog(
+                    u"Ошибка при удалении прерванных ответов на транзитные документы: %1"_s.arg(
+                        e.Message()));
             }
             TfrmMain mainWindow(nullptr, nullptr, std::move(parts.DirectoryWindows),
                                 std::move(parts.BackgroundModes));

@@ -26,7 +26,7 @@
 #include <ui/code_edit/code_edit_presets.h>
 #include <xml/doc_versions.h>
 #include <xml/templates/order_loader.h>
-#include <documents/store/doc_orders.h>
+#include <xml/xml_file_head.h>
 
 #include <QFile>
 #include <QFileDialog>
@@ -333,6 +333,15 @@ int TfrmTranzitFilePage::AddFiles(const QStringList &paths)
                         "владельцев (%2) одной из поддерживаемых версий (%3)"_s.arg(
                             path, u"REGISTER_OF_SHAREHOLDERS"_s,
                             GetOrderTypeSchemaVersionsText(m_orderType)),
+                        m_files);
+            continue;
+        }
+        // The recipient names the document it takes in by the list's own number and date.
+        if (!XmlFileHasElementPath(path, {u"header"_s, u"doc_num"_s}) ||
+            !XmlFileHasElementPath(path, {u"header"_s, u"doc_date"_s})) {
+            ShowWarning(u"Невозможно добавить файл (%1): в списке владельцев не указаны его номер "
+                        "и дата (header/doc_num, header/doc_date), без которых получатель не "
+                        "примет документ"_s.arg(path),
                         m_files);
             continue;
         }

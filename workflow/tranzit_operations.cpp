@@ -15,13 +15,17 @@
 #include <documents/store/doc_rows.h>
 #include <documents/store/tranzit_doc_rows.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/dm/locks.h>
 #include <foundation/dm/system_settings.h>
 #include <foundation/dm/transaction.h>
+#include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
 #include <foundation/system/system_info.h>
 #include <platform/core/exceptions.h>
 
 #include <QHash>
+
+#include <optional>
 
 namespace tarn {
 
@@ -235,15 +239,115 @@ int TTranzitOperations::copyForSending(int docId,
     return newDocId;
 }
 
-// The number of the answer the received document has, not deleted; empty when it has none.
-static QString trzOpsAnswerNumber(int docId)
+// The links of a received untyped document to its answer: one being prepared, and one made
+// whole. An answer a killed run left half prepared keeps the first.
+static constexpr char16_t kTrzOpsAnswer[] = u"TRZT_ANSWER";
+static constexpr char16_t kTrzOpsDraft[] = u"TRZT_DRAFT";
+
+// The received document's answer, not deleted.
+struct TTrzOpsAnswer
+{
+    int DocId = 0;
+    QString Number;
+    bool Draft = false;
+};
+
+static std::optional<TTrzOpsAnswer> trzOpsAnswer(int docId)
 {
     TQuerySlot answer;
-    answer.Open(u"select d.doc_num from doc_doc dd, documents d where dd.doc1_id = :doc_id "
-                "and dd.relation_type = 'TRZT_ANSWER' and d.doc_id = dd.doc2_id "
-                "and d.keep_status <> 'DEL' order by d.doc_id"_s,
-                {{u"doc_id"_s, docId}});
-    return IsEmptyDS(answer.Query()) ? QString() : answer->GetStr(u"doc_num"_s).trimmed();
+    answer.Open(u"select d.doc_id, d.doc_num, dd.relation_type from doc_doc dd, documents d "
+                "where dd.doc1_id = :doc_id and dd.relation_type in (:answer, :draft) "
+                "and d.doc_id = dd.doc2_id and d.keep_status <> 'DEL' order by d.doc_id"_s,
+                {{u"doc_id"_s, docId},
+                 {u"answer"_s, QString::fromUtf16(kTrzOpsAnswer)},
+                 {u"draft"_s, QString::fromUtf16(kTrzOpsDraft)}});
+    if (IsEmptyDS(answer.Query()))
+        return std::nullopt;
+    return TTrzOpsAnswer{answer->GetInt(u"doc_id"_s), answer->GetStr(u"doc_num"_s).trimmed(),
+                         answer->GetStr(u"relation_type"_s).trimmed() ==
+                             QString::fromUtf16(kTrzOpsDraft)};
+}
+
+// Why the document cannot be answered: only one received from another participant, at work
+// (neither deleted nor archived), is; nothing when it can.
+static std::optional<QString> trzOpsNotAnswerable(int docId)
+{
+    const TDocStateInfo state = GetDocState(docId);
+    const QString document = u"Документ № %1"_s.arg(GetDocNum(docId).trimmed());
+    if (state.KeepStatus == TDocKeepStatus::dksDel)
+        return document + u" удален: ответить на него нельзя"_s;
+    if (state.KeepStatus == TDocKeepStatus::dksArchive)
+        return document + u" в архиве: ответить на него нельзя"_s;
+    if (state.DocStatus != TDocStatus::dsReceived && state.DocStatus != TDocStatus::dsRECEIVEDERR)
+        return document + u" не получен от другого участника: ответить на него нельзя"_s;
+    return std::nullopt;
+}
+
+std::optional<QString> TTranzitOperations::takeBackUnfinishedAnswer(int answerDocId)
+{
+    // A preparation under way holds its answer's lock; one a killed run began holds none once
+    // its login has freed it, or the administrator has removed it.
+    TLock probe(TLockType::DOC_EDIT, QString::number(answerDocId));
+    if (!probe.CheckGranted())
+        return u"Ответ на этот документ (документ № %1) еще готовится. "_s.arg(
+                   GetDocNum(answerDocId).trimmed()) +
+               LockRefusalText(probe);
+    m_manager.DeleteDocument(answerDocId, false);
+    return std::nullopt;
+}
+
+void TTranzitOperations::TakeBackUnfinishedAnswers()
+{
+    QList<int> drafts;
+    {
+        TQuerySlot rows;
+        rows.Open(u"select d.doc_id from doc_doc dd, documents d where dd.relation_type = :draft "
+                  "and d.doc_id = dd.doc2_id and d.keep_status <> 'DEL' order by d.doc_id"_s,
+                  {{u"draft"_s, QString::fromUtf16(kTrzOpsDraft)}});
+        PreScan(&rows.Query());
+        while (Scan(rows.Query()))
+            drafts << rows->GetInt(u"doc_id"_s);
+    }
+    for (const int draft : std::as_const(drafts)) {
+        if (!takeBackUnfinishedAnswer(draft))
+            WriteLog(u"Ответ на транзитный документ (документ № %1), подготовка которого была "
+                     "прервана, перемещен в корзину"_s.arg(GetDocNum(draft).trimmed()));
+    }
+}
+
+int TTranzitOperations::startAnswer(int docId, std::unique_ptr<TLock> &preparing, int &draft)
+{
+    draft = 0;
+    // One answer per received document: looked for and made under the document's lock, so a
+    // second press, or another clerk at the same moment, finds the first answer.
+    const TDocLockScope lock(docId, true);
+    if (!lock.Granted())
+        return 0;
+    if (const std::optional<QString> refusal = trzOpsNotAnswerable(docId)) {
+        m_manager.SetLastError(*refusal);
+        return 0;
+    }
+    if (const std::optional<TTrzOpsAnswer> answer = trzOpsAnswer(docId)) {
+        if (answer->Draft)
+            draft = answer->DocId;
+        else
+            m_manager.SetLastError(
+                u"На этот документ уже подготовлен ответ: документ № %1"_s.arg(answer->Number));
+        return 0;
+    }
+    // Not inside one transaction with the link: the copy draws its number from the counter,
+    // whose own connection a file database keeps waiting behind an open transaction.
+    const int newDocId = copyRows(docId);
+    if (newDocId == 0)
+        return 0;
+    ExecSQLFmt(u"insert into doc_doc (doc1_id, doc2_id, relation_type) "
+               "values (:source, :answer, :draft)"_s,
+               {{u"source"_s, docId},
+                {u"answer"_s, newDocId},
+                {u"draft"_s, QString::fromUtf16(kTrzOpsDraft)}});
+    // Taken before the document's lock goes, so that nobody meets the draft unheld.
+    AcquireLock(preparing, TLockType::DOC_EDIT, QString::number(newDocId));
+    return newDocId;
 }
 
 bool TTranzitOperations::AgreeTrzt(int docId)
@@ -255,25 +359,20 @@ bool TTranzitOperations::AgreeTrzt(int docId)
         m_manager.SetLastError(QString::fromUtf16(kDocOperationNotApplicable));
         return false;
     }
-    int newDocId = 0;
-    {
-        // One answer per received document: looked for and made under the document's lock, so
-        // a second press, or another clerk at the same moment, finds the first answer.
-        const TDocLockScope lock(docId, true);
-        if (!lock.Granted())
-            return false;
-        if (const QString answer = trzOpsAnswerNumber(docId); !answer.isEmpty()) {
-            m_manager.SetLastError(
-                u"На этот документ уже подготовлен ответ: документ № %1"_s.arg(answer));
+    // Held while the answer is prepared, so that nobody takes it for one a killed run left.
+    std::unique_ptr<TLock> preparing;
+    int draft = 0;
+    int newDocId = startAnswer(docId, preparing, draft);
+    if (draft > 0) {
+        // Taken back outside the document's lock: the recycle bin locks the draft itself.
+        if (const std::optional<QString> refusal = takeBackUnfinishedAnswer(draft)) {
+            m_manager.SetLastError(*refusal);
             return false;
         }
-        newDocId = copyRows(docId);
-        if (newDocId == 0)
-            return false;
-        ExecSQLFmt(u"insert into doc_doc (doc1_id, doc2_id, relation_type) "
-                   "values (:source, :answer, 'TRZT_ANSWER')"_s,
-                   {{u"source"_s, docId}, {u"answer"_s, newDocId}});
+        newDocId = startAnswer(docId, preparing, draft);
     }
+    if (newDocId == 0)
+        return false;
     copyFilesOrDiscard(newDocId, [docId](int newDoc) {
         for (const qint64 fileId : trzOpsSourceFiles(docId))
             trzOpsLinkDocFile(newDoc, CopyStoredFile(fileId, true));
@@ -292,7 +391,14 @@ bool TTranzitOperations::AgreeTrzt(int docId)
         m_manager.DeleteDocument(newDocId, false);
         m_manager.SetLastError(u"Ответ на документ не подготовлен и удален"_s +
                                (reason.isEmpty() ? u"."_s : u":\r"_s + reason));
+        return false;
     }
+    ExecSQLFmt(u"update doc_doc set relation_type = :answer where doc1_id = :source "
+               "and doc2_id = :doc and relation_type = :draft"_s,
+               {{u"answer"_s, QString::fromUtf16(kTrzOpsAnswer)},
+                {u"source"_s, docId},
+                {u"doc"_s, newDocId},
+                {u"draft"_s, QString::fromUtf16(kTrzOpsDraft)}});
     return false;
 }
 

@@ -5,11 +5,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tarn {
 
 class TDocManager;
 class TDocWorkflow;
+class TLock;
 
 // The user's answers to received transit documents: accepting an offer or taking it back to
 // editing, settling an agreement, accepting or cancelling a depository order received in
@@ -48,11 +50,17 @@ public:
     // The same order asked and cancelled ("CANCELED"); true also when the user says No.
     bool CancelDepo(int docId);
     // A received untyped document copied with its files for sending back and prepared to send:
-    // its one answer. Refused while an answer of it stands (not deleted); a preparation that
-    // does not end signed (refused, or cancelled at the key store's password) moves the copy
-    // to the recycle bin. False in every case: the list is refreshed and the last error shown
-    // when there is one.
+    // its one answer. Refused, in words, for a document that is not one received (an own
+    // outgoing one, an answer) or not at work (deleted, archived), and while an answer of it
+    // stands (not deleted) or is being prepared by another clerk; a preparation that does not
+    // end signed (refused, or cancelled at the key store's password) moves the copy to the
+    // recycle bin, and so does the next press for one a killed run left half prepared. False
+    // in every case: the list is refreshed and the last error shown when there is one.
     bool AgreeTrzt(int docId);
+    // Moves to the recycle bin every answer a run that ended abnormally left half prepared
+    // (none of a preparation under way, which holds its answer's lock); each is logged. Run
+    // after the login.
+    void TakeBackUnfinishedAnswers();
     // A registrar's document copied with its files for a depositor of system parameter
     // SYS/RECIPIENTS_CODES (asked for when there are several) and prepared to send. A failure
     // while copying the files leaves the copy deleted ("DEL"). False in every case.
@@ -68,6 +76,13 @@ private:
     // and thrown.
     int copyRows(int docId);
     void copyFilesOrDiscard(int newDocId, const std::function<void(int newDocId)> &copyFiles);
+    // The first steps of AgreeTrzt under the document's lock: the checks, then the copy with
+    // its link to the source marking it a draft, and the copy's lock into preparing. 0 when
+    // refused (the reason the last error), or with draft the answer a run left half prepared.
+    int startAnswer(int docId, std::unique_ptr<TLock> &preparing, int &draft);
+    // Moves the half-prepared answer to the recycle bin unless a preparation under way holds
+    // its lock; then why not, in words.
+    std::optional<QString> takeBackUnfinishedAnswer(int answerDocId);
     // The current version of a depository order received in transit, addressed to the own
     // participant; 0 when the document is none.
     int receivedDepoVersion(int docId);

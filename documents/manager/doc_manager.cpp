@@ -1,5 +1,6 @@
 #include "doc_manager.h"
 
+#include <documents/services/order_services.h>
 #include <platform/core/exceptions.h>
 
 #include <utility>
@@ -45,6 +46,13 @@ int CurrentDocID()
 void SetCurrentDocID(int docId)
 {
     currentDocIdValue() = docId;
+}
+
+int ActionDocID()
+{
+    const IEditOrderRuler *ruler = OrderServices().EditOrderRuler.get();
+    const int edited = ruler && ruler->HasEditor() ? ruler->EditedDocID() : 0;
+    return edited > 0 ? edited : CurrentDocID();
 }
 
 } // namespace tarn

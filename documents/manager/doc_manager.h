@@ -47,5 +47,9 @@ IDocManager &RequireDocManager();
 // 0 when none.
 int CurrentDocID();
 void SetCurrentDocID(int docId);
+// The document an action of the main window works on: the open order editor's own while one is
+// open (what the editor's buttons stand for, whatever became current meanwhile), else
+// CurrentDocID().
+int ActionDocID();
 
 } // namespace tarn

@@ -118,19 +118,20 @@ int AddTranzitVersion(int sourceDocId, int targetDocId, bool swap)
     const int sourceVersion = GetCurrentTranzitDocId(sourceDocId);
     if (sourceVersion <= 0)
         throw Exception(u"Нет текущей версии транзитного документа (DocID=%1)"_s.arg(sourceDocId));
-    // The parties' columns in the order the select gives them: exchanged when swapped.
+    // The parties' columns in the order the select gives them: exchanged when swapped. The
+    // subject goes on with the conversation: an answer keeps the "Тема сообщения" it answers.
     const QString parties = swap ? u"recipient_code, originator_code"_s
                                  : u"originator_code, recipient_code"_s;
     const int newVersion =
         GetSQLValueFmt(u"insert into tranzit_docs (doc_id, is_current, originator_code, "
                        "recipient_code, contragent_code, mail_address, mail_type, store_in_qvt, "
                        "encrypted, max_delivery_time, delivery_timed_out, order_desc_id, "
-                       "conversation_id, doc_version_id) "
+                       "conversation_id, doc_version_id, subject) "
                        "select cast(:target as integer), 'Y', "_s +
                            parties +
                            u", contragent_code, null, null, 'Y', encrypted, max_delivery_time, "
-                           "delivery_timed_out, order_desc_id, conversation_id, doc_version_id "
-                           "from tranzit_docs where tranzit_doc_id = :source "
+                           "delivery_timed_out, order_desc_id, conversation_id, doc_version_id, "
+                           "subject from tranzit_docs where tranzit_doc_id = :source "
                            "returning tranzit_doc_id"_s,
                        {{u"target"_s, targetDocId}, {u"source"_s, sourceVersion}})
             .toInt();

@@ -11,9 +11,10 @@ namespace tarn {
 
 // A new current version of targetDocId made from the current version of sourceDocId: the
 // parties (exchanged when swap), the envelope, the delivery settings, the descriptor, the
-// conversation and the registrar version are taken; the mail address and type are cleared and
-// the version is stored in the depository. The agreement table's rows (each with a copy of its
-// stored file) and the requisite or payment tables of the source's order type are copied to it.
+// conversation, the registrar version and the subject are taken; the mail address and type are
+// cleared and the version is stored in the depository. The agreement table's rows (each with a
+// copy of its stored file) and the requisite or payment tables of the source's order type are
+// copied to it.
 // When both are the same document the source version is retired. Answers the new
 // tranzit_doc_id; a source without a current version throws Exception "Нет текущей версии
 // транзитного документа (DocID=<id>)".

@@ -31,6 +31,8 @@ public:
     // with close also ends the editor with the answer Yes unless it has one already.
     virtual bool EditDone(bool close) = 0;
     virtual bool HasEditor() const = 0;
+    // The document of the open editor; 0 without one.
+    virtual int EditedDocID() const = 0;
     // The open editor window, or null; not owned.
     virtual QWidget *GetEditor() const = 0;
     virtual void CloseEditor() = 0;

@@ -31,6 +31,7 @@ public:
     }
     bool EditDone(bool) override { return true; }
     bool HasEditor() const override { return false; }
+    int EditedDocID() const override { return 0; }
     QWidget *GetEditor() const override { return nullptr; }
     void CloseEditor() override { ++Closed; }
 };

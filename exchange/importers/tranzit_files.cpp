@@ -194,7 +194,41 @@ void TTranzitImporter::CheckRegistrarDoc(const QString &fileName)
     }
 }
 
-QStringList TTranzitImporter::OfferSigners()
+// Whether two files hold the same bytes, read a piece at a time.
+static bool trzSameContent(const QString &first, const QString &second)
+{
+    QFile a(first);
+    QFile b(second);
+    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly) || a.size() != b.size())
+        return false;
+    constexpr qint64 kPiece = 64 * 1024;
+    while (!a.atEnd()) {
+        if (a.read(kPiece) != b.read(kPiece))
+            return false;
+    }
+    return true;
+}
+
+bool TTranzitImporter::ReadVersionOffer(int tranzitDocId, const QString &copy, QStringList &signers)
+{
+    signers.clear();
+    const qint64 offer = TranzitOfferFileId(tranzitDocId);
+    if (offer <= 0)
+        return false;
+    ExtractStoredFile(offer, copy, true, true);
+    if (!QFileInfo::exists(SignFileOf(copy)))
+        return false;
+    TSignCheckArray checks;
+    crypto().VerifyFile(copy, checks, false);
+    for (const TSignCheck &check : checks) {
+        if (!check.KeyId.isEmpty() && check.KeyId != u"<Нет данных>"_s &&
+            !(!check.OwnerId.isEmpty() && crypto().IsDepositoryKey(check.OwnerId)))
+            signers << check.KeyId;
+    }
+    return true;
+}
+
+TOfferOnRecord TTranzitImporter::OfferOnRecord(const QString &file)
 {
     if (m_prevTranzitDocId <= 0)
         return {};
@@ -206,20 +240,34 @@ QStringList TTranzitImporter::OfferSigners()
             .trimmed();
     const QString addressee = m_letter->GetNodeValue(
         m_letter->GetDocumentElement(), u"RECIPIENT/CONTRAGENT/CONTRAGENT_CODE"_s, false);
-    const qint64 offer = TranzitOfferFileId(m_prevTranzitDocId);
-    if (previousSender.isEmpty() || previousSender != addressee.trimmed() || offer <= 0)
+    if (previousSender.isEmpty() || previousSender != addressee.trimmed())
         return {};
+    // The version before the offer, whose file the offer may carry on with its signatures.
+    const QVariant earlier =
+        GetSQLValueFmt(u"select max(tranzit_doc_id) from tranzit_docs where doc_id = :doc "
+                       "and tranzit_doc_id < :tdoc"_s,
+                       {{u"doc"_s, m_docId}, {u"tdoc"_s, m_prevTranzitDocId}});
     const QString copy = GetUniqueFileName(m_unzipDir + u"OFFER.XML"_s);
-    const auto removeCopy = qScopeGuard([&copy] {
-        QFile::remove(copy);
-        QFile::remove(SignFileOf(copy));
+    const QString earlierCopy = GetUniqueFileName(m_unzipDir + u"EARLIER.XML"_s);
+    const auto removeCopies = qScopeGuard([&] {
+        for (const QString &path : {copy, earlierCopy}) {
+            QFile::remove(path);
+            QFile::remove(SignFileOf(path));
+        }
     });
-    TSignCheckArray checks;
+    TOfferOnRecord record;
+    record.Offerer = previousSender;
     try {
-        ExtractStoredFile(offer, copy, true, true);
-        if (!QFileInfo::exists(SignFileOf(copy)))
+        if (!ReadVersionOffer(m_prevTranzitDocId, copy, record.Signers))
             return {};
-        crypto().VerifyFile(copy, checks, false);
+        record.SameText = trzSameContent(file, copy);
+        // A version is judged on its own signatures: those the offer carried on from the
+        // version before it are that version's, not the offerer's of this round.
+        QStringList before;
+        if (!earlier.isNull() && ReadVersionOffer(earlier.toInt(), earlierCopy, before)) {
+            for (const QString &signer : std::as_const(before))
+                record.Signers.removeAll(signer);
+        }
     } catch (const EDatabaseError &) {
         throw;
     } catch (const Exception &e) {
@@ -228,13 +276,7 @@ QStringList TTranzitImporter::OfferSigners()
             GetDocNum(m_docId), e.Message()));
         return {};
     }
-    QStringList signers;
-    for (const TSignCheck &check : checks) {
-        if (!check.KeyId.isEmpty() && check.KeyId != u"<Нет данных>"_s &&
-            !(!check.OwnerId.isEmpty() && crypto().IsDepositoryKey(check.OwnerId)))
-            signers << check.KeyId;
-    }
-    return signers;
+    return record;
 }
 
 void TTranzitImporter::LoadTransitParameters()
@@ -256,7 +298,7 @@ void TTranzitImporter::LoadTransitParameters()
         const QString originator = m_letter->GetNodeValue(
             m_letter->GetDocumentElement(), u"ORIGINATOR/CONTRAGENT/CONTRAGENT_CODE"_s, false);
         const TAgreementVerdict verdict =
-            JudgeAgreement(crypto(), originator, file, OfferSigners());
+            JudgeAgreement(crypto(), originator, file, OfferOnRecord(file));
         for (const QString &finding : verdict.Findings)
             m_errors.AddError(finding, 1, 1);
         // An acceptance that is not agreed is the receipt's error: the acceptor, who holds his

@@ -17,6 +17,7 @@ class TCryptoManager;
 class TXMLDocHelper;
 class TXMLNode;
 enum class TDocTransition : quint8;
+struct TOfferOnRecord;
 
 // An incoming transit document that stays in the database but is answered as not received:
 // a closed file that cannot be decrypted, a parameters file against its schema.
@@ -77,6 +78,10 @@ private:
     void FindOrCreateDocument();
     // The version's row from the letter; answers the originator's code.
     QString InsertTranzitVersion(TXMLNode marks);
+    // The descriptor of the letter's type for its version: the active one; for a type on
+    // record but not in use, its latest, the refusal its receipt carries then kept in
+    // m_typeRefusal. A type not on record ends the package.
+    int ReceivedTypeDescId();
     // The files and parameters; false when the package is not taken, its receipt then prepared
     // with the reason.
     bool ReceiveFiles();
@@ -97,10 +102,12 @@ private:
     void DecryptDocFile(int index);
     void RegisterDocFile(int index, TXMLNode doc);
     void CheckRegistrarDoc(const QString &fileName);
-    // The key ids of the signatures this workstation put on the conversation's previous
-    // parameters file, when that version went from here to the letter's originator; empty
-    // otherwise.
-    QStringList OfferSigners();
+    // What this workstation holds of the offer the received parameters file may accept: the
+    // conversation's previous version, when it went from here to the letter's originator.
+    TOfferOnRecord OfferOnRecord(const QString &file);
+    // The version's stored parameters file extracted with its signature to copy, and the key
+    // ids of its signatures that are no depository's; false when it has none, or no signature.
+    bool ReadVersionOffer(int tranzitDocId, const QString &copy, QStringList &signers);
     void LoadTransitParameters();
 
     // Answers to a document sent from here (tranzit_receipts.cpp).
@@ -125,6 +132,8 @@ private:
     int m_prevTranzitDocId = -1;
     bool m_agreedByDepository = false;
     bool m_fatal = false;
+    // Why the received document's type is not taken; empty when it is.
+    QString m_typeRefusal;
     TRegistrarDocErrors m_errors;
 };
 

@@ -181,12 +181,7 @@ QString TTranzitImporter::InsertTranzitVersion(TXMLNode marks)
     const QString qvtLetterId = m_letter->MustGetNodeValue(marks, u"QVT_LETTER_ID"_s);
     const QDateTime origConfSend = m_letter->GetStdDateTimeAt(marks, u"ORIG_CONF_SEND_TIME"_s);
     const TTrzMail mail = trzMailOf(*m_letter, root);
-    int descId = 0;
-    try {
-        descId = GetActiveOrderDescId(m_letterType);
-    } catch (const Exception &e) {
-        ReportError(e.Message());
-    }
+    const int descId = ReceivedTypeDescId();
     TQuerySlot slot;
     TQVTQuery &inserted = slot.Open(
         u"insert into tranzit_docs (doc_id, is_current, originator_code, recipient_code, "
@@ -219,10 +214,38 @@ QString TTranzitImporter::InsertTranzitVersion(TXMLNode marks)
     return originator;
 }
 
+int TTranzitImporter::ReceivedTypeDescId()
+{
+    m_typeRefusal.clear();
+    try {
+        return GetActiveOrderDescId(m_letterType);
+    } catch (const EDatabaseError &) {
+        throw;
+    } catch (const Exception &e) {
+        // A type this program knows but does not work with (a subscription list, whose
+        // parameters file it cannot read) is taken in under its descriptor and refused in its
+        // receipt, so that its sender learns why; an unknown type cannot be kept at all.
+        TQuerySlot known;
+        TQVTQuery &type = known.Open(
+            u"select max(d.order_desc_id) as order_desc_id, max(c.order_name) as order_name "
+            "from order_descriptors d, order_codes c where d.order_type_id = :type "
+            "and c.order_type_id = d.order_type_id"_s,
+            {{u"type"_s, m_letterType}});
+        if (type.Eof() || type.FieldByName(u"order_desc_id"_s).IsNull())
+            ReportError(e.Message());
+        m_typeRefusal = u"Документ «%1» (тип %2) получателем не принимается: документы этого "
+                        "типа в его программе не используются"_s.arg(
+                            type.GetValue(u"order_name"_s).toString().trimmed(), m_letterType);
+        return type.GetValue(u"order_desc_id"_s).toInt();
+    }
+}
+
 bool TTranzitImporter::ReceiveFiles()
 {
     try {
         ImportFiles();
+        if (!m_typeRefusal.isEmpty())
+            throw EFatalTranzitException(m_typeRefusal);
         LoadTransitParameters();
         return true;
     } catch (const EFatalTranzitException &e) {

@@ -201,25 +201,36 @@ void TTranzitImporter::LogReceipt(TDocTransition move)
 }
 
 // The document a delivery error is about, as the run's log names it: the document sent from
-// here under the letter's id, else the number the letter carries, and the addressee.
-static QString trzUndeliveredDocument(const TXMLDocHelper &letter)
+// here under the letter's id, else the number the letter carries, and the addressee; and
+// whether that document's recipient has confirmed it already.
+struct TTrzUndelivered
+{
+    QString Number;
+    QString Recipient;
+    bool Delivered = false;
+};
+
+static TTrzUndelivered trzUndeliveredDocument(const TXMLDocHelper &letter)
 {
     const TXMLNode root = letter.GetDocumentElement();
     const QString letterId = letter.GetNodeValue(root, u"SERVICE_MARKS/LETTER_ID"_s, false);
     QString number = letter.GetNodeValue(root, u"SERVICE_MARKS/CONTR_LETTER_ID"_s, false);
+    TTrzUndelivered undelivered;
     if (!letterId.isEmpty()) {
-        const QVariant docId =
-            GetSQLValueFmt(u"select min(doc_id) from tranzit_docs where letter_guid = :guid"_s,
-                           {{u"guid"_s, letterId.left(38)}});
-        if (!docId.isNull() && docId.toInt() > 0)
-            number = GetDocNum(docId.toInt());
+        TQuerySlot sent;
+        TQVTQuery &row = sent.Open(
+            u"select doc_id, recipient_deliv_time from tranzit_docs where letter_guid = :guid "
+            "order by doc_id"_s,
+            {{u"guid"_s, letterId.left(38)}});
+        if (!row.Eof()) {
+            number = GetDocNum(row.GetValue(u"doc_id"_s).toInt());
+            undelivered.Delivered = !row.FieldByName(u"recipient_deliv_time"_s).IsNull();
+        }
     }
-    const QString recipient =
+    undelivered.Number = number.trimmed();
+    undelivered.Recipient =
         letter.GetNodeValue(root, u"RECIPIENT/CONTRAGENT/CONTRAGENT_CODE"_s, false).trimmed();
-    QString text = u"Транзитный документ № %1 не доставлен получателю"_s.arg(number.trimmed());
-    if (!recipient.isEmpty())
-        text += u' ' + recipient;
-    return text;
+    return undelivered;
 }
 
 void TTranzitImporter::ProcessDeliveryError()
@@ -239,14 +250,29 @@ void TTranzitImporter::ProcessDeliveryError()
     }
     if (!Context)
         return;
-    // A report without an error is news of a document sent from here all the same.
-    Context->SetPackageOutcome(errors.isEmpty() ? TPackageOutcome::Receipt
-                                                : TPackageOutcome::Refused);
+    const TTrzUndelivered undelivered = trzUndeliveredDocument(*m_letter);
+    // A report without an error is news of a document sent from here all the same, and so is
+    // one about a document its recipient has confirmed already: that document stays delivered.
+    Context->SetPackageOutcome(errors.isEmpty() || undelivered.Delivered
+                                   ? TPackageOutcome::Receipt
+                                   : TPackageOutcome::Refused);
     if (errors.isEmpty())
         return;
-    Context->LogError(trzUndeliveredDocument(*m_letter));
-    for (const QString &error : std::as_const(errors))
-        Context->LogError(error);
+    const QString recipient =
+        undelivered.Recipient.isEmpty() ? QString() : u' ' + undelivered.Recipient;
+    if (undelivered.Delivered) {
+        Context->LogWarning(
+            u"ЖВТ сообщил об ошибке доставки транзитного документа № %1 получателю%2, но "
+            "получатель уже подтвердил его получение: документ остается доставленным"_s.arg(
+                undelivered.Number, recipient));
+        for (const QString &error : std::as_const(errors))
+            Context->LogWarning(error);
+    } else {
+        Context->LogError(u"Транзитный документ № %1 не доставлен получателю%2"_s.arg(
+            undelivered.Number, recipient));
+        for (const QString &error : std::as_const(errors))
+            Context->LogError(error);
+    }
     // The telephone is the installation's setting; without it the sentence ends at the
     // depository rather than at a number that is not there.
     const QString phone = DepositorySupportPhone();

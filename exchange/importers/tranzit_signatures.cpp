@@ -121,7 +121,7 @@ static bool trzByOfferSigner(const QStringList &offerSigners, const TSignCheck &
 }
 
 TAgreementVerdict JudgeAgreement(TCryptoManager &crypto, const QString &originator,
-                                 const QString &fileName, const QStringList &offerSigners)
+                                 const QString &fileName, const TOfferOnRecord &offer)
 {
     TSignCheckArray checks;
     crypto.VerifyFile(fileName, checks, false);
@@ -131,11 +131,12 @@ TAgreementVerdict JudgeAgreement(TCryptoManager &crypto, const QString &originat
     int valid = 0;
     bool byDepository = false;
     bool byAcceptor = false;
+    bool byOfferer = false;
     for (const TSignCheck &check : checks) {
-        const bool byOfferer = trzByOfferSigner(offerSigners, check);
+        const bool ofTheOffer = trzByOfferSigner(offer.Signers, check);
         // A counter-offer is a file of the other side's own; only an acceptance signs the
         // offer again, so only it carries the offerer's signature, valid or not.
-        if (byOfferer)
+        if (ofTheOffer)
             verdict.Acceptance = true;
         // A signature that fails never counts.
         if (check.Status != 0) {
@@ -153,7 +154,11 @@ TAgreementVerdict JudgeAgreement(TCryptoManager &crypto, const QString &originat
                                     "«ЭДО ЖВТ»"_s.arg(check.OwnerId);
             continue;
         }
-        if (byOfferer || (!check.OwnerId.isEmpty() && crypto.IsOwnKey(check.OwnerId)))
+        if (ofTheOffer) {
+            byOfferer = true;
+            continue;
+        }
+        if (!check.OwnerId.isEmpty() && crypto.IsOwnKey(check.OwnerId))
             continue;
         // Neither the depository's nor this side's: the acceptor's, whether or not the
         // participants' directory knows the certificate.
@@ -163,9 +168,12 @@ TAgreementVerdict JudgeAgreement(TCryptoManager &crypto, const QString &originat
                                 "не найден в справочнике «Участники транзита» для «%2»"_s.arg(
                                     trzSignerName(check), originator);
     }
-    verdict.Acceptance = verdict.Acceptance || checks.size() > 2;
+    verdict.Acceptance = verdict.Acceptance || offer.SameText || checks.size() > 2;
     const bool anyFailed = valid < checks.size();
-    verdict.Agreed = verdict.Acceptance && valid > 2 && byDepository && byAcceptor && !anyFailed;
+    // Without the offer's signers on record this side's own signature cannot be told apart.
+    const bool offererSigned = offer.Signers.isEmpty() || byOfferer;
+    verdict.Agreed = verdict.Acceptance && valid > 2 && byDepository && byAcceptor &&
+                     offererSigned && !anyFailed;
     if (!verdict.Acceptance || verdict.Agreed)
         return verdict;
     // Signed as an acceptance, yet not agreed: both sides learn why, however many signatures
@@ -178,6 +186,8 @@ TAgreementVerdict JudgeAgreement(TCryptoManager &crypto, const QString &originat
         verdict.Refusal = notAgreed + u"нет действующей подписи ЖВТ"_s;
     else if (!byAcceptor)
         verdict.Refusal = notAgreed + u"нет подписи участника «%1»"_s.arg(originator);
+    else if (!offererSigned)
+        verdict.Refusal = notAgreed + u"нет подписи участника «%1»"_s.arg(offer.Offerer);
     else
         verdict.Refusal =
             notAgreed + u"действующих подписей %1 из %2"_s.arg(valid).arg(checks.size());

@@ -31,12 +31,13 @@ void CheckTranzitSenderSign(const std::function<TCryptoManager &()> &crypto, con
 // What the signatures of an agreement's parameters file say of the new version.
 struct TAgreementVerdict
 {
-    // Signed as an acceptance: the file carries a signature of the offer it answers (by a
-    // signer of offerSigners), or more than two signatures.
+    // Signed as an acceptance: the file is the offer's text unchanged, carries a signature of
+    // the offer (by one of its signers), or more than two signatures.
     bool Acceptance = false;
     // An acceptance with more than two valid signatures and none failing, among them the
-    // depository's (by a key of its list, with its key usage) and the acceptor's (neither the
-    // depository's nor this side's): the version is agreed.
+    // depository's (by a key of its list, with its key usage), the acceptor's (neither the
+    // depository's nor this side's) and, when the offer's signers are known, the offerer's:
+    // the version is agreed.
     bool Agreed = false;
     // What the workstation doubts on the file or could not match (a signature that fails, a
     // depository certificate without its usage, a certificate the participants' directory
@@ -46,10 +47,22 @@ struct TAgreementVerdict
     // acceptor learns it; empty when agreed and for anything else than an acceptance.
     QString Refusal;
 };
-// Verifies the file's detached signatures; originator: the letter's originator code;
-// offerSigners: the key ids of the signatures this workstation put on the conversation's
-// previous parameters file (empty when that version did not go from here).
+// What the workstation holds of the offer a new version may accept: the conversation's
+// previous version, when it went from here to the letter's originator; empty otherwise.
+struct TOfferOnRecord
+{
+    // The key ids of the signatures that version put on its parameters file (not those its
+    // file carried from the versions before it).
+    QStringList Signers;
+    // The new version's parameters file is that version's text unchanged: signed again, it can
+    // only be its acceptance, whoever's signatures it carries.
+    bool SameText = false;
+    // The code of the participant who made the offer (this workstation's).
+    QString Offerer;
+};
+
+// Verifies the file's detached signatures; originator: the letter's originator code.
 TAgreementVerdict JudgeAgreement(TCryptoManager &crypto, const QString &originator,
-                                 const QString &fileName, const QStringList &offerSigners);
+                                 const QString &fileName, const TOfferOnRecord &offer);
 
 } // namespace tarn

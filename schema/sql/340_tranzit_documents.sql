@@ -20,17 +20,24 @@ create table trzt_agr_contragents (
 );
 
 -- Seeded types. QVT0STND: the untyped transit document (descriptor 85: the letters page lists
--- the letters of descriptors 85 to 87). 4RESTR08: the registry order of owner lists, written
--- in the registrars' format 1.2. FILEDOC: a plain file document for the depository, sent
--- under the output name of its file type.
+-- the letters of descriptors 85 to 87). 4RESTR08: the registry order of owner lists, its one
+-- file an owner register (REGISTER_OF_SHAREHOLDERS) in the registrars' format 1.2. FILEDOC: a
+-- plain file document for the depository, sent under the output name of its file type.
 insert into order_codes (order_type_id, period, in_use, doc_type, order_name) values
     ('QVT0STND', 3, 'Y', 'TRANZIT', 'Нетипизированный документ'),
     ('4RESTR08', 3, 'Y', 'TRANZIT', 'Распоряжение на предоставление списка владельцев'),
     ('FILEDOC', 3, 'Y', 'FILES', 'Прочий документ');
-insert into order_descriptors (order_desc_id, order_type_id, isactive) values
-    (85, 'QVT0STND', 'Y'),
-    (34008, '4RESTR08', 'Y'),
-    (34090, 'FILEDOC', 'Y');
+-- A received 4RESTR08 is told by its file's root and format version: the template names the
+-- root, the versions are those of its document versions (doc_versions), and the template itself
+-- has no version of its own, so an owner register answering an order 62 (template 146) is never
+-- taken for it. It holds no text: the document is written and read as the file it carries.
+insert into xml_templates (xml_template_id, xml_template_name, xml_template_version, xml_version,
+                           sql_id, xml_template) values
+    (34008, 'REGISTER_OF_SHAREHOLDERS', 1, null, null, null);
+insert into order_descriptors (order_desc_id, order_type_id, isactive, xml_template_id) values
+    (85, 'QVT0STND', 'Y', null),
+    (34008, '4RESTR08', 'Y', 34008),
+    (34090, 'FILEDOC', 'Y', null);
 insert into xml_schemas (xml_schema_id, description, version, schema_type) values
     (34008, 'Распоряжение в реестр 1.2', '1.2', 'PARTAD');
 insert into doc_versions (doc_version_id, order_desc_id, xml_schema_id) values

@@ -46,3 +46,12 @@ where not exists (select 1 from lock_rel where attempt_lock = 'DOC_SEND' and blo
 insert into lock_rel (attempt_lock, block_lock)
 select 'DOC_SEND', 'DOC_SEND'
 where not exists (select 1 from lock_rel where attempt_lock = 'DOC_SEND' and block_lock = 'DOC_SEND');
+
+-- The template a received registry order of owner lists (4RESTR08) is told by
+-- (340_tranzit_documents.sql).
+insert into xml_templates (xml_template_id, xml_template_name, xml_template_version, xml_version,
+                           sql_id, xml_template)
+select 34008, 'REGISTER_OF_SHAREHOLDERS', 1, null, null, null
+where not exists (select 1 from xml_templates where xml_template_id = 34008);
+update order_descriptors set xml_template_id = 34008
+where order_desc_id = 34008 and xml_template_id is null;

@@ -29,6 +29,8 @@ bool TDepositoryPeer::Answer()
         args << u"--withhold-signature"_s;
     if (DropSenderSignature)
         args << u"--drop-sender-signature"_s;
+    if (DropRecipientSignature)
+        args << u"--drop-recipient-signature"_s;
     if (ChecksAtRoot)
         args << u"--checks-at-root"_s;
     if (RegisterReport)

@@ -87,6 +87,9 @@ public:
     // When set, forwarded transit files carry every signature but their sender's own (an
     // acceptance then the offerer's and the depository's alone).
     bool DropSenderSignature = false;
+    // When set, forwarded transit files carry no signature of their recipient (an acceptance
+    // then the acceptor's and the depository's alone).
+    bool DropRecipientSignature = false;
     // When set, the depository's check of a forwarded transit letter stands at the root (a
     // QVT_CHECKING holding a CHECKING block, after the DOCs) instead of in SERVICE_MARKS, so
     // the recipient's receipt carries its own check at the root, right after it.

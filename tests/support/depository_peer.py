@@ -74,7 +74,9 @@ is answered with QVT_TO_ORIG carrying the cause in QVT_CHECKING and forwarded no
 With --withhold-signature the forwarded files keep no signature of the depository (the
 originator's alone, an accepted offer the offerer's too), so an acceptance forwarded so is not
 agreed. With --drop-sender-signature they keep every signature but their sender's (the
---participant's): an acceptance then carries the offerer's and the depository's alone.
+--participant's): an acceptance then carries the offerer's and the depository's alone. With
+--drop-recipient-signature they keep none of their recipient's: an acceptance then carries the
+acceptor's and the depository's alone.
 With --bank-update KIND CENTRE DC it answers nothing and instead delivers a directory update
 of the RZQ bank's distribution centre CENTRE (dc DC) as the depository forwards it: the centre's
 covering letter "WINF.XML" (QVT_TO_RECIP from CENTRE to --participant-code, one DOC naming
@@ -1062,10 +1064,11 @@ class Peer:
         with open(both, "rb") as data:
             return detached_signature(data.read())
 
-    def forwarded_signature(self, signed):
+    def forwarded_signature(self, signed, recipient_cert):
         """The detached signature a forwarded file travels with: the sender's and the
         depository's, or with --withhold-signature the sender's alone (an accepted offer keeps
-        the offerer's too, but no signature of the depository)."""
+        the offerer's too, but no signature of the depository); with --drop-recipient-signature
+        without any signature of its recipient (recipient_cert)."""
         if self.args.withhold_signature:
             signature = without_signer(detached_signature(signed),
                                        issuer_and_serial(self.pki_file(self.signer() + ".pem")))
@@ -1074,6 +1077,9 @@ class Peer:
         if self.args.drop_sender_signature:
             signature = without_signer(
                 signature, issuer_and_serial(self.pki_file(self.args.participant + ".pem")))
+        if self.args.drop_recipient_signature:
+            signature = without_signer(
+                signature, issuer_and_serial(self.pki_file(recipient_cert + ".pem")))
         return signature
 
     # -- made-up packages ------------------------------------------------------------------------
@@ -1233,13 +1239,13 @@ class Peer:
         if mail is not None and contragent is not None and contragent.find("MAIL") is None:
             copied = ET.SubElement(contragent, "MAIL", dict(mail.attrib))
             copied.text = mail.text
+        cert, folder = self.members[recipient]
         documents = []
         for entry, signed, content in verified:
             if entry.upper() == "WINF.XML":
                 continue
-            documents.append((entry, content, self.forwarded_signature(signed)))
+            documents.append((entry, content, self.forwarded_signature(signed, cert)))
         documents.append(("WINF.XML", self.letter_bytes(root), None))
-        cert, folder = self.members[recipient]
         self.deliver_files(stem + "_F", documents, "T%s_F.CRY" % stem, cert, folder)
 
 
@@ -1298,6 +1304,8 @@ def main():
                         help="forward transit files without the depository's signature")
     parser.add_argument("--drop-sender-signature", action="store_true",
                         help="forward transit files without their sender's own signature")
+    parser.add_argument("--drop-recipient-signature", action="store_true",
+                        help="forward transit files without any signature of their recipient")
     parser.add_argument("--checks-at-root", action="store_true",
                         help="the check of a forwarded transit letter at its root, not in "
                              "SERVICE_MARKS")

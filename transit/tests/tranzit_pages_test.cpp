@@ -336,15 +336,21 @@ TEST_P(TranzitPagesTest, SignatureFilesAreRenamedAndStructuredTypesTakeNoFiles)
     EXPECT_EQ(TfrmTranzitFilePage::KindOfType(u"2SELL_RU"_s), TTranzitPageKind::tpkStructured);
 }
 
-// The registry order of owner lists takes one owner-list file of a known version, which sets
-// the version; anything else is refused with the reason.
+// The registry order of owner lists takes one owner-list file of a known version that names its
+// number and date, which sets the version; anything else is refused with the reason.
 TEST_P(TranzitPagesTest, OwnerListOrderTakesOneOwnerListOfAKnownVersion)
 {
     const int docId = AddTranzit(34008);
     const QString list = Write(
         u"owners.xml"_s, "<?xml version=\"1.0\" encoding=\"Windows-1251\"?>"
-                         "<REGISTER_OF_SHAREHOLDERS><version>1.2</version>"
+                         "<REGISTER_OF_SHAREHOLDERS><version>1.2</version><header><doc_num>L-1"
+                         "</doc_num><doc_date><date>2026-03-05</date></doc_date></header>"
                          "</REGISTER_OF_SHAREHOLDERS>");
+    // The recipient cannot take a list that does not name its number and date.
+    const QString undated = Write(
+        u"undated.xml"_s, "<?xml version=\"1.0\" encoding=\"Windows-1251\"?>"
+                          "<REGISTER_OF_SHAREHOLDERS><version>1.2</version><header><doc_num>L-2"
+                          "</doc_num></header></REGISTER_OF_SHAREHOLDERS>");
     const QString other = Write(u"other.xml"_s, "<?xml version=\"1.0\"?><Batch/>");
     {
         const auto editor = Edit(docId);
@@ -357,6 +363,12 @@ TEST_P(TranzitPagesTest, OwnerListOrderTakesOneOwnerListOfAKnownVersion)
         EXPECT_EQ((*m_messages)->Shown().at(0),
                   u"Невозможно добавить файл (%1), отличный от xml файла со списком владельцев "
                   "(REGISTER_OF_SHAREHOLDERS) одной из поддерживаемых версий (1.2)"_s.arg(other));
+        EXPECT_EQ(page.AddFiles({undated}), 0);
+        ASSERT_EQ((*m_messages)->Shown().size(), 2);
+        EXPECT_EQ((*m_messages)->Shown().at(1),
+                  u"Невозможно добавить файл (%1): в списке владельцев не указаны его номер и "
+                  "дата (header/doc_num, header/doc_date), без которых получатель не примет "
+                  "документ"_s.arg(undated));
         EXPECT_EQ(page.AddFiles({list}), 1);
         EXPECT_FALSE(add->isEnabled());
         Shoot(*editor, u"trz_stnd_owner_list"_s);

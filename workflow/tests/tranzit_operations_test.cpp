@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -48,6 +49,7 @@ public:
         return true;
     }
     bool HasEditor() const override { return Open; }
+    int EditedDocID() const override { return 0; }
     QWidget *GetEditor() const override { return nullptr; }
     void CloseEditor() override { Ended << u"close"_s; }
 
@@ -633,8 +635,8 @@ TEST_P(TranzitOperationsTest, AReceivedDocumentHasOneAnswerAndAnUnfinishedOneIsT
         QStringList found;
         QSqlQuery query(m_db->db());
         query.prepare(u"select d.doc_status, d.keep_status from doc_doc dd, documents d "
-                      "where dd.doc1_id = :s and dd.relation_type = 'TRZT_ANSWER' "
-                      "and d.doc_id = dd.doc2_id order by d.doc_id"_s);
+                      "where dd.doc1_id = :s and dd.relation_type in ('TRZT_ANSWER', "
+                      "'TRZT_DRAFT') and d.doc_id = dd.doc2_id order by d.doc_id"_s);
         query.bindValue(u":s"_s, source);
         if (!query.exec())
             return QStringList{u"<failed>"_s};
@@ -682,6 +684,112 @@ TEST_P(TranzitOperationsTest, AReceivedDocumentHasOneAnswerAndAnUnfinishedOneIsT
     EXPECT_EQ(m_manager.GetLastError(), QString());
     EXPECT_EQ(answers(), (QStringList{u"SEND DEL"_s, u"SIGN DEL"_s, u"SEND WORK"_s}));
     EXPECT_EQ(StatusOf(source), TDocStatus::dsReceived);
+}
+
+// Only a document received from another participant, at work, is answered: pressed on the
+// clerk's own outgoing document, on an answer, on one in the recycle bin or the archive,
+// "Акцептовать и отправить" is refused in words and makes nothing. The answer keeps the
+// received document's subject.
+TEST_P(TranzitOperationsTest, OnlyAReceivedDocumentAtWorkIsAnsweredUnderItsSubject)
+{
+    GrantOnly({u"CREATE"_s, u"DOAGREE"_s, u"DONEEDIT"_s, u"DONECHECKING"_s, u"SIGNING"_s});
+    const int source = addTranzit(u"QVT0STND"_s, TDocStatus::dsReceived);
+    Exec(u"update tranzit_docs set subject = 'Сверка остатков' where doc_id = :d"_s,
+         {{u"d"_s, source}});
+    linkDocFile(source, storeFile(u"a.txt"_s, u"TRZT"_s, "first"));
+    EXPECT_FALSE(m_ops.AgreeTrzt(source));
+    ASSERT_EQ(m_manager.GetLastError(), QString());
+    const int answer = Value(u"select max(doc_id) from documents"_s).toInt();
+    EXPECT_EQ(Value(u"select subject from tranzit_docs where doc_id = :d and is_current = 'Y'"_s,
+                    {{u"d"_s, answer}})
+                  .toString(),
+              u"Сверка остатков"_s);
+
+    const TParties ownOutgoing{QString::fromUtf16(kTrzOpsOwn), QString::fromUtf16(kTrzOpsPartner),
+                               QString::fromUtf16(kTrzOpsDepository), std::nullopt};
+    struct Refused
+    {
+        const char *name;
+        int docId;
+        QString error;
+    };
+    const int outgoing = addTranzit(u"QVT0STND"_s, TDocStatus::dsDeliver, ownOutgoing);
+    const int deleted =
+        addTranzit(u"QVT0STND"_s, TDocStatus::dsReceived, {}, TDocKeepStatus::dksDel);
+    const int archived =
+        addTranzit(u"QVT0STND"_s, TDocStatus::dsReceived, {}, TDocKeepStatus::dksArchive);
+    for (const Refused &r :
+         {Refused{"the clerk's own outgoing document", outgoing,
+                  u"Документ № T-1 не получен от другого участника: ответить на него нельзя"_s},
+          Refused{"the answer itself", answer,
+                  u"Документ № %1 не получен от другого участника: ответить на него нельзя"_s.arg(
+                      GetDocNum(answer))},
+          Refused{"a document in the recycle bin", deleted,
+                  u"Документ № T-1 удален: ответить на него нельзя"_s},
+          Refused{"an archived document", archived,
+                  u"Документ № T-1 в архиве: ответить на него нельзя"_s}}) {
+        SCOPED_TRACE(r.name);
+        const int documents = Count(u"select count(*) from documents"_s);
+        m_prepared.clear();
+        EXPECT_FALSE(m_ops.AgreeTrzt(r.docId));
+        EXPECT_EQ(m_manager.GetLastError(), r.error);
+        EXPECT_EQ(Count(u"select count(*) from documents"_s), documents);
+        EXPECT_EQ(m_prepared.size(), 0);
+    }
+}
+
+// An answer whose preparation was cut off (the program killed while it signed) is no answer:
+// the next start moves it to the recycle bin, and so does the next "Акцептовать и отправить"
+// when it meets one, making the answer anew. One another clerk is preparing at this moment
+// (its lock stands) is left to him, and the press says so.
+TEST_P(TranzitOperationsTest, AnAnswerCutOffWhilePreparedGoesToTheRecycleBin)
+{
+    GrantOnly({u"CREATE"_s, u"DOAGREE"_s, u"DONEEDIT"_s, u"DONECHECKING"_s, u"SIGNING"_s});
+    const int source = addTranzit(u"QVT0STND"_s, TDocStatus::dsReceived);
+    linkDocFile(source, storeFile(u"a.txt"_s, u"TRZT"_s, "first"));
+    const auto keepOf = [this](int docId) {
+        return Value(u"select keep_status from documents where doc_id = :d"_s, {{u"d"_s, docId}})
+            .toString()
+            .trimmed();
+    };
+    // The program ends in the middle of the signing: nothing of its own tidies up after it.
+    const auto cutOff = [this, source] {
+        m_tranzit->OnPrepare = [](int, bool) -> std::function<void()> {
+            throw std::runtime_error("killed");
+        };
+        EXPECT_THROW(m_ops.AgreeTrzt(source), std::runtime_error);
+        m_tranzit->OnPrepare = [](int, bool) -> std::function<void()> { return [] {}; };
+        return Value(u"select max(doc_id) from documents"_s).toInt();
+    };
+
+    const int first = cutOff();
+    EXPECT_EQ(keepOf(first), u"WORK"_s);
+    m_ops.TakeBackUnfinishedAnswers();
+    EXPECT_EQ(keepOf(first), u"DEL"_s);
+
+    const int second = cutOff();
+    ASSERT_NE(second, first);
+    {
+        // Another clerk's preparation under way holds the answer's lock.
+        const TLock held(TLockType::DOC_EDIT, QString::number(second), {8, u"PC-OTHER"_s});
+        m_ops.TakeBackUnfinishedAnswers();
+        EXPECT_EQ(keepOf(second), u"WORK"_s);
+        EXPECT_FALSE(m_ops.AgreeTrzt(source));
+        EXPECT_TRUE(m_manager.GetLastError().startsWith(
+            u"Ответ на этот документ (документ № %1) еще готовится."_s.arg(GetDocNum(second))))
+            << m_manager.GetLastError().toStdString();
+        EXPECT_TRUE(m_manager.GetLastError().contains(u"PC-OTHER"_s));
+    }
+    // Pressed again once nobody prepares it: the cut-off one goes, the answer is made whole.
+    EXPECT_FALSE(m_ops.AgreeTrzt(source));
+    EXPECT_EQ(m_manager.GetLastError(), QString());
+    EXPECT_EQ(keepOf(second), u"DEL"_s);
+    const int whole = Value(u"select max(doc_id) from documents"_s).toInt();
+    EXPECT_EQ(StatusOf(whole), TDocStatus::dsSend);
+    EXPECT_EQ(Value(u"select relation_type from doc_doc where doc2_id = :d"_s, {{u"d"_s, whole}})
+                  .toString()
+                  .trimmed(),
+              u"TRZT_ANSWER"_s);
 }
 
 // A registrar's document forwarded to a depositor of RECIPIENTS_CODES: none named only warns,

@@ -204,6 +204,7 @@ public:
     bool EditDocument(int, bool) override { return true; }
     bool EditDone(bool) override { return true; }
     bool HasEditor() const override { return false; }
+    int EditedDocID() const override { return 0; }
     QWidget *GetEditor() const override { return nullptr; }
     void CloseEditor() override {}
 

@@ -3,6 +3,7 @@
 #include <exchange/incoming/receive_run.h>
 
 #include <documents/filestore/file_store.h>
+#include <documents/manager/tranzit_versions.h>
 #include <documents/store/doc_rows.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/system_settings.h>
@@ -103,6 +104,10 @@ protected:
                      "c.tranzit_doc_id = d.tranzit_doc_id"_s,
                      {{u"d"_s, sentDoc}});
     }
+
+    QString AgreementPackage(const QString &name, const QStringList &signers,
+                             const QString &letterId = {});
+    void SignWith(const QString &file, const QStringList &signers) const;
 
     // The received document of the current version of the letter's conversation.
     int ReceivedDoc(const QString &letterId) const
@@ -510,6 +515,88 @@ TEST_P(TransitConformanceTest, RegistrarDocumentsAreCheckedAsTheyAreTakenIn)
     }
 }
 
+// One detached signature of the file beside it (".SGN") holding a signature by each of the
+// test PKI's signers, as openssl makes it.
+void TransitConformanceTest::SignWith(const QString &file, const QStringList &signers) const
+{
+    QStringList arguments{u"cms"_s,      u"-sign"_s, u"-binary"_s, u"-in"_s,        file,
+                          u"-outform"_s, u"DER"_s,   u"-out"_s,    SignFileOf(file)};
+    for (const QString &signer : signers)
+        arguments << u"-signer"_s << m_env->Pki().File(signer + u".pem"_s) << u"-inkey"_s
+                  << m_env->Pki().File(signer + u".key"_s);
+    EXPECT_EQ(m_env->Pki().Openssl(arguments), 0) << signers.join(u',').toStdString();
+}
+
+// A package of the sale agreement's letter whose parameters file carries one detached
+// signature by each of signers (the test PKI's names), its RTF text the depository's alone;
+// the letter's id and the parameters file's text may be given anew.
+QString TransitConformanceTest::AgreementPackage(const QString &name, const QStringList &signers,
+                                                 const QString &letterId)
+{
+    const QString folder = name + u"_files"_s;
+    QByteArray letter = Fixture(u"transit/sale_agreement/WINF.XML"_s);
+    if (!letterId.isEmpty())
+        letter.replace("{A3D9E2F1-5B6C-4D7E-8F90-1A2B3C4D5E6F}", letterId.toLatin1());
+    const QString parameters = m_kit->Write(folder + u"/SELL_AGR.XML"_s,
+                                            Fixture(u"transit/sale_agreement/SELL_AGR.XML"_s));
+    SignWith(parameters, signers);
+    const QString text = m_kit->Write(folder + u"/W0000021.RTF"_s,
+                                      Fixture(u"transit/sale_agreement/W0000021.RTF"_s));
+    const QString winf = m_kit->Write(folder + u"/WINF.XML"_s, letter);
+    const QStringList files{parameters, SignFileOf(parameters),
+                            text,       m_kit->Sign(text, u"depo"_s),
+                            winf,       m_kit->Sign(winf, u"depo"_s)};
+    return m_kit->Encrypt(m_kit->Zip(folder + u".zip"_s, files), name + u".cry"_s);
+}
+
+// A conversation's new version is judged on its own signatures. The other participant offers
+// an agreement (its signature and the depository's); we accept it, our acceptance carrying
+// the offer's signatures and ours; the other participant then signs that text again and the
+// depository countersigns. Its signature is the acceptor's of this round, although the offer
+// carried one by the same certificate: the version is agreed, nothing refused.
+TEST_P(TransitConformanceTest, ALaterVersionIsJudgedOnItsOwnSignatures)
+{
+    ExecSQL(u"insert into tranzit_contragents (person_code, name, tranzit_contragent_id, "
+            "certificates) values ('MC0001200000', 'Альфа-Депо', 1, "
+            "'<certs><cert><name>Peer Participant</name></cert></certs>')"_s);
+    ReceivePackage(AgreementPackage(u"offer"_s, {u"peer"_s, u"depo"_s}));
+    const int docId = ReceivedDoc(u"{A3D9E2F1-5B6C-4D7E-8F90-1A2B3C4D5E6F}"_s);
+    ASSERT_GT(docId, 0) << Log().toStdString();
+    const int offer =
+        Value(u"select tranzit_doc_id from tranzit_docs where doc_id = :d"_s, {{u"d"_s, docId}})
+            .toInt();
+
+    // Our acceptance, sent back: the offer's text with the offer's signatures and ours.
+    const int acceptance = AddTranzitVersion(docId, docId, true);
+    ExecSQLFmt(u"update tranzit_doc_agr_sell set agreed = 'Y' where tranzit_doc_id = :t"_s,
+               {{u"t"_s, acceptance}});
+    ExecSQLFmt(u"update tranzit_docs set letter_guid = '{ACCEPT-1}' where tranzit_doc_id = :t"_s,
+               {{u"t"_s, acceptance}});
+    const QString accepted =
+        m_kit->Write(u"accepted/SELL_AGR.XML"_s, Fixture(u"transit/sale_agreement/SELL_AGR.XML"_s));
+    SignWith(accepted, {u"peer"_s, u"depo"_s, u"own"_s});
+    ExecSQLFmt(u"insert into tranzit_files_dtl (tranzit_doc_id, file_id, store_in_qvt) "
+               "values (:t, :f, 'Y')"_s,
+               {{u"t"_s, acceptance}, {u"f"_s, AddToFiles(accepted, u"TRZT_PRM"_s, true, true)}});
+    ASSERT_EQ(Value(u"select originator_code from tranzit_docs where tranzit_doc_id = :t"_s,
+                    {{u"t"_s, acceptance}})
+                  .toString()
+                  .trimmed(),
+              u"MC0002300000"_s);
+    ASSERT_GT(offer, 0);
+
+    const QString log = ReceivePackage(AgreementPackage(
+        u"accepted_again"_s, {u"own"_s, u"peer"_s, u"depo"_s}, u"{A3D9E2F1-AGAIN}"_s));
+    EXPECT_EQ(Value(u"select d.doc_status || '|' || a.agreed from documents d, tranzit_docs t, "
+                    "tranzit_doc_agr_sell a where d.doc_id = :d and t.doc_id = d.doc_id and "
+                    "t.is_current = 'Y' and a.tranzit_doc_id = t.tranzit_doc_id"_s,
+                    {{u"d"_s, docId}})
+                  .toString(),
+              u"AGREED|Y"_s)
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(u"Договор не отмечен как согласованный"_s)) << log.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(BothKinds, TransitConformanceTest,
                          ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
                          TestDbKindName);
@@ -544,10 +631,12 @@ protected:
     std::unique_ptr<TUnloaderCollection> m_programReaders;
 };
 
-// A registrar's instruction to deliver (4RESTR01, format 2.0) and a document of the RZQ bank
-// (3RZQ01, format 1.2) whose schemas the new database names but does not hold: each is taken
-// in as received, its body read, the format check passed over with a warning in its checks and
-// the run's log, and its receipt reports no error.
+// A registrar's instruction to deliver (4RESTR01, format 2.0), a document of the RZQ bank
+// (3RZQ01, format 1.2) and a registry order of owner lists (4RESTR08, its owner list of format
+// 1.2) whose schemas the new database names but does not hold: each is taken in as received,
+// its body read (the owner list kept as its file, the version of its format noted), the format
+// check passed over with a warning in its checks and the run's log, and its receipt reports no
+// error.
 TEST_P(ShippedTransitConformanceTest, ADocumentWhoseSchemaTheDatabaseLacksIsTakenInWithAWarning)
 {
     struct Case
@@ -570,6 +659,13 @@ TEST_P(ShippedTransitConformanceTest, ADocumentWhoseSchemaTheDatabaseLacksIsTake
          u"select form_code || '|' || requested_form_code from depo_order_adm "
          "where tranzit_doc_id = :t"_s,
          u"F01|F0101"_s},
+        {"a registry order of owner lists", u"owner_list"_s, u"W0000061.XML"_s, u"РС-61"_s,
+         u"Распоряжение в реестр 1.2"_s,
+         u"select o.order_type_id || '|' || t.doc_version_id || '|' || f.file_type || '|' || "
+         "f.file_name from tranzit_docs t, order_descriptors o, tranzit_files_dtl d, files f "
+         "where t.tranzit_doc_id = :t and o.order_desc_id = t.order_desc_id and "
+         "d.tranzit_doc_id = t.tranzit_doc_id and f.file_id = d.file_id"_s,
+         u"4RESTR08|34008|TRZT_PRM|Список владельцев РС-61.xml"_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -609,19 +705,50 @@ TEST_P(ShippedTransitConformanceTest, ADocumentWhoseSchemaTheDatabaseLacksIsTake
 }
 
 // A subscription list has no layout this program knows, so a new installation keeps its type
-// inactive: a received one is refused as a letter the program cannot take, parked as it came,
-// and nothing of it is kept; the run goes on.
-TEST_P(ShippedTransitConformanceTest, AReceivedSubscriptionListIsRefusedAndParked)
+// inactive: a received one is taken in as received with an error, with its file, and its
+// receipt goes back to its sender refusing it in words that name the kind; the run goes on.
+TEST_P(ShippedTransitConformanceTest, AReceivedSubscriptionListIsRefusedInItsReceipt)
 {
     const QString log = ReceivePackage(TransitPackage(u"subscription_list"_s, {u"W0000051.XML"_s}));
-    EXPECT_EQ(m_last.ImportedPackages, 0) << log.toStdString();
-    EXPECT_EQ(m_last.FailedPackages, 1) << log.toStdString();
-    EXPECT_TRUE(log.contains(u"[Ошибка] Тип поручения \"2LISTRU\" в базе данных не "
-                             "зарегистрирован либо не активен."_s))
-        << log.toStdString();
-    EXPECT_EQ(Count(u"documents"_s), 0);
-    EXPECT_EQ(Count(u"tranzit_docs"_s), 0);
-    EXPECT_TRUE(QFile::exists(File(u"Bad/WINF.XML"_s)));
+    const QString refusal = u"Документ «Подписной лист» (тип 2LISTRU) получателем не "
+                            "принимается: документы этого типа в его программе не "
+                            "используются"_s;
+    EXPECT_EQ(m_last.ImportedPackages, 1) << log.toStdString();
+    EXPECT_EQ(m_last.FailedPackages, 0) << log.toStdString();
+    EXPECT_TRUE(log.contains(refusal)) << log.toStdString();
+    EXPECT_FALSE(log.contains(u"не зарегистрирован либо не активен"_s)) << log.toStdString();
+    const int docId = ReceivedDoc(u"{7A1B2C3D-4E5F-4061-8273-9485A6B7C851}"_s);
+    ASSERT_GT(docId, 0) << log.toStdString();
+    EXPECT_EQ(Value(u"select d.doc_num || '|' || d.doc_status || '|' || o.order_type_id "
+                    "from documents d, tranzit_docs t, order_descriptors o "
+                    "where d.doc_id = :d and t.doc_id = d.doc_id "
+                    "and o.order_desc_id = t.order_desc_id"_s,
+                    {{u"d"_s, docId}})
+                  .toString(),
+              u"ПЛ-5|RECEIVEDERR|2LISTRU"_s);
+    EXPECT_EQ(Count(u"tranzit_files_dtl t, tranzit_docs d where d.doc_id = :d and "
+                    "t.tranzit_doc_id = d.tranzit_doc_id"_s,
+                    {{u"d"_s, docId}}),
+              1);
+    // The receipt going back refuses it with the reason.
+    const qint64 receiptId = Value(u"select max(file_id) from doc_file where doc_id = :d "
+                                   "and relation_type = 'CVR_LET'"_s,
+                                   {{u"d"_s, docId}})
+                                 .toLongLong();
+    ASSERT_GT(receiptId, 0);
+    TXMLDocHelper receipt;
+    receipt.SetValidateOnParse(false);
+    const QString receiptFile = File(u"receipt.xml"_s);
+    ExtractStoredFile(receiptId, receiptFile, true, false);
+    ASSERT_TRUE(receipt.LoadFromFile(receiptFile, false));
+    const TXMLNode root = receipt.GetDocumentElement();
+    EXPECT_EQ(TXMLDocHelper::GetAttribute(root, u"STATE"_s), u"RECIP_TO_QVT"_s);
+    const TXMLNode checking =
+        receipt.SelectNode(root, u"SERVICE_MARKS/RECIPIENT_CHECKING/CHECKING"_s);
+    ASSERT_FALSE(checking.IsNull());
+    EXPECT_EQ(TXMLDocHelper::GetAttribute(checking, u"RESULT"_s), u"ERROR"_s);
+    EXPECT_TRUE(receipt.GetNodeValue(checking, u"CAPTION"_s, false).contains(refusal));
+    EXPECT_FALSE(QFile::exists(File(u"Bad/WINF.XML"_s)));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, ShippedTransitConformanceTest,

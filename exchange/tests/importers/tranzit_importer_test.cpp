@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -715,6 +716,46 @@ TEST_P(TranzitImporterTest, DeliveryErrorIsLogged)
     EXPECT_EQ(count(u"select count(*) from documents"_s), documents);
     EXPECT_EQ(GetDocStatusName(sent), u"TWCONF"_s);
     EXPECT_EQ(count(u"select count(*) from imp_actions"_s), 0);
+}
+
+// A delivery error that comes after the recipient's receipt contradicts nothing it says: the
+// document stays delivered, and the log says that the depository reported an error about a
+// document its recipient has confirmed, with the depository's texts as warnings; the package
+// counts as a receipt, not a refusal.
+TEST_P(TranzitImporterTest, ADeliveryErrorAfterTheRecipientsReceiptLeavesTheDocumentDelivered)
+{
+    const QString guid = u"{SENT-LATE}"_s;
+    const int docId = addSent(guid);
+    TrzLetter receipt;
+    receipt.State = u"RECIP_TO_QVT"_s;
+    receipt.LetterId = guid;
+    receipt.Marks += trzStampXml(u"RECIPIENT_DELIV_TIME"_s, u"06.03.2026"_s) +
+                     u"<RECIPIENT_LETTER_ID>R-5</RECIPIENT_LETTER_ID>"_s;
+    TFileList delivered = receive(receipt, {});
+    ASSERT_TRUE(import(delivered));
+    ASSERT_EQ(status(docId), u"DELIVER"_s) << m_context->LogLines().join(u'\n').toStdString();
+
+    TrzLetter error;
+    error.State = u"QVT_TO_RECIP_ERR"_s;
+    error.LetterId = guid;
+    error.Marks.clear();
+    error.Tail = u"<QVT_CHECKING><CHECKING RESULT=\"ERROR\" FACILITY=\"ROUTER\"><CAPTION>Нет "
+                 "получателя</CAPTION></CHECKING></QVT_CHECKING>"_s;
+    const qsizetype before = m_context->LogLines().size();
+    TFileList late = receive(error, {});
+    ASSERT_TRUE(import(late));
+    const QStringList all = m_context->LogLines().mid(before);
+    const QStringList lines =
+        all.mid(all.indexOf(QRegularExpression(u"\\[Предупреждение\\] .*"_s)));
+    EXPECT_EQ(lines.mid(0, 2),
+              (QStringList{u"[Предупреждение] ЖВТ сообщил об ошибке доставки транзитного "
+                           "документа № OUT-1 получателю DEPOB0000002, но получатель уже "
+                           "подтвердил его получение: документ остается доставленным"_s,
+                           u"[Предупреждение] ROUTER.Нет получателя"_s}))
+        << lines.join(u'\n').toStdString();
+    EXPECT_FALSE(all.join(u'\n').contains(u"не доставлен"_s)) << all.join(u'\n').toStdString();
+    EXPECT_EQ(m_context->PackageOutcome(), TPackageOutcome::Receipt);
+    EXPECT_EQ(status(docId), u"DELIVER"_s);
 }
 
 // The results list: stored with their severities and read back, the receipt's block naming

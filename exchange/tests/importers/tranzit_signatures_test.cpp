@@ -92,11 +92,11 @@ TEST_P(TranzitSignaturesTest, TheDepositorysCountersignatureNeverPassesAsTheSend
 }
 
 // An acceptance is agreed as its parameters file says: more than two valid signatures and none
-// failing, the depository's with its usage and the acceptor's among them. A file carrying the
-// offerer's signature is an acceptance whatever its count, so an acceptance of two signatures
-// is judged and said as one of three; a counter-offer of two signatures is no acceptance and
-// says nothing. What the workstation doubts is a finding in words; why an acceptance is not
-// agreed is its refusal.
+// failing, the depository's with its usage, the acceptor's and the offerer's among them. A file
+// carrying the offerer's signature, or the offer's text unchanged, is an acceptance whatever its
+// count, so an acceptance of two signatures is judged and said as one of three; a counter-offer
+// of two signatures is no acceptance and says nothing. What the workstation doubts is a finding
+// in words; why an acceptance is not agreed is its refusal.
 TEST_P(TranzitSignaturesTest, AnAcceptanceIsAgreedByItsSignaturesAndEveryDoubtIsSaid)
 {
     // The key id of this side's signature on its offer.
@@ -112,6 +112,7 @@ TEST_P(TranzitSignaturesTest, AnAcceptanceIsAgreedByItsSignaturesAndEveryDoubtIs
         QStringList signers;
         QStringList listed;
         bool ofOurOffer; // the offer's signers are known
+        bool sameText;   // the file is the offer's text unchanged
         bool acceptance;
         bool agreed;
         QStringList findings; // parts of each finding, in order
@@ -123,33 +124,37 @@ TEST_P(TranzitSignaturesTest, AnAcceptanceIsAgreedByItsSignaturesAndEveryDoubtIs
     // clang-format off
     const Case cases[] = {
         {"offerer, acceptor and depository", {u"own"_s, u"peer"_s, u"depo"_s},
-         {u"Peer Participant"_s}, true, true, true, {}, {}},
+         {u"Peer Participant"_s}, true, false, true, true, {}, {}},
         {"the same, the offer's signers unknown", {u"own"_s, u"peer"_s, u"depo"_s},
-         {u"Peer Participant"_s}, false, true, true, {}, {}},
+         {u"Peer Participant"_s}, false, false, true, true, {}, {}},
         {"the acceptor's certificate unlisted", {u"own"_s, u"peer"_s, u"depo"_s},
-         {u"Someone Else"_s}, true, true, true, {unlisted}, {}},
+         {u"Someone Else"_s}, true, false, true, true, {unlisted}, {}},
         {"a counter-offer: two signatures", {u"peer"_s, u"depo"_s}, {u"Peer Participant"_s},
-         true, false, false, {}, {}},
+         true, false, false, false, {}, {}},
+        {"the offer's text signed by the acceptor and the depository alone", {u"peer"_s,
+         u"depo"_s}, {u"Peer Participant"_s}, true, true, true, false, {},
+         u"Договор не отмечен как согласованный: на файле параметров договора нет подписи "
+         "участника «DEP000000001»"_s},
         {"an acceptance of two signatures, the acceptor's missing", {u"own"_s, u"depo"_s},
-         {u"Peer Participant"_s}, true, true, false, {},
+         {u"Peer Participant"_s}, true, false, true, false, {},
          u"Договор не отмечен как согласованный: на файле параметров договора нет подписи "
          "участника «DEP000000002»"_s},
         {"an acceptance of two signatures, the depository's missing", {u"own"_s, u"peer"_s},
-         {u"Peer Participant"_s}, true, true, false, {}, u"нет действующей подписи ЖВТ"_s},
+         {u"Peer Participant"_s}, true, false, true, false, {}, u"нет действующей подписи ЖВТ"_s},
         {"the acceptor's signature by an untrusted certificate", {u"own"_s, u"stranger"_s,
-         u"depo"_s}, {u"Peer Participant"_s}, true, true, false,
+         u"depo"_s}, {u"Peer Participant"_s}, true, false, true, false,
          {u"Подпись файла параметров договора неверна и не учитывается при согласовании. "
           "Сертификат - «Stranger»."_s},
          u"есть неверная подпись"_s},
         {"a failing signature beside valid ones", {u"own"_s, u"peer"_s, u"depo"_s,
-         u"stranger"_s}, {u"Peer Participant"_s}, true, true, false,
+         u"stranger"_s}, {u"Peer Participant"_s}, true, false, true, false,
          {u"Сертификат - «Stranger»."_s}, u"есть неверная подпись"_s},
         {"the depository's name without its usage", {u"own"_s, u"peer"_s, u"deponoeku"_s},
-         {u"Peer Participant"_s}, true, true, false,
+         {u"Peer Participant"_s}, true, false, true, false,
          {u"не имеет расширенной области применения «ЭДО ЖВТ»"_s},
          u"нет действующей подписи ЖВТ"_s},
         {"a depository of another root", {u"own"_s, u"peer"_s, u"strangerdepo"_s},
-         {u"Peer Participant"_s}, true, true, false,
+         {u"Peer Participant"_s}, true, false, true, false,
          {u"Подпись файла параметров договора неверна и не учитывается при согласовании. "
           "Сертификат - «Depository»."_s},
          u"есть неверная подпись"_s},
@@ -159,9 +164,11 @@ TEST_P(TranzitSignaturesTest, AnAcceptanceIsAgreedByItsSignaturesAndEveryDoubtIs
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ListSenderCertificates(c.listed);
-        const TAgreementVerdict verdict = JudgeAgreement(
-            m_env->Manager(), QString::fromUtf16(kSender), Signed(u"A%1"_s.arg(++n), c.signers),
-            c.ofOurOffer ? offerer : QStringList{});
+        const TOfferOnRecord offer{c.ofOurOffer ? offerer : QStringList{}, c.sameText,
+                                   u"DEP000000001"_s};
+        const TAgreementVerdict verdict =
+            JudgeAgreement(m_env->Manager(), QString::fromUtf16(kSender),
+                           Signed(u"A%1"_s.arg(++n), c.signers), offer);
         EXPECT_EQ(verdict.Acceptance, c.acceptance);
         EXPECT_EQ(verdict.Agreed, c.agreed);
         ASSERT_EQ(verdict.Findings.size(), c.findings.size())

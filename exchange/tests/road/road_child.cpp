@@ -9,6 +9,7 @@
 #include <exchange/outgoing/dir_order_sender.h>
 #include <exchange/outgoing/order_sender.h>
 
+#include <crypto/pse_password_prompt.h>
 #include <crypto/tests/crypto_workstation_fixture.h>
 #include <documents/filestore/file_store.h>
 #include <documents/manager/document_manager.h>
@@ -33,7 +34,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <optional>
+#include <thread>
 
 namespace tarn::test {
 
@@ -194,7 +198,17 @@ bool RunRoadChild()
         MarkServerSession(u"road-child"_s);
         EXPECT_TRUE(AcquireLock(session, TLockType::CONNECT));
     }
-    env.Initialize();
+    // "answer-cut": the clerk's key store password is asked and never given; the parent kills
+    // the workstation there, in the middle of the answer's preparation.
+    if (run == u"answer-cut"_s) {
+        SetPsePasswordPrompt([](const QString &) -> std::optional<TSecretBytes> {
+            Announce();
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+        });
+    } else {
+        env.Initialize();
+    }
     // The typed kinds, as the program entry registers them, read received registrar documents.
     RegisterDocUnloaders();
     RegisterDocumentManager();
@@ -207,6 +221,17 @@ bool RunRoadChild()
         messages->QueueAnswer(IDYES);
         EXPECT_TRUE(TranzitOperations().AcceptDepo(Env(kDoc).toInt()))
             << DocumentManager().GetLastError().toStdString();
+        SetTranzitOperations(nullptr);
+    }
+    if (run == u"answer"_s || run == u"answer-cut"_s) {
+        // The program's start after a killed run: its login frees that run's locks and the
+        // answer it left half prepared goes to the recycle bin. Then the clerk's "Акцептовать и
+        // отправить" on the received untyped document; the send run below takes the answer out.
+        InstallTranzitOperations();
+        ReleaseAllLocks();
+        TranzitOperations().TakeBackUnfinishedAnswers();
+        EXPECT_FALSE(TranzitOperations().AgreeTrzt(Env(kDoc).toInt()));
+        EXPECT_EQ(DocumentManager().GetLastError(), QString());
         SetTranzitOperations(nullptr);
     }
     if (run == u"agree"_s || run == u"counter"_s) {
@@ -235,7 +260,7 @@ bool RunRoadChild()
         Announce();
         CopyPrintFolder(Env(kDoc).toInt(), Env(kExtract));
     } else if (run == u"send"_s || run == u"agree"_s || run == u"counter"_s ||
-               run == u"acceptdepo"_s) {
+               run == u"acceptdepo"_s || run == u"answer"_s) {
         TDirOrderSender sender;
         sender.SetCryptoManager(&env.Manager());
         sender.ShowResult = false;

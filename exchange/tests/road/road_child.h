@@ -35,8 +35,11 @@ inline QByteArray RoadChildRunMarker()
 // received offer TARN_ROAD_CHILD_DOC accepted, signed and sent, or "counter": answered with a
 // counter-offer of the price TARN_ROAD_CHILD_PRICE, or "acceptdepo": the received depository
 // order TARN_ROAD_CHILD_DOC confirmed, signed and sent, or "print": the print view's folder of
-// the document TARN_ROAD_CHILD_DOC copied into TARN_ROAD_CHILD_EXTRACT). False when the process
-// was not started as a child.
+// the document TARN_ROAD_CHILD_DOC copied into TARN_ROAD_CHILD_EXTRACT, or "answer": the program
+// started again, then the received untyped document TARN_ROAD_CHILD_DOC answered, the answer
+// sent, or "answer-cut": the same answer begun without an open key store, the run marker
+// announced when its password is asked, which is never given). False when the process was not
+// started as a child.
 bool RunRoadChild();
 
 } // namespace tarn::test
