@@ -4,6 +4,7 @@
 
 #include "settings_fixture.h"
 
+#include <shell/settings/counter_props_form.h>
 #include <shell/settings/documents_page.h>
 #include <shell/settings/print_form_choice.h>
 
@@ -172,6 +173,20 @@ TEST_P(SettingsDocumentsTest, CountersEditedAndSaved)
     EXPECT_EQ(CounterRow(u"LETNUM"_s), u"|-L|3|7"_s);
     EXPECT_EQ(CounterRow(u"SYSNUM"_s), u"||0|1"_s);
     EXPECT_EQ(GetCounterList(DU()->Connection()).NextValue(u"ORDNUM"_s), u"Q-2/A"_s);
+}
+
+// The counter window never gives back a period outside its list: one it is filled with that the
+// list lacks shows, and is given back, as a day, as the draw takes it.
+TEST(CounterPropsWindow, APeriodOutsideTheListReadsAsADay)
+{
+    for (const int stored : {-1, 0, 2, 3, 4, 7}) {
+        SCOPED_TRACE(stored);
+        TfrmCounterProps window;
+        window.Fill(u"P-"_s, QString(), 1, stored);
+        const int shown = stored >= 0 && stored <= 3 ? stored : 0;
+        EXPECT_EQ(window.Period(), shown);
+        EXPECT_EQ(window.findChild<QComboBox *>(u"cbPeriod"_s)->currentIndex(), shown);
+    }
 }
 
 // The checks of incoming documents: a missing row takes its default and the caption as its
