@@ -331,6 +331,31 @@ TEST_P(SettingsDocumentsTest, PrintFormChoiceSavedWithTheDialog)
     EXPECT_EQ(ActiveForms(desc), u"2"_s);
 }
 
+// A pick the print-form window was left without is no change: saving the settings writes
+// nothing for it, so a choice another workstation made meanwhile stays.
+TEST_P(SettingsDocumentsTest, ACancelledPrintFormPickWritesNothing)
+{
+    const int desc = AddOrderType(u"91"_s, u"Поручение 91"_s);
+    AddVersion(11, desc, 501, u"2.1"_s);
+    AddPrintForm(desc, 1, u"Форма А"_s, u"Y"_s, 11);
+    AddPrintForm(desc, 2, u"Форма Б"_s, u"N"_s, 11);
+    AddPrintForm(desc, 3, u"Форма В"_s, u"N"_s, 11);
+    auto form = OpenForm();
+    InPrintFormWindow(
+        *form,
+        [](QDialog &window) {
+            Child<QComboBox>(window, u"cbDocType"_s).setCurrentIndex(0);
+            ClickForm(window, 1);
+        },
+        u"btCancel"_s);
+    Exec(u"update rpt_rel_od set isactive = case when print_form_id = 3 then 'Y' else 'N' end "
+         "where order_desc_id = :d"_s,
+         {{u"d"_s, desc}});
+    form->accept();
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(ActiveForms(desc), u"3"_s);
+}
+
 // The choice model: only active descriptors with several forms for one version; rows without a
 // version form "Не определен" and are written with a null version; of two active rows the later
 // is the choice and is written back as the only one; a version with no active form gets the one
