@@ -64,6 +64,17 @@ protected:
                      {{u"n"_s, name}})
             .toString();
     }
+    // Order type 91 with one version of three print forms, "Форма А" the active one; its
+    // descriptor.
+    int AddTypeWithThreeForms()
+    {
+        const int desc = AddOrderType(u"91"_s, u"Поручение 91"_s);
+        AddVersion(11, desc, 501, u"2.1"_s);
+        AddPrintForm(desc, 1, u"Форма А"_s, u"Y"_s, 11);
+        AddPrintForm(desc, 2, u"Форма Б"_s, u"N"_s, 11);
+        AddPrintForm(desc, 3, u"Форма В"_s, u"N"_s, 11);
+        return desc;
+    }
     // An active order type with its print forms: (print_form_id, caption, isactive, version).
     void AddPrintForm(int descId, int formId, const QString &caption, const QString &active,
                       int versionId = 0)
@@ -281,11 +292,7 @@ TEST_P(SettingsDocumentsTest, StoreBoxesAndImportStateSaved)
 // nothing.
 TEST_P(SettingsDocumentsTest, PrintFormChoiceSavedWithTheDialog)
 {
-    const int desc = AddOrderType(u"91"_s, u"Поручение 91"_s);
-    AddVersion(11, desc, 501, u"2.1"_s);
-    AddPrintForm(desc, 1, u"Форма А"_s, u"Y"_s, 11);
-    AddPrintForm(desc, 2, u"Форма Б"_s, u"N"_s, 11);
-    AddPrintForm(desc, 3, u"Форма В"_s, u"N"_s, 11);
+    const int desc = AddTypeWithThreeForms();
 
     {
         auto form = OpenForm();
@@ -335,11 +342,7 @@ TEST_P(SettingsDocumentsTest, PrintFormChoiceSavedWithTheDialog)
 // nothing for it, so a choice another workstation made meanwhile stays.
 TEST_P(SettingsDocumentsTest, ACancelledPrintFormPickWritesNothing)
 {
-    const int desc = AddOrderType(u"91"_s, u"Поручение 91"_s);
-    AddVersion(11, desc, 501, u"2.1"_s);
-    AddPrintForm(desc, 1, u"Форма А"_s, u"Y"_s, 11);
-    AddPrintForm(desc, 2, u"Форма Б"_s, u"N"_s, 11);
-    AddPrintForm(desc, 3, u"Форма В"_s, u"N"_s, 11);
+    const int desc = AddTypeWithThreeForms();
     auto form = OpenForm();
     InPrintFormWindow(
         *form,
