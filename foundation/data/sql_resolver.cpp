@@ -221,13 +221,13 @@ QSqlQuery &TPreparedStatements::Run(const QSqlDatabase &db, const QString &sql,
     return statement(db, sql).Run(sql, placeholders, values);
 }
 
-// Runs sql with binds: on the statement kept in statements, or on own, prepared for this run.
-// The statement is finished when the caller has read what it returns.
 static bool resolverValueChanged(const QVariant &value, const QVariant &old)
 {
     return value.isValid() != old.isValid() || value != old;
 }
 
+// Runs sql with binds: on the statement kept in statements, or on own, prepared for this run.
+// The statement is finished when the caller has read what it returns.
 static QSqlQuery &runWrite(const QSqlDatabase &db, const QString &sql, const QVariantMap &binds,
                            TPreparedStatements *statements, std::optional<QSqlQuery> &own)
 {
@@ -378,7 +378,6 @@ void TSqlResolver::insertRow(TRowChange &change, TPreparedStatements *statements
     // commit back.
     query.finish();
 }
-
 
 QString TSqlResolver::whereClause(const TRowChange &change, QVariantMap &binds,
                                   bool withChanged) const
