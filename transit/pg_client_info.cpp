@@ -6,15 +6,20 @@
 #include <foundation/data/client_dataset.h>
 #include <foundation/data/field.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/dm/transaction.h>
 #include <foundation/services/message_service.h>
 #include <platform/core/exceptions.h>
 #include <ui/grid/filtered_grid.h>
 
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
+
+static constexpr int kFirstTemporaryClientId = 500;
 
 TfrmPgClientInfo::TfrmPgClientInfo(QWidget *parent)
     : QFrame(parent)
@@ -68,10 +73,16 @@ void TfrmPgClientInfo::Open(int tranzitDocId, bool readOnly, const QString &clie
     clients.OpenSQL(u"select * from pg_client_info where tranzit_doc_id = :tranzit_doc_id and "
                     "client_type = :client_type order by client_id "_s,
                     DU()->Connection(), {u"tranzit_doc_id"_s, u"client_type"_s, u"client_id"_s});
+    // Rows are stored as they are posted, so a list added to and never saved keeps its
+    // temporary numbers: new rows are numbered above every stored one.
+    m_nextClientId = kFirstTemporaryClientId;
+    for (clients.First(); !clients.Eof(); clients.Next())
+        m_nextClientId =
+            std::max(m_nextClientId, clients.FieldByName(u"client_id"_s).AsInteger() + 1);
+    clients.First();
     clients.SetReadOnly(readOnly);
     ui->grid->SetDataSet(&clients);
     showColumns();
-    m_nextClientId = 500;
 }
 
 // The four columns of the clients, captioned; the keys stay hidden.
@@ -146,12 +157,24 @@ void TfrmPgClientInfo::EditRow()
     }
     if (clients.State() == TDataSetState::Browse)
         return;
-    if (clients.Modified()) {
-        clients.FieldByName(u"client_name"_s)
-            .SetValue(editor.ClientFound() ? QVariant(editor.FoundClientName()) : QVariant());
-        clients.Post();
-    } else {
+    if (!clients.Modified()) {
         clients.Cancel();
+        return;
+    }
+    clients.FieldByName(u"client_name"_s)
+        .SetValue(editor.ClientFound() ? QVariant(editor.FoundClientName()) : QVariant());
+    const bool adding = clients.State() == TDataSetState::Insert;
+    try {
+        clients.Post();
+    } catch (const Exception &e) {
+        // A row left pending would be posted again before every later add and by the save,
+        // each refused alike: it is dropped, and the list stays usable.
+        clients.Cancel();
+        if (IsLostConnection(e))
+            throw;
+        ShowWarning((adding ? u"Клиент не добавлен: "_s : u"Изменения клиента не записаны: "_s) +
+                        e.Message(),
+                    this);
     }
 }
 

@@ -18,9 +18,10 @@ class TQVTADOClientDataSet;
 
 // The clients of the sender ("S") or of the receiver ("R") of a registrar instruction in its
 // first page version: rows of pg_client_info of a transit document version, each edited in
-// TClientInfoF and written as soon as it is posted. New rows carry temporary numbers from 500;
-// saving the list numbers the sender's clients 1, 2, ... and the receiver's 201, 202, ... in
-// the order shown. Owned by its page; GUI thread.
+// TClientInfoF and written as soon as it is posted. New rows carry temporary numbers from 500,
+// above every number the list holds; saving the list numbers the sender's clients 1, 2, ...
+// and the receiver's 201, 202, ... in the order shown. A row the database refuses is dropped
+// and the refusal said. Owned by its page; GUI thread.
 class TfrmPgClientInfo final : public QFrame
 {
     Q_OBJECT

@@ -337,14 +337,11 @@ void TTrzt_BankPropsF::SaveToDirectory()
     const QString code = qrBankProps->FieldByName(u"proper_cod"_s).AsString().trimmed();
     if (code.isEmpty())
         return;
-    const QVariant found = GetSQLValueFmt(
-        u"select bank_prop_id from bank_props where person_id = :person and person_type = 'DO' "
-        "and prop_curr = :kind and proper_cod = :code"_s,
-        {{u"person"_s, m_personId}, {u"kind"_s, kindCode()}, {u"code"_s, code}});
+    const std::optional<int> found = directoryEntryOf(code);
     if (!AskYes(u"Сохранить реквизиты в справочнике?"_s, this))
         return;
     QString prompt = u"Введите код для сохранения реквизитов"_s;
-    if (!found.isNull())
+    if (found)
         prompt = u"В справочнике уже есть реквизиты под кодом '%1'\n"_s.arg(code) + prompt;
     QString answer = code;
     if (!InputQueryEx(u"Реквизиты"_s, prompt, answer))
@@ -354,12 +351,23 @@ void TTrzt_BankPropsF::SaveToDirectory()
         ShowWarning(u"Код реквизитов не может быть пустым."_s, this);
         return;
     }
+    // One entry per code of the participant: a code typed over the proposed one that the
+    // directory already has replaces that entry, once the clerk agrees; the question above
+    // spoke only of the proposed code.
+    std::optional<int> existing = found;
+    if (answer != code) {
+        existing = directoryEntryOf(answer);
+        if (existing &&
+            !AskYes(u"В справочнике уже есть реквизиты под кодом '%1'. Заменить их?"_s.arg(answer),
+                    this))
+            return;
+    }
     TQVTADOQuery directory;
     directory.SetConnectionName(qrBankProps->ConnectionName());
     directory.SetSQL(u"select * from bank_props where bank_prop_id = :id"_s);
     directory.SetUniqueTable(u"bank_props"_s);
-    const bool overwrite = answer == code && !found.isNull();
-    directory.SetParam(u"id"_s, overwrite ? found : QVariant(-1));
+    const bool overwrite = existing.has_value();
+    directory.SetParam(u"id"_s, existing.value_or(-1));
     directory.Open();
     if (overwrite) {
         directory.Edit(); // the entry keeps its key: other rows refer to it
@@ -380,6 +388,20 @@ void TTrzt_BankPropsF::SaveToDirectory()
     directory.FieldByName(u"person_code"_s).SetValue(m_code);
     directory.FieldByName(u"prop_curr"_s).SetValue(kindCode());
     directory.Post();
+}
+
+std::optional<int> TTrzt_BankPropsF::directoryEntryOf(const QString &code) const
+{
+    TQuerySlot slot;
+    TQVTQuery &entry = slot.Open(
+        u"select bank_prop_id from bank_props where person_id = :person and person_type = 'DO' "
+        "and prop_curr = :kind and proper_cod = :code order by bank_prop_id"_s,
+        {{u"person"_s, m_personId}, {u"kind"_s, kindCode()}, {u"code"_s, code}});
+    std::optional<int> id;
+    if (!entry.IsEmpty())
+        id = entry.GetInt(u"bank_prop_id"_s);
+    entry.Close();
+    return id;
 }
 
 void TTrzt_BankPropsF::Save()

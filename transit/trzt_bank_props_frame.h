@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TTrzt_BankPropsF;
@@ -45,8 +46,9 @@ public:
     // Empties the row but its keys.
     void Clear();
     void ShowState();
-    // Offers the row to the directory under a code the user gives; an existing entry of that
-    // code keeps its bank_prop_id.
+    // Offers the row to the directory under a code the user gives: an existing entry of that
+    // code is replaced (after a question when the code is not the one proposed) and keeps its
+    // bank_prop_id; a code is never entered twice.
     void SaveToDirectory();
     void btnToDirectoryClick();
 
@@ -66,6 +68,9 @@ private:
     void refreshLookup();
     bool loadDirectoryRow(const QString &code, QVariantMap &row) const;
     bool sameAsDirectory(const QVariantMap &row) const;
+    // The bank_prop_id of the participant's directory entry of the kind under code (the first
+    // of several); nullopt when there is none.
+    std::optional<int> directoryEntryOf(const QString &code) const;
 
     std::unique_ptr<Ui::TTrzt_BankPropsF> ui;
     TTrztSideRows *qrBankProps = nullptr; // child

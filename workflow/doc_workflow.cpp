@@ -296,6 +296,30 @@ private:
     QList<std::pair<QString, QStringList>> m_groups; // the refusal, the orders' names
 };
 
+// What became of an order listed as ready that is ready no more (another clerk took it back,
+// signed, archived or deleted it meanwhile), in words; empty while it is still ready.
+static QString workflowWhatBecameOf(int docId)
+{
+    TQuerySlot slot;
+    TQVTQuery &row = slot.Open(u"select d.doc_status, d.keep_status, s.description from "
+                               "documents d left join doc_status s on s.doc_status = "
+                               "d.doc_status where d.doc_id = :doc_id"_s,
+                               {{u"doc_id"_s, docId}});
+    if (row.IsEmpty())
+        return u"поручение удалено"_s;
+    const TDocKeepStatus keep = StrToDocKeepStatus(row.GetStr(u"keep_status"_s).trimmed());
+    const QString status = row.GetStr(u"doc_status"_s).trimmed();
+    const QString description = row.GetStr(u"description"_s).trimmed();
+    if (keep == TDocKeepStatus::dksDel)
+        return u"поручение перенесено в удаленные"_s;
+    if (keep == TDocKeepStatus::dksArchive)
+        return u"поручение перенесено в архив"_s;
+    if (StrToDocStatus(status) != TDocStatus::dsSign)
+        return u"поручение теперь в состоянии «%1»"_s.arg(description.isEmpty() ? status
+                                                                                : description);
+    return {};
+}
+
 bool TDocWorkflow::SignAllReadyOrders()
 {
     m_manager.ClearLastError();
@@ -324,8 +348,17 @@ bool TDocWorkflow::SignAllReadyOrders()
     TUnsignedOrders left(ready.size());
     for (qsizetype i = 0; i < ready.size(); ++i) {
         try {
-            if (!SignDocument(ready.at(i).first))
-                left.Add(ready.at(i).second, m_manager.GetLastError());
+            if (!SignDocument(ready.at(i).first)) {
+                // The list was read before the question: an order may have left its state
+                // since, and the clerk reads what became of it.
+                QString reason = m_manager.GetLastError();
+                if (reason == QStringView(kDocOperationNotApplicable)) {
+                    const QString became = workflowWhatBecameOf(ready.at(i).first);
+                    if (!became.isEmpty())
+                        reason += u": "_s + became;
+                }
+                left.Add(ready.at(i).second, reason);
+            }
         } catch (const EAbort &) {
             throw;
         } catch (Exception &e) {

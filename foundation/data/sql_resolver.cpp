@@ -12,6 +12,7 @@
 #include <QSqlDriver>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -53,11 +54,17 @@ TSqlResolver::TSqlResolver(const QSqlDatabase &db, QString table,
         if (field->Origin.isEmpty() ||
             originTable(field->Origin).compare(m_table, Qt::CaseInsensitive) != 0)
             continue;
-        m_columns.push_back(TColumn{field->Index(), originColumn(field->Origin),
-                                    field->ProviderFlags.InUpdate,
+        const bool text = field->DataType() == TFieldType::String ||
+                          field->DataType() == TFieldType::FixedChar;
+        const QString column = originColumn(field->Origin);
+        m_columns.push_back(TColumn{field->Index(), column, field->ProviderFlags.InUpdate,
                                     field->ProviderFlags.InWhere || field->ProviderFlags.InKey,
                                     field->DataType() == TFieldType::AutoInc,
-                                    IsIntegerType(field->DataType())});
+                                    IsIntegerType(field->DataType()),
+                                    text ? std::max(field->Size(), 0) : 0,
+                                    field->DisplayLabel.isEmpty() ? column : field->DisplayLabel});
+        if (m_columns.back().MaxChars > 0 && m_columns.back().InUpdate)
+            m_limitedColumns.push_back(m_columns.size() - 1);
     }
     // The flags of insertShape's key that do not depend on the row: '0' for a column never
     // inserted, '1' for one inserted whatever it holds; the rest are looked at per row.
@@ -214,6 +221,11 @@ QSqlQuery &TPreparedStatements::Run(const QSqlDatabase &db, const QString &sql,
     return statement(db, sql).Run(sql, placeholders, values);
 }
 
+static bool resolverValueChanged(const QVariant &value, const QVariant &old)
+{
+    return value.isValid() != old.isValid() || value != old;
+}
+
 // Runs sql with binds: on the statement kept in statements, or on own, prepared for this run.
 // The statement is finished when the caller has read what it returns.
 static QSqlQuery &runWrite(const QSqlDatabase &db, const QString &sql, const QVariantMap &binds,
@@ -229,13 +241,46 @@ static QSqlQuery &runWrite(const QSqlDatabase &db, const QString &sql, const QVa
     return query;
 }
 
+QString ETextTooLong::ClassName() const
+{
+    return u"ETextTooLong"_s;
+}
+
+void TSqlResolver::fitTexts(TRowChange &change, bool changedOnly) const
+{
+    for (const size_t i : m_limitedColumns) {
+        const TColumn &column = m_columns[i];
+        const QVariant &value = change.Values.at(column.FieldIndex);
+        if (value.typeId() != QMetaType::QString)
+            continue;
+        const auto &text = *static_cast<const QString *>(value.constData());
+        if (text.size() <= column.MaxChars)
+            continue;
+        if (changedOnly && !resolverValueChanged(value, change.OldValues.at(column.FieldIndex)))
+            continue;
+        // The server takes a value whose excess is blanks and drops them; so is it here.
+        const QStringView excess = QStringView(text).mid(column.MaxChars);
+        if (std::all_of(excess.begin(), excess.end(), [](QChar c) { return c == u' '; })) {
+            change.Values[column.FieldIndex] = text.left(column.MaxChars);
+            continue;
+        }
+        throw ETextTooLong(u"Значение поля «%1» не помещается в таблицу %2: в нем %3 символов, "
+                           "а поле вмещает не более %4. Сократите значение."_s
+                               .arg(column.Label, m_table)
+                               .arg(text.size())
+                               .arg(column.MaxChars));
+    }
+}
+
 void TSqlResolver::Write(TRowChange &change, TPreparedStatements *statements) const
 {
     switch (change.Kind) {
     case TUpdateStatus::Inserted:
+        fitTexts(change, false);
         insertRow(change, statements);
         break;
     case TUpdateStatus::Modified:
+        fitTexts(change, true);
         updateRow(change, statements);
         break;
     case TUpdateStatus::Deleted:
@@ -332,11 +377,6 @@ void TSqlResolver::insertRow(TRowChange &change, TPreparedStatements *statements
     // A kept statement that still has its returned row open would hold the file database's
     // commit back.
     query.finish();
-}
-
-static bool resolverValueChanged(const QVariant &value, const QVariant &old)
-{
-    return value.isValid() != old.isValid() || value != old;
 }
 
 QString TSqlResolver::whereClause(const TRowChange &change, QVariantMap &binds,

@@ -2,6 +2,7 @@
 
 #include <foundation/data/dataset.h>
 #include <foundation/data/sqlite_statement.h>
+#include <platform/core/exceptions.h>
 
 #include <QByteArray>
 #include <QSqlDatabase>
@@ -115,11 +116,24 @@ private:
     TByStatementText<TKeptStatement> m_statements;
 };
 
+// A text longer than its column holds, refused before the statement, on either database: the
+// server would refuse it in its own words, and the file database would store all of it. The
+// message names the field and both lengths; the user shortens the value.
+class ETextTooLong final : public EDatabaseError
+{
+public:
+    using EDatabaseError::EDatabaseError;
+    QString ClassName() const override;
+    bool IsRefusal() const override { return true; }
+};
+
 // Writes one changed row back into one table by its key: INSERT (returning the key the database
 // made), UPDATE of the changed columns, or DELETE. Columns come from the fields' origins; the
 // key from the fields flagged InKey (and InWhere for further criteria). Every value is bound.
 // An UPDATE or DELETE that touches no row or several throws EDatabaseError: the row was changed
-// or deleted by somebody else, or the key does not identify it.
+// or deleted by somebody else, or the key does not identify it. A text that the row inserts or
+// an UPDATE changes, longer than its field's size, throws ETextTooLong before any statement;
+// blanks beyond the size are dropped, as the server drops them.
 class TSqlResolver final
 {
 public:
@@ -166,8 +180,13 @@ private:
         bool InWhere;
         bool Generated; // the database numbers it
         bool Integer;   // a given value is stored as it is: no need to read it back
+        int MaxChars;   // the most characters a text column holds; 0: no limit
+        QString Label;  // the field as the user knows it, for a refusal
     };
 
+    // Throws ETextTooLong for a value the row writes that its column cannot hold; cuts blanks
+    // beyond the size. changedOnly: only the columns an UPDATE changes.
+    void fitTexts(TRowChange &change, bool changedOnly) const;
     void insertRow(TRowChange &change, TPreparedStatements *statements) const;
     const TInsertShape &insertShape(const TRowChange &change, bool returning = true) const;
     TInsertShape makeInsertShape(const std::string &key, bool returning) const;
@@ -182,6 +201,7 @@ private:
     QSqlDatabase m_db;
     QString m_table;
     std::vector<TColumn> m_columns;
+    std::vector<size_t> m_limitedColumns; // written texts with a size
     bool m_whereChanged = false;
     bool m_fileDatabase = false;
     // Made once per set of columns: a load writes thousands of rows of the same few shapes.

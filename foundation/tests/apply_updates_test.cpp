@@ -1,4 +1,5 @@
 #include <foundation/data/sql_dataset.h>
+#include <foundation/data/sql_resolver.h>
 #include <foundation/db/db_connection.h>
 #include <platform/core/exceptions.h>
 
@@ -184,6 +185,56 @@ TEST_P(ApplyUpdatesUnit, AUnitCutByTheServerStoresNothingAndTheNextOneStoresEver
     }
     QSqlDatabase::database(observerName, false).close();
     QSqlDatabase::removeDatabase(observerName);
+}
+
+// A text longer than its column is refused in words before the statement on both databases:
+// the server would refuse it in its own words with the whole statement, and the file database
+// would store all of it. Blanks beyond the size are dropped, as the server drops them; a value
+// the row already held is no refusal of a write that leaves it alone.
+TEST_P(ApplyUpdatesUnit, ATextLongerThanItsColumnIsRefusedInWordsAndNotStored)
+{
+    const QString tooLong(25, u'ж');
+    const QString refusal = u"Значение поля «Заметка» не помещается в таблицу ledger: в нем 25 "
+                            "символов, а поле вмещает не более 20. Сократите значение."_s;
+    TSqlDataSet set;
+    set.SetConnectionName(m_db->connectionName());
+    set.SetSQL(u"select id, note from ledger order by id"_s);
+    set.Open();
+    set.FieldByName(u"note"_s).DisplayLabel = u"Заметка"_s;
+    set.Append();
+    set.FieldByName(u"note"_s).SetValue(tooLong);
+    try {
+        set.Post();
+        ADD_FAILURE() << "an insert of a text too long was written";
+    } catch (const ETextTooLong &e) {
+        EXPECT_EQ(e.Message(), refusal);
+        EXPECT_TRUE(e.IsRefusal()) << "the clerk's to mend, said as a warning";
+    }
+    EXPECT_EQ(rows(), 0);
+    set.FieldByName(u"note"_s).SetValue(QString(u"двадцать знаков ровн"_s + u"     "_s));
+    set.Post();
+    EXPECT_EQ(value(u"select note from ledger"_s).toString(), u"двадцать знаков ровн"_s);
+
+    set.Edit();
+    set.FieldByName(u"note"_s).SetValue(tooLong);
+    EXPECT_THROW(set.Post(), ETextTooLong);
+    set.Cancel();
+    EXPECT_EQ(value(u"select note from ledger"_s).toString(), u"двадцать знаков ровн"_s);
+
+    if (GetParam() == test::TestDbKind::SQLite) {
+        // Stored too long before this check (the file database takes anything): a write of
+        // another column goes on; the value is refused only when it is written.
+        createScratchTable(u"wide"_s, u"id integer primary key, note varchar(5), n integer"_s);
+        exec(u"insert into wide (id, note, n) values (1, 'seven77', 0)"_s);
+        TSqlDataSet wide;
+        wide.SetConnectionName(m_db->connectionName());
+        wide.SetSQL(u"select id, note, n from wide"_s);
+        wide.Open();
+        wide.Edit();
+        wide.FieldByName(u"n"_s).SetValue(1);
+        EXPECT_NO_THROW(wide.Post());
+        EXPECT_EQ(value(u"select n from wide"_s).toInt(), 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, ApplyUpdatesUnit,

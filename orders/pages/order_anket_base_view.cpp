@@ -38,6 +38,27 @@ static bool anketIsKeyField(const QString &name)
            name.compare(u"person_code"_s, Qt::CaseInsensitive) == 0;
 }
 
+// A directory column may be wider than the questionnaire's (a person's short name holds 120
+// characters, the questionnaire's 60): such a text is cut to what the field holds and named in
+// cut, so the clerk reads it before the save rather than the database refusing the row.
+static void anketCopyValue(TField &target, const QVariant &value, QStringList &cut)
+{
+    const int limit = target.DataType() == TFieldType::String ||
+                              target.DataType() == TFieldType::FixedChar
+                          ? target.Size()
+                          : 0;
+    const QString text = limit > 0 ? value.toString() : QString();
+    if (text.size() <= limit) {
+        target.SetValue(value);
+        return;
+    }
+    target.SetValue(text.left(limit));
+    cut << u"«%1»: %2 символов, оставлены первые %3"_s.arg(
+               target.DisplayLabel.isEmpty() ? target.FieldName() : target.DisplayLabel)
+               .arg(text.size())
+               .arg(limit);
+}
+
 TfrmOrderAnketBaseView::TfrmOrderAnketBaseView(QWidget *parent)
     : TfrmBaseOrderView(parent)
 {
@@ -87,6 +108,9 @@ void TfrmOrderAnketBaseView::Open(int docId)
     if (dsAnkets->ConnectionName().isEmpty() && DU())
         dsAnkets->SetConnectionName(DU()->Connection());
     dsAnkets->Open();
+    // The one questionnaire column narrower than its directory column: a message about its
+    // length names it as the forms do.
+    dsAnkets->FieldByName(u"short_name"_s).DisplayLabel = u"Краткое наименование"_s;
     m_formVersion = 1;
     TfrmBaseOrderView::Open(docId);
 }
@@ -222,12 +246,17 @@ void TfrmOrderAnketBaseView::CopyAnketaFromDirectory(const QString &personCode, 
         if (AskYes(prefix +
                    u"Копировать анкету <%1> из справочника в поручение?"_s.arg(personCode))) {
             dsAnkets->FieldByName(u"person_c"_s).SetValue(personCode);
+            QStringList cut;
             for (int i = 0; i < person.FieldCount(); ++i) {
                 const TField &source = *person.Field(i);
                 TField *target = dsAnkets->FindField(source.FieldName());
                 if (target && !anketIsKeyField(source.FieldName()))
-                    target->SetValue(source.Value());
+                    anketCopyValue(*target, source.Value(), cut);
             }
+            if (!cut.isEmpty())
+                ShowWarning(u"Значения анкеты <%1> из справочника длиннее полей анкеты поручения "
+                            "и сокращены:\r"_s.arg(personCode) +
+                            cut.join(u"\r"_s));
         }
     } else if (AskYes(u"Вставить новую анкету <%1> в поручение?"_s.arg(personCode))) {
         dsAnkets->FieldByName(u"person_c"_s).Clear();

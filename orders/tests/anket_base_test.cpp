@@ -128,6 +128,30 @@ TEST_P(AnketBaseTest, ADirectoryQuestionnaireOfTheOtherKindIsOfferedWithAWarning
     EXPECT_TRUE(page->Ankets().IsEmpty());
 }
 
+// The directory's short name holds 120 characters, the questionnaire's 60: a longer one is cut
+// to 60 as it is copied and the clerk reads so before the save, which then stores what the
+// column holds on both databases (the server refused the row, the file database kept all).
+TEST_P(AnketBaseTest, ADirectoryValueLongerThanTheQuestionnaireFieldIsCutAndSaid)
+{
+    const QString shortName = QString(50, u'А') + QString(50, u'Б');
+    Exec(u"insert into persons (person_code, short_name, name, f_or_p) values "
+         "('P9', :s, 'ООО Длинное', 'J')"_s,
+         {{u"s"_s, shortName}});
+    const int docId = AddOrder(u"01"_s, TDocStatus::dsEdit, {});
+    const std::unique_ptr<TfrmOrderAnketBaseView> page = OpenPage(docId, u"QVT000000000"_s);
+    (*m_messages)->QueueAnswer(IDYES);
+    ConfirmFormWithName(u"ООО Длинное"_s);
+    EXPECT_EQ(page->EditAnketa(u"P9"_s, 0, 0, false), 1);
+    EXPECT_EQ((*m_messages)->Shown(),
+              (QStringList{u"Копировать анкету <P9> из справочника в поручение?"_s,
+                           u"Значения анкеты <P9> из справочника длиннее полей анкеты поручения "
+                           "и сокращены:\r«Краткое наименование»: 100 символов, оставлены "
+                           "первые 60"_s}));
+    Save(*page);
+    EXPECT_EQ(Value(u"select short_name from ankets where doc_id = :d"_s, {{u"d"_s, docId}}),
+              QVariant(shortName.left(60)));
+}
+
 TEST_P(AnketBaseTest, ACancelledFormDropsANewQuestionnaireAndPutsAStoredOneBack)
 {
     struct Case

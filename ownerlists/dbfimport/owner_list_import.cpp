@@ -81,13 +81,20 @@ TBcd importQuantityOf(QStringView text, bool &ok)
     return value.value_or(TBcd());
 }
 
-// Stable, on the owner code read once per row instead of once per comparison.
+// An owner's key: its code as the client code is made of it, trimmed and in upper case. Rows
+// are grouped, compared and coded by it alike, so "ab1" and "AB1" are one owner.
+QString ownerImportKey(const TOwnerListColumnRefs::TRowColumns &columns)
+{
+    return columns.Trimmed(icOwnerId).toUpper();
+}
+
+// Stable, on the owner's key read once per row instead of once per comparison.
 void sortByOwner(QList<TOwnerListImportRow> &rows, TOwnerListColumnRefs &columns)
 {
     std::vector<std::pair<QString, TOwnerListImportRow>> keyed;
     keyed.reserve(size_t(rows.size()));
     for (TOwnerListImportRow &row : rows) {
-        QString owner = columns.Of(row).Value(icOwnerId);
+        QString owner = ownerImportKey(columns.Of(row));
         keyed.emplace_back(std::move(owner), std::move(row));
     }
     std::stable_sort(keyed.begin(), keyed.end(),
@@ -300,7 +307,7 @@ bool TOwnerListImport::importChangedClient(const TOwnerListImportRow &row)
         return false;
     lists.First();
     TDataSet &holders = registered->GetDataSet(TDBOrder62::dsShareholders);
-    const QString key = m_fields->Columns.Of(row).Trimmed(icOwnerId).toUpper();
+    const QString key = ownerImportKey(m_fields->Columns.Of(row));
     bool found = false;
     for (holders.First(); !found && !holders.Eof();) {
         found = holders.FieldByName(u"sh_dtl_code"_s).AsString().trimmed().toUpper() == key;
@@ -329,10 +336,9 @@ bool TOwnerListImport::importChangedClient(const TOwnerListImportRow &row)
 
 bool TOwnerListImport::findOrCreateClient(const TOwnerListImportRow &row)
 {
-    const QString ownerId = m_fields->Columns.Of(row).Trimmed(icOwnerId);
-    const QString key = ownerId.toUpper();
+    const QString key = ownerImportKey(m_fields->Columns.Of(row));
     QList<const TProcessed *> scanned;
-    for (const int index : m_processedByOwner.value(ownerId)) {
+    for (const int index : m_processedByOwner.value(key)) {
         const TProcessed &done = m_processed.at(index);
         if (done.Row.SameClient(row)) {
             makeCurrent(done.RegisterId, done.ShareholderId);
@@ -361,7 +367,7 @@ bool TOwnerListImport::findOrCreateClient(const TOwnerListImportRow &row)
     const int id = holder.Get(ihId).AsInteger();
     holder.Get(ihDtlCode).SetValue(code);
     holder.Get(ihCode).SetValue(MakeNumberedCode(code, id));
-    m_processedByOwner[ownerId].append(int(m_processed.size()));
+    m_processedByOwner[key].append(int(m_processed.size()));
     m_processed.append(
         {row, m_fields->Lists.Of(m_model.GetDataSet(TDBOrder62::dsRegisterLists)).Get(0).AsInteger(),
          id, code});

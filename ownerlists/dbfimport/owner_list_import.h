@@ -71,7 +71,7 @@ private:
     QString m_fixDateText;
     QDate m_fixDate;
     QList<TProcessed> m_processed;
-    QHash<QString, QList<int>> m_processedByOwner; // trimmed OwnerID -> indexes of m_processed
+    QHash<QString, QList<int>> m_processedByOwner; // ownerImportKey -> indexes of m_processed
     QString m_lastMessage;
     // What every row is checked against, read once per run at the first row that needs it:
     // the rests' security codes, and whether the list takes currency requisites.

@@ -48,9 +48,13 @@ bool perSecurityColumn(const TOwnerListColumnName &name)
 // Whether two rows' texts of a column (null: absent, as blank) tell two clients apart.
 bool differsForClient(const QString *a, const QString *b, const TOwnerListColumnName &name)
 {
+    static const TOwnerListColumnName ownerId{u"ownerid"_s};
     const QStringView x = a ? QStringView(*a).trimmed() : QStringView();
     const QStringView y = b ? QStringView(*b).trimmed() : QStringView();
-    return x != y && !perSecurityColumn(name);
+    if (x == y || perSecurityColumn(name))
+        return false;
+    // The owner's code makes the client code in upper case: "ab1" and "AB1" are one owner.
+    return !(name == ownerId && x.toString().toUpper() == y.toString().toUpper());
 }
 
 } // namespace

@@ -91,7 +91,8 @@ public:
     // The owner's key: OwnerID trimmed and upper-cased.
     QString OwnerKey() const { return Trimmed(QStringLiteral("OwnerID")).toUpper(); }
     // Whether both rows describe the same client: every column but the security's, the
-    // quantity's and the encumbrance's has the same trimmed text in both.
+    // quantity's and the encumbrance's has the same trimmed text in both, the owner's code
+    // without regard to case (as OwnerKey).
     bool SameClient(const TOwnerListImportRow &other) const;
 
 private:

@@ -174,6 +174,12 @@ TEST_P(OwnerListImport, RowsBecomeClientsBalancesAndBlocks)
           {u"O'B"_s, u"Б"_s, u"SEC2"_s, u"1"_s}},
          {u"A%B: SEC1=1"_s, u"A%B_4: SEC2=1"_s, u"A_B: SEC1=1"_s, u"A_B_1: SEC2=1"_s,
           u"O'B: SEC1=1"_s, u"O'B_1: SEC2=1"_s}},
+        {"an owner's code in either case is one owner, coded in upper case",
+         {{u"ab1"_s, u"Иванов"_s, u"SEC1"_s, u"1"_s},
+          {u"AB1"_s, u"Иванов"_s, u"SEC2"_s, u"2"_s},
+          {u" Cd2"_s, u"Петров"_s, u"SEC1"_s, u"3"_s},
+          {u"cD2"_s, u"Сидоров"_s, u"SEC1"_s, u"4"_s}},
+         {u"AB1: SEC1=1 SEC2=2"_s, u"CD2: SEC1=3"_s, u"CD2_1: SEC1=4"_s}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);

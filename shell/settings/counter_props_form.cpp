@@ -31,7 +31,9 @@ void TfrmCounterProps::Fill(const QString &prefix, const QString &suffix, int cu
     ui->edPrefix->setText(prefix);
     ui->edSuffix->setText(suffix);
     ui->edCurrentValue->setText(QString::number(currentValue));
-    ui->cbPeriod->setCurrentIndex(period);
+    // A period outside the list would leave the box without a choice and the window would
+    // give back -1: it reads as a day, as the draw takes it.
+    ui->cbPeriod->setCurrentIndex(period >= 0 && period < ui->cbPeriod->count() ? period : 0);
 }
 
 QString TfrmCounterProps::Prefix() const

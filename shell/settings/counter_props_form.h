@@ -22,7 +22,7 @@ public:
     explicit TfrmCounterProps(QWidget *parent = nullptr);
     ~TfrmCounterProps() override;
 
-    // period: 0 day, 1 month, 2 quarter, 3 year.
+    // period: 0 day, 1 month, 2 quarter, 3 year; any other shows as a day.
     void Fill(const QString &prefix, const QString &suffix, int currentValue, int period);
     QString Prefix() const;
     QString Suffix() const;

@@ -79,15 +79,19 @@ void TDocWithSomePRCollection::LoadVersions(TDocPrintFormItem &item)
 void TDocWithSomePRCollection::Accept()
 {
     for (TDocPrintFormItem &item : m_items)
-        for (TDocPrintFormVersionItem &version : item.Versions)
+        for (TDocPrintFormVersionItem &version : item.Versions) {
             version.PreviousChoice = version.CurrentChoice;
+            version.PreviousChanged = version.Changed;
+        }
 }
 
 void TDocWithSomePRCollection::Revert()
 {
     for (TDocPrintFormItem &item : m_items)
-        for (TDocPrintFormVersionItem &version : item.Versions)
+        for (TDocPrintFormVersionItem &version : item.Versions) {
             version.CurrentChoice = version.PreviousChoice;
+            version.Changed = version.PreviousChanged;
+        }
 }
 
 void TDocWithSomePRCollection::Apply() const

@@ -19,6 +19,9 @@ struct TDocPrintFormVersionItem
     QStringList Forms;    // captions
     QList<int> FormIds;   // print_form_id of each caption
     bool Changed = false;
+    // Whether it was to be written at the last Accept or the load: a pick the window was left
+    // without is not written.
+    bool PreviousChanged = false;
 
     // The database marks another form active after one already was (two active rows): the
     // version is to be written back with one.
@@ -48,7 +51,8 @@ public:
     void Load();
     // The choices made in the print-form window stay (its OK).
     void Accept();
-    // The choices go back to those of the last Accept or the load (any other close).
+    // The choices, and whether each is to be written, go back to those of the last Accept or
+    // the load (any other close).
     void Revert();
     // Writes the choices of the changed versions, in one transaction.
     void Apply() const;

@@ -49,6 +49,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <vector>
 
 
@@ -332,51 +333,62 @@ TEST(FileViewer, AFileWithoutAViewerIsOfferedForSavingInABox)
 }
 
 // A document cut short or spoilt is said to be damaged, in the box under its own name with the
-// save offer, not a file of a kind nothing shows; an archive or a compound file of another kind
-// is that.
+// save offer, not a file of a kind nothing shows; so is one named as a document whose content
+// begins as none (random bytes). An archive or a compound file of another kind is that.
 TEST(FileViewer, ADamagedDocumentIsSaidToBeDamaged)
 {
     test::TempProgramDir dir;
     const QByteArray docx = test::WordOpenXml(dir.filePath(u"whole.docx"_s),
                                               "<w:document><w:body>" + QByteArray(4000, 'x') +
                                                   "</w:body></w:document>");
+    QByteArray random(4096, '\0');
+    std::mt19937 generator(7);
+    for (char &byte : random)
+        byte = char(generator() & 0xFF);
+    enum class TDamage { None, BeginsAsDocument, NamedAsDocument };
     struct Case
     {
         const char *what;
         QByteArray bytes;
-        bool damaged;
+        TDamage damage;
     };
     const Case cases[] = {
-        {"a Word 2007 document cut short", docx.left(docx.size() / 2), true},
+        {"a Word 2007 document cut short", docx.left(docx.size() / 2), TDamage::BeginsAsDocument},
         {"a Word 2007 document without its relations",
          test::WriteTestZip(dir.filePath(u"norels.zip"_s),
                             {{"word/document.xml", "<w:document/>"}}),
-         true},
+         TDamage::BeginsAsDocument},
         {"a Word 97 document whose directory is spoilt",
-         test::WordBinary().left(512) + QByteArray(1024, '\xFF'), true},
+         test::WordBinary().left(512) + QByteArray(1024, '\xFF'), TDamage::BeginsAsDocument},
+        {"random bytes under a document's name", random, TDamage::NamedAsDocument},
         {"a zip of other files", test::WriteTestZip(dir.filePath(u"other.zip"_s), {{"a.txt", "a"}}),
-         false},
-        {"a spreadsheet", test::CompoundFile({u"Workbook"_s}, "sheet"), false},
+         TDamage::None},
+        {"a spreadsheet", test::CompoundFile({u"Workbook"_s}, "sheet"), TDamage::None},
     };
+    const QString begins = u"Программа не может показать файл «соглашение.docx».\nФайл "
+                           u"поврежден: он начинается как документ Word, RTF или OpenDocument, "
+                           u"но прочитать его как документ не удалось.\nФайл можно сохранить на "
+                           u"диске или открыть в приложении рабочего стола."_s;
+    const QString named = u"Программа не может показать файл «соглашение.docx».\nФайл "
+                          u"поврежден: по имени это документ Word, RTF или OpenDocument, но его "
+                          u"содержимое не читается как документ.\nФайл можно сохранить на "
+                          u"диске или открыть в приложении рабочего стола."_s;
+    const QString otherKind = u"Программа не может показать файл «соглашение.docx»: в ней нет "
+                              u"средства просмотра файлов этого вида.\nФайл можно сохранить на "
+                              u"диске или открыть в приложении рабочего стола."_s;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const QString file = dir.writeFile(u"in/соглашение.docx"_s, c.bytes);
-        EXPECT_EQ(OfficeFileIsDamaged(file), c.damaged);
+        EXPECT_EQ(OfficeFileIsDamaged(file), c.damage == TDamage::BeginsAsDocument);
         QString text;
         test::WhenModalOfTypeShown<TfrmNoViewer>([&](TfrmNoViewer *box) {
             text = box->findChild<QLabel *>(u"lbMessage"_s)->text();
             box->reject();
         });
         ShowFileInProgram(file);
-        EXPECT_EQ(text,
-                  c.damaged
-                      ? u"Программа не может показать файл «соглашение.docx».\nФайл поврежден: "
-                        u"он начинается как документ Word, RTF или OpenDocument, но прочитать "
-                        u"его как документ не удалось.\nФайл можно сохранить на диске или "
-                        u"открыть в приложении рабочего стола."_s
-                      : u"Программа не может показать файл «соглашение.docx»: в ней нет "
-                        u"средства просмотра файлов этого вида.\nФайл можно сохранить на "
-                        u"диске или открыть в приложении рабочего стола."_s);
+        EXPECT_EQ(text, c.damage == TDamage::BeginsAsDocument ? begins
+                        : c.damage == TDamage::NamedAsDocument ? named
+                                                               : otherKind);
     }
 }
 

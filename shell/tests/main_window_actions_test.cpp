@@ -1027,6 +1027,24 @@ TEST_P(MainWindowActions, MenusShowTheirItemsInOrder)
               (QStringList{u"Создать"_s, u"Открыть"_s, u"-"_s, u"Создать по образцу"_s}));
     EXPECT_TRUE(documents.contains(u"Пометить как исполненный"_s));
     EXPECT_EQ(documents.last(), u"Аннулировать поручение"_s);
+    // The batch signing is offered in either mode, beside the signing it repeats for every
+    // ready order where that is shown.
+    EXPECT_TRUE(documents.contains(u"Подписать все готовые"_s));
+    const bool simple = action(window, u"acProcessingDone"_s)->isVisible();
+    window.ApplySimpleProcess(false);
+    const QStringList stepByStep = items(u"itmDocuments"_s);
+    ASSERT_TRUE(stepByStep.contains(u"Подписать"_s));
+    EXPECT_EQ(stepByStep.value(stepByStep.indexOf(u"Подписать"_s) + 1),
+              u"Подписать все готовые"_s);
+    window.ApplySimpleProcess(simple);
+    // Every action reads in words wherever it shows (a menu, a tool tip, a shortcut list),
+    // never as its object name.
+    for (const QAction *each : window.findChildren<QAction *>()) {
+        if (each->objectName().isEmpty() || each->isSeparator() || each->menu())
+            continue;
+        EXPECT_FALSE(each->text().isEmpty()) << each->objectName().toStdString();
+        EXPECT_NE(each->text(), each->objectName());
+    }
     const QStringList directories = items(u"itmDirectories"_s);
     EXPECT_EQ(directories.size(), 24);
     EXPECT_EQ(directories.first(), u"Клиенты и инвесторы"_s);

@@ -165,8 +165,8 @@ TEST_F(PictureViewTest, ZoomClampsReadsTypedTextsAndFits)
     EXPECT_EQ(small.Zoom(), 100) << "a picture that fits keeps its size";
 }
 
-// The box of "Масштаб: " offers its presets and takes a typed zoom: Enter applies what is typed
-// and the list stays as it was; a chosen preset is applied as well. The toolbar's hints are
+// The box of "Масштаб: " offers its presets and takes a typed zoom: Enter applies what is typed,
+// as typed, and the list stays as it was; a chosen preset is applied as well. The toolbar's hints are
 // the window's own.
 TEST_F(PictureViewTest, ATypedZoomIsAppliedAndThePresetsStay)
 {
@@ -185,7 +185,8 @@ TEST_F(PictureViewTest, ATypedZoomIsAppliedAndThePresetsStay)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     zoom.setFocus();
     ASSERT_EQ(QApplication::focusWidget(), &zoom);
-    for (const QString &typed : {u"130"_s, u" 60 %"_s, u"150%"_s}) {
+    // "40" begins the preset "400%": taken as typed, never completed to it.
+    for (const QString &typed : {u"130"_s, u" 60 %"_s, u"40"_s, u"150%"_s}) {
         SCOPED_TRACE(typed.toStdString());
         zoom.lineEdit()->selectAll();
         QTest::keyClicks(QApplication::focusWidget(), typed);

@@ -4,6 +4,7 @@
 
 #include "settings_fixture.h"
 
+#include <shell/settings/counter_props_form.h>
 #include <shell/settings/documents_page.h>
 #include <shell/settings/print_form_choice.h>
 
@@ -62,6 +63,17 @@ protected:
                      "and varname = :n"_s,
                      {{u"n"_s, name}})
             .toString();
+    }
+    // Order type 91 with one version of three print forms, "Форма А" the active one; its
+    // descriptor.
+    int AddTypeWithThreeForms()
+    {
+        const int desc = AddOrderType(u"91"_s, u"Поручение 91"_s);
+        AddVersion(11, desc, 501, u"2.1"_s);
+        AddPrintForm(desc, 1, u"Форма А"_s, u"Y"_s, 11);
+        AddPrintForm(desc, 2, u"Форма Б"_s, u"N"_s, 11);
+        AddPrintForm(desc, 3, u"Форма В"_s, u"N"_s, 11);
+        return desc;
     }
     // An active order type with its print forms: (print_form_id, caption, isactive, version).
     void AddPrintForm(int descId, int formId, const QString &caption, const QString &active,
@@ -174,6 +186,20 @@ TEST_P(SettingsDocumentsTest, CountersEditedAndSaved)
     EXPECT_EQ(GetCounterList(DU()->Connection()).NextValue(u"ORDNUM"_s), u"Q-2/A"_s);
 }
 
+// The counter window never gives back a period outside its list: one it is filled with that the
+// list lacks shows, and is given back, as a day, as the draw takes it.
+TEST(CounterPropsWindow, APeriodOutsideTheListReadsAsADay)
+{
+    for (const int stored : {-1, 0, 2, 3, 4, 7}) {
+        SCOPED_TRACE(stored);
+        TfrmCounterProps window;
+        window.Fill(u"P-"_s, QString(), 1, stored);
+        const int shown = stored >= 0 && stored <= 3 ? stored : 0;
+        EXPECT_EQ(window.Period(), shown);
+        EXPECT_EQ(window.findChild<QComboBox *>(u"cbPeriod"_s)->currentIndex(), shown);
+    }
+}
+
 // The checks of incoming documents: a missing row takes its default and the caption as its
 // description; what the boxes hold is written as "YES"/"NO" and read back. The sender-signature
 // box governs the power-of-attorney box.
@@ -266,11 +292,7 @@ TEST_P(SettingsDocumentsTest, StoreBoxesAndImportStateSaved)
 // nothing.
 TEST_P(SettingsDocumentsTest, PrintFormChoiceSavedWithTheDialog)
 {
-    const int desc = AddOrderType(u"91"_s, u"Поручение 91"_s);
-    AddVersion(11, desc, 501, u"2.1"_s);
-    AddPrintForm(desc, 1, u"Форма А"_s, u"Y"_s, 11);
-    AddPrintForm(desc, 2, u"Форма Б"_s, u"N"_s, 11);
-    AddPrintForm(desc, 3, u"Форма В"_s, u"N"_s, 11);
+    const int desc = AddTypeWithThreeForms();
 
     {
         auto form = OpenForm();
@@ -314,6 +336,27 @@ TEST_P(SettingsDocumentsTest, PrintFormChoiceSavedWithTheDialog)
         u"btOk"_s);
     form->accept();
     EXPECT_EQ(ActiveForms(desc), u"2"_s);
+}
+
+// A pick the print-form window was left without is no change: saving the settings writes
+// nothing for it, so a choice another workstation made meanwhile stays.
+TEST_P(SettingsDocumentsTest, ACancelledPrintFormPickWritesNothing)
+{
+    const int desc = AddTypeWithThreeForms();
+    auto form = OpenForm();
+    InPrintFormWindow(
+        *form,
+        [](QDialog &window) {
+            Child<QComboBox>(window, u"cbDocType"_s).setCurrentIndex(0);
+            ClickForm(window, 1);
+        },
+        u"btCancel"_s);
+    Exec(u"update rpt_rel_od set isactive = case when print_form_id = 3 then 'Y' else 'N' end "
+         "where order_desc_id = :d"_s,
+         {{u"d"_s, desc}});
+    form->accept();
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(ActiveForms(desc), u"3"_s);
 }
 
 // The choice model: only active descriptors with several forms for one version; rows without a

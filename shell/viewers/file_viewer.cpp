@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <iterator>
 
 namespace tarn {
 
@@ -207,6 +208,38 @@ static std::unique_ptr<TfrmCRPEPreview> fileViewPreview(const QString &fileName,
         std::make_unique<TPdfPages>(pdf, shown, fileName, std::move(work)), parent);
 }
 
+// A file named as a word processor's document whose content begins as no archive and no
+// compound file (random bytes, a copy spoilt from its first byte): its name says what it was
+// to be. An archive or a compound file of another kind is that kind, whatever its name.
+static bool fileViewNamedAsDocument(const QString &fileName)
+{
+    const QString suffix = u'.' + QFileInfo(fileName).suffix();
+    const TOfficeFileKind kinds[] = {TOfficeFileKind::WordBinary, TOfficeFileKind::WordOpenXml,
+                                     TOfficeFileKind::Rtf, TOfficeFileKind::OpenDocumentText};
+    if (std::none_of(std::begin(kinds), std::end(kinds), [&suffix](TOfficeFileKind kind) {
+            return suffix.compare(OfficeFileExtension(kind), Qt::CaseInsensitive) == 0;
+        }))
+        return false;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.peek(4);
+    return head != QByteArray("PK\x03\x04", 4) && head != QByteArray("\xD0\xCF\x11\xE0", 4);
+}
+
+// Why a file of no kind the program shows cannot be shown when it is a damaged document;
+// empty for a file of another kind.
+static QString fileViewDamageText(const QString &fileName)
+{
+    if (OfficeFileIsDamaged(fileName))
+        return u"Файл поврежден: он начинается как документ Word, RTF или OpenDocument, но "
+               u"прочитать его как документ не удалось."_s;
+    if (fileViewNamedAsDocument(fileName))
+        return u"Файл поврежден: по имени это документ Word, RTF или OpenDocument, но его "
+               u"содержимое не читается как документ."_s;
+    return {};
+}
+
 // Without a sandbox, or when the suite did not convert it, the clerk is told why and may still
 // save the file or hand it to the desktop.
 static void fileViewOffer(const QString &fileName, const QString &title, const QString &reason,
@@ -230,11 +263,7 @@ void ShowFileInProgram(const QString &fileName, const QString &title)
     }
     if (kind == TFileViewKind::None) {
         // A document cut short or spoilt is said to be that, not of a kind nothing shows.
-        fileViewOffer(fileName, title,
-                      OfficeFileIsDamaged(fileName)
-                          ? u"Файл поврежден: он начинается как документ Word, RTF или "
-                            u"OpenDocument, но прочитать его как документ не удалось."_s
-                          : QString());
+        fileViewOffer(fileName, title, fileViewDamageText(fileName));
         return;
     }
     std::unique_ptr<TfrmCRPEPreview> preview;

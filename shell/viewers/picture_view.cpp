@@ -274,6 +274,8 @@ TShowGraphicDocForm::TShowGraphicDocForm(QWidget *parent)
     connect(ui->ZoomComboBox, &QComboBox::textActivated, this,
             [this](const QString &text) { ApplyZoomText(text); });
     ui->ZoomComboBox->installEventFilter(this);
+    // A typed zoom is taken as typed: the box would complete "40" to the preset "400%".
+    ui->ZoomComboBox->setCompleter(nullptr);
 }
 
 bool TShowGraphicDocForm::eventFilter(QObject *watched, QEvent *event)

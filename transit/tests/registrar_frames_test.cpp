@@ -566,6 +566,52 @@ TEST_P(RegistrarFrames, ClientListsNumberTheirClientsWhenSaved)
     EXPECT_TRUE(test::TShotFolder::HasContent(m_shots.Save(editor, u"client_info_edit"_s)));
 }
 
+// Rows are stored as they are posted: a list added to and closed unsaved keeps row 500, so a
+// reopened list numbers above the highest stored row. A row the database refuses (here its
+// number taken behind the list's back) is said in words and dropped; later adds and the save
+// go on.
+TEST_P(RegistrarFrames, ClientListsNumberAboveStoredRowsAndGoOnAfterARefusedRow)
+{
+    const auto add = [](TfrmPgClientInfo &list, const QString &code) {
+        test::WhenModalShown([code](QDialog *dialog) {
+            ReplaceText(*qobject_cast<TClientInfoF *>(dialog)->ceClientCode(), code);
+            dialog->accept();
+        });
+        EXPECT_NO_THROW(list.AddRow());
+    };
+    const auto stored = [this] {
+        return value(u"select count(*) || ':' || min(client_id) || '-' || max(client_id) "
+                     "from pg_client_info where tranzit_doc_id = 91"_s)
+            .toString();
+    };
+    {
+        TfrmPgClientInfo unsaved;
+        unsaved.Open(91, false, u"S"_s);
+        add(unsaved, u"CL001"_s);
+    }
+    TfrmPgClientInfo reopened;
+    reopened.Open(91, false, u"S"_s);
+    EXPECT_EQ(reopened.NextClientId(), 501);
+    add(reopened, u"CL002"_s);
+    EXPECT_EQ(stored(), u"2:500-501"_s);
+
+    exec(u"insert into pg_client_info (tranzit_doc_id, client_type, client_id, client_code) "
+         "values (91, 'S', 502, 'CL009')"_s);
+    add(reopened, u"CL001"_s);
+    ASSERT_EQ(m_messages->Shown().size(), 1);
+    EXPECT_TRUE(m_messages->Shown().last().startsWith(u"Клиент не добавлен: "_s))
+        << m_messages->Shown().last().toStdString();
+    EXPECT_EQ(reopened.qrClientInfo().State(), TDataSetState::Browse);
+    EXPECT_EQ(reopened.qrClientInfo().RecordCount(), 2) << "the refused row is dropped";
+    add(reopened, u"CL002"_s);
+    EXPECT_EQ(m_messages->Shown().size(), 1);
+    EXPECT_NO_THROW(reopened.UpdateEdit());
+    EXPECT_EQ(value(u"select count(*) from pg_client_info where tranzit_doc_id = 91 and "
+                    "client_id in (1, 2, 3, 502)"_s)
+                  .toInt(),
+              4);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, RegistrarFrames,
                          ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
                          test::TestDbKindName);

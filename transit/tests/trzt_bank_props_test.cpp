@@ -205,6 +205,55 @@ TEST_P(TrztBankPropsTest, SavingIntoTheDirectoryKeepsAStoredEntrysKey)
     EXPECT_EQ((*m_messages)->Shown().size(), shown);
 }
 
+// A code typed over the proposed one that the participant already has: the clerk is asked,
+// and the entry is replaced under its key, never entered a second time.
+TEST_P(TrztBankPropsTest, SavingUnderAnotherStoredCodeReplacesThatEntryOnceAsked)
+{
+    AddDirectoryEntry(103, 11, u"OTHER"_s, u"Старые реквизиты"_s);
+    TTrzt_BankPropsF frame;
+    frame.Setup(7, TBankPropType::Rouble, QString(), false, u"8.1"_s, TAgrSide::asSeller);
+    frame.SetPerson(u"DEP000000002"_s, QString());
+    frame.Rows().FieldByName(u"proper_cod"_s).SetValue(u"MAIN"_s);
+    frame.TakeFromDirectory();
+    frame.Rows().FieldByName(u"pay_name"_s).SetValue(u"ООО Продавец и партнеры"_s);
+    frame.SetPerson(u"DEP000000003"_s, QString());
+    frame.SetPerson(u"DEP000000002"_s, QString());
+    const auto entries = [this] {
+        return Value(u"select count(*) || '|' || min(bank_prop_id) || '|' || min(pay_name) "
+                     "from bank_props where person_id = 11 and proper_cod = 'OTHER'"_s)
+            .toString();
+    };
+    const QString question = u"В справочнике уже есть реквизиты под кодом 'OTHER'. Заменить их?"_s;
+    for (const int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer);
+        (*m_messages)->QueueAnswer(IDYES);
+        (*m_messages)->QueueAnswer(answer);
+        AnswerCode(u"OTHER"_s);
+        frame.btnToDirectoryClick();
+        EXPECT_EQ((*m_messages)->Shown().last(), question);
+        EXPECT_EQ(entries(), answer == IDYES ? u"1|103|ООО Продавец и партнеры"_s
+                                             : u"1|103|Старые реквизиты"_s);
+    }
+    EXPECT_EQ(Value(u"select count(*) from bank_props where person_id = 11"_s).toInt(), 2);
+
+    // A code the directory does not have is asked for without claiming it has one.
+    frame.Rows().FieldByName(u"proper_cod"_s).SetValue(u"NEW"_s);
+    (*m_messages)->QueueAnswer(IDYES);
+    QString prompt;
+    QTimer::singleShot(0, qApp, [&prompt] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        prompt = dialog->findChild<QLabel *>(u"lbPrompt"_s)->text();
+        dialog->accept();
+    });
+    frame.btnToDirectoryClick();
+    EXPECT_EQ(prompt, u"Введите код для сохранения реквизитов"_s);
+    EXPECT_EQ(Value(u"select count(*) from bank_props where person_id = 11 and "
+                    "proper_cod = 'NEW'"_s)
+                  .toInt(),
+              1);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothKinds, TrztBankPropsTest,
                          ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
                          test::TestDbKindName);

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -300,6 +301,40 @@ TEST_P(WorkflowSigning, SigningAllReadyOrdersNamesEveryOrderLeftUnsigned)
     EXPECT_TRUE(m_workflow.SignAllReadyOrders());
     EXPECT_EQ(m_manager.GetLastError(), QString());
     EXPECT_EQ(StatusOf(failing), TDocStatus::dsSend);
+}
+
+// "Подписать все готовые" reads the ready orders before its question; an order another clerk
+// took back, signed, archived or deleted meanwhile is named with what became of it, not only
+// with "Операция неприменима".
+TEST_P(WorkflowSigning, SigningAllReadyOrdersSaysWhatBecameOfAnOrderThatLeftItsState)
+{
+    GrantAll();
+    TDocIdList ids;
+    for (const QString &number : {u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s}) {
+        ids << AddOrder(TDocStatus::dsSign);
+        Exec(u"update documents set doc_num = :n where doc_id = :d"_s,
+             {{u"n"_s, number}, {u"d"_s, ids.last()}});
+    }
+    bool once = false;
+    m_crypto->OnSign = [&] {
+        if (std::exchange(once, true))
+            return;
+        Exec(u"update documents set doc_status = 'EDIT' where doc_id = :d"_s, {{u"d"_s, ids[1]}});
+        Exec(u"update documents set doc_status = 'SEND' where doc_id = :d"_s, {{u"d"_s, ids[2]}});
+        Exec(u"update documents set keep_status = 'DEL' where doc_id = :d"_s, {{u"d"_s, ids[3]}});
+        Exec(u"update documents set keep_status = 'ARCHIVE' where doc_id = :d"_s,
+             {{u"d"_s, ids[4]}});
+    };
+    m_messages->QueueAnswer(IDYES);
+    EXPECT_FALSE(m_workflow.SignAllReadyOrders());
+    EXPECT_EQ(m_manager.GetLastError(),
+              u"Не подписано поручений: 4 из 5.\r"
+              "№ 2: Операция неприменима: поручение теперь в состоянии «Ввод»\r"
+              "№ 3: Операция неприменима: поручение теперь в состоянии «К отправке»\r"
+              "№ 4: Операция неприменима: поручение перенесено в удаленные\r"
+              "№ 5: Операция неприменима: поручение перенесено в архив"_s);
+    EXPECT_EQ(StatusOf(ids[0]), TDocStatus::dsSend);
+    EXPECT_EQ(StatusOf(ids[1]), TDocStatus::dsEdit);
 }
 
 // A batch cut by a lost connection (the server ends the session as the second order's file is
