@@ -357,7 +357,8 @@ private:
 };
 
 // A turn that meets another workstation's send is put off to the next interval with a word
-// naming the holder; the mode runs on, and the next turn sends.
+// naming the holder, said once however many turns meet it; the mode runs on, and the next turn
+// sends.
 TEST_P(OnlineMonitorTest, ATurnRefusedByAnotherWorkstationsLockWaitsForTheNextInterval)
 {
     m_monitor->MakeSender = [this](TExchangerEventsWaiter *window) {
@@ -371,7 +372,11 @@ TEST_P(OnlineMonitorTest, ATurnRefusedByAnotherWorkstationsLockWaitsForTheNextIn
                      "'Режим \"Фоновый\": обмен отложен до следующего интервала. Нельзя%WS2%'"_s);
     };
     m_monitor->Start();
-    ASSERT_TRUE(SpinUntil([&] { return putOff() >= 2; }));
+    ASSERT_TRUE(SpinUntil([&] { return putOff() >= 1; }));
+    QElapsedTimer turns;
+    turns.start();
+    SpinUntil([&] { return turns.hasExpired(1000); });
+    EXPECT_EQ(putOff(), 1);
     EXPECT_TRUE(m_monitor->Running());
     EXPECT_EQ(m_sends, 0);
     other.reset();
