@@ -113,12 +113,10 @@ static bool reportAccessLost(const Exception &error)
     if (!IsAccessLost(error))
         return false;
     WriteLog(u"Доступ к базе данных закрыт: "_s + error.Message());
-    if (LogYesNoMsg(AccessLostText() + u"\rЗакрыть программу?"_s)) {
-        if (const auto &close = CloseProgramHook())
-            close();
-        else
-            QCoreApplication::exit(0);
-    }
+    // The program's event loop ends; its start-up then ends the program as after "Выход",
+    // without the database.
+    if (LogYesNoMsg(AccessLostText() + u"\rЗакрыть программу?"_s))
+        QCoreApplication::exit(0);
     return true;
 }
 
@@ -176,12 +174,6 @@ void aeEventHandlerException(const Exception &error) noexcept
 std::function<void(bool success, bool reload)> &RefreshAfterActionHook()
 {
     static std::function<void(bool, bool)> hook;
-    return hook;
-}
-
-std::function<void()> &CloseProgramHook()
-{
-    static std::function<void()> hook;
     return hook;
 }
 

@@ -28,7 +28,8 @@ QString AppendVersionInfo(const QString &text);
 
 // Handles error: shown (a refusal as a warning with its message alone, an EInfoException as
 // information, a lost connection or a lost access to the database in words, the latter with the
-// question whether to close the program, others as an internal error), logged, written as a system message (W for a
+// question whether to close the program ("Да" leaves the application's event loop), others as an
+// internal error), logged, written as a system message (W for a
 // refusal or information, E otherwise), then the main window's refresh hook runs with
 // (true, true). Never throws.
 void aeEventHandlerException(const Exception &error) noexcept;
@@ -36,9 +37,5 @@ void aeEventHandlerException(const Exception &error) noexcept;
 // The main window's refresh after an action (success, reload), run after every unhandled
 // error; its own errors are ignored. Unset: nothing runs. Set by the main window.
 std::function<void(bool success, bool reload)> &RefreshAfterActionHook();
-
-// Closes the program after its access to the database was taken and the clerk agreed. Unset:
-// the application's event loop is left (QCoreApplication::exit).
-std::function<void()> &CloseProgramHook();
 
 } // namespace tarn

@@ -25,6 +25,7 @@
 #include <exchange/incoming/receive_run.h>
 #include <exchange/online/online_monitor.h>
 #include <exchange/outgoing/dir_order_sender.h>
+#include <exchange/tests/online/test_exchanger.h>
 #include <exchange/widgets/outgoing/send_docs_dialog.h>
 #include <foundation/dm/locks.h>
 #include <foundation/services/oper_mode.h>
@@ -40,13 +41,10 @@
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/test_databases.h>
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QPushButton>
 #include <QSqlError>
 #include <QStatusBar>
-#include <QTimer>
 #include <QSqlQuery>
 #include <QUuid>
 
@@ -302,21 +300,6 @@ TEST_F(DeletedUserLogin, TheDeletedUsersRoleLosesTheDatabaseAndItsLogin)
     EXPECT_TRUE(readsTheDatabase(m_admin));
 }
 
-// Runs the window's events until done says so or limitMs passed (false then).
-bool spinUntil(const std::function<bool()> &done, qint64 limitMs = 15000)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done()) {
-        if (elapsed.hasExpired(limitMs))
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
 // A receiver of the exchange folder whose preparation asks nothing (no crypto session): the
 // receive meets the database first.
 class TPlainFolderReceiver final : public TDirOrderReceiver
@@ -432,7 +415,7 @@ TEST_F(DeletedUserLogin, ADeletedClerksProgramSaysWhyAndHisLocksStopNobody)
     monitor.SenderEnabled = false;
     monitor.Interval = std::chrono::milliseconds(100);
     monitor.Start();
-    EXPECT_TRUE(spinUntil([&] { return !monitor.Running(); }));
+    EXPECT_TRUE(test::SpinUntil([&] { return !monitor.Running(); }));
     EXPECT_EQ((*m_messages)->Shown().size(), shownBefore + 4);
     status.Tick();
     EXPECT_EQ(status.PanelText(1),
