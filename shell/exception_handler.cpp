@@ -2,6 +2,7 @@
 
 #include <documents/lookups/db_facts.h>
 #include <foundation/db/db_connection.h>
+#include <foundation/dm/access_loss.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/system_messages.h>
 #include <foundation/dm/system_settings.h>
@@ -53,13 +54,30 @@ static bool guiConnectionOpen()
     return du && QSqlDatabase::database(du->Connection(), false).isOpen();
 }
 
+// The database's schema version for the box. The box must show whatever the database does:
+// read only outside a transaction (a failed read would spoil a server's), and what cannot be
+// read is left out.
+static QString databaseVersionLine() noexcept
+{
+    try {
+        if (GetTarnTransaction().Depth() > 0)
+            return {};
+        return u"Версия базы данных %1"_s.arg(
+            GetControlVar(u"SYS"_s, u"SCHEMA_VERSION"_s, u"Версия схемы базы данных"_s));
+    } catch (const std::exception &e) {
+        WriteLog(u"Версия базы данных для сообщения об ошибке не прочитана: "_s +
+                 QString::fromUtf8(e.what()));
+    } catch (...) {
+    }
+    return {};
+}
+
 QString AppendVersionInfo(const QString &text)
 {
     QString databaseVersion;
     QString serverKind;
     if (guiConnectionOpen()) {
-        databaseVersion = u"Версия базы данных %1"_s.arg(
-            GetControlVar(u"SYS"_s, u"SCHEMA_VERSION"_s, u"Версия схемы базы данных"_s));
+        databaseVersion = databaseVersionLine();
         serverKind = GetDBKindCaption();
     }
     return QStringList{text, QString::fromUtf16(kExceptionSeparator), ProgramVersionText(),
@@ -76,7 +94,8 @@ static bool reportLostConnection(const Exception &error)
         return false;
     const QString text = IsConnectionLostText(error.Message())
                              ? error.Message()
-                             : ConnectionLostText(u"Действие не выполнено."_s);
+                             : ConnectionLostText(u"Действие не выполнено."_s,
+                                                  ThreadConnectionLossCause());
     // The driver's words are for support: the log keeps them, the clerk reads what happened.
     const auto *database = dynamic_cast<const EDatabaseError *>(&error);
     const QString detail =
@@ -86,9 +105,24 @@ static bool reportLostConnection(const Exception &error)
     return true;
 }
 
+// A program whose access to the database was taken (its user deleted) can do nothing more with
+// it: the clerk reads why, keeps what the windows hold, and may close the program. Nothing goes
+// to the system messages, which the program can no longer write.
+static bool reportAccessLost(const Exception &error)
+{
+    if (!IsAccessLost(error))
+        return false;
+    WriteLog(u"Доступ к базе данных закрыт: "_s + error.Message());
+    // The program's event loop ends; its start-up then ends the program as after "Выход",
+    // without the database.
+    if (LogYesNoMsg(AccessLostText() + u"\rЗакрыть программу?"_s))
+        QCoreApplication::exit(0);
+    return true;
+}
+
 static void reportException(const Exception &error)
 {
-    if (reportLostConnection(error))
+    if (reportLostConnection(error) || reportAccessLost(error))
         return;
     QString text = DecorateExceptionMessage(error);
     // The user's mistake (a wrong password, a folder that cannot be written, a setting that

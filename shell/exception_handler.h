@@ -22,11 +22,14 @@ QString DecorateExceptionMessage(const Exception &error);
 bool ErrorNeedsVersionInfo(const Exception &error);
 // text followed by the separator line, the program's version, the database's schema version and
 // its server kind, CR between; the last two are empty lines without an open connection on the
-// calling thread.
+// calling thread, and the schema version one when it cannot be read (inside a transaction, a
+// login whose access was taken).
 QString AppendVersionInfo(const QString &text);
 
 // Handles error: shown (a refusal as a warning with its message alone, an EInfoException as
-// information, others as an internal error), logged, written as a system message (W for a
+// information, a lost connection or a lost access to the database in words, the latter with the
+// question whether to close the program ("Да" leaves the application's event loop), others as an
+// internal error), logged, written as a system message (W for a
 // refusal or information, E otherwise), then the main window's refresh hook runs with
 // (true, true). Never throws.
 void aeEventHandlerException(const Exception &error) noexcept;

@@ -157,32 +157,23 @@ static QString workflowDocLabel(int docId, const QString &number)
     return number.isEmpty() ? u"(DocID=%1)"_s.arg(docId) : u"№ "_s + number;
 }
 
-// workflowDocLabel of a document read now. A number that cannot be read (the failure may have
-// been the connection's) is not asked again for the documents after it: they go by their ids
-// rather than each waiting on a connection that may not come back.
-static QString workflowDocName(int docId, bool &readable)
+// The names the clerk knows the documents of a batch by, read before the batch runs: once it
+// stopped, the connection may be gone, and the names with it.
+static QStringList workflowDocNames(const TDocIdList &ids)
 {
-    QString number;
-    if (readable) {
-        try {
-            number = GetDocNum(docId).trimmed();
-        } catch (const Exception &) {
-            // The batch's own failure is what the user reads; the name falls back to the id.
-            readable = false;
-        }
-    }
-    return workflowDocLabel(docId, number);
+    QStringList names;
+    names.reserve(ids.size());
+    for (const int docId : ids)
+        names << workflowDocLabel(docId, GetDocNum(docId).trimmed());
+    return names;
 }
 
-// Why a batch stopped at ids[stoppedAt] and which documents it left unsigned (that one and every
-// later one), as sentences for the user.
-static QString workflowBatchStopText(const TDocIdList &ids, qsizetype stoppedAt,
+// Why a batch stopped at its document stoppedAt and which documents it left unsigned (that one
+// and every later one), as sentences for the user; names: workflowDocNames of the batch.
+static QString workflowBatchStopText(const QStringList &names, qsizetype stoppedAt,
                                      const QString &reason)
 {
-    QStringList left;
-    bool readable = true;
-    for (qsizetype i = stoppedAt; i < ids.size(); ++i)
-        left << workflowDocName(ids.at(i), readable);
+    const QStringList left = names.mid(stoppedAt);
     return u"Обработка остановлена на документе %1%2. Не подписаны документы: %3."_s.arg(
         left.first(), reason, left.join(u", "_s));
 }
@@ -219,6 +210,7 @@ bool TDocWorkflow::processDocs(const TDocIdList &ids, const QString &verb, const
     // A stop in a selection of several says which documents it left: the clerk sees only the
     // one it stopped at.
     const bool nameLeft = count > 1;
+    const QStringList names = nameLeft ? workflowDocNames(ids) : QStringList();
     for (qsizetype i = 0; i < count; ++i) {
         const int docId = ids.at(i);
         try {
@@ -229,14 +221,15 @@ bool TDocWorkflow::processDocs(const TDocIdList &ids, const QString &verb, const
             if (checkEach && !SyntaxCheck(docId, false)) {
                 if (!nameLeft)
                     return true;
-                m_manager.SetLastError(workflowBatchStopText(ids, i, u" для исправления ошибок"_s));
+                m_manager.SetLastError(
+                    workflowBatchStopText(names, i, u" для исправления ошибок"_s));
                 return false;
             }
             if (!(this->*operation)(docId)) {
                 if (nameLeft) {
                     const QString refusal = m_manager.GetLastError();
                     m_manager.SetLastError((refusal.isEmpty() ? QString() : refusal + u"\r"_s) +
-                                           workflowBatchStopText(ids, i, {}));
+                                           workflowBatchStopText(names, i, {}));
                 }
                 return false;
             }
@@ -246,9 +239,8 @@ bool TDocWorkflow::processDocs(const TDocIdList &ids, const QString &verb, const
             // The window flasher is the shell's, above this library.
             if (FlasherServices().StartAppFlasher)
                 FlasherServices().StartAppFlasher(false);
-            // Asked before the names are read, which may open the connection again.
             const bool lost = IsLostConnection(e);
-            const QString left = nameLeft ? workflowBatchStopText(ids, i, {}) : QString();
+            const QString left = nameLeft ? workflowBatchStopText(names, i, {}) : QString();
             if (lost)
                 workflowThrowLost(e, nameLeft ? left : u"Действие не выполнено."_s);
             // The failure keeps its class, so an expected one (a refused crypto session, a

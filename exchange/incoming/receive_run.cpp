@@ -95,11 +95,17 @@ bool TReceiveRun::Prepare()
         receiveRunMutex().lock();
     }
     m_runLocked = true;
-    if (!AcquireLock(m_lock, TLockType::RECEIVE_SEND))
+    // On the window's thread the crypto session's password may be asked here: the exchange lock
+    // comes after it there, so that a box left open holds no other workstation's send or
+    // receive. Elsewhere nobody is asked, and a run the lock refuses prepares nothing.
+    const bool lockFirst = !IsGuiThread();
+    if (lockFirst && !AcquireLock(m_lock, TLockType::RECEIVE_SEND))
         return false;
     if (IsGuiThread())
         ClearLogViewer();
     if (!m_receiver.Initialize())
+        return false;
+    if (!lockFirst && !AcquireLock(m_lock, TLockType::RECEIVE_SEND))
         return false;
     m_folders = ReceiveFolders();
     return true;

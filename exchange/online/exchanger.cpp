@@ -8,6 +8,7 @@
 #include <exchange/incoming/receive_run.h>
 #include <exchange/outgoing/order_sender.h>
 #include <exchange/webservice/ws_errors.h>
+#include <foundation/dm/access_loss.h>
 #include <foundation/dm/transaction.h>
 #include <foundation/log/tarn_log.h>
 #include <platform/core/exceptions.h>
@@ -33,6 +34,8 @@ int ExchangeErrorCode(const std::exception_ptr &error)
     } catch (const EDatabaseError &e) {
         if (e.ConnectionLost())
             return kExchangeConnectionLost;
+        if (IsAccessLost(e))
+            return kExchangeAccessLost;
     } catch (...) {
     }
     return error && ThreadConnectionLost() ? kExchangeConnectionLost : 0;

@@ -54,7 +54,15 @@ TOnlineMonitor::TOnlineMonitor(TOperMode mode, QObject *parent)
         return std::make_unique<TOnlineSender>(window);
     };
     m_waiter->OnError = [this](const QString &exchanger, const QString &text, int errorCode) {
+        if (exchanger != u"TOnlineThread"_s)
+            m_runFailed = true;
         ExchangerError(exchanger, text, errorCode);
+    };
+    m_waiter->OnBegin = [this](const QString &) { m_runFailed = false; };
+    // A run that went through ends an outage and every refusal: the next is said again.
+    m_waiter->OnEnd = [this](const QString &) {
+        if (!m_runFailed)
+            m_postponed.clear();
     };
 }
 
@@ -153,10 +161,16 @@ void TOnlineMonitor::ExchangerError(const QString &exchanger, const QString &tex
     if (!m_thread || m_thread->Terminated() || !m_running)
         return;
     if (errorCode == kExchangeConnectionLost) {
-        // The thread's connection is opened again at its next statement.
-        AddSystemMessage(u"Режим \"%1\": обмен отложен до следующего интервала. %2"_s.arg(
-                             modeName(), text),
-                         SystemMessageKind::Warning);
+        // The thread's connection is opened again at its next statement. One outage is one
+        // cause, whatever each step that met it says.
+        postpone(u"connection"_s, text);
+        return;
+    }
+    if (errorCode == kExchangeAccessLost) {
+        // Nothing of the database can be done any more: the status bar says why, and a box
+        // would come for work the clerk did not ask for at this moment.
+        WriteLog(u"online: доступ к базе данных закрыт, режим остановлен: "_s + text);
+        Stop();
         return;
     }
     if (errorCode == kExchangeLockRefused) {
@@ -166,9 +180,8 @@ void TOnlineMonitor::ExchangerError(const QString &exchanger, const QString &tex
             LogInfoMsg(text);
             return;
         }
-        AddSystemMessage(u"Режим \"%1\": обмен отложен до следующего интервала. %2"_s.arg(
-                             modeName(), text),
-                         SystemMessageKind::Warning);
+        // The receiver and the sender meet the same holder in one turn: one message.
+        postpone(text, text);
         return;
     }
     // The service's own codes decide, never a number somewhere in a text.
@@ -184,6 +197,18 @@ void TOnlineMonitor::ExchangerError(const QString &exchanger, const QString &tex
 
 static const char16_t kNoSendReceiveRights[] =
     u"У пользователя %1 нет прав на получение/отправку документов.";
+
+void TOnlineMonitor::postpone(const QString &cause, const QString &text)
+{
+    if (m_postponed.contains(cause)) {
+        WriteLog(u"online: обмен отложен по той же причине: "_s + text);
+        return;
+    }
+    m_postponed.insert(cause);
+    AddSystemMessage(
+        u"Режим \"%1\": обмен отложен до следующего интервала. %2"_s.arg(modeName(), text),
+        SystemMessageKind::Warning);
+}
 
 QString OnlineModeStopReason()
 {

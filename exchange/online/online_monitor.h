@@ -6,6 +6,7 @@
 #include <foundation/services/oper_mode.h>
 
 #include <QObject>
+#include <QSet>
 
 #include <chrono>
 #include <functional>
@@ -56,8 +57,11 @@ public:
     // The error policy, bound to the waiter's errors (GUI thread): with no thread, or one told
     // to stop, nothing. Codes 405 and 13 of the web service, and -404 as its series rule
     // allows, are only written as system messages of kind W, and so is a turn's step refused by
-    // another workstation's lock (the next turn tries again); the thread's own lock refused
-    // stops the mode and shows the refusal; anything else stops the mode and throws
+    // another workstation's lock or cut by a lost connection (the next turn tries again): one
+    // message per lock refusal and one per outage, however many turns and exchangers meet it,
+    // until an exchanger's run goes through. The thread's own lock refused stops the mode and
+    // shows the refusal; a login whose access to the database was taken stops the mode quietly
+    // (logged; the status bar says why); anything else stops the mode and throws
     // EOnlineException "Режим \"<name>\" остановлен:\n<text>" to the application's handler.
     void ExchangerError(const QString &exchanger, const QString &text, int errorCode);
 
@@ -88,6 +92,9 @@ protected:
 private:
     // The end of the thread, once per started thread: logged, the system message, not running.
     void threadStopped(quint64 generation);
+    // A turn's step put off to the next interval: the system message, unless cause was said
+    // since the background work last went through.
+    void postpone(const QString &cause, const QString &text);
     QString modeName() const;
     QDateTime now() const;
 
@@ -97,6 +104,10 @@ private:
     T404ErrorHandler m_404;
     quint64 m_generation = 0;
     bool m_running = false;
+    // The causes of postponements said since an exchanger's run last went through, and whether
+    // the run under way met an error.
+    QSet<QString> m_postponed;
+    bool m_runFailed = false;
 };
 
 // Why a running online mode stops before its next turn: the exchange mode is no longer

@@ -17,6 +17,7 @@
 #include <foundation/dm/locks.h>
 #include <foundation/dm/sql_dialect.h>
 #include <foundation/dm/system_messages.h>
+#include <foundation/dm/access_loss.h>
 #include <foundation/dm/transaction.h>
 #include <foundation/log/log_viewer.h>
 #include <foundation/log/tarn_log.h>
@@ -491,8 +492,10 @@ void GetDocumentsToSend(TDocumentCollection &docs)
 {
     docs.Clear();
     TQuerySlot slot;
+    // In the order they were made: a run names what it leaves out in this order too.
     TQVTQuery &rows = slot.Open(u"select doc_id, doc_type from documents "
-                                "where doc_status = :status and keep_status = :keep"_s,
+                                "where doc_status = :status and keep_status = :keep "
+                                "order by doc_id"_s,
                                 {{u"status"_s, u"SEND"_s}, {u"keep"_s, u"WORK"_s}});
     PreScan(&rows);
     while (Scan(rows))
@@ -580,15 +583,25 @@ bool TSendRun::Prepare()
         throw ERefusal(u"Не найден способ отправки «%1» (параметр ExchangeMethod). "
                        "Документы не отправлены."_s.arg(ExchangeMethod()));
     }
-    if (!AcquireLock(m_lock, TLockType::RECEIVE_SEND)) {
+    // On the window's thread the key check may ask the crypto session's password: the exchange
+    // lock comes after it there, so that a box left open holds no other workstation's send or
+    // receive. Elsewhere nobody is asked, and a run the lock refuses checks no keys.
+    const bool lockFirst = !IsGuiThread();
+    const auto lock = [this] {
+        if (AcquireLock(m_lock, TLockType::RECEIVE_SEND))
+            return true;
         WriteLog(u"Конец обработки исходящих документов"_s);
         return false;
-    }
+    };
+    if (lockFirst && !lock())
+        return false;
     m_sender->ClearSendLog();
     if (IsGuiThread())
         ClearLogViewer();
     m_sender->LoadParams();
     m_sender->Initialize();
+    if (!lockFirst && !lock())
+        return false;
     m_sender->TestMessage = SettingsStore()->GetBool(u"TestMessages"_s);
     return true;
 }
@@ -626,6 +639,14 @@ void TSendRun::Run(const TWorkControl *control)
                       "не отправлены и ожидают отправки."_s
                     : u"Документы не отправлены и ожидают отправки."_s);
         }
+        // A login whose access was taken is said in its own words.
+        if (IsAccessLost(e))
+            throw;
+        // Compaction mends the file database alone; the server has nothing of the kind.
+        if (CurrentDBKind() != TDBKind::SQLite)
+            throw EDatabaseError(u"Ошибка базы данных. Документы не отправлены и ожидают "
+                                 "отправки.\r\n\r\n"_s +
+                                 e.Message());
         throw EDatabaseError(u"Ошибка базы данных. Выполните команду\r\n\"Администрирование/"
                              "Сжать базу данных\"\r\nи попробуйте отправить еще раз.\r\n\r\n"_s +
                              e.Message());

@@ -219,7 +219,7 @@ TSenderCollection &SenderCollection();
 // without regard to case; null when none does.
 TOrderSender *GetActiveSender(const TSenderCollection &senders = SenderCollection());
 
-// The documents in SEND that are kept in work, as the database lists them.
+// The documents in SEND that are kept in work, in the order they were made (by id).
 void GetDocumentsToSend(TDocumentCollection &docs);
 
 // True when the exchange mode is mode; otherwise the user is told which mode the command
@@ -236,9 +236,10 @@ struct TSendResult
 };
 
 // One send run in steps, so that whatever asks the user runs on the GUI thread and the work on
-// a worker. Prepare, on the thread that made the run: the lock RECEIVE_SEND, the sender's
-// settings and its key check, which opens the crypto session (the personal store's password is
-// asked there). Run, on any thread with a data module of its own: the documents of docs, or with
+// a worker. Prepare, on the thread that made the run: the sender's settings and its key check,
+// which opens the crypto session (the personal store's password is asked there), and the lock
+// RECEIVE_SEND (on the GUI thread taken after the password, so a box left open holds nobody's
+// exchange; elsewhere first). Run, on any thread with a data module of its own: the documents of docs, or with
 // filesOnly the ready files as they are, in one transaction. Report, on Prepare's thread: frees
 // the lock, then on the GUI thread in the user's mode the result box. Made and freed on
 // Prepare's thread (the lock is released there at the latest).

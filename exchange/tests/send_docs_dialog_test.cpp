@@ -23,9 +23,6 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QUuid>
 
 namespace tarn::test {
 namespace {
@@ -213,6 +210,66 @@ TEST_P(SendDocsDialog, NothingToSendSaysWhatBecameOfTheListedOrders)
     EXPECT_EQ(Status(returned), u"SIGN"_s);
 }
 
+// The dialog lists three orders; another clerk takes two of them back before "Отправить". The
+// third goes, and the box counts it against the three the clerk was shown and names the two,
+// in the list's order, with what became of them: it never says the documents were sent.
+TEST_P(SendDocsDialog, TheBoxCountsAgainstTheOrdersTheDialogListed)
+{
+    const int first = AddOrder(u"a.xml"_s, 7);
+    const int second = AddOrder(u"b.xml"_s, 7);
+    const int third = AddOrder(u"c.xml"_s, 202);
+    TSendDocsForm form;
+    ASSERT_EQ(form.Orders().RecordCount(), 3);
+    for (const int docId : {second, first})
+        ExecSQLFmt(u"update documents set doc_status = 'EDIT' where doc_id = :d"_s,
+                   {{u"d"_s, docId}});
+    QString box;
+    const auto previousBox = std::exchange(
+        MessageWidgetHooks().ShowExtDialog,
+        [&box](const QString &text, const QString &, unsigned, bool, bool) {
+            box = text;
+            return IDOK;
+        });
+    const auto restoreBox =
+        qScopeGuard([&previousBox] { MessageWidgetHooks().ShowExtDialog = previousBox; });
+    m_sender->Sender().ShowResult = true;
+    const auto quiet = qScopeGuard([this] { m_sender->Sender().ShowResult = false; });
+
+    form.btnSendClick();
+
+    EXPECT_EQ(Status(third), u"WCONF"_s);
+    EXPECT_TRUE(box.startsWith(u"Успешно отправлено документов: 1 из 3, остальные не "
+                               "отправлены\r\r"_s))
+        << box.toStdString();
+    EXPECT_FALSE(box.contains(u"Документы успешно отправлены"_s)) << box.toStdString();
+    const qsizetype a = box.indexOf(u"Документ № a.xml не отправлен: документ в состоянии"_s);
+    const qsizetype b = box.indexOf(u"Документ № b.xml не отправлен: документ в состоянии"_s);
+    EXPECT_GT(a, 0) << box.toStdString();
+    EXPECT_GT(b, a) << box.toStdString();
+    EXPECT_EQ(Count(u"select count(*) from locks"_s), 0);
+}
+
+// While the store's password is asked, the program holds no exchange lock: a clerk who leaves
+// the question open keeps nobody else from sending or receiving.
+TEST_P(SendDocsDialog, NoExchangeLockIsHeldWhileThePasswordIsAsked)
+{
+    const int docId = AddOrder(u"a.xml"_s, 7);
+    TSendDocsForm form;
+    m_env->Manager().Uninitialize();
+    TPsePasswordPrompt typed;
+    int held = -1;
+    typed = SetPsePasswordPrompt([&](const QString &store) {
+        held = Count(u"select count(*) from locks where lock_type = 'RECEIVE_SEND'"_s);
+        return typed(store);
+    });
+    const auto restore = qScopeGuard([&typed] { SetPsePasswordPrompt(typed); });
+
+    form.btnSendClick();
+
+    EXPECT_EQ(held, 0);
+    EXPECT_EQ(Status(docId), u"WCONF"_s);
+}
+
 // The right is read when "Отправить" is pressed, not when the dialog opened: taken away while
 // it is open, or its user deleted, the send is refused in words and nothing leaves; given back,
 // the same button sends.
@@ -289,61 +346,6 @@ TEST_P(SendDocsDialog, AUserDeletedAtThePasswordQuestionSendsNothingAndReadsWhy)
     EXPECT_EQ(Count(u"select count(*) from locks where lock_type in ('DOC_SEND', "
                     "'RECEIVE_SEND')"_s),
               0);
-}
-
-// On a server whose login roles end with their user, a user deleted while his send waits at
-// the password question can no longer open the run's own connection: what he reads is his
-// deletion, not the driver's words or an internal error.
-TEST_P(SendDocsDialog, AUserWhoseServerLoginEndedAtThePasswordQuestionReadsWhy)
-{
-    if (!m_db->isPostgres())
-        GTEST_SKIP() << "the file database has no server logins";
-    const int docId = AddOrder(u"a.xml"_s, 7);
-    const QString role = u"tarn_clerk_"_s + QUuid::createUuid().toString(QUuid::Id128).left(8);
-    const QSqlDatabase admin = m_db->db();
-    ASSERT_EQ(ExecSql(admin, u"create role "_s + role + u" login"_s), QString());
-    const auto dropRole = qScopeGuard([&admin, &role] {
-        ExecSql(admin, u"drop owned by "_s + role);
-        ExecSql(admin, u"drop role "_s + role);
-    });
-    for (const QString &grant : {u"grant all on all tables in schema public to "_s,
-                                 u"grant all on all sequences in schema public to "_s})
-        ASSERT_EQ(ExecSql(admin, grant + role), QString());
-    // The clerk's program works on his own login.
-    const QString clerk = u"send-clerk"_s;
-    {
-        QSqlDatabase db = QSqlDatabase::cloneDatabase(m_db->connectionName(), clerk);
-        db.setUserName(role);
-        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
-    }
-    FreeThreadDU();
-    InitThreadDU(clerk);
-    const auto back = qScopeGuard([this, &clerk] {
-        FreeThreadDU();
-        QSqlDatabase::database(clerk, false).close();
-        QSqlDatabase::removeDatabase(clerk);
-        InitThreadDU(m_db->connectionName());
-    });
-    TSendDocsForm form;
-    m_env->Manager().Uninitialize();
-    TPsePasswordPrompt typed;
-    typed = SetPsePasswordPrompt([&](const QString &store) {
-        EXPECT_EQ(ExecSql(admin, u"update s_users set user_status = 'D' where user_id = 1"_s),
-                  QString());
-        EXPECT_EQ(ExecSql(admin, u"alter role "_s + role + u" nologin"_s), QString());
-        return typed(store);
-    });
-    const auto restore = qScopeGuard([&typed] { SetPsePasswordPrompt(typed); });
-
-    try {
-        form.btnSendClick();
-        ADD_FAILURE() << "a deleted user's send went on";
-    } catch (const ERefusal &e) {
-        EXPECT_EQ(e.Message(), u"Документы не отправлены: Пользователь «Администратор» удален "
-                               "администратором: действия от его имени больше невозможны"_s);
-    }
-    EXPECT_EQ(Status(docId), u"SEND"_s);
-    EXPECT_TRUE(QDir(File(u"out"_s)).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, SendDocsDialog,

@@ -2,6 +2,7 @@
 
 #include "sql_trace.h"
 
+#include <foundation/dm/access_loss.h>
 #include <foundation/dm/connection_registry.h>
 #include <foundation/log/tarn_log.h>
 #include <platform/core/exceptions.h>
@@ -34,6 +35,9 @@ QString TConnectionCollection::GetConnection()
         ConnectionRegistry().OpenClone(m_source, name, TConnectionPurpose::Additional);
     } catch (const EDatabaseError &e) {
         WriteLogFmt(u"Additional connection %1 not opened: %2"_s, name, e.Message());
+        // A login whose user was deleted is refused: that is what the clerk must read.
+        if (IsAccessLost(e))
+            throw;
         throw Exception(u"Не удалось создать дополнительный connection"_s);
     }
     m_items.push_back({name, number, QThread::currentThread()});

@@ -11,6 +11,7 @@
 #include <foundation/db/db_connection.h>
 #include <foundation/db/pg_connection_params.h>
 #include <foundation/db/server_liveness.h>
+#include <foundation/db/server_wait_bound.h>
 #include <foundation/db/statement.h>
 #include <foundation/db/udl_file.h>
 #include <foundation/dm/connection_registry.h>
@@ -30,6 +31,10 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
 
 namespace tarn {
 
@@ -87,12 +92,66 @@ static bool dmIsLoginRefusal(const QString &driverText)
 }
 
 // The driver's reason, in words where it has none of its own: the client library says only
-// "timeout expired" when the server did not answer within the connect time-out.
-static QString dmOpenFailureText(const QString &driverText, int connectTimeout)
+// "timeout expired" when the server did not answer within the connect time-out, and the system's
+// "Connection timed out" when the user time-out ended the connect before that; waited: how long
+// the attempt took, in seconds.
+static QString dmOpenFailureText(const QString &driverText, int connectTimeout, qint64 waited)
 {
     if (driverText.contains(u"timeout expired"_s, Qt::CaseInsensitive))
         return u"Сервер базы данных не ответил за %1 с."_s.arg(connectTimeout);
+    if (driverText.contains(u"Connection timed out"_s, Qt::CaseInsensitive))
+        return u"Сервер базы данных не ответил за %1 с."_s.arg(
+            std::clamp<qint64>(waited, 1, connectTimeout));
     return driverText;
+}
+
+// The first server version the program works with: it asks every session to watch its client
+// (client_connection_check_interval), which older servers refuse at every login.
+static constexpr int kDmMinimumServerVersion = 140000;
+
+// The server's version number as a login without the session's settings reads it (0 when it
+// cannot be read), for a server that refused them.
+static int dmServerVersionWithoutSettings(const QSqlDatabase &db)
+{
+    const QString name = u"server-version-probe"_s;
+    int version = 0;
+    {
+        QSqlDatabase probe = QSqlDatabase::cloneDatabase(db, name);
+        QStringList options = db.connectOptions().split(u';', Qt::SkipEmptyParts);
+        options.removeIf([](const QString &option) { return option.trimmed().startsWith(u"options="_s); });
+        probe.setConnectOptions(options.join(u';'));
+        if (probe.open()) {
+            QSqlQuery query(probe);
+            if (query.exec(u"show server_version_num"_s) && query.next())
+                version = query.value(0).toInt();
+        }
+        probe.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return version;
+}
+
+// "12.5" of 120005; "9.6.24" of 90624.
+static QString dmServerVersionText(int version)
+{
+    if (version >= 100000)
+        return u"%1.%2"_s.arg(version / 10000).arg(version % 10000);
+    return u"%1.%2.%3"_s.arg(version / 10000).arg(version / 100 % 100).arg(version % 100);
+}
+
+// A server older than the program needs refuses the session's settings with its own words:
+// the clerk reads which version the program needs and which the server is.
+static std::optional<QString> dmTooOldServerText(const QSqlDatabase &db, const QString &driverText)
+{
+    if (!driverText.contains(u"client_connection_check_interval"_s))
+        return std::nullopt;
+    const int version = dmServerVersionWithoutSettings(db);
+    if (version >= kDmMinimumServerVersion)
+        return std::nullopt;
+    const QString server = version > 0 ? u"PostgreSQL "_s + dmServerVersionText(version)
+                                       : u"более старой версии"_s;
+    return u"Сервер базы данных — %1, а программе нужен PostgreSQL %2 или новее. Обратитесь к "
+           "администратору сервера."_s.arg(server, dmServerVersionText(kDmMinimumServerVersion));
 }
 
 static QString dmShareModeText(int mode)
@@ -366,12 +425,21 @@ bool TDm::openServerDatabase(const QString &connectionName, bool askLogin)
     const TServerLiveness liveness = settings.ServerLiveness();
     db.setConnectOptions(ServerConnectOptions(liveness));
     TDbConnection::SetAnswerTimeout(std::chrono::seconds(liveness.AnswerTimeout));
+    TServerWaitBound::SetLimit(std::chrono::seconds(liveness.StatementTimeout));
+    const auto started = std::chrono::steady_clock::now();
     try {
         dmOpen(db, 0);
     } catch (const EDatabaseError &e) {
+        if (const std::optional<QString> tooOld = dmTooOldServerText(db, e.Message())) {
+            LogWarningMsg(dmNoAccessText() + u"База данных "_s + server + u".\r"_s + *tooOld);
+            return false;
+        }
+        const qint64 waited = std::chrono::duration_cast<std::chrono::seconds>(
+                                  std::chrono::steady_clock::now() - started + std::chrono::milliseconds(500))
+                                  .count();
         LogWarningMsg((dmIsLoginRefusal(e.Message()) ? dmNoRightsText() : dmNoAccessText()) +
                       u"База данных "_s + server + u".\r"_s +
-                      dmOpenFailureText(e.Message(), liveness.ConnectTimeout));
+                      dmOpenFailureText(e.Message(), liveness.ConnectTimeout, waited));
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "db_connection.h"
 
 #include "server_probe.h"
+#include "server_wait_bound.h"
 
 #include <foundation/log/tarn_log.h>
 #include <platform/core/exceptions.h>
@@ -180,7 +181,7 @@ void TDbConnection::SetDefaultHooks(std::shared_ptr<const THooks> hooks)
 
 void TDbConnection::throwLost(const QString &detail) const
 {
-    EDatabaseError error(ConnectionLostText(u"Действие не выполнено."_s));
+    EDatabaseError error(ConnectionLostText(u"Действие не выполнено."_s, m_lossCause));
     error.SetConnectionLost(true);
     error.SetDetail(detail);
     throw error;
@@ -363,6 +364,7 @@ void TDbConnection::reopen()
     m_probe.reset();
     m_lost = false;
     m_foreignBlock = false;
+    m_lossCause.clear();
     m_lastAnswer = std::chrono::steady_clock::now();
     WriteLog(u"Соединение «%1» с сервером восстановлено"_s.arg(m_name));
     runHooks(true);
@@ -401,6 +403,19 @@ bool TDbConnection::Failed(const QSqlError &error, std::chrono::milliseconds wai
     return lost;
 }
 
+void TDbConnection::CutByWaitBound(const QString &detail)
+{
+    m_lossCause = TServerWaitBound::CutText();
+    if (!m_lost) {
+        m_lost = true;
+        WriteLog(u"Соединение «%1»: %2 (%3)"_s.arg(m_name, m_lossCause, detail));
+    }
+    // The server that stopped answering still takes connections, most likely: the probe asks
+    // it off this thread, and the next action opens a new session once it answers.
+    awaitServer();
+    throwLost(detail);
+}
+
 bool TDbConnection::ReopenForRetry()
 {
     // A block the driver held was gone with the session: the statement's work before it too.
@@ -415,6 +430,7 @@ void TDbConnection::Opened()
     m_session.store(nextSession(), std::memory_order_release);
     m_closed = false;
     m_lost = false;
+    m_lossCause.clear();
     m_foreignBlock = false;
     m_probe.reset();
     m_lastAnswer = std::chrono::steady_clock::now();
@@ -425,6 +441,7 @@ void TDbConnection::Closed()
     m_session.store(nextSession(), std::memory_order_release);
     m_closed = true;
     m_lost = false;
+    m_lossCause.clear();
     m_foreignBlock = false;
     m_probe.reset();
     // A closed connection's transaction is gone with it, and nothing it wrote was kept.
@@ -464,15 +481,16 @@ void TDbConnection::runHooks(bool reopened)
 
 // ---- words -----------------------------------------------------------------------------------
 
-QString ConnectionLostText(const QString &notDone)
+QString ConnectionLostText(const QString &notDone, const QString &cause)
 {
-    return QString::fromUtf16(kLostPrefix) + u' ' + notDone +
+    return (cause.isEmpty() ? QString::fromUtf16(kLostPrefix) : cause) + u' ' + notDone +
            u"\rСоединение будет восстановлено при следующем действии."_s;
 }
 
 bool IsConnectionLostText(const QString &message)
 {
-    return message.startsWith(QStringView(kLostPrefix));
+    return message.startsWith(QStringView(kLostPrefix)) ||
+           message.startsWith(TServerWaitBound::CutText().section(u' ', 0, 5));
 }
 
 bool StatementFailedOnLostConnection(const QSqlDriver *driver, const QSqlError &error)

@@ -105,6 +105,14 @@ public:
     // answers whether it was one. A loss after a long wait is a server that cannot be heard.
     bool Failed(const QSqlError &error,
                 std::chrono::milliseconds waited = std::chrono::milliseconds(0));
+    // A wait of the window's thread that TServerWaitBound cut (detail: the driver's words): the
+    // connection is lost and not opened again before the server answers a probe (the cut
+    // statement may still run once the server wakes, and is never sent again); throws the lost
+    // words with the bound as their cause (LossCause).
+    [[noreturn]] void CutByWaitBound(const QString &detail);
+    // Why the connection was lost, when the program cut it (TServerWaitBound::CutText); empty
+    // otherwise, and again once it is opened.
+    const QString &LossCause() const { return m_lossCause; }
     // After a statement outside any transaction failed on a lost connection: opens the
     // connection again, for the statement to run once more (true). False inside a transaction
     // (where also counts a block the driver reports, see InTransactionBlock), when the
@@ -179,6 +187,7 @@ private:
     bool m_lost = false;
     bool m_closed = false;       // on purpose, by its owner
     bool m_foreignBlock = false; // a block begun around this object was seen and logged
+    QString m_lossCause;
     std::chrono::steady_clock::time_point m_lastAnswer;
     std::unique_ptr<TServerProbe> m_probe; // while work awaits the server
 
@@ -186,9 +195,10 @@ private:
     std::vector<std::function<void(bool)>> m_atEnd;
 };
 
-// The words of a lost connection to the server: that it was lost, what was not done (a
-// sentence, e.g. "Документы не отправлены."), and that the next action connects again.
-QString ConnectionLostText(const QString &notDone);
+// The words of a lost connection to the server: that it was lost (or cause, a sentence, when the
+// program cut it), what was not done (a sentence, e.g. "Документы не отправлены."), and that the
+// next action connects again.
+QString ConnectionLostText(const QString &notDone, const QString &cause = {});
 // Whether a message is already in those words.
 bool IsConnectionLostText(const QString &message);
 // For a statement that has just failed with error on driver, a connection no object was made

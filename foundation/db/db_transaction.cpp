@@ -2,6 +2,7 @@
 // program connection goes through here.
 
 #include "db_connection.h"
+#include "server_wait_bound.h"
 
 #include <foundation/connection/sql_trace.h>
 #include <foundation/log/tarn_log.h>
@@ -64,7 +65,15 @@ void TDbConnection::BeginTransaction(std::source_location where)
     BeforeWork();
     QSqlDatabase db = Database();
     auto started = std::chrono::steady_clock::now();
-    bool begun = db.isOpen() && db.transaction();
+    bool begun = false;
+    {
+        const TServerWaitBound bound(db.driver());
+        begun = db.isOpen() && db.transaction();
+        if (!begun && bound.Expired()) {
+            Failed(db.lastError(), dtSince(started));
+            CutByWaitBound(db.lastError().text().trimmed());
+        }
+    }
     bool lost = !begun && Failed(db.lastError(), dtSince(started));
     // A session that ended just before: nothing had begun, and the begin runs once more on the
     // connection opened again.
@@ -101,9 +110,15 @@ void TDbConnection::CommitTransaction(std::source_location where)
     // (a deferred constraint, a busy database), and only the caller's rollback ends it.
     QSqlDatabase db = Database();
     const auto started = std::chrono::steady_clock::now();
+    const TServerWaitBound bound(db.driver());
     if (!db.commit()) {
         const EDatabaseError error = dtDriverError(db, u"COMMIT"_s);
-        if (Failed(db.lastError(), dtSince(started)))
+        const bool lost = Failed(db.lastError(), dtSince(started));
+        // Whether a commit cut by the bound was applied only the server knows once it runs
+        // again: the words say the connection was cut, as for any loss at a commit.
+        if (bound.Expired())
+            CutByWaitBound(db.lastError().text().trimmed());
+        if (lost)
             dtThrowLost(error, u"COMMIT"_s);
         throw error;
     }
@@ -127,7 +142,19 @@ void TDbConnection::RollbackTransaction(std::source_location where)
     // Nor on a driver that closed itself on finding the connection broken.
     const bool gone = m_lost || (m_server && !m_closed && !db.isOpen());
     const auto started = std::chrono::steady_clock::now();
-    const bool rolledBack = gone || db.rollback();
+    bool rolledBack = gone;
+    if (!gone) {
+        // A server that stopped answering ends the transaction itself once the cut connection
+        // is found: the rollback waits no longer than any other statement.
+        const TServerWaitBound bound(db.driver());
+        rolledBack = db.rollback();
+        if (!rolledBack && bound.Expired()) {
+            Failed(db.lastError(), dtSince(started));
+            m_lossCause = TServerWaitBound::CutText();
+            awaitServer();
+            rolledBack = true;
+        }
+    }
     TraceTransaction(m_name, TTraceTransaction::Rollback);
     if (gone && !m_lost) {
         m_lost = true;

@@ -8,9 +8,10 @@ namespace tarn {
 // it (libpq's connect_timeout), the TCP keep-alives that find a silent network while a
 // statement waits for its answer (keepalives_idle, keepalives_interval, keepalives_count),
 // how long data sent may stay unacknowledged (tcp_user_timeout), and the answer to the round
-// trip asked of a connection that has been idle. The server is asked to watch its end of the
-// session the same way, so that a session whose program is gone ends there as well. A plain
-// value; the members' defaults are the program's.
+// trip asked of a connection that has been idle, and how long the window's thread waits for one
+// statement (TServerWaitBound). The server is asked to watch its end of the session the same
+// way, so that a session whose program is gone ends there as well. A plain value; the members'
+// defaults are the program's.
 struct TServerLiveness
 {
     int ConnectTimeout = 15;
@@ -19,6 +20,7 @@ struct TServerLiveness
     int KeepAlivesCount = 3;
     int TcpUserTimeout = 10;
     int AnswerTimeout = 3;
+    int StatementTimeout = 30;
 
     bool operator==(const TServerLiveness &) const = default;
 };

@@ -1,6 +1,7 @@
 #include "statement.h"
 
 #include "db_connection.h"
+#include "server_wait_bound.h"
 
 #include <foundation/log/tarn_log.h>
 
@@ -115,12 +116,23 @@ static void stRun(QSqlQuery &query, std::source_location where, Attempt &&attemp
     const quint64 session = connection->Session();
     connection->BeforeWork();
     auto started = std::chrono::steady_clock::now();
-    if (attempt(connection->Session() != session)) {
+    bool answered = false;
+    bool cut = false;
+    {
+        const TServerWaitBound bound(query.driver());
+        answered = attempt(connection->Session() != session);
+        cut = bound.Expired();
+    }
+    if (answered) {
         connection->Answered();
         return;
     }
     QSqlError error = query.lastError();
     bool lost = connection->Failed(error, stSince(started));
+    if (cut) {
+        // The statement may still run once the server wakes: it is never sent again.
+        connection->CutByWaitBound(error.text().trimmed());
+    }
     if (lost && !inBlock && connection->ReopenForRetry()) {
         WriteLog(u"Запрос выполняется повторно на восстановленном соединении «%1»"_s.arg(
             connection->Name()));

@@ -5,6 +5,7 @@
 #include "transaction.h"
 
 #include <foundation/data/column_info.h>
+#include <foundation/data/db_kind.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
@@ -104,25 +105,53 @@ static QStringList &lkLeftBehind()
     return lockIds;
 }
 
+// Deletes the row of lockId on db unless a transaction still holds it (a session the server has
+// not ended yet, behind a network gone silent): true when the row is gone, false when it waits.
+static bool lkDeleteLeftBehind(const QSqlDatabase &db, const QString &lockId)
+{
+    // A query of its own: this may run in the middle of another statement's start.
+    QSqlQuery query(db);
+    if (DbKindOf(db) != TDBKind::PostgreSQL) {
+        RunStatement(query, u"delete from locks where lock_id = :lock_id"_s,
+                     {{u"lock_id"_s, lockId}});
+        return true;
+    }
+    // Never waits for the row: the window's thread may be the one asking.
+    RunStatement(query,
+                 u"with gone as (delete from locks where lock_id in (select lock_id from locks "
+                 "where lock_id = :lock_id for update skip locked) returning lock_id) "
+                 "select (select count(*) from gone) as deleted, "
+                 "(select count(*) from locks where lock_id = :lock_id) as standing"_s,
+                 {{u"lock_id"_s, lockId}});
+    return !query.next() || query.value(0).toInt() > 0 || query.value(1).toInt() == 0;
+}
+
 void ReleaseLocksLeftByLostConnections(const QString &connectionName)
 {
+    if (connectionName.isEmpty() || !QSqlDatabase::contains(connectionName))
+        return;
     QStringList lockIds;
     {
         const QMutexLocker lock(&lkLeftBehindLock());
         lockIds = std::exchange(lkLeftBehind(), {});
     }
+    if (lockIds.isEmpty())
+        return;
+    const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
     QStringList failed;
     for (const QString &lockId : lockIds) {
-        // A query of its own: this runs in the middle of another statement's start.
-        QSqlQuery query(QSqlDatabase::database(connectionName, false));
         try {
-            RunStatement(query, u"delete from locks where lock_id = :lock_id"_s,
-                         {{u"lock_id"_s, lockId}});
-            lkLogQuietly(u"Снята блокировка, оставшаяся от потерянного соединения: "_s + lockId);
+            if (lkDeleteLeftBehind(db, lockId)) {
+                lkLogQuietly(u"Снята блокировка, оставшаяся от потерянного соединения: "_s +
+                             lockId);
+                continue;
+            }
+            lkLogQuietly(u"Блокировка %1 еще удерживается транзакцией потерянного соединения"_s.arg(
+                lockId));
         } catch (const Exception &e) {
             lkLogQuietly(u"Блокировка %1 не снята: %2"_s.arg(lockId, e.Message()));
-            failed << lockId;
         }
+        failed << lockId;
     }
     if (!failed.isEmpty()) {
         const QMutexLocker lock(&lkLeftBehindLock());
@@ -252,8 +281,9 @@ bool TLock::CheckGranted()
                                      ? u"1 = 0"_s
                                      : u"user_id = :user_id and pc_name = :pc_name "
                                        "and lock_type <> 'DOC_SEND'"_s;
-        blocking =
-            u"(lock_type in ("_s + names.join(u", "_s) + u") and not ("_s + sameWork + u")) or "_s;
+        // A deleted user's rows stop nobody: his program can do nothing more with them.
+        blocking = u"(lock_type in ("_s + names.join(u", "_s) + u") and not ("_s + sameWork +
+                   u") and not "_s + LockHolderDeletedCondition(u"locks"_s) + u") or "_s;
         if (m_kind != TLockType::DOC_SEND) {
             args.insert(u"user_id"_s, m_identity.UserId);
             args.insert(u"pc_name"_s, m_identity.ComputerName);
@@ -338,9 +368,19 @@ static bool lkAcquire(std::unique_ptr<TLock> &lock, std::unique_ptr<TLock> candi
     return false;
 }
 
+// Before a lock is taken: the rows a run of this program left behind when its connection was
+// cut (its own claims among them) must not refuse it.
+static void lkReleaseLeftBehindFirst()
+{
+    const TDU *du = DU();
+    if (du && GetTarnTransaction().Depth() == 0)
+        ReleaseLocksLeftByLostConnections(du->Connection());
+}
+
 bool AcquireLock(std::unique_ptr<TLock> &lock, TLockType kind, const QString &param)
 {
     lock.reset();
+    lkReleaseLeftBehindFirst();
     return lkAcquire(lock, std::make_unique<TLock>(kind, param));
 }
 
@@ -348,6 +388,7 @@ bool AcquireLock(std::unique_ptr<TLock> &lock, TLockType kind, const QString &pa
                  const TLockIdentity &identity)
 {
     lock.reset();
+    lkReleaseLeftBehindFirst();
     return lkAcquire(lock, std::make_unique<TLock>(kind, param, identity));
 }
 
@@ -484,6 +525,20 @@ QString LockHolderGoneCondition(const QString &alias)
     return u"(pg_postmaster_start_time() < current_timestamp - interval '%1 seconds' and (%2))"_s
         .arg(lkHolderGraceSeconds().load())
         .arg(gone);
+}
+
+QString LockHolderDeletedCondition(const QString &alias)
+{
+    return u"exists (select 1 from s_users deleted_user where deleted_user.user_id = %1.user_id "
+           "and trim(deleted_user.user_status) = 'D')"_s.arg(alias);
+}
+
+bool IsLockHolderDeleted(const TLockRec &lock)
+{
+    return GetSQLValueFmt(u"select count(*) from locks l where l.lock_id = :lock_id and "_s +
+                              LockHolderDeletedCondition(u"l"_s),
+                          {{u"lock_id"_s, lock.LockId}})
+               .toInt() > 0;
 }
 
 bool IsLockHolderGone(const TLockRec &lock)

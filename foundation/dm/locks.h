@@ -83,7 +83,7 @@ public:
 
     // True when no older lock of another identity (or a send's claim, whoever holds it) stands
     // in the way: one of a kind that lock_rel lists as blocking this one, with the same
-    // parameter when this lock has one.
+    // parameter when this lock has one, held by a user not recorded as deleted.
     // A kind without lock_rel rows is blocked by nothing. Otherwise false, with Conflicts()
     // holding the blocking locks, oldest first. Throws the database errors.
     bool CheckGranted();
@@ -108,7 +108,9 @@ private:
 // is null, and the refusal "Нельзя <attempt> пока <block> у пользовател(я|ей:) <holders>"
 // goes, on the GUI thread, to the program log and an information box (false); on any other
 // thread (or without an application object) it is thrown as ELockException. A lock held in
-// lock before the call is freed first. Database errors are thrown on every thread.
+// lock before the call is freed first, and outside a transaction the rows this program's runs
+// left behind on cut connections are freed before the check (ReleaseLocksLeftByLostConnections).
+// Database errors are thrown on every thread.
 bool AcquireLock(std::unique_ptr<TLock> &lock, TLockType kind, const QString &param = {});
 // The same for an explicit identity.
 bool AcquireLock(std::unique_ptr<TLock> &lock, TLockType kind, const QString &param,
@@ -150,9 +152,12 @@ private:
     std::optional<TLockIdentity> m_identity;
 };
 
-// The rows of locks freed while the server was away (their delete failed on a lost connection)
-// are deleted on connectionName, a connection opened again, outside any transaction; those
-// that fail again wait for the next time. Any thread that owns the connection.
+// The rows of locks freed while the server was away (their delete failed on a lost connection,
+// a run's claims among them) are deleted on connectionName, a working connection of the program
+// (one opened again, or the main one at the status bar's tick or before a run takes its locks),
+// outside any transaction; a row a transaction of the lost session still holds (the server has
+// not ended it yet) is not waited for, and it and those that fail again wait for the next time.
+// Nothing without such rows. Any thread that owns the connection.
 void ReleaseLocksLeftByLostConnections(const QString &connectionName);
 
 // Deletes every lock row of this workstation's identity (CurrentLockIdentity), the rows a run
@@ -191,6 +196,12 @@ std::chrono::seconds LockHolderGrace();
 void SetLockHolderGrace(std::chrono::seconds grace);
 // Whether the holder of the lock is gone.
 bool IsLockHolderGone(const TLockRec &lock);
+// An SQL condition on a locks row of alias: its user is recorded as deleted (s_users status
+// "D"). Such a row stops nobody (CheckGranted passes over it) and the lock list removes it: the
+// deleted user's program can do nothing more with the database (on a server his login lost
+// its access with the deletion).
+QString LockHolderDeletedCondition(const QString &alias);
+bool IsLockHolderDeleted(const TLockRec &lock);
 
 // True when anyone holds a lock of kind.
 bool IsLockTypeUsed(TLockType kind);

@@ -139,6 +139,12 @@ bool ThreadConnectionLost()
     return connection && connection->Lost();
 }
 
+QString ThreadConnectionLossCause()
+{
+    const TDbConnection *connection = txnConnectionOrNone();
+    return connection ? connection->LossCause() : QString();
+}
+
 bool IsLostConnection(const std::exception &error)
 {
     const auto *database = dynamic_cast<const EDatabaseError *>(&error);
@@ -160,7 +166,7 @@ void RethrowSayingLostConnection(const QString &notDone)
     }
     if (!lost)
         std::rethrow_exception(error);
-    EDatabaseError said(ConnectionLostText(notDone));
+    EDatabaseError said(ConnectionLostText(notDone, ThreadConnectionLossCause()));
     said.SetConnectionLost(true);
     said.SetDetail(detail);
     throw said;

@@ -83,6 +83,9 @@ private:
 
 // True when the server dropped the calling thread's connection and it was not opened again yet.
 bool ThreadConnectionLost();
+// Why the calling thread's connection was lost when the program cut it (TDbConnection::
+// LossCause); empty otherwise.
+QString ThreadConnectionLossCause();
 // Whether error is a lost connection: said so by itself, or the calling thread's connection is
 // lost. Such a failure is never tolerated: it ends the whole transaction.
 bool IsLostConnection(const std::exception &error);

@@ -258,34 +258,59 @@ QString TTARNParamStore::DatabaseFile() const
     return file.isEmpty() ? defaultDatabaseFile() : file;
 }
 
-// The setting as a positive number of seconds, or fallback.
-static int psSeconds(const TParamStore &store, const QString &name, int fallback)
+// A liveness setting: its name, its member and the values it may take.
+struct TPsLivenessSetting
 {
+    const char16_t *Name;
+    int TServerLiveness::*Member;
+    int Min;
+    int Max;
+};
+
+// The ranges keep every value within what the kernel's socket options, libpq and the server take
+// (a keep-alive idle time past 32,767 s, or a user time-out past what fits in milliseconds, makes
+// every connection fail) and within what a clerk can wait for.
+static constexpr TPsLivenessSetting kPsLivenessSettings[] = {
+    {u"ConnectTimeout", &TServerLiveness::ConnectTimeout, 1, 600},
+    {u"KeepAlivesIdle", &TServerLiveness::KeepAlivesIdle, 1, 3600},
+    {u"KeepAlivesInterval", &TServerLiveness::KeepAlivesInterval, 1, 600},
+    {u"KeepAlivesCount", &TServerLiveness::KeepAlivesCount, 1, 100},
+    {u"TcpUserTimeout", &TServerLiveness::TcpUserTimeout, 1, 3600},
+    {u"ServerAnswerTimeout", &TServerLiveness::AnswerTimeout, 1, 300},
+    {u"ServerStatementTimeout", &TServerLiveness::StatementTimeout, 5, 3600},
+};
+
+// The setting as a number within its range; empty gives fallback quietly, anything else that is
+// no such number is written to the log and gives fallback too.
+static int psLivenessValue(const TParamStore &store, const TPsLivenessSetting &setting,
+                           int fallback)
+{
+    const QString name = QString::fromUtf16(setting.Name);
+    const QString text = store.GetStr(name).trimmed();
+    if (text.isEmpty())
+        return fallback;
     bool ok = false;
-    const int seconds = store.GetStr(name).trimmed().toInt(&ok);
-    return ok && seconds > 0 ? seconds : fallback;
+    const int value = text.toInt(&ok);
+    if (ok && value >= setting.Min && value <= setting.Max)
+        return value;
+    WriteLog(u"Параметр %1 = \"%2\" не принят: допустимы целые числа от %3 до %4; "
+             "используется %5"_s.arg(name, text)
+                 .arg(setting.Min)
+                 .arg(setting.Max)
+                 .arg(fallback));
+    return fallback;
 }
 
 int TTARNParamStore::ConnectTimeout() const
 {
-    return psSeconds(*this, u"ConnectTimeout"_s, kDefaultConnectTimeout);
+    return psLivenessValue(*this, kPsLivenessSettings[0], kDefaultConnectTimeout);
 }
-
-// The liveness settings besides ConnectTimeout, with the members they set.
-static constexpr std::pair<const char16_t *, int TServerLiveness::*> kPsLivenessSettings[] = {
-    {u"KeepAlivesIdle", &TServerLiveness::KeepAlivesIdle},
-    {u"KeepAlivesInterval", &TServerLiveness::KeepAlivesInterval},
-    {u"KeepAlivesCount", &TServerLiveness::KeepAlivesCount},
-    {u"TcpUserTimeout", &TServerLiveness::TcpUserTimeout},
-    {u"ServerAnswerTimeout", &TServerLiveness::AnswerTimeout},
-};
 
 TServerLiveness TTARNParamStore::ServerLiveness() const
 {
     TServerLiveness liveness;
-    liveness.ConnectTimeout = ConnectTimeout();
-    for (const auto &[name, member] : kPsLivenessSettings)
-        liveness.*member = psSeconds(*this, QString::fromUtf16(name), liveness.*member);
+    for (const TPsLivenessSetting &setting : kPsLivenessSettings)
+        liveness.*setting.Member = psLivenessValue(*this, setting, liveness.*setting.Member);
     return liveness;
 }
 
@@ -336,10 +361,9 @@ void TTARNParamStore::SetDefaults()
         SetStr(u"OpenReportOnGrid"_s, u"yes"_s);
     setMissing(u"CurrentDB"_s, u"ACCESS"_s);
     setMissing(u"CrediDealPmnOrderDir"_s, dir + u"Платежные поручения по расчетному РЕПО"_s);
-    setMissing(u"ConnectTimeout"_s, QString::number(kDefaultConnectTimeout));
     const TServerLiveness liveness;
-    for (const auto &[name, member] : kPsLivenessSettings)
-        setMissing(QString::fromUtf16(name), QString::number(liveness.*member));
+    for (const TPsLivenessSetting &setting : kPsLivenessSettings)
+        setMissing(QString::fromUtf16(setting.Name), QString::number(liveness.*setting.Member));
 }
 
 // ---- the process-wide store ----

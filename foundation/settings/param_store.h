@@ -178,12 +178,15 @@ public:
     // The file database: setting DatabaseFile, or the program folder's DataQvt.db when the
     // setting is empty.
     QString DatabaseFile() const;
-    // Seconds a server connection may take to open (setting ConnectTimeout); a value that is
-    // no positive number gives the default, 15.
+    // Seconds a server connection may take to open (setting ConnectTimeout, 1 to 600); an empty
+    // value gives the default, 15, and so does one out of range or no number, which is written
+    // to the program log.
     int ConnectTimeout() const;
     // How long a server connection waits on a server it cannot hear, in seconds: ConnectTimeout
-    // and the settings KeepAlivesIdle, KeepAlivesInterval, KeepAlivesCount, TcpUserTimeout and
-    // ServerAnswerTimeout, each the default of TServerLiveness unless a positive number.
+    // and the settings KeepAlivesIdle (1 to 3,600), KeepAlivesInterval (1 to 600),
+    // KeepAlivesCount (1 to 100, a count), TcpUserTimeout (1 to 3,600), ServerAnswerTimeout (1
+    // to 300) and ServerStatementTimeout (5 to 3,600), each read as ConnectTimeout is, with the
+    // default of TServerLiveness: nothing out of range ever reaches the driver or the server.
     TServerLiveness ServerLiveness() const;
 
 protected:

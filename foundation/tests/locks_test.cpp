@@ -652,6 +652,82 @@ TEST_P(Locks, ALostConnectionIsOpenedAgainAndWhatItFailedToReleaseIsReleasedOnce
     EXPECT_EQ(rowsSeenByTheAdministrator(), 0);
 }
 
+// A user recorded as deleted does nothing more with the database: whatever his program held
+// (the exchange, the background mode, an edit, a send's claim) stops nobody, and is known so.
+TEST_P(Locks, ADeletedUsersLocksStopNobody)
+{
+    const test::ScopedScriptedMessages messages;
+    struct Held
+    {
+        TLockType kind;
+        QString param;
+    };
+    const Held held[] = {{TLockType::RECEIVE_SEND, {}},
+                         {TLockType::ONLINE, {}},
+                         {TLockType::DOC_EDIT, u"15"_s},
+                         {TLockType::DOC_SEND, u"16"_s}};
+    std::vector<std::unique_ptr<TLock>> petrovs;
+    for (const Held &lock : held) {
+        auto row = std::make_unique<TLock>(lock.kind, lock.param, locksPetrov());
+        ASSERT_TRUE(row->CheckGranted());
+        petrovs.push_back(std::move(row));
+    }
+    const auto sidorovTakes = [](const Held &lock) {
+        TLock attempt(lock.kind == TLockType::DOC_SEND ? TLockType::DOC_EDIT : lock.kind,
+                      lock.param, locksSidorov());
+        return attempt.CheckGranted();
+    };
+    for (const Held &lock : held) {
+        SCOPED_TRACE(LockTypeName(lock.kind).toStdString());
+        EXPECT_FALSE(sidorovTakes(lock));
+    }
+    EXPECT_FALSE(IsLockHolderDeleted(
+        {petrovs.front()->LockId(), TLockType::RECEIVE_SEND, 2, u"PC-2"_s}));
+
+    exec(u"update s_users set user_status = 'D' where user_id = 2"_s);
+    for (const Held &lock : held) {
+        SCOPED_TRACE(LockTypeName(lock.kind).toStdString());
+        EXPECT_TRUE(sidorovTakes(lock));
+    }
+    for (const std::unique_ptr<TLock> &row : petrovs) {
+        EXPECT_TRUE(IsLockHolderDeleted({row->LockId(), row->Kind(), 2, u"PC-2"_s}));
+    }
+    std::unique_ptr<TLock> exchange;
+    EXPECT_TRUE(AcquireLock(exchange, TLockType::RECEIVE_SEND));
+    EXPECT_EQ(messages->Shown(), QStringList());
+}
+
+// A run on a connection of its own whose connection is cut, and cannot be opened again, leaves
+// its claim behind: the next lock the program takes on a working connection frees it first, so
+// the run's own next send does not meet it.
+TEST_P(Locks, AClaimACutRunLeftBehindIsFreedBeforeTheNextLockIsTaken)
+{
+    if (!m_db->isPostgres())
+        GTEST_SKIP() << "the file database has no server to lose";
+    const QString run = u"cut-run"_s;
+    std::thread([&] {
+        {
+            QSqlDatabase db = QSqlDatabase::cloneDatabase(m_db->connectionName(), run);
+            ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+        }
+        InitThreadDU(run);
+        {
+            auto claim = std::make_unique<TLock>(TLockType::DOC_SEND, u"16"_s, locksIvanov());
+            ASSERT_TRUE(claim->CheckGranted());
+            ASSERT_EQ(test::EndServerSession(run), QString());
+            QSqlDatabase::database(run, false).setPort(1);
+            claim.reset(); // its delete fails: left behind
+        }
+        FreeThreadDU();
+        QSqlDatabase::database(run, false).close();
+    }).join();
+    QSqlDatabase::removeDatabase(run);
+    ASSERT_EQ(lockRows(), 1) << "the claim stands after its run";
+    std::unique_ptr<TLock> claim;
+    EXPECT_TRUE(AcquireLock(claim, TLockType::DOC_SEND, u"16"_s));
+    EXPECT_EQ(lockRows(), 1) << "the run's claim went, the new one stands";
+}
+
 INSTANTIATE_TEST_SUITE_P(BothDatabases, Locks,
                          ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
                          test::TestDbKindName);

@@ -1,6 +1,7 @@
 #include <foundation/settings/param_store.h>
 
 #include <foundation/core/program_dir.h>
+#include <foundation/log/tarn_log.h>
 #include <foundation/settings/ini_file.h>
 #include <platform/codec/text_codec.h>
 #include <platform/core/exceptions.h>
@@ -9,9 +10,11 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -209,6 +212,7 @@ TEST_F(IniParamStoreTest, FreshInstallationGetsEveryDefaultInOrder)
         {u"KeepAlivesCount"_s, u"3"_s},
         {u"TcpUserTimeout"_s, u"10"_s},
         {u"ServerAnswerTimeout"_s, u"3"_s},
+        {u"ServerStatementTimeout"_s, u"30"_s},
     };
     auto store = TINIParamStore::Create<TTARNParamStore>(u"Params"_s);
     QStringList order;
@@ -284,9 +288,10 @@ TEST_F(IniParamStoreTest, UserNameDefaultsOnlyWhileNoDatabaseIsChosen)
     }
 }
 
-// Each bound on a server that cannot be heard is a positive number of seconds; anything else
-// gives the program's default.
-TEST_F(IniParamStoreTest, ServerBoundsFallBackToTheirDefaults)
+// Each bound on a server that cannot be heard is a number of seconds within its range (the
+// count of keep-alives a count): an empty value gives the program's default quietly, and a value
+// out of range or no number gives it too, said in the log; nothing else reaches the driver.
+TEST_F(IniParamStoreTest, ServerBoundsOutOfRangeOrNonsenseFallBackToTheirDefaultsInTheLog)
 {
     struct Case
     {
@@ -301,19 +306,33 @@ TEST_F(IniParamStoreTest, ServerBoundsFallBackToTheirDefaults)
         {u"KeepAlivesCount"_s, &TServerLiveness::KeepAlivesCount, 3},
         {u"TcpUserTimeout"_s, &TServerLiveness::TcpUserTimeout, 10},
         {u"ServerAnswerTimeout"_s, &TServerLiveness::AnswerTimeout, 3},
+        {u"ServerStatementTimeout"_s, &TServerLiveness::StatementTimeout, 30},
     };
+    // 0: the default, in the log; -1: the default, quietly.
     const std::pair<QString, int> values[] = {
-        {u"30"_s, 30}, {u" 5 "_s, 5}, {u"0"_s, 0}, {u"-3"_s, 0}, {u"долго"_s, 0}};
+        {u"30"_s, 30},     {u" 7 "_s, 7},       {u""_s, -1},     {u"0"_s, 0},
+        {u"-5"_s, 0},      {u"abc"_s, 0},       {u"100000"_s, 0}, {u"3000000"_s, 0},
+        {u"99999999999"_s, 0}};
+    const QString log = m_dir.filePath(u"tarn.log"_s);
+    GetTarnLogFile().SetFileName(log);
+    const auto restore = qScopeGuard([] { FreeTarnLogFile(); });
     auto store = TINIParamStore::Create<TTARNParamStore>(u"Params"_s);
     for (const Case &key : keys) {
         for (const auto &[value, seconds] : values) {
             SCOPED_TRACE(QString(key.key + u'=' + value).toStdString());
             store->SetStr(key.key, value);
+            const QString said = u"Параметр %1 = \"%2\" не принят"_s.arg(key.key, value.trimmed());
+            const auto logged = [&] {
+                QFile file(log);
+                return file.open(QIODevice::ReadOnly) &&
+                       FromWin1251(file.readAll()).contains(said);
+            };
             const int expected = seconds > 0 ? seconds : key.fallback;
             EXPECT_EQ(store->ServerLiveness().*key.member, expected);
             if (key.key == u"ConnectTimeout"_s) {
                 EXPECT_EQ(store->ConnectTimeout(), expected);
             }
+            EXPECT_EQ(logged(), seconds == 0);
         }
         store->SetStr(key.key, QString());
     }

@@ -13,7 +13,23 @@
 #include <migration/pg_session.h>
 #include <migration/user_login_function.h>
 #include <migration/wizard_checks.h>
+#include <shell/admin/lock_list_form.h>
 #include <shell/admin/user_store.h>
+#include <shell/exception_handler.h>
+#include <shell/system_messages/tarn_status_bar.h>
+
+#include <documents/manager/doc_transition_run.h>
+#include <documents/manager/document_manager.h>
+#include <documents/store/doc_rows.h>
+#include <documents/tests/other_session.h>
+#include <exchange/incoming/dir_order_receiver.h>
+#include <exchange/incoming/receive_run.h>
+#include <exchange/online/online_monitor.h>
+#include <exchange/outgoing/dir_order_sender.h>
+#include <exchange/tests/online/test_exchanger.h>
+#include <exchange/widgets/outgoing/send_docs_dialog.h>
+#include <foundation/dm/locks.h>
+#include <foundation/services/oper_mode.h>
 
 #include <foundation/connection/dm.h>
 #include <foundation/connection/login.h>
@@ -28,13 +44,16 @@
 #include <tests/support/test_databases.h>
 
 #include <QFile>
+#include <QPushButton>
 #include <QSqlError>
+#include <QStatusBar>
 #include <QSqlQuery>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -246,6 +265,165 @@ TEST_F(DeletedUserLogin, TheDeletedUsersRoleLosesTheDatabaseAndItsLogin)
     // The other users keep theirs.
     EXPECT_TRUE(readsTheDatabase(m_other));
     EXPECT_TRUE(readsTheDatabase(m_admin));
+}
+
+// A receiver of the exchange folder whose preparation asks nothing (no crypto session): the
+// receive meets the database first.
+class TPlainFolderReceiver final : public TDirOrderReceiver
+{
+public:
+    bool Initialize() override { return true; }
+};
+
+// Two programs on the moved database: the clerk's on the window's thread, logged in as his role,
+// and the administrator's on a thread of its own, logged in as his. The clerk's program holds
+// an editor's lock, a send under way (its exchange lock and its claim) and the background mode
+// when the administrator deletes him, as the program deletes (the role out of the owner role
+// through the wizard's routine). The deletion takes away what would stop the others' exchange;
+// the rest stops nobody, and the administrator's program sends, runs its background mode and
+// edits while the clerk's still runs; his lock list removes the clerk's rows saying why. The
+// clerk's program says in words that his access was closed at each action (a send, opening a
+// document, a status move, a receive), its background mode stops without a box and the status
+// bar says why; its error box reads nothing of the database.
+TEST_F(DeletedUserLogin, ADeletedClerksProgramSaysWhyAndHisLocksStopNobody)
+{
+    ASSERT_NO_FATAL_FAILURE(openWorkstationAs(m_clerk));
+    SetOperMode(TOperMode::ONLINE);
+    QStatusBar statusBar;
+    TTarnStatusBar status(&statusBar);
+    const int clerkId = userId(m_clerk);
+    const int edited = InsertDocument(TDocType::dtOrder, u"7"_s, TDocStatus::dsSend,
+                                      QDateTime::currentDateTime());
+    const int sent = InsertDocument(TDocType::dtOrder, u"8"_s, TDocStatus::dsSend,
+                                    QDateTime::currentDateTime());
+    std::unique_ptr<TLock> edit;
+    std::unique_ptr<TLock> exchange;
+    std::unique_ptr<TLock> background;
+    ASSERT_TRUE(AcquireLock(edit, TLockType::DOC_EDIT, QString::number(edited)));
+    ASSERT_TRUE(AcquireLock(exchange, TLockType::RECEIVE_SEND));
+    ASSERT_TRUE(AcquireLock(background, TLockType::ONLINE));
+    auto claim = std::make_unique<TLock>(TLockType::DOC_SEND, QString::number(sent));
+    ASSERT_TRUE(claim->CheckGranted());
+
+    // The administrator's program: his own login on a connection of its own.
+    const QString adminSource = u"admin-program"_s;
+    {
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(TDm::PriorConnectionName(), adminSource);
+        db.setUserName(m_admin.toLower());
+        db.setPassword(u"Пароль-1"_s);
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+    }
+    const auto forgetAdmin = qScopeGuard([&] { QSqlDatabase::removeDatabase(adminSource); });
+    const int adminId = userId(m_admin);
+    std::optional<test::TOtherSession> admin;
+    admin.emplace(adminSource, TLockIdentity{adminId, u"WS-ADMIN"_s});
+    TUserDeletion deletion;
+    ASSERT_EQ(admin->Run([&] { deletion = MarkUserDeleted(clerkId); }), QString());
+    ASSERT_EQ(deletion.Roles.size(), 1);
+    EXPECT_TRUE(deletion.Roles.first().AccessEnded);
+    EXPECT_TRUE(deletion.ExchangeLockRemoved);
+    EXPECT_TRUE(deletion.BackgroundLockRemoved);
+    EXPECT_EQ(deletion.ClaimsRemoved, 1);
+    EXPECT_EQ(deletion.LocksRemovedText(),
+              u"Сняты блокировки программы удаленного пользователя: блокировка отправки и "
+              "получения документов, блокировка фонового режима обмена, блокировки отправки "
+              "документов (1). Другие рабочие места отправляют и получают документы без них."_s);
+
+    // The administrator's program goes on while the clerk's still runs: its exchange, its
+    // background mode, a claim of the document the clerk's send had claimed, an edit of the one
+    // the clerk's editor holds.
+    const TLockIdentity adminPc{adminId, u"WS-ADMIN"_s};
+    EXPECT_EQ(admin->Run([&] {
+        std::unique_ptr<TLock> locks[4];
+        EXPECT_TRUE(AcquireLock(locks[0], TLockType::RECEIVE_SEND, {}, adminPc));
+        EXPECT_TRUE(AcquireLock(locks[1], TLockType::ONLINE, {}, adminPc));
+        EXPECT_TRUE(AcquireLock(locks[2], TLockType::DOC_SEND, QString::number(sent), adminPc));
+        EXPECT_TRUE(AcquireLock(locks[3], TLockType::DOC_EDIT, QString::number(edited), adminPc));
+    }),
+              QString());
+    admin.reset();
+
+    // The clerk's program: each action ends in the words of a closed access, the question
+    // whether to close the program answered "no".
+    const qsizetype shownBefore = (*m_messages)->Shown().size();
+    const auto saysAccessClosed = [&](const char *action, const std::function<void()> &run) {
+        SCOPED_TRACE(action);
+        try {
+            run();
+            ADD_FAILURE() << "went on without access";
+        } catch (const Exception &e) {
+            (*m_messages)->QueueAnswer(IDNO);
+            aeEventHandlerException(e);
+        }
+        const QString said = (*m_messages)->Shown().last();
+        EXPECT_TRUE(said.startsWith(u"Доступ к базе данных закрыт: пользователь «%1» удален из "
+                                    "пользователей этой базы данных."_s.arg(m_clerk.toUpper())))
+            << said.toStdString();
+        EXPECT_TRUE(said.endsWith(u"\rЗакрыть программу?"_s)) << said.toStdString();
+        EXPECT_FALSE(said.contains(u"Внутренняя ошибка"_s)) << said.toStdString();
+    };
+    TDirOrderSender sender;
+    TDocumentCollection docs;
+    docs.Add(sent, TDocType::dtOrder);
+    saysAccessClosed("a send", [&] { SendDocumentsWithProgress(&sender, docs, {}, false); });
+    saysAccessClosed("opening a document", [&] {
+        TDocManager manager;
+        manager.OpenDocument(edited);
+    });
+    saysAccessClosed("a status move",
+                     [&] { (void)RunDocTransition(sent, TDocTransition::Rollback); });
+    TPlainFolderReceiver receiver;
+    saysAccessClosed("a receive", [&] { ReceiveDocuments(receiver); });
+    EXPECT_EQ((*m_messages)->Shown().size(), shownBefore + 4);
+
+    // Its background mode stops at its next turn, without a box; the status bar says why.
+    TOnlineMonitor monitor;
+    monitor.ReceiverEnabled = false;
+    monitor.SenderEnabled = false;
+    monitor.Interval = std::chrono::milliseconds(100);
+    monitor.Start();
+    EXPECT_TRUE(test::SpinUntil([&] { return !monitor.Running(); }));
+    EXPECT_EQ((*m_messages)->Shown().size(), shownBefore + 4);
+    status.Tick();
+    EXPECT_EQ(status.PanelText(1),
+              u"Режим обмена: Фоновый (Остановлен: доступ к базе данных закрыт)"_s);
+
+    // The clerk's rows left (his editor's lock) are removed by the administrator's lock list,
+    // which says why.
+    FreeThreadDU();
+    const QString adminWindow = u"admin-window"_s;
+    {
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(adminSource, adminWindow);
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+    }
+    InitThreadDU(adminWindow);
+    {
+        TLockListForm list;
+        TQVTQuery &locks = list.Locks();
+        locks.First();
+        while (!locks.Eof() && (locks.GetInt(u"user_id"_s) != clerkId ||
+                                locks.GetStr(u"lock_type"_s) != u"DOC_EDIT"_s))
+            locks.Next();
+        ASSERT_FALSE(locks.Eof()) << "the clerk's editor's lock is listed";
+        EXPECT_EQ(locks.GetStr(u"holder_state"_s), u"пользователь удален"_s);
+        (*m_messages)->QueueAnswer(IDYES);
+        list.findChild<QPushButton *>(u"btnRemoveLock"_s)->click();
+        EXPECT_TRUE((*m_messages)->Shown().last().contains(u"а он удален"_s))
+            << (*m_messages)->Shown().last().toStdString();
+        EXPECT_EQ(test::PsqlValue(m_target->name(),
+                                  u"select count(*) from locks where user_id = %1 and "
+                                  "lock_type = 'DOC_EDIT'"_s.arg(clerkId)),
+                  u"0"_s);
+    }
+    FreeThreadDU();
+    QSqlDatabase::database(adminWindow, false).close();
+    QSqlDatabase::removeDatabase(adminWindow);
+    InitThreadDU(TDm::PriorConnectionName());
+    // His program's own objects let go of rows that are gone: nothing is thrown.
+    claim.reset();
+    edit.reset();
+    exchange.reset();
+    background.reset();
 }
 
 // A role that serves more than this database loses this database and keeps its login: the

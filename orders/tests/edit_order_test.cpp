@@ -12,6 +12,8 @@
 #include <documents/services/order_services.h>
 #include <documents/tests/other_session.h>
 #include <foundation/db/db_connection.h>
+#include <foundation/db/server_wait_bound.h>
+#include <foundation/dm/access_loss.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/locks.h>
 #include <foundation/services/message_service.h>
@@ -24,9 +26,18 @@
 #include <ui/tests/modal_dialog.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QTabWidget>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <thread>
+
+#include <sys/types.h>
 
 namespace tarn {
 
@@ -132,6 +143,85 @@ TEST_P(EditOrderTest, ASaveCutByTheServerIsSaidAndTheNextSaveStoresTheChanges)
     EXPECT_EQ(Value(u"select contr_num from order01 where doc_id = :d"_s, {{u"d"_s, docId}}),
               QVariant(u"D-8"_s));
     EXPECT_EQ(ChangeRows(docId), 2);
+}
+
+// The server's process of the window's session stops answering (SIGSTOP: the network works,
+// so keep-alives and the user time-out hear nothing) just after the window's last statement, as
+// the clerk saves: the save waits no longer than the bound, says so in words, stores nothing and
+// keeps what was typed; once the process goes on, the next save stores it.
+TEST_P(EditOrderTest, ASaveOnAServerThatStopsAnsweringEndsWithinTheBoundAndGoesThroughLater)
+{
+    if (!m_db->isPostgres())
+        GTEST_SKIP() << "the file database has no server to wait for";
+    const int docId = AddOrder(u"01"_s, TDocStatus::dsEdit, {u"T_head"_s, u"T_body"_s});
+    TfrmEditOrder editor(m_factory);
+    editor.OpenDocument(docId);
+    PageOf<TTestHeadPage>(*editor.Views(), 0).SetField(u"contr_d_id"_s, u"N-NEW"_s);
+    const std::chrono::milliseconds bound = TServerWaitBound::Limit();
+    TServerWaitBound::SetLimit(std::chrono::seconds(2));
+    const auto restoreBound = qScopeGuard([bound] { TServerWaitBound::SetLimit(bound); });
+    const auto backend = pid_t(GetSQLValue(u"select pg_backend_pid()"_s).toLongLong());
+    if (::kill(backend, SIGSTOP) != 0)
+        GTEST_SKIP() << "the test may not stop the server's processes: " << std::strerror(errno);
+    auto resume = qScopeGuard([backend] { ::kill(backend, SIGCONT); });
+    QElapsedTimer waited;
+    waited.start();
+    try {
+        editor.Save(true);
+        ADD_FAILURE() << "saved on a server that does not answer";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.ConnectionLost());
+        EXPECT_EQ(e.Message(),
+                  ConnectionLostText(u"Изменения не сохранены: сохраните документ еще раз."_s,
+                                     u"Сервер базы данных не ответил за 2 с, соединение с ним "
+                                     "прервано."_s));
+    }
+    EXPECT_LT(waited.elapsed(), 5000);
+    EXPECT_TRUE(editor.IsModified());
+    EXPECT_FALSE(editor.Saved());
+
+    ::kill(backend, SIGCONT);
+    resume.dismiss();
+    // The program asks the server off this thread whether it answers again; it does at once.
+    for (int tries = 0; tries < 100 && DU()->Db().AwaitsServer(); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_FALSE(DU()->Db().AwaitsServer());
+    EXPECT_TRUE(editor.Save(true));
+    EXPECT_EQ(OrderNumber(docId), QVariant(u"N-NEW"_s));
+    EXPECT_EQ(ChangeRows(docId), 1) << "the cut save stored nothing";
+}
+
+// The session's login loses its access to the database while the editor is open (as a deleted
+// user's does): the save is refused as a closed access, not as a fault, stores nothing and keeps
+// what was typed; with the access back, the same save stores it.
+TEST_P(EditOrderTest, ASaveOfALoginWhoseAccessWasTakenKeepsWhatWasTyped)
+{
+    if (!m_db->isPostgres())
+        GTEST_SKIP() << "the file database has no logins";
+    const int docId = AddOrder(u"01"_s, TDocStatus::dsEdit, {u"T_head"_s, u"T_body"_s});
+    TfrmEditOrder editor(m_factory);
+    editor.OpenDocument(docId);
+    PageOf<TTestHeadPage>(*editor.Views(), 0).SetField(u"contr_d_id"_s, u"N-NEW"_s);
+    const QString role = u"tarn_no_access_"_s + QString::number(QCoreApplication::applicationPid());
+    ExecSQL(u"create role "_s + role);
+    const auto dropRole = qScopeGuard([this, &role] {
+        ExecSQL(u"reset role"_s);
+        Exec(u"drop role "_s + role);
+    });
+    ExecSQL(u"set role "_s + role);
+
+    try {
+        editor.Save(true);
+        ADD_FAILURE() << "saved without access";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(IsAccessLost(e)) << e.Message().toStdString();
+    }
+    EXPECT_TRUE(editor.IsModified());
+    EXPECT_FALSE(editor.Saved());
+
+    ExecSQL(u"reset role"_s);
+    EXPECT_TRUE(editor.Save(true));
+    EXPECT_EQ(OrderNumber(docId), QVariant(u"N-NEW"_s));
 }
 
 TEST_P(EditOrderTest, AFailingSummaryFillerDoesNotUndoTheSave)

@@ -8,6 +8,7 @@
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/locks.h>
 #include <foundation/dm/sql_dialect.h>
+#include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
 
 #include <QPushButton>
@@ -17,6 +18,9 @@
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
+
+// The holder's state of a deleted user's row, and the reason its removal gives.
+static constexpr char16_t kDeletedHolderState[] = u"пользователь удален";
 
 static constexpr std::array<TGridListColumn, 6> kLockColumns{{
     {u"user_name", u"Имя пользователя", 160},
@@ -64,12 +68,15 @@ void TLockListForm::InitData()
     TQVTQuery &locks = *m_locks;
     locks.Close();
     locks.SetConnectionName(DU()->Connection());
-    // A row whose holder is gone is marked: only its removal lets the others in. The file
-    // database knows no sessions: the state stays empty there.
-    const QString state = CurrentDBKind() == TDBKind::PostgreSQL
-                              ? u"case when "_s + LockHolderGoneCondition(u"l"_s) +
-                                    u" then 'завершен' else 'работает' end"_s
-                              : u"''"_s;
+    // A row whose holder is gone is marked: only its removal lets the others in. A deleted
+    // user's rows stop nobody, and say why they may go. The file database knows no sessions:
+    // the state of the others stays empty there.
+    const QString running = CurrentDBKind() == TDBKind::PostgreSQL
+                                ? u"when "_s + LockHolderGoneCondition(u"l"_s) +
+                                      u" then 'завершен' else 'работает'"_s
+                                : u"else ''"_s;
+    const QString state = u"case when "_s + LockHolderDeletedCondition(u"l"_s) + u" then '"_s +
+                          QString::fromUtf16(kDeletedHolderState) + u"' "_s + running + u" end"_s;
     // An edit lock or a send's claim holds a document's id: the clerk reads the document's
     // number and type instead.
     locks.SetSQL(u"select l.*, u.user_name, lt.name as lock_name, "_s + state +
@@ -112,7 +119,16 @@ void TLockListForm::btnRemoveLockClick()
         return;
     const TLockRec lock{locks.GetStr(u"lock_id"_s), LockTypeByName(locks.GetStr(u"lock_type"_s)),
                         locks.GetInt(u"user_id"_s), locks.GetStr(u"pc_name"_s)};
-    // Asked now, not as the list was read: the holder may have ended or come back since.
+    // Asked now, not as the list was read: the holder may have ended or come back since, or
+    // been deleted.
+    if (IsLockHolderDeleted(lock)) {
+        if (AskYes(u"Блокировку «%1» держит пользователь «%2», а он удален: его программа больше "
+                   "не работает с базой данных. Снять блокировку?"_s.arg(
+                       locks.GetStr(u"lock_name"_s), locks.GetStr(u"user_name"_s)))) {
+            removeLock(lock.LockId, QString::fromUtf16(kDeletedHolderState));
+        }
+        return;
+    }
     const bool working = CurrentDBKind() == TDBKind::PostgreSQL && !IsLockHolderGone(lock);
     const QString holder =
         u"программа пользователя \"%1\" на компьютере \"%2\", которая "
@@ -133,8 +149,14 @@ void TLockListForm::btnRemoveLockClick()
     } else if (!AskYes(u"Вы уверены, что требуется снять блокировку ?"_s)) {
         return;
     }
-    ExecSQLFmt(u"delete from locks where lock_id = :lock_id"_s,
-               {{u"lock_id"_s, locks.GetStr(u"lock_id"_s)}});
+    removeLock(lock.LockId, {});
+}
+
+void TLockListForm::removeLock(const QString &lockId, const QString &reason)
+{
+    ExecSQLFmt(u"delete from locks where lock_id = :lock_id"_s, {{u"lock_id"_s, lockId}});
+    WriteLog(reason.isEmpty() ? u"Снята блокировка %1"_s.arg(lockId)
+                              : u"Снята блокировка %1: %2"_s.arg(lockId, reason));
     openLocks();
 }
 

@@ -23,8 +23,9 @@ class TQVTQuery;
 // removing them would let others into documents a run is sending. The session lock of a
 // program that works now (this one's included) goes only after a question that names the
 // program and what its removal may break, "no" its default. A plain edit lock and every lock
-// of a program that is gone can be removed. The file database knows no sessions: there every
-// lock can be removed. "Обновить" reads the list again. Locks of a user or kind the database
+// of a program that is gone can be removed, and so can every lock of a user recorded as deleted
+// (its state reads "пользователь удален"; its question says so). The file database knows no
+// sessions: there every lock can be removed. "Обновить" reads the list again. Locks of a user or kind the database
 // does not know are not listed. Owned by its caller; GUI thread, calling thread's data module.
 class TLockListForm final : public TfrmBaseDialog
 {
@@ -45,6 +46,8 @@ protected:
 private:
     void openLocks();
     void btnRemoveLockClick();
+    // Deletes the row, logs it with reason (empty: none) and reads the list again.
+    void removeLock(const QString &lockId, const QString &reason);
     void btnRefreshClick();
 
     std::unique_ptr<Ui::TLockListForm> ui;

@@ -50,10 +50,15 @@ void TfrmUserList::DeleteItem(int id)
     const TUserDeletion deletion = MarkUserDeleted(id);
     Requery();
     const QString undone = deletion.LeftUndoneText();
+    const QString locks = deletion.LocksRemovedText();
+    const QString removedLine = locks.isEmpty() ? QString() : u"\r"_s + locks;
     if (!undone.isEmpty())
         ShowWarning(u"Пользователь удален.\r"_s + undone +
                     u"\rОстальное может сделать администратор сервера (REVOKE ... FROM ..., "
-                    "ALTER ROLE ... NOLOGIN)."_s);
+                    "ALTER ROLE ... NOLOGIN)."_s +
+                    removedLine);
+    else if (!locks.isEmpty())
+        LogInfoMsg(u"Пользователь удален."_s + removedLine);
 }
 
 void ShowUserList(bool readOnly, QWidget *parent)

@@ -142,12 +142,42 @@ static TRoleAccessOutcome usEndAccess(const QString &role, const QString &endLog
     return outcome;
 }
 
+// Removes the deleted user's locks that guard his runs, inside the deletion's transaction; on
+// the server a send of his holds its claims' rows until its commit, and the removal waits for it.
+static void usRemoveRunLocks(int userId, TUserDeletion &deletion)
+{
+    const QVariantMap user{{u"user_id"_s, userId}};
+    {
+        TQuerySlot slot;
+        TQVTQuery &held = slot.Open(u"select lock_type, count(*) as held from locks "
+                                    "where user_id = :user_id and lock_type in "
+                                    "('RECEIVE_SEND', 'ONLINE', 'DOC_SEND') group by lock_type"_s,
+                                    user);
+        for (held.First(); !held.Eof(); held.Next()) {
+            const QString kind = held.GetStr(u"lock_type"_s).trimmed();
+            const int count = held.GetInt(u"held"_s);
+            if (kind == u"RECEIVE_SEND"_s)
+                deletion.ExchangeLockRemoved = true;
+            else if (kind == u"ONLINE"_s)
+                deletion.BackgroundLockRemoved = true;
+            else
+                deletion.ClaimsRemoved = count;
+        }
+    }
+    ExecSQLFmt(u"delete from locks where user_id = :user_id and lock_type in "
+               "('RECEIVE_SEND', 'ONLINE', 'DOC_SEND')"_s,
+               user);
+    if (const QString removed = deletion.LocksRemovedText(); !removed.isEmpty())
+        WriteLog(removed);
+}
+
 TUserDeletion MarkUserDeleted(int userId)
 {
     TUserDeletion deletion;
     TTransactionScope transaction;
     ExecSQLFmt(u"update s_users set user_status = 'D' where user_id = :user_id"_s,
                {{u"user_id"_s, userId}});
+    usRemoveRunLocks(userId, deletion);
     if (CurrentDBKind() == TDBKind::PostgreSQL) {
         const std::optional<TUserRow> user = ReadUser(userId);
         const QString role = usLoginRole(user ? user->Code : QString());
@@ -189,6 +219,21 @@ QString TUserDeletion::LeftUndoneText() const
                      .arg(role.Role, role.Reason);
     }
     return lines.join(u'\r');
+}
+
+QString TUserDeletion::LocksRemovedText() const
+{
+    QStringList removed;
+    if (ExchangeLockRemoved)
+        removed << u"блокировка отправки и получения документов"_s;
+    if (BackgroundLockRemoved)
+        removed << u"блокировка фонового режима обмена"_s;
+    if (ClaimsRemoved > 0)
+        removed << u"блокировки отправки документов (%1)"_s.arg(ClaimsRemoved);
+    if (removed.isEmpty())
+        return {};
+    return u"Сняты блокировки программы удаленного пользователя: %1. Другие рабочие места "
+           "отправляют и получают документы без них."_s.arg(removed.join(u", "_s));
 }
 
 bool HasEmptyPassword(int userId)

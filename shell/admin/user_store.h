@@ -71,10 +71,20 @@ struct TUserDeletion
     // What was left undone, a line per role, for the administrator's box; empty when nothing
     // was (or there is no role).
     QString LeftUndoneText() const;
+    // The locks of the user's program the deletion removed: its exchange lock, its background
+    // mode's, and its send's claims of documents.
+    bool ExchangeLockRemoved = false;
+    bool BackgroundLockRemoved = false;
+    int ClaimsRemoved = 0;
+    // Those in words for the administrator's box; empty when there were none.
+    QString LocksRemovedText() const;
 };
 
-// Marks the user deleted; his memberships and grants in the program stay. On the server
-// database the role that logs him in (his code in lower case, as the migration makes it) loses
+// Marks the user deleted; his memberships and grants in the program stay. In the same
+// transaction his program's locks that would stop the other workstations' work are removed: the
+// exchange lock (RECEIVE_SEND), the background mode's (ONLINE) and his send's claims (DOC_SEND),
+// so a send of his still under way publishes nothing (its claims are checked before anything
+// leaves). On the server database the role that logs him in (his code in lower case, as the migration makes it) loses
 // in the same transaction its access to the database and, where nothing else on the server
 // needs it, its login; what could not be done is reported and the user is marked deleted all
 // the same.

@@ -3,6 +3,7 @@
 #include "system_messages_form.h"
 
 #include <foundation/db/db_connection.h>
+#include <foundation/dm/access_loss.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/locks.h>
 #include <foundation/dm/system_messages.h>
@@ -101,6 +102,7 @@ QString TTarnStatusBar::PanelText(int index) const
 void TTarnStatusBar::UpdateModePanel()
 {
     const TOperMode mode = GetOperMode();
+    m_lastMode = mode;
     QString state;
     if (mode != TOperMode::USER) {
         const bool active =
@@ -117,6 +119,15 @@ QString TTarnStatusBar::NoServerText()
     return u"Нет соединения с сервером базы данных"_s;
 }
 
+QString TTarnStatusBar::AccessLostText(TOperMode lastMode)
+{
+    // A background mode stops once its work meets the closed access.
+    if (lastMode == TOperMode::USER)
+        return AccessLostStatusText();
+    return u"Режим обмена: %1 (Остановлен: %2)"_s.arg(OperModeName(lastMode),
+                                                     AccessLostStatusText().toLower());
+}
+
 void TTarnStatusBar::Tick()
 {
     QString failure;
@@ -126,10 +137,15 @@ void TTarnStatusBar::Tick()
         // window's thread until it answers (every tick meanwhile fails at once).
         if (TDbConnection *connection = DU() ? DU()->FindDb() : nullptr)
             connection->BeforeWork(true);
+        // What a run whose connection was cut could not free stops nobody for longer than a
+        // tick: this connection works.
+        ReleaseLocksLeftByLostConnections(DU() ? DU()->Connection() : QString());
         UpdateModePanel();
     } catch (const Exception &e) {
         if (IsLostConnection(e))
             SetPanelText(kModePanel, NoServerText());
+        else if (IsAccessLost(e))
+            SetPanelText(kModePanel, AccessLostText(m_lastMode));
         failure = e.Message();
     }
     if (failure == m_lastFailure)

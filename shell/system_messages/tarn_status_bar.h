@@ -1,5 +1,7 @@
 #pragma once
 
+#include <foundation/services/oper_mode.h>
+
 #include <QObject>
 #include <QPointer>
 
@@ -19,7 +21,9 @@ namespace tarn {
 // longer than the bounded round trip it asks of the server first. A lost connection to the
 // server is said in the mode panel ("Нет соединения с сервером базы данных") and the tick opens
 // the connection again, quietly, once the server is back (behind a silent network, once a probe
-// off the window's thread heard it); any other failure of a tick goes to the program log. Made by
+// off the window's thread heard it); so is a login whose access to the database was taken
+// ("Доступ к базе данных закрыт"). Each tick also frees the lock rows that a run whose
+// connection was cut left behind. Any other failure of a tick goes to the program log. Made by
 // the main window, which owns it (parent); the bar is not owned. GUI thread, main connection.
 class TTarnStatusBar final : public QObject
 {
@@ -44,6 +48,9 @@ public:
 
     // The mode panel's text while the server cannot be reached.
     static QString NoServerText();
+    // The mode panel's text once the login's access to the database was taken, the exchange
+    // mode last read being lastMode: a background mode is said to have stopped.
+    static QString AccessLostText(TOperMode lastMode);
 
     // Shows text in panel index at once.
     void SetPanelText(int index, const QString &text);
@@ -71,6 +78,7 @@ protected:
 
 private:
     QString m_lastFailure; // the tick's last failure logged, so that a lasting one is logged once
+    TOperMode m_lastMode = TOperMode::USER; // as the mode panel last read it
     QPointer<QStatusBar> m_statusBar;            // not owned
     std::array<QLabel *, PanelCount> m_panels{}; // owned by the bar
     QTimer *m_timer = nullptr;                   // owned by this object

@@ -13,6 +13,7 @@
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/connection_registry.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/dm/locks.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
 #include <tests/support/widget_shot.h>
@@ -25,6 +26,8 @@
 
 #include <barrier>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 namespace tarn {
 
@@ -368,6 +371,49 @@ TEST_P(AdminUsers, DeletedUsersNextPermissionCheckIsRefusedOnHisRunningSession)
 
     EXPECT_FALSE(mayCreate());
     EXPECT_EQ(UserValue(clerk, u"user_status"_s), u"D"_s);
+}
+
+// The deletion takes away, in its transaction, what the deleted user's program held that would
+// stop the others' exchange: its exchange lock, its background mode's and its send's claims;
+// his edit and session locks stay (they stop nobody) and the other users' locks are untouched.
+TEST_P(AdminUsers, DeletingAUserRemovesHisProgramsExchangeLocksAndSaysSo)
+{
+    const int clerk = AddUser(
+        u"tnl_"_s + QUuid::createUuid().toString(QUuid::Id128).left(8), u"Кассир"_s);
+    const TLockIdentity his{clerk, u"WS-B"_s};
+    const TLockIdentity other{1, u"WS-A"_s};
+    std::vector<std::unique_ptr<TLock>> rows;
+    for (const auto &[kind, param, identity] :
+         {std::tuple{TLockType::RECEIVE_SEND, QString(), his},
+          std::tuple{TLockType::ONLINE, QString(), his},
+          std::tuple{TLockType::DOC_SEND, u"41"_s, his},
+          std::tuple{TLockType::DOC_SEND, u"42"_s, his},
+          std::tuple{TLockType::DOC_EDIT, u"43"_s, his},
+          std::tuple{TLockType::CONNECT, QString(), his},
+          std::tuple{TLockType::DOC_SEND, u"44"_s, other}})
+        rows.push_back(std::make_unique<TLock>(kind, param, identity));
+    const auto held = [](int userId) {
+        return GetSQLValueFmt(u"select count(*) from locks where user_id = :u"_s,
+                              {{u"u"_s, userId}})
+            .toInt();
+    };
+    ASSERT_EQ(held(clerk), 6);
+
+    const TUserDeletion deletion = MarkUserDeleted(clerk);
+
+    EXPECT_TRUE(deletion.ExchangeLockRemoved);
+    EXPECT_TRUE(deletion.BackgroundLockRemoved);
+    EXPECT_EQ(deletion.ClaimsRemoved, 2);
+    EXPECT_EQ(deletion.LocksRemovedText(),
+              u"Сняты блокировки программы удаленного пользователя: блокировка отправки и "
+              "получения документов, блокировка фонового режима обмена, блокировки отправки "
+              "документов (2). Другие рабочие места отправляют и получают документы без них."_s);
+    EXPECT_EQ(held(clerk), 2) << "his edit and session locks stay";
+    EXPECT_EQ(held(1), 1);
+    // A user whose program held nothing of the kind: nothing to say.
+    const int idle = AddUser(
+        u"tnm_"_s + QUuid::createUuid().toString(QUuid::Id128).left(8), u"Кладовщик"_s);
+    EXPECT_EQ(MarkUserDeleted(idle).LocksRemovedText(), QString());
 }
 
 // On the server the deleted user's role loses its login: the password that opened a session a

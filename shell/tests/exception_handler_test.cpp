@@ -6,6 +6,7 @@
 #include <foundation/db/db_connection.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/transaction.h>
+#include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
 
 #include <tests/support/scripted_messages.h>
@@ -13,6 +14,9 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QScopeGuard>
+#include <QSqlDatabase>
+#include <QSqlError>
 
 #include <gtest/gtest.h>
 
@@ -164,6 +168,52 @@ TEST_P(UnhandledErrors, ALostConnectionIsSaidInWordsAndTheNextActionConnectsAgai
     EXPECT_FALSE(QCoreApplication::sendEvent(&send, &event));
     EXPECT_EQ(messages->Shown().constLast(), notSent);
     EXPECT_EQ(GetSQLValue(u"select count(*) from system_messages"_s).toInt(), 0);
+}
+
+// A program whose login can no longer read the database (its user deleted): an action's failure
+// is said in the words of a closed access with the question whether to close the program, and
+// any other failure's box still shows, without what it cannot read.
+TEST_P(UnhandledErrors, AProgramWhoseAccessWasTakenSaysSoAndItsBoxesReadNothing)
+{
+    if (!m_db->isPostgres())
+        GTEST_SKIP() << "the file database has no logins";
+    const QString role = u"tarn_gone_"_s + QString::number(QCoreApplication::applicationPid());
+    ASSERT_EQ(test::ExecSql(m_db->db(), u"create role "_s + role + u" login"_s), QString());
+    const QString connection = u"access-taken"_s;
+    {
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(m_db->connectionName(), connection);
+        db.setUserName(role);
+        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+    }
+    FreeThreadDU();
+    InitThreadDU(connection);
+    const auto back = qScopeGuard([&] {
+        FreeThreadDU();
+        QSqlDatabase::database(connection, false).close();
+        QSqlDatabase::removeDatabase(connection);
+        InitThreadDU(m_db->connectionName());
+        test::ExecSql(m_db->db(), u"drop role "_s + role);
+    });
+    SettingsStore()->SetStr(u"UserName"_s, u"PETROV"_s);
+    const test::ScopedScriptedMessages messages;
+    // "Да" would leave the program's event loop, the test's own included: the clerk stays.
+    TFailingReceiver read([] { GetSQLValue(u"select count(*) from documents"_s); });
+    QEvent event(TFailingReceiver::FailType());
+    messages->QueueAnswer(IDNO);
+    EXPECT_FALSE(QCoreApplication::sendEvent(&read, &event));
+    ASSERT_EQ(messages->Shown().size(), 1);
+    EXPECT_EQ(messages->Shown().first(),
+              u"Доступ к базе данных закрыт: пользователь «PETROV» удален из пользователей этой "
+              "базы данных.\rДействие не выполнено. Введенные данные остались в окнах "
+              "программы, но сохранить их в базе данных нельзя. Обратитесь к администратору.\r"
+              "Закрыть программу?"_s);
+
+    TFailingReceiver plain([] { throw Exception(u"Сбой записи"_s); });
+    EXPECT_FALSE(QCoreApplication::sendEvent(&plain, &event));
+    EXPECT_EQ(messages->Shown().last(),
+              u"Внутренняя ошибка приложения:\r=============================\rСбой записи\r"
+              "=============================\rВерсия программы 7.12 (сборка 345)\r\r"_s +
+                  GetDBKindCaption());
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, UnhandledErrors,

@@ -12,6 +12,7 @@
 #include "test_exchanger.h"
 
 #include <crypto/tests/crypto_workstation_fixture.h>
+#include <foundation/db/db_connection.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/locks.h>
 #include <foundation/dm/sql_dialect.h>
@@ -290,6 +291,31 @@ TEST_P(OnlineMonitorTest, ErrorPolicyActsOnTheServiceCodes)
     EXPECT_NO_THROW(m_monitor->ExchangerError(u"receiver"_s, u"late"_s, 7));
 }
 
+// An outage cuts turn after turn, and each step of each turn: the journal gets one message for
+// it; the receiver and the sender refused by one holder in one turn: one message for that.
+TEST_P(OnlineMonitorTest, OneSystemMessagePerOutageAndPerRefusal)
+{
+    m_monitor->Start();
+    const QString lost = ConnectionLostText(u"Действие не выполнено."_s);
+    for (int turn = 0; turn < 3; ++turn) {
+        for (const QString &exchanger : {u"receiver"_s, u"sender"_s, u"TOnlineThread"_s})
+            m_monitor->ExchangerError(exchanger, lost, kExchangeConnectionLost);
+    }
+    const auto postponed = [this] {
+        return Count(u"system_messages where sm_type = 'W' and description like "
+                     "'Режим \"Фоновый\": обмен отложен до следующего интервала. %'"_s);
+    };
+    EXPECT_EQ(postponed(), 1);
+    const QString refusal =
+        u"Нельзя отправлять или получать документы пока идет отправка или получение документов "
+        "у пользователя \r \"Петров\" на компьютере \"WS2\""_s;
+    for (const QString &exchanger : {u"receiver"_s, u"sender"_s})
+        m_monitor->ExchangerError(exchanger, refusal, kExchangeLockRefused);
+    EXPECT_EQ(postponed(), 2);
+    EXPECT_TRUE(m_monitor->Running());
+    m_monitor->Stop();
+}
+
 // The lock ONLINE held by another workstation ends the thread: the mode stops and the clerk
 // reads the refusal, which names the holder, as the refusal it is.
 TEST_P(OnlineMonitorTest, ARefusedLockEndsTheModeAndIsShownAsTheRefusal)
@@ -331,7 +357,8 @@ private:
 };
 
 // A turn that meets another workstation's send is put off to the next interval with a word
-// naming the holder; the mode runs on, and the next turn sends.
+// naming the holder, said once however many turns meet it; the mode runs on, and the next turn
+// sends.
 TEST_P(OnlineMonitorTest, ATurnRefusedByAnotherWorkstationsLockWaitsForTheNextInterval)
 {
     m_monitor->MakeSender = [this](TExchangerEventsWaiter *window) {
@@ -345,7 +372,11 @@ TEST_P(OnlineMonitorTest, ATurnRefusedByAnotherWorkstationsLockWaitsForTheNextIn
                      "'Режим \"Фоновый\": обмен отложен до следующего интервала. Нельзя%WS2%'"_s);
     };
     m_monitor->Start();
-    ASSERT_TRUE(SpinUntil([&] { return putOff() >= 2; }));
+    ASSERT_TRUE(SpinUntil([&] { return putOff() >= 1; }));
+    QElapsedTimer turns;
+    turns.start();
+    SpinUntil([&] { return turns.hasExpired(1000); });
+    EXPECT_EQ(putOff(), 1);
     EXPECT_TRUE(m_monitor->Running());
     EXPECT_EQ(m_sends, 0);
     other.reset();

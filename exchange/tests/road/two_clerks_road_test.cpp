@@ -19,6 +19,7 @@
 #include <documents/tests/other_session.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/db/db_connection.h>
 #include <foundation/dm/locks.h>
 #include <foundation/dm/transaction.h>
 #include <foundation/widgets/dialogs/ext_dialog.h>
@@ -35,6 +36,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -313,6 +316,107 @@ TEST_P(TwoClerksRoadTest, AKilledProgramWithoutItsSessionLockStopsNobodyForGood)
     for (const int docId : orders)
         EXPECT_EQ(Status(docId), u"WCONF"_s) << docId;
     ExpectEachReceivedOnce(orders);
+}
+
+// The clerk's send stops at storing its package, its claims made (another session holds the
+// files table), and the server ends the send's own connection there (pg_terminate_backend of
+// its backend) and takes no new one for a while, so the run cannot free its claims on it: the
+// run is undone and said, and no claim of it stays in the way of anybody, the clerk's own next
+// "Отправить" included, which sends every order once.
+TEST_P(TwoClerksRoadTest, ASendWhoseConnectionTheServerEndsLeavesNoClaimBehind)
+{
+    const QList<int> orders = AddOrders(3);
+    const QString database = QueryValue(m_db->db(), u"select current_database()"_s).toString();
+    // The main connection stays open throughout: it lets the database in again.
+    const auto reopen = qScopeGuard([&] {
+        ExecSql(m_db->db(), u"alter database "_s + database + u" with allow_connections true"_s);
+    });
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false;
+    QString cut; // what the other session met, empty when it ended the send's backend
+    std::thread other([&] {
+        const QString name = u"files-holder-and-terminator"_s;
+        {
+            QSqlDatabase db = QSqlDatabase::cloneDatabase(m_db->connectionName(), name);
+            const bool opened = db.open() && ExecSql(db, u"begin"_s).isEmpty() &&
+                                ExecSql(db, u"lock table files in share mode"_s).isEmpty();
+            {
+                const std::lock_guard lock(mutex);
+                holding = true;
+                if (!opened)
+                    cut = u"the files table was not held"_s;
+            }
+            changed.notify_all();
+            // The send's backend waiting for the files table: its claims stand by then.
+            int backend = 0;
+            for (int tries = 0; opened && backend == 0 && tries < 400; ++tries) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                // Inside its transaction the session reads the server's activity as it first
+                // saw it, unless told to read it anew.
+                QueryValue(db, u"select pg_stat_clear_snapshot()"_s);
+                backend = QueryValue(db, u"select pid from pg_stat_activity where datname = "
+                                         "current_database() and wait_event_type = 'Lock' and "
+                                         "pid <> pg_backend_pid()"_s)
+                              .toInt();
+            }
+            // The send's connection cannot be opened again meanwhile either: what it could not
+            // free waits for a connection that works.
+            QString closed;
+            {
+                const QString maintenance = u"maintenance-database"_s;
+                {
+                    QSqlDatabase server = QSqlDatabase::cloneDatabase(db, maintenance);
+                    server.setDatabaseName(u"postgres"_s);
+                    closed = server.open() ? ExecSql(server, u"alter database "_s + database +
+                                                                 u" with allow_connections false"_s)
+                                           : u"the maintenance database did not open"_s;
+                    server.close();
+                }
+                QSqlDatabase::removeDatabase(maintenance);
+            }
+            const QString ended =
+                backend == 0 ? u"the send never waited"_s
+                             : QueryValue(db, u"select pg_terminate_backend(%1)::text"_s.arg(
+                                                  backend))
+                                   .toString();
+            ExecSql(db, u"rollback"_s);
+            db.close();
+            const std::lock_guard lock(mutex);
+            if (cut.isEmpty() && ended != u"true"_s)
+                cut = ended;
+            if (cut.isEmpty() && !closed.isEmpty())
+                cut = closed;
+        }
+        QSqlDatabase::removeDatabase(name);
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return holding; });
+    }
+
+    try {
+        SendWithDialog();
+        ADD_FAILURE() << "the send went on without its connection";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.ConnectionLost()) << e.Message().toStdString();
+        EXPECT_TRUE(IsConnectionLostText(e.Message())) << e.Message().toStdString();
+    }
+    other.join();
+    ASSERT_EQ(cut, QString());
+
+    for (const int docId : orders)
+        EXPECT_EQ(Status(docId), u"SEND"_s) << docId;
+    EXPECT_EQ(Count(u"locks where lock_type in ('DOC_SEND', 'RECEIVE_SEND')"_s), 0)
+        << "the claims of the cut run stay in nobody's way";
+    ASSERT_EQ(ExecSql(m_db->db(), u"alter database "_s + database +
+                                      u" with allow_connections true"_s),
+              QString());
+    SendWithDialog();
+    for (const int docId : orders)
+        EXPECT_EQ(Status(docId), u"WCONF"_s) << docId;
+    ExpectEachReceivedOnce(orders);
+    EXPECT_EQ(Count(u"locks where lock_type <> 'CONNECT'"_s), 0);
 }
 
 // Another session of a second program and another process: the server's.

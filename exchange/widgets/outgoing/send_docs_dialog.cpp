@@ -7,7 +7,9 @@
 #include <documents/store/user_permissions.h>
 #include <exchange/mail/transport_type.h>
 #include <foundation/data/qvt_query.h>
+#include <foundation/dm/access_loss.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/dm/locks.h>
 #include <foundation/dm/system_settings.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
@@ -23,6 +25,7 @@
 #include <QPalette>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QMap>
 #include <QStyle>
 
 #include <array>
@@ -61,14 +64,15 @@ TSendDocsForm::TSendDocsForm(QWidget *parent)
     TQVTQuery &orders = *m_orders;
     orders.SetConnectionName(DU()->Connection());
     orders.SetSQL(u"select oc.order_type_id || ' ' || oc.order_name as order_kind, "
-                  "d.doc_num, d.doc_date, d.doc_id "
+                  "d.doc_num, d.doc_date, d.doc_id, d.doc_type "
                   "from doc_order_desc v, documents d, order_codes oc, order_descriptors ods "
                   "where v.doc_id = d.doc_id and v.order_desc_id = ods.order_desc_id "
                   "and ods.order_type_id = oc.order_type_id and d.keep_status = 'WORK' "
                   "and d.doc_status = 'SEND' order by d.doc_id"_s);
     orders.Open();
     for (orders.First(); !orders.Eof(); orders.Next())
-        m_listed.append({orders.GetInt(u"doc_id"_s), orders.GetStr(u"doc_num"_s).trimmed()});
+        m_listed.append({orders.GetInt(u"doc_id"_s), orders.GetStr(u"doc_num"_s).trimmed(),
+                         StrToDocType(orders.GetStr(u"doc_type"_s).trimmed())});
     orders.First();
     TFiltereddxDBGrid &grid = *ui->grdOrders;
     grid.SetDataSet(&orders);
@@ -171,6 +175,8 @@ void TSendDocsForm::btnSendClick()
         LogWarningMsg(nothingToSendText());
         return;
     }
+    if (ui->cbxSendOrders->isChecked())
+        addListedNoLongerWaiting();
     // The test choice lasts until the program ends, background runs included.
     TParamStore &settings = *SettingsStore();
     settings.SetBool(u"TestMessages"_s, ui->cbxSendTestMessage->isChecked());
@@ -212,11 +218,29 @@ QString TSendDocsForm::nothingToSendText() const
         return text;
     text += u"\rПоручения списка больше не ждут отправки: пока окно было открыто, их "
             "состояние изменили."_s;
-    for (const auto &[docId, number] : m_listed) {
-        text += u"\r№ %1 — %2"_s.arg(number.isEmpty() ? u"(DocID=%1)"_s.arg(docId) : number,
-                                     sendDocsListedOrderFate(docId));
+    for (const TListedOrder &order : m_listed) {
+        text += u"\r№ %1 — %2"_s.arg(order.Number.isEmpty() ? u"(DocID=%1)"_s.arg(order.DocId)
+                                                             : order.Number,
+                                     sendDocsListedOrderFate(order.DocId));
     }
     return text;
+}
+
+void TSendDocsForm::addListedNoLongerWaiting()
+{
+    // The run claims them like the others and leaves each out naming what became of it, and
+    // its box counts them among what the clerk was shown, all in the order the documents were
+    // made.
+    QMap<int, TDocType> docs;
+    for (int i = 0; i < m_docs.Count(); ++i)
+        docs.insert(m_docs.Items(i).DocId(), m_docs.Items(i).DocType());
+    for (const TListedOrder &order : std::as_const(m_listed)) {
+        if (!docs.contains(order.DocId))
+            docs.insert(order.DocId, order.Type);
+    }
+    m_docs.Clear();
+    for (auto it = docs.cbegin(); it != docs.cend(); ++it)
+        m_docs.Add(it.key(), it.value());
 }
 
 // A user deleted elsewhere while his send ran may have lost his server login with it: the run's
@@ -227,6 +251,12 @@ static void throwIfUserDeleted(const Exception &failure)
     std::optional<QString> refusal;
     try {
         refusal = UserActionRefusal();
+    } catch (const EDatabaseError &e) {
+        // The deletion took his login's access to the database too: that is what he reads.
+        if (!IsAccessLost(e))
+            return;
+        WriteLog(u"Отправка прервана: "_s + failure.Message());
+        throw;
     } catch (const Exception &) {
         return;
     }
@@ -250,7 +280,10 @@ void SendDocumentsWithProgress(TOrderSender *sender, TDocumentCollection &docs,
         RunWithProgress(u"Отправка документов"_s,
                         [&run](TWorkControl &control) { run.Run(&control); });
     } catch (const Exception &e) {
-        if (!e.IsRefusal())
+        // The worker's connection may have been cut with its claims standing: this one works,
+        // and the clerk's next send must not meet them.
+        ReleaseLocksLeftByLostConnections(DU()->Connection());
+        if (!e.IsRefusal() && !IsAccessLost(e))
             throwIfUserDeleted(e);
         throw;
     }

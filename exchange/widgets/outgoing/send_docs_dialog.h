@@ -19,7 +19,8 @@ class TQVTQuery;
 
 // The manual send: lists the orders waiting to be sent and sends every document waiting to be
 // sent (transit documents and plain files too, though not listed) in one run of the active
-// transport, optionally as a test. "Отправить" reads the right SENDRECIEVEDOCS as it is pressed
+// transport, optionally as a test. The run's box counts against what the list showed: a listed
+// order that no longer waits when "Отправить" is pressed is named with what became of it. "Отправить" reads the right SENDRECIEVEDOCS as it is pressed
 // and refuses in words without it; what waits then is what the run claims, and it sends only
 // what its claims still find waiting (the password asked meanwhile), its user's standing read
 // again in its transaction. The test choice lasts until the program ends and is never written
@@ -53,12 +54,22 @@ private:
     // "Нечего посылать", and for the orders the list shows, what became of each since it was
     // read.
     QString nothingToSendText() const;
+    // Adds to what the run sends the listed orders that no longer wait (sent, taken back or
+    // deleted by another clerk since the list was read).
+    void addListedNoLongerWaiting();
+
+    struct TListedOrder
+    {
+        int DocId = 0;
+        QString Number;
+        TDocType Type = TDocType::dtUnknown;
+    };
 
     std::unique_ptr<Ui::TSendDocsForm> ui;
     std::unique_ptr<TQVTQuery> m_orders;
     TDocumentCollection m_docs;
     QStringList m_files; // ready files to send besides the documents; none from this dialog
-    QList<std::pair<int, QString>> m_listed; // the orders listed: id, number
+    QList<TListedOrder> m_listed; // the orders the list shows
     bool m_externalSign = false;
 };
 
