@@ -33,12 +33,12 @@ void ApplyWizardSession(QSqlDatabase &db, const TPgConnectionParams &params,
 QString ServerVersionRefusal(const QSqlDatabase &db)
 {
     PGconn *conn = PgHandle(db);
-    if (PQserverVersion(conn) >= kMinimumServerVersion)
+    if (PQserverVersion(conn) >= kMinimumPgServerVersion)
         return {};
     return u"Сервер PostgreSQL версии %1 не подходит: программе ТАРН нужен PostgreSQL %2 или "
            "новее. Перенос в базу данных на этом сервере невозможен: обновите сервер или "
            "выберите другой."_s.arg(QString::fromUtf8(PQparameterStatus(conn, "server_version")))
-               .arg(kMinimumServerVersion / 10000);
+               .arg(kMinimumPgServerVersion / 10000);
 }
 
 QString WorkstationSchema()

@@ -27,10 +27,7 @@ struct TPgConnectionParams;
 void ApplyWizardSession(QSqlDatabase &db, const TPgConnectionParams &params,
                         const QString &applicationName = QStringLiteral("sorvel"));
 
-// The oldest server the workstation works with: PostgreSQL 14 (its sessions ask the server to
-// watch their client, client_connection_check_interval).
-inline constexpr int kMinimumServerVersion = 140000;
-// Empty when the server of the open connection db is at least kMinimumServerVersion; otherwise
+// Empty when the server of the open connection db is at least kMinimumPgServerVersion; otherwise
 // the refusal in words, naming its version and the one needed.
 QString ServerVersionRefusal(const QSqlDatabase &db);
 

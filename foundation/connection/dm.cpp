@@ -105,10 +105,6 @@ static QString dmOpenFailureText(const QString &driverText, int connectTimeout, 
     return driverText;
 }
 
-// The first server version the program works with: it asks every session to watch its client
-// (client_connection_check_interval), which older servers refuse at every login.
-static constexpr int kDmMinimumServerVersion = 140000;
-
 // The server's version number as a login without the session's settings reads it (0 when it
 // cannot be read), for a server that refused them.
 static int dmServerVersionWithoutSettings(const QSqlDatabase &db)
@@ -146,12 +142,12 @@ static std::optional<QString> dmTooOldServerText(const QSqlDatabase &db, const Q
     if (!driverText.contains(u"client_connection_check_interval"_s))
         return std::nullopt;
     const int version = dmServerVersionWithoutSettings(db);
-    if (version >= kDmMinimumServerVersion)
+    if (version >= kMinimumPgServerVersion)
         return std::nullopt;
     const QString server = version > 0 ? u"PostgreSQL "_s + dmServerVersionText(version)
                                        : u"более старой версии"_s;
     return u"Сервер базы данных — %1, а программе нужен PostgreSQL %2 или новее. Обратитесь к "
-           "администратору сервера."_s.arg(server, dmServerVersionText(kDmMinimumServerVersion));
+           "администратору сервера."_s.arg(server, dmServerVersionText(kMinimumPgServerVersion));
 }
 
 static QString dmShareModeText(int mode)

@@ -29,6 +29,10 @@ struct TPgConnectionParams
     bool operator==(const TPgConnectionParams &) const = default;
 };
 
+// The oldest server the programs work with, as PQserverVersion numbers it: PostgreSQL 14, the
+// first that takes client_connection_check_interval, which every session of theirs sets.
+inline constexpr int kMinimumPgServerVersion = 140000;
+
 // The provider name written into the connection files this program makes. Files made
 // elsewhere keep the provider they hold; nothing reads it.
 QString PgUdlProviderName();
