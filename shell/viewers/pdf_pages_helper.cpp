@@ -28,6 +28,8 @@
 #include <new>
 #include <thread>
 
+#include <dlfcn.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -188,11 +190,45 @@ static void pdfHelperLimitProcessor(int seconds)
     setrlimit(RLIMIT_CPU, &cpu);
 }
 
+// Every thread the helper starts, its own and any a library starts: one that cannot start
+// under the memory bound (its stack counts there) ends the helper at once as out of memory.
+// A library's pool would otherwise wait for it for ever, its work queued and never done.
+using TPdfHelperThreadStart = int (*)(pthread_t *, const pthread_attr_t *, void *(*)(void *),
+                                      void *);
+
+extern "C" int pthread_create(pthread_t *thread, const pthread_attr_t *attributes,
+                              void *(*routine)(void *), void *argument) noexcept
+{
+    static const auto start =
+        reinterpret_cast<TPdfHelperThreadStart>(dlsym(RTLD_NEXT, "pthread_create"));
+    const int result = start ? start(thread, attributes, routine, argument) : EAGAIN;
+    if (result != 0)
+        _exit(pdfproc::kExitOutOfMemory);
+    return result;
+}
+
+// The drawing as the program takes it, ARGB32 premultiplied, made in place row by row on this
+// thread: QImage's own conversion splits a large picture over a pool of threads.
+static QImage pdfHelperPremultiplied(QImage drawn)
+{
+    if (drawn.format() == QImage::Format_ARGB32_Premultiplied)
+        return drawn;
+    if (drawn.format() != QImage::Format_ARGB32)
+        drawn = drawn.convertToFormat(QImage::Format_ARGB32);
+    for (int row = 0; row < drawn.height(); ++row) {
+        auto *line = reinterpret_cast<QRgb *>(drawn.scanLine(row));
+        for (int x = 0; x < drawn.width(); ++x)
+            line[x] = qPremultiply(line[x]);
+    }
+    drawn.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+    return drawn;
+}
+
 static void pdfHelperRender(QPdfDocument &document, const pdfproc::TRenderAsk &ask)
 {
     const QRect part(ask.x, ask.y, ask.width, ask.height);
     const QSize scaled(ask.scaledWidth, ask.scaledHeight);
-    const QImage drawn = RenderPdfPagePart(document, ask.page, scaled, part);
+    QImage drawn = RenderPdfPagePart(document, ask.page, scaled, part);
     // Drawn or not, it may be only a part of the page, or none of it.
     if (pdfHelperOutOfMemory()) {
         pdfHelperSend(pdfproc::kNoMemory);
@@ -203,7 +239,11 @@ static void pdfHelperRender(QPdfDocument &document, const pdfproc::TRenderAsk &a
         pdfHelperSend(pdfproc::kCannotDraw);
         return;
     }
-    const QImage image = drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage image = pdfHelperPremultiplied(std::move(drawn));
+    if (pdfHelperOutOfMemory()) {
+        pdfHelperSend(pdfproc::kNoMemory);
+        _exit(0);
+    }
     const QRect shown = part & QRect(QPoint(0, 0), scaled);
     for (int top = 0; top < image.height(); top += ask.pieceHeight) {
         for (int left = 0; left < image.width(); left += ask.pieceWidth) {

@@ -79,7 +79,7 @@ void TPdfTileRenderer::draw(const QList<TPdfTileKey> &batch)
         },
         [this] { return m_stopping.load(); });
     if (failure != TPdfPageFailure::None)
-        m_callbacks.pageFailed(first.page, failure);
+        m_callbacks.pageFailed(first.page, first.scaled, failure);
 }
 
 void TPdfTileRenderer::run()
@@ -115,7 +115,8 @@ void TPdfTileRenderer::run()
             if (page)
                 m_callbacks.pageSized(*page, {}, TPdfPageFailure::CannotDraw);
             else
-                m_callbacks.pageFailed(batch.first().page, TPdfPageFailure::CannotDraw);
+                m_callbacks.pageFailed(batch.first().page, batch.first().scaled,
+                                       TPdfPageFailure::CannotDraw);
         }
         const QMutexLocker lock(&m_lock);
         m_drawing.clear();
