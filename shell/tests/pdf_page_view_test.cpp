@@ -39,6 +39,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace tarn {
@@ -259,6 +261,38 @@ TEST(PdfPageView, TheCounterOfALetterPastAHundredThousandPagesIsWhole)
     test::TShotFolder().Save(*preview, u"pdf_150000_pages_last"_s);
 }
 
+// A file of a few hundred bytes that says it has 1,048,576 pages (a page tree whose nodes each
+// hold the one below twice): the counter shows both numbers whole, at the first page and at
+// the last.
+TEST(PdfPageView, TheCounterOfAMillionPagesIsWhole)
+{
+    test::TempProgramDir dir;
+    const QString file = dir.filePath(u"tree.pdf"_s);
+    ASSERT_TRUE(test::WriteHandPdf(file, test::SharedTreePdf(20)));
+    std::unique_ptr<TfrmCRPEPreview> preview = PrepareFilePreview(file);
+    ASSERT_NE(preview, nullptr);
+    preview->resize(1280, 800);
+    preview->show();
+    auto *panel = preview->findChild<QLabel *>(u"PagePanel"_s);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->text(), u"1 из 1048576"_s);
+    preview->findChild<QToolButton *>(u"LastPageButton"_s)->click();
+    EXPECT_EQ(panel->text(), u"1048576 из 1048576"_s);
+    // At the screen's width, and asked to be narrower than the toolbar: the zoom list gives up
+    // its room first (its text cut short), the window stops there, and the counter keeps its
+    // own.
+    EXPECT_LE(preview->minimumSizeHint().width(), 1280) << "the toolbar is wider than the screen";
+    for (const int width : {1280, 1024}) {
+        SCOPED_TRACE(width);
+        preview->resize(width, 800);
+        QTest::qWait(50);
+        test::TShotFolder().Save(*preview, u"pdf_million_pages_last_%1"_s.arg(width));
+        EXPECT_GE(panel->contentsRect().width(),
+                  panel->fontMetrics().horizontalAdvance(panel->text()))
+            << "the counter is cut";
+    }
+}
+
 // Printed, a page of 14,400 by 14,400 points is drawn within the pixel bound: no picture in the
 // printed file is larger than a band, and the page's pictures together hold no more pixels
 // than an A4 sheet at 300 dpi; the page's top is on the sheet.
@@ -272,11 +306,14 @@ TEST(PdfPagesPrint, AHugePageIsPrintedWithinThePixelBound)
     {
         QPdfWriter writer(printed);
         writer.setResolution(600);
-        int asked = 0;
-        pages.PaintPages(writer, [&asked] {
-            ++asked;
-            return false;
-        });
+        std::atomic<int> asked = 0;
+        pages.PaintPages(
+            writer,
+            [&asked] {
+                ++asked;
+                return false;
+            },
+            {});
         EXPECT_GT(asked, 1) << "the cancel was not asked between the bands";
     }
     const QString list = RunPdfTool(u"pdfimages"_s, {u"-list"_s, printed});
@@ -300,16 +337,19 @@ TEST(PdfPagesPrint, AHugePageIsPrintedWithinThePixelBound)
 
     // Asked to stop, the drawing ends within a band: at once.
     QPdfWriter stopped(dir.filePath(u"stopped.pdf"_s));
-    int bands = 0;
+    std::atomic<int> bands = 0;
     QElapsedTimer clock;
     clock.start();
-    qint64 stopAsked = -1;
-    EXPECT_THROW(pages.PaintPages(stopped,
-                                  [&] {
-                                      if (++bands > 2 && stopAsked < 0)
-                                          stopAsked = clock.elapsed();
-                                      return bands > 2;
-                                  }),
+    std::atomic<qint64> stopAsked = -1;
+    EXPECT_THROW(pages.PaintPages(
+                     stopped,
+                     [&] {
+                         qint64 none = -1;
+                         if (++bands > 2)
+                             stopAsked.compare_exchange_strong(none, clock.elapsed());
+                         return bands > 2;
+                     },
+                     {}),
                  EAbort);
     EXPECT_LT(clock.elapsed() - stopAsked, 500);
 }
@@ -435,9 +475,11 @@ TEST_F(PdfPageLimitTest, APageBeyondTheMemorySaysSoTheNextIsDrawnAndItsPrintSend
               u"стола."_s);
     EXPECT_EQ(m_system->Jobs(), 0) << "a page that could not be drawn went to the printer";
 
+    // Killed as the window goes, without the window waiting for it: gone a moment later.
     const qint64 helper = preview->Pages().PdfProcess()->HelperPid();
     preview.reset();
-    EXPECT_TRUE(helper == 0 || !QFileInfo::exists(u"/proc/%1"_s.arg(helper)))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [helper] { return helper == 0 || !QFileInfo::exists(u"/proc/%1"_s.arg(helper)); }, 1000))
         << "the helper outlived its window";
 }
 

@@ -13,6 +13,7 @@
 #include <tests/support/pdf_pictures.h>
 #include <tests/support/pdf_tools.h>
 #include <tests/support/temp_program_dir.h>
+#include <tests/support/widget_shot.h>
 #include <ui/progress/gauge_form.h>
 #include <ui/progress/progress.h>
 
@@ -26,6 +27,7 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
 #include <QThread>
@@ -149,7 +151,7 @@ TEST_F(PrintSpoolTest, TheSpoolIsHandedOverFromTheSessionFolderAndGoesWithTheJob
         TPrintSpool spool(u"Office-Laser"_s, u"letter.pdf"_s);
         EXPECT_TRUE(spool.FileName().startsWith(m_temp + u"/spool-"_s))
             << spool.FileName().toStdString();
-        pages.PaintPages(spool.Device(), {});
+        pages.PaintPages(spool.Device(), {}, {});
         spool.Submit();
     }
     ASSERT_EQ(m_system->Received().size(), 1u);
@@ -287,6 +289,7 @@ TEST_F(PrintSpoolTest, ThePreviewsPrintGoesThroughTheSessionFolderAndIsCancelled
         last = clock.elapsed();
     });
     QString spool;
+    QString shown;
     QElapsedTimer cancelled;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
@@ -294,9 +297,11 @@ TEST_F(PrintSpoolTest, ThePreviewsPrintGoesThroughTheSessionFolderAndIsCancelled
             if (file.endsWith(u"/job.pdf"_s) && QFileInfo(file).size() > 100000)
                 spool = file;
         TfrmGauge *window = ProgressWindow();
-        if (spool.isEmpty() || !window)
+        // Some pages drawn, as the box says.
+        if (spool.isEmpty() || !window || window->Text().endsWith(u": 0 из 653"_s))
             return;
         watch.stop();
+        shown = window->Text();
         cancelled.start();
         window->findChild<QPushButton *>(u"btCancel"_s)->click();
     });
@@ -307,6 +312,11 @@ TEST_F(PrintSpoolTest, ThePreviewsPrintGoesThroughTheSessionFolderAndIsCancelled
     beat.stop();
     const qint64 ended = cancelled.isValid() ? cancelled.elapsed() : -1;
     ASSERT_FALSE(spool.isEmpty()) << "the pages were never drawn";
+    // The box says how far the print is: the pages drawn of the whole.
+    const QRegularExpressionMatch drawn =
+        QRegularExpression(u"^Печать документа\nРисование страниц: (\\d+) из 653$"_s).match(shown);
+    EXPECT_TRUE(drawn.hasMatch()) << shown.toStdString();
+    EXPECT_GT(drawn.captured(1).toInt(), 0) << shown.toStdString();
     EXPECT_GE(ended, 0);
     EXPECT_LT(ended, 2000);
     EXPECT_LT(longestWait, 400) << "the window did not answer while it printed";
@@ -351,6 +361,7 @@ TEST_F(PrintSpoolOfficeRun, ACancelWhileALongLetterIsDrawnEndsItWithinTwoSeconds
     const QString letter = m_dir.writeFile(u"in/letter.rtf"_s, printSpoolLongLetter(300));
     QString spool;
     QElapsedTimer cancelled;
+    QStringList stages;
     // The drawing has begun once the spool has pages in it; then the clerk clicks "Отмена".
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
@@ -358,6 +369,13 @@ TEST_F(PrintSpoolOfficeRun, ACancelWhileALongLetterIsDrawnEndsItWithinTwoSeconds
             if (file.endsWith(u"/job.pdf"_s) && QFileInfo(file).size() > 100000)
                 spool = file;
         TfrmGauge *window = ProgressWindow();
+        if (window) {
+            const QString stage = window->Text().section(u'\n', 1).section(u':', 0, 0);
+            if (!stage.isEmpty() && !stages.contains(stage)) {
+                stages << stage;
+                test::TShotFolder().Save(*window, u"print_progress_%1"_s.arg(stages.size()));
+            }
+        }
         if (spool.isEmpty() || !window)
             return;
         watch.stop();
@@ -368,6 +386,9 @@ TEST_F(PrintSpoolOfficeRun, ACancelWhileALongLetterIsDrawnEndsItWithinTwoSeconds
     PrintFileInProgram(letter);
     const qint64 ended = cancelled.isValid() ? cancelled.elapsed() : -1;
     ASSERT_FALSE(spool.isEmpty()) << "the pages were never drawn";
+    // The box named each stage as it came.
+    EXPECT_EQ(stages.value(0), u"Преобразование документа в PDF"_s) << stages.join(u", "_s).toStdString();
+    EXPECT_TRUE(stages.contains(u"Рисование страниц"_s)) << stages.join(u", "_s).toStdString();
     EXPECT_GE(ended, 0);
     EXPECT_LT(ended, 2000);
     EXPECT_TRUE(m_system->Received().empty()) << "the printer got the cancelled job";
