@@ -8,6 +8,7 @@
 //                  it is taken
 //   trickle        opens, then answers the text question one byte every 50 ms
 //   silence        says nothing, ever
+//   silent-drawing opens, then says nothing once asked to draw
 //   malformed      opens with a message of a kind the protocol does not have
 //   short-opened   opens with an opening 4 KB long
 //   alone          two pages; a helper that drew one page says any other met its memory
@@ -171,6 +172,8 @@ int main(int argc, char **argv)
                 hostileSend(pdfproc::kPiece, sizeof piece + 1024u * 4096 * 4, &piece, sizeof piece);
                 hostileFlood();
             }
+            if (mode == "silent-drawing")
+                hostileHang();
             pdfproc::TRenderAsk ask;
             if (payload.size() != sizeof ask)
                 return 2;

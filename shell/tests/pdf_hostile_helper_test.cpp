@@ -248,8 +248,9 @@ TEST_F(PdfHostileHelperTest, ATrickleOrSilenceEndsWithinASecondOfTheCancelAndAtI
 
 // Opening a PDF whose helper takes long: the progress window with "Отмена" comes up at once,
 // the window's event loop keeps turning (a timer of its thread fires on time), and "Отмена"
-// ends the opening and the helper within a second; nothing opens. A helper that answers what
-// the protocol does not have is said in the box under the file's name.
+// ends the opening and the helper within a second; nothing opens. Closing a preview whose
+// helper hangs in a drawing does not wait for it. A helper that answers what the protocol does
+// not have is said in the box under the file's name.
 TEST_F(PdfHostileHelperTest, ASlowOpeningLeavesTheWindowAnsweringAndOtmenaEndsIt)
 {
     const QString document = Document("silence");
@@ -292,6 +293,22 @@ TEST_F(PdfHostileHelperTest, ASlowOpeningLeavesTheWindowAnsweringAndOtmenaEndsIt
     EXPECT_FALSE(helpers.isEmpty()) << "no helper was reading the file";
     EXPECT_TRUE(QTest::qWaitFor([&] { return hostileAllGone(helpers); }, 1000))
         << "the helper outlived \"Отмена\"";
+
+    // A preview whose helper draws nothing closes at once, the helper killed, not waited for.
+    std::unique_ptr<TfrmCRPEPreview> drawing =
+        PrepareFilePreview(Document("silent-drawing"), u"Письмо"_s);
+    ASSERT_NE(drawing, nullptr);
+    drawing->resize(1280, 800);
+    drawing->show();
+    QTest::qWait(500);
+    const QList<qint64> drawers = hostileHelpers();
+    EXPECT_FALSE(drawers.isEmpty());
+    clock.restart();
+    drawing.reset();
+    std::printf("the preview closed in %lld ms\n", static_cast<long long>(clock.elapsed()));
+    EXPECT_LT(clock.elapsed(), 300) << "the preview waited for its helper";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hostileAllGone(drawers); }, 1000))
+        << "the helper outlived its window";
 
     QString text;
     test::WhenModalOfTypeShown<TfrmNoViewer>([&](TfrmNoViewer *box) {
