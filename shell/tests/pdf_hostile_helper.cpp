@@ -33,32 +33,14 @@ using namespace tarn;
 
 static bool hostileRead(void *data, size_t size)
 {
-    auto *bytes = static_cast<char *>(data);
-    while (size > 0) {
-        const ssize_t part = ::read(STDIN_FILENO, bytes, size);
-        if (part < 0 && errno == EINTR)
-            continue;
-        if (part <= 0)
-            return false;
-        bytes += part;
-        size -= size_t(part);
-    }
-    return true;
+    return pdfproc::ReadAll(STDIN_FILENO, data, size);
 }
 
 // Ends the helper when the program stops listening.
 static void hostileWrite(const void *data, size_t size)
 {
-    const auto *bytes = static_cast<const char *>(data);
-    while (size > 0) {
-        const ssize_t part = ::write(STDOUT_FILENO, bytes, size);
-        if (part < 0 && errno == EINTR)
-            continue;
-        if (part <= 0)
-            _exit(0);
-        bytes += part;
-        size -= size_t(part);
-    }
+    if (!pdfproc::WriteAll(STDOUT_FILENO, data, size))
+        _exit(0);
 }
 
 static void hostileSend(quint32 kind, quint32 length, const void *payload = nullptr,
@@ -182,7 +164,8 @@ int main(int argc, char **argv)
                 hostileSend(pdfproc::kNoMemory, 0);
                 return 0;
             }
-            if (mode.rfind("fails-until ", 0) == 0 && hostileNowMs() < std::stoll(mode.substr(12))) {
+            if (mode.rfind("fails-until ", 0) == 0 &&
+                hostileNowMs() < std::stoll(mode.substr(12))) {
                 hostileSend(pdfproc::kCannotDraw, 0);
                 continue;
             }

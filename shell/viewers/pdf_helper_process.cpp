@@ -35,6 +35,8 @@ using namespace Qt::Literals::StringLiterals;
 static constexpr int kPdfHelperPollMs = 100;
 // How long a helper that ended its output is given to end by itself and tell how.
 static constexpr int kPdfHelperEndMs = 2000;
+// The socket's buffer each way.
+static constexpr int kPdfHelperSocketBytes = 4 * 1024 * 1024;
 // How often killed helpers not yet gone are looked at.
 static constexpr auto kPdfHelperReapEvery = std::chrono::milliseconds(50);
 
@@ -48,8 +50,7 @@ class TPdfHelperLauncher final
 public:
     TPdfHelperLauncher()
         : m_thread([this] { run(); })
-    {
-    }
+    {}
     ~TPdfHelperLauncher()
     {
         {
@@ -96,7 +97,8 @@ private:
                 task();
                 lock.lock();
             }
-            std::erase_if(m_killed, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
+            std::erase_if(m_killed,
+                          [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
             const auto due = [this] { return m_stopping || !m_tasks.empty(); };
             if (m_killed.empty())
                 m_wake.wait(lock, [&] { return due() || !m_killed.empty(); });
@@ -160,6 +162,10 @@ TPdfHelperProcess::TPdfHelperProcess(const QString &program, const QString &pdfF
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         throw Exception(pdfHelperNotStarted(errno));
+    // A printed page's bands are tens of megabytes: fewer, larger hand-overs (the system caps
+    // what it grants).
+    for (const int end : ends)
+        ::setsockopt(end, SOL_SOCKET, SO_SNDBUF, &kPdfHelperSocketBytes, sizeof kPdfHelperSocketBytes);
     const pid_t pid = pdfHelperLauncher().Start([&]() -> pid_t {
         const pid_t child = ::fork();
         if (child == 0) {
@@ -229,19 +235,21 @@ TPdfHelperProcess::TWait TPdfHelperProcess::Read(void *data, size_t size,
             return TWait::TimedOut;
         if (size == 0)
             return TWait::Read;
-        pollfd readable{m_socket, POLLIN, 0};
-        const int ready = ::poll(&readable, 1,
-                                 int(std::clamp<qint64>(m_deadline.remainingTime(), 0,
-                                                        kPdfHelperPollMs)));
-        if (ready < 0 && errno != EINTR)
+        const ssize_t part = ::recv(m_socket, bytes, size, MSG_DONTWAIT);
+        if (part == 0)
             return TWait::Ended;
-        if (ready <= 0)
+        if (part < 0) {
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                return TWait::Ended;
+            // Nothing there yet: wait for bytes a tenth of a second at most, then look again.
+            pollfd readable{m_socket, POLLIN, 0};
+            if (::poll(&readable, 1,
+                       int(std::clamp<qint64>(m_deadline.remainingTime(), 0, kPdfHelperPollMs))) <
+                    0 &&
+                errno != EINTR)
+                return TWait::Ended;
             continue;
-        const ssize_t part = ::recv(m_socket, bytes, size, 0);
-        if (part < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (part <= 0)
-            return TWait::Ended;
+        }
         bytes += part;
         size -= size_t(part);
     }

@@ -40,9 +40,10 @@ public:
     TWait Read(void *data, size_t size, const TPdfProcess::TCancelled &cancelled);
 
     // Ends the helper and tells why it ended: the limit it met (TimedOut: NoAnswer), or
-    // CannotDraw when it met none (Refused: it said what it was not asked). how == Ended: it closed its output, so it is given a moment
-    // to end by itself and tell how (cancelled cuts that short); otherwise it is killed at once.
-    // Never waits for a killed process: what is not gone yet is reaped later.
+    // CannotDraw when it met none (Refused: it said what it was not asked). how == Ended: it closed
+    // its output, so it is given a moment to end by itself and tell how (cancelled cuts that
+    // short); otherwise it is killed at once. Never waits for a killed process: what is not gone
+    // yet is reaped later.
     TPdfPageFailure End(TWait how, const TPdfProcess::TCancelled &cancelled = {});
 
 private:

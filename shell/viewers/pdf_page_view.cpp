@@ -7,8 +7,8 @@
 #include <QScrollBar>
 
 #include <algorithm>
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace tarn {
@@ -296,8 +296,8 @@ void TPdfPageView::pageSizeArrived(int page, QSizeF points, TPdfPageFailure fail
 void TPdfPageView::pageFailed(int page, QSize scaled, TPdfPageFailure failure)
 {
     // A failure at a zoom no longer shown says nothing of the zoom that is.
-    if (scaled != (QSizeF(pageRect(page, QRect(QPoint(), slotSize())).size()) * devicePixelRatioF())
-                      .toSize())
+    if (scaled !=
+        (QSizeF(pageRect(page, QRect(QPoint(), slotSize())).size()) * devicePixelRatioF()).toSize())
         return;
     m_failedPages.insert(page, failure);
     viewport()->update();

@@ -134,32 +134,14 @@ static void pdfHelperFatalSignal(int signal)
 
 static bool pdfHelperReadAll(void *data, size_t size)
 {
-    auto *bytes = static_cast<char *>(data);
-    while (size > 0) {
-        const ssize_t part = ::read(STDIN_FILENO, bytes, size);
-        if (part < 0 && errno == EINTR)
-            continue;
-        if (part <= 0)
-            return false;
-        bytes += part;
-        size -= size_t(part);
-    }
-    return true;
+    return pdfproc::ReadAll(STDIN_FILENO, data, size);
 }
 
 static void pdfHelperWriteAll(const void *data, size_t size)
 {
-    const auto *bytes = static_cast<const char *>(data);
-    while (size > 0) {
-        const ssize_t part = ::write(pdfHelperOut, bytes, size);
-        if (part < 0 && errno == EINTR)
-            continue;
-        // The program stopped listening: nothing is left to do.
-        if (part <= 0)
-            _exit(0);
-        bytes += part;
-        size -= size_t(part);
-    }
+    // The program stopped listening: nothing is left to do.
+    if (!pdfproc::WriteAll(pdfHelperOut, data, size))
+        _exit(0);
 }
 
 static void pdfHelperSend(quint32 kind, const void *payload = nullptr, quint32 length = 0,
@@ -207,21 +189,13 @@ extern "C" int pthread_create(pthread_t *thread, const pthread_attr_t *attribute
     return result;
 }
 
-// The drawing as the program takes it, ARGB32 premultiplied, made in place row by row on this
-// thread: QImage's own conversion splits a large picture over a pool of threads.
-static QImage pdfHelperPremultiplied(QImage drawn)
+// The drawing as the program takes it, ARGB32 as the PDF module draws it; another format is
+// converted (QImage's conversion may split a large picture over a pool of threads, which
+// pthread_create above then ends if it cannot start them).
+static QImage pdfHelperArgb(QImage drawn)
 {
-    if (drawn.format() == QImage::Format_ARGB32_Premultiplied)
-        return drawn;
-    if (drawn.format() != QImage::Format_ARGB32)
-        drawn = drawn.convertToFormat(QImage::Format_ARGB32);
-    for (int row = 0; row < drawn.height(); ++row) {
-        auto *line = reinterpret_cast<QRgb *>(drawn.scanLine(row));
-        for (int x = 0; x < drawn.width(); ++x)
-            line[x] = qPremultiply(line[x]);
-    }
-    drawn.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
-    return drawn;
+    return drawn.format() == QImage::Format_ARGB32 ? drawn
+                                                   : drawn.convertToFormat(QImage::Format_ARGB32);
 }
 
 static void pdfHelperRender(QPdfDocument &document, const pdfproc::TRenderAsk &ask)
@@ -239,7 +213,7 @@ static void pdfHelperRender(QPdfDocument &document, const pdfproc::TRenderAsk &a
         pdfHelperSend(pdfproc::kCannotDraw);
         return;
     }
-    const QImage image = pdfHelperPremultiplied(std::move(drawn));
+    const QImage image = pdfHelperArgb(std::move(drawn));
     if (pdfHelperOutOfMemory()) {
         pdfHelperSend(pdfproc::kNoMemory);
         _exit(0);
@@ -251,6 +225,11 @@ static void pdfHelperRender(QPdfDocument &document, const pdfproc::TRenderAsk &a
             const int height = std::min(ask.pieceHeight, image.height() - top);
             const pdfproc::TPiece piece{shown.x() + left, shown.y() + top, width, height};
             pdfHelperSend(pdfproc::kPiece, &piece, sizeof piece, quint32(width) * height * 4);
+            // A piece as wide as the picture lies in one run of bytes: one write.
+            if (width == image.width() && image.bytesPerLine() == qsizetype(width) * 4) {
+                pdfHelperWriteAll(image.constScanLine(top), size_t(width) * height * 4);
+                continue;
+            }
             for (int row = 0; row < height; ++row)
                 pdfHelperWriteAll(image.constScanLine(top + row) + qsizetype(left) * 4,
                                   size_t(width) * 4);

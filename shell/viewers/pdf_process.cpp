@@ -169,8 +169,7 @@ struct TPdfProcess::TAnswer
     int pieces = 0; // of a drawing, handed over so far
 };
 
-template <class T>
-static QByteArray pdfProcessBytes(const T &value)
+template <class T> static QByteArray pdfProcessBytes(const T &value)
 {
     return QByteArray(reinterpret_cast<const char *>(&value), sizeof value);
 }
@@ -237,8 +236,8 @@ TPdfHelperWait TPdfProcess::readAnswer(const TQuestion &question, TAnswer &answe
         return wait;
     const QRect expected =
         answer.pieces < question.Pieces() ? question.PieceAt(answer.pieces) : QRect();
-    if (!pdfProcessFits(question.kind, answer.pieces, question.Pieces(), header.kind,
-                        header.length, qint64(expected.width()) * expected.height() * 4)) {
+    if (!pdfProcessFits(question.kind, answer.pieces, question.Pieces(), header.kind, header.length,
+                        qint64(expected.width()) * expected.height() * 4)) {
         pdfProcessLogRefused(m_documentName, question.kind, header.kind, header.length);
         return TWait::Refused;
     }
@@ -251,14 +250,15 @@ TPdfHelperWait TPdfProcess::readAnswer(const TQuestion &question, TAnswer &answe
             pdfProcessLogRefused(m_documentName, question.kind, header.kind, header.length);
             return TWait::Refused;
         }
-        QImage picture(piece.width, piece.height, QImage::Format_ARGB32_Premultiplied);
+        // ARGB32 rows are whole words: the picture is one run of bytes, read at once.
+        QImage picture(piece.width, piece.height, QImage::Format_ARGB32);
         if (picture.isNull())
             return TWait::Ended;
-        for (int row = 0; row < piece.height; ++row)
-            if (const TWait wait =
-                    m_helper->Read(picture.scanLine(row), size_t(piece.width) * 4, cancelled);
-                wait != TWait::Read)
-                return wait;
+        Q_ASSERT(picture.bytesPerLine() == qsizetype(piece.width) * 4);
+        if (const TWait wait = m_helper->Read(picture.bits(), size_t(picture.sizeInBytes()),
+                                              cancelled);
+            wait != TWait::Read)
+            return wait;
         ++answer.pieces;
         if (sink)
             sink(expected, picture);
@@ -285,8 +285,7 @@ void TPdfProcess::endHelper(TPdfHelperWait how, const TCancelled &cancelled,
     failure = ended;
 }
 
-bool TPdfProcess::startHelper(const TCancelled &cancelled, TPdfPageFailure &failure,
-                              int &pageCount)
+bool TPdfProcess::startHelper(const TCancelled &cancelled, TPdfPageFailure &failure, int &pageCount)
 {
     m_helper = std::make_unique<TPdfHelperProcess>(HelperProgram(), m_pdfFile, PdfLimits());
     m_helperPid = m_helper->Pid();
@@ -370,9 +369,9 @@ std::optional<TPdfProcess::TAnswer> TPdfProcess::askOnce(const TQuestion &questi
         }
     }
     m_helper->StartQuestion();
-    if (!m_helper->Send(pdfProcessBytes(pdfproc::THeader{question.kind,
-                                                         quint32(question.payload.size())}) +
-                        question.payload)) {
+    if (!m_helper->Send(
+            pdfProcessBytes(pdfproc::THeader{question.kind, quint32(question.payload.size())}) +
+            question.payload)) {
         endHelper(TWait::Ended, cancelled, failure);
         return std::nullopt;
     }
@@ -451,9 +450,9 @@ TPdfPageFailure TPdfProcess::Render(int page, QSize scaled, QRect part, QSize pi
                                      part.x(),      part.y(),       part.width(),
                                      part.height(), piece.width(),  piece.height()};
     TPdfPageFailure why = TPdfPageFailure::None;
-    const std::optional<TAnswer> answer = ask(
-        TQuestion{pdfproc::kAskRender, pdfProcessBytes(render), page, part, piece}, sink,
-        cancelled, why);
+    const std::optional<TAnswer> answer =
+        ask(TQuestion{pdfproc::kAskRender, pdfProcessBytes(render), page, part, piece}, sink,
+            cancelled, why);
     if (!answer)
         return why;
     return answer->kind == pdfproc::kDone ? TPdfPageFailure::None : TPdfPageFailure::CannotDraw;

@@ -115,7 +115,8 @@ public:
     QString PageText(int page, const TCancelled &cancelled = {});
     // Draws part of the page (0-based) as it shows when the whole page is scaled pixels (at
     // most pdfproc::kMaxRenderPixels), reading the page once, and hands it to sink in pieces of
-    // at most piece (at most pdfproc::kMaxPiecePixels), row by row, on the calling thread.
+    // at most piece (at most pdfproc::kMaxPiecePixels), row by row, on the calling thread, as
+    // ARGB32 pictures (not premultiplied: as the module draws them).
     // None when every piece was handed over; otherwise why not (pieces may have come before).
     // Throws EAbort when cancelled.
     TPdfPageFailure Render(int page, QSize scaled, QRect part, QSize piece, const TPieceSink &sink,

@@ -2,6 +2,11 @@
 
 #include <QtGlobal>
 
+#include <cerrno>
+#include <cstddef>
+
+#include <unistd.h>
+
 namespace tarn::pdfproc {
 
 // What the program and the PDF helper (tarn-pdf-pages) say to each other over two pipes, the
@@ -26,7 +31,7 @@ enum TKind : quint32 {
     kUnreadable = 'U', // qint32: the PDF module's error; the helper then ends
     kSize = 's',       // TSize
     kText = 't',       // the page's text, UTF-8, at most kMaxTextBytes
-    kPiece = 'p',      // TPiece, then width * height * 4 bytes of ARGB32 premultiplied pixels
+    kPiece = 'p',      // TPiece, then width * height * 4 bytes of ARGB32 pixels, row by row
     kDone = 'd',       // every piece of the part was sent
     kCannotDraw = 'n', // the PDF module cannot draw the page
     kNoMemory = 'm',   // an allocation failed while the question was answered; the helper ends
@@ -75,6 +80,38 @@ inline constexpr qint64 kMaxRenderPixels = qint64(2480) * 3508;
 inline constexpr int kMaxPiecePixels = 1024 * 1024;
 // The most bytes of a page's text: a page full of the smallest print holds far less.
 inline constexpr quint32 kMaxTextBytes = 8 * 1024 * 1024;
+
+// The helper's side of the pipes: reads size bytes from fd; false when its input ends first.
+inline bool ReadAll(int fd, void *data, size_t size)
+{
+    auto *bytes = static_cast<char *>(data);
+    while (size > 0) {
+        const ssize_t part = ::read(fd, bytes, size);
+        if (part < 0 && errno == EINTR)
+            continue;
+        if (part <= 0)
+            return false;
+        bytes += part;
+        size -= size_t(part);
+    }
+    return true;
+}
+
+// Writes size bytes to fd; false when the program stopped listening.
+inline bool WriteAll(int fd, const void *data, size_t size)
+{
+    const auto *bytes = static_cast<const char *>(data);
+    while (size > 0) {
+        const ssize_t part = ::write(fd, bytes, size);
+        if (part < 0 && errno == EINTR)
+            continue;
+        if (part <= 0)
+            return false;
+        bytes += part;
+        size -= size_t(part);
+    }
+    return true;
+}
 
 // The helper's exit status when it ended because an allocation failed: its memory limit was
 // met (the PDF module ends in several ways then: an exception, an abort, a crash).

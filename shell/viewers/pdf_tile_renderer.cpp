@@ -75,7 +75,9 @@ void TPdfTileRenderer::draw(const QList<TPdfTileKey> &batch)
     const TPdfPageFailure failure = m_process.Render(
         first.page, first.scaled, part, QSize(kPdfTileSide, kPdfTileSide),
         [&](const QRect &piece, const QImage &picture) {
-            m_callbacks.tileDrawn(TPdfTileKey{first.page, first.scaled, piece.topLeft()}, picture);
+            // Premultiplied here, once, rather than at every paint of the view.
+            m_callbacks.tileDrawn(TPdfTileKey{first.page, first.scaled, piece.topLeft()},
+                                  picture.convertToFormat(QImage::Format_ARGB32_Premultiplied));
         },
         [this] { return m_stopping.load(); });
     if (failure != TPdfPageFailure::None)

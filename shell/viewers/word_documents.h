@@ -42,11 +42,11 @@ public:
     // when printer is empty (the one the print dialogs of the program offer first). cancelled
     // is heard while the suite converts, while the pages are drawn and while the spool is
     // handed over; progress (may be empty) hears the stage (conversion, drawing with the pages
-    // drawn of the whole, sending). Throws ERefusal when there is no printer to print on, EInfoException when
-    // the suite is missing or the file is no document of the list, EOfficeSandboxUnavailable
-    // without a sandbox, EAbort when cancelled, EOfficeConversionError when the suite did not
-    // convert it, EPdfReadError or EPdfPageNotPrinted when its PDF cannot be read or a page of
-    // it cannot be drawn (nothing is then handed to the printer).
+    // drawn of the whole, sending). Throws ERefusal when there is no printer to print on,
+    // EInfoException when the suite is missing or the file is no document of the list,
+    // EOfficeSandboxUnavailable without a sandbox, EAbort when cancelled, EOfficeConversionError
+    // when the suite did not convert it, EPdfReadError or EPdfPageNotPrinted when its PDF cannot be
+    // read or a page of it cannot be drawn (nothing is then handed to the printer).
     static void Print(const QString &fileName, const QString &printer = {},
                       const TCancelled &cancelled = {}, const TProgress &progress = {});
     // Throws EOfficeConversionError (Size) when the file is larger than the suite is given.
