@@ -16,8 +16,10 @@
 
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
+#include <tests/support/loop_stall.h>
 #include <tests/support/pdf_pictures.h>
 #include <tests/support/pdf_tools.h>
+#include <tests/support/process_watch.h>
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/widget_shot.h>
 #include <ui/progress/gauge_form.h>
@@ -48,54 +50,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace tarn {
 
-// A field of this process's status in MB ("VmHWM:", "VmRSS:").
-static double hostileStatusMegabytes(const char *field)
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').first().toDouble() /
-                   1024;
-    return -1;
-}
-
-// The peak resident memory from now on: the system sets it back to what is resident now.
-static void hostileResetPeak()
-{
-    QFile clear(u"/proc/self/clear_refs"_s);
-    ASSERT_TRUE(clear.open(QIODevice::WriteOnly));
-    clear.write("5");
-}
-
 // The helpers (and the sandboxes they run in) this process started.
 static QList<qint64> hostileHelpers()
 {
-    QList<qint64> helpers;
-    for (const QString &task :
-         QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile children(u"/proc/self/task/%1/children"_s.arg(task));
-        if (!children.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &child : children.readAll().simplified().split(' ')) {
-            QFile comm(u"/proc/%1/comm"_s.arg(QString::fromLatin1(child)));
-            if (!child.isEmpty() && comm.open(QIODevice::ReadOnly)) {
-                const QByteArray name = comm.readAll().trimmed();
-                if (name.startsWith("tarn-pdf") || name == "bwrap")
-                    helpers << child.toLongLong();
-            }
-        }
-    }
-    return helpers;
-}
-
-static bool hostileAllGone(const QList<qint64> &helpers)
-{
-    for (const qint64 helper : helpers)
-        if (QFileInfo::exists(u"/proc/%1"_s.arg(helper)))
-            return false;
-    return true;
+    return test::ChildProcesses(u"self"_s, {"tarn-pdf-hostil", "tarn-pdf-pages", "bwrap"});
 }
 
 // The tests' own helper in place of the program's, a document that tells it how to answer,
@@ -153,8 +111,8 @@ TEST_F(PdfHostileHelperTest, AnAnswerNotAskedForEndsTheHelperAsTheFilesFailureWi
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mode.constData());
         const QString document = Document(c.mode);
-        const double resident = hostileStatusMegabytes("VmRSS:");
-        hostileResetPeak();
+        const double resident = test::ProcessMemoryMegabytes("VmRSS:");
+        ASSERT_TRUE(test::ResetPeakMemory());
         QElapsedTimer clock;
         clock.start();
         if (c.asked == TAsked::Opening) {
@@ -175,18 +133,18 @@ TEST_F(PdfHostileHelperTest, AnAnswerNotAskedForEndsTheHelperAsTheFilesFailureWi
                 EXPECT_EQ(process.PageText(0), QString());
                 failure = TPdfPageFailure::CannotDraw;
             } else {
-                failure = process.Render(0, QSize(595, 842), QRect(0, 0, 595, 842),
-                                         QSize(512, 512), [](const QRect &, const QImage &) {});
+                failure = process.Render(0, QSize(595, 842), QRect(0, 0, 595, 842), QSize(512, 512),
+                                         [](const QRect &, const QImage &) {});
             }
             EXPECT_EQ(PdfPageFailureReason(failure),
                       u"программа просмотра PDF не может ее нарисовать"_s);
             EXPECT_EQ(process.HelperPid(), 0) << "the helper goes on";
-            EXPECT_TRUE(QTest::qWaitFor([&] { return hostileAllGone(helpers); }, 1000))
+            EXPECT_TRUE(QTest::qWaitFor([&] { return test::ProcessesGone(helpers); }, 1000))
                 << "the helper is still there";
         }
         EXPECT_TRUE(QTest::qWaitFor([] { return hostileHelpers().isEmpty(); }, 1000))
             << "a helper is left";
-        const double grown = hostileStatusMegabytes("VmHWM:") - resident;
+        const double grown = test::ProcessMemoryMegabytes("VmHWM:") - resident;
         std::printf("%s: ended after %lld ms, the peak %.1f MB over the resident memory\n",
                     c.mode.constData(), static_cast<long long>(clock.elapsed()), grown);
         EXPECT_LT(clock.elapsed(), 3000) << "ended late";
@@ -199,8 +157,8 @@ TEST_F(PdfHostileHelperTest, AnAnswerNotAskedForEndsTheHelperAsTheFilesFailureWi
 // not answer; neither costs the program memory.
 TEST_F(PdfHostileHelperTest, ATrickleOrSilenceEndsWithinASecondOfTheCancelAndAtItsTime)
 {
-    const double resident = hostileStatusMegabytes("VmRSS:");
-    hostileResetPeak();
+    const double resident = test::ProcessMemoryMegabytes("VmRSS:");
+    ASSERT_TRUE(test::ResetPeakMemory());
     for (const char *mode : {"trickle", "silence"}) {
         SCOPED_TRACE(mode);
         QElapsedTimer clock;
@@ -243,7 +201,7 @@ TEST_F(PdfHostileHelperTest, ATrickleOrSilenceEndsWithinASecondOfTheCancelAndAtI
     EXPECT_LT(clock.elapsed(), 3000) << "a trickle held the question past its time";
     EXPECT_EQ(PdfPageFailureReason(TPdfPageFailure::NoAnswer),
               u"программа просмотра PDF не ответила за 2 с"_s);
-    EXPECT_LT(hostileStatusMegabytes("VmHWM:") - resident, kBoundMegabytes);
+    EXPECT_LT(test::ProcessMemoryMegabytes("VmHWM:") - resident, kBoundMegabytes);
 }
 
 // Opening a PDF whose helper takes long: the progress window with "Отмена" comes up at once,
@@ -256,18 +214,12 @@ TEST_F(PdfHostileHelperTest, ASlowOpeningLeavesTheWindowAnsweringAndOtmenaEndsIt
     const QString document = Document("silence");
     QElapsedTimer clock;
     clock.start();
-    qint64 last = 0;
-    qint64 longestWait = 0;
-    QTimer beat;
-    QObject::connect(&beat, &QTimer::timeout, &beat, [&] {
-        longestWait = std::max(longestWait, clock.elapsed() - last);
-        last = clock.elapsed();
-    });
-    beat.start(10);
+    test::TLoopStall stall;
     qint64 clicked = -1;
     QList<qint64> helpers;
     QString shown;
-    QTimer::singleShot(1000, &beat, [&] {
+    const QObject context; // the click goes with the test
+    QTimer::singleShot(1000, &context, [&] {
         TfrmGauge *window = ProgressWindow();
         ASSERT_NE(window, nullptr) << "no progress window";
         EXPECT_TRUE(window->isVisible());
@@ -282,16 +234,17 @@ TEST_F(PdfHostileHelperTest, ASlowOpeningLeavesTheWindowAnsweringAndOtmenaEndsIt
     });
     const std::unique_ptr<TfrmCRPEPreview> preview = PrepareFilePreview(document, u"Письмо"_s);
     const qint64 returned = clock.elapsed();
-    beat.stop();
+    stall.Stop();
     std::printf("cancelled %lld ms after the click, the longest wait of the window %lld ms\n",
-                static_cast<long long>(returned - clicked), static_cast<long long>(longestWait));
+                static_cast<long long>(returned - clicked),
+                static_cast<long long>(stall.Longest()));
     EXPECT_EQ(preview, nullptr);
     EXPECT_EQ(shown, u"Подготовка документа к просмотру"_s);
     ASSERT_GE(clicked, 0);
     EXPECT_LT(returned - clicked, 1000) << "\"Отмена\" was heard late";
-    EXPECT_LT(longestWait, 250) << "the window did not answer while the file opened";
+    EXPECT_LT(stall.Longest(), 250) << "the window did not answer while the file opened";
     EXPECT_FALSE(helpers.isEmpty()) << "no helper was reading the file";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return hostileAllGone(helpers); }, 1000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return test::ProcessesGone(helpers); }, 1000))
         << "the helper outlived \"Отмена\"";
 
     // A preview whose helper draws nothing closes at once, the helper killed, not waited for.
@@ -307,7 +260,7 @@ TEST_F(PdfHostileHelperTest, ASlowOpeningLeavesTheWindowAnsweringAndOtmenaEndsIt
     drawing.reset();
     std::printf("the preview closed in %lld ms\n", static_cast<long long>(clock.elapsed()));
     EXPECT_LT(clock.elapsed(), 300) << "the preview waited for its helper";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return hostileAllGone(drawers); }, 1000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return test::ProcessesGone(drawers); }, 1000))
         << "the helper outlived its window";
 
     QString text;
@@ -354,9 +307,7 @@ TEST_F(PdfHostileHelperTest, APageThatMetTheMemoryBesideAnotherIsDrawnAloneInVie
     preview->findChild<QToolButton *>(u"NextPageButton"_s)->click();
     ASSERT_EQ(preview->CurrentPage(), 2);
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            return view.AllShown() && test::InkShare(view.viewport()->grab().toImage()) > 0.3;
-        },
+        [&] { return view.AllShown() && test::InkShare(view.viewport()->grab().toImage()) > 0.3; },
         10000))
         << "the second page was not drawn";
     EXPECT_EQ(view.PageFailure(1), TPdfPageFailure::None);

@@ -10,8 +10,10 @@
 #include <foundation/core/program_temp_dir.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
+#include <tests/support/loop_stall.h>
 #include <tests/support/pdf_pictures.h>
 #include <tests/support/pdf_tools.h>
+#include <tests/support/process_watch.h>
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/widget_shot.h>
 #include <ui/progress/gauge_form.h>
@@ -89,27 +91,6 @@ static QStringList printSpoolFilesUnder(const QString &folder)
     while (it.hasNext())
         files << it.next();
     return files;
-}
-
-// The PDF helpers a process started (the sandboxes they run in, where one can be made).
-static QList<qint64> printSpoolHelpersOf(qint64 pid)
-{
-    QList<qint64> helpers;
-    for (const QString &task :
-         QDir(u"/proc/%1/task"_s.arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile children(u"/proc/%1/task/%2/children"_s.arg(pid).arg(task));
-        if (!children.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &child : children.readAll().simplified().split(' ')) {
-            QFile comm(u"/proc/%1/comm"_s.arg(QString::fromLatin1(child)));
-            if (!child.isEmpty() && comm.open(QIODevice::ReadOnly)) {
-                const QByteArray name = comm.readAll().trimmed();
-                if (name == "tarn-pdf-pages" || name == "bwrap")
-                    helpers << child.toLongLong();
-            }
-        }
-    }
-    return helpers;
 }
 
 // The session's temporary folder inside the test's program folder, and a printing system of
@@ -228,7 +209,8 @@ TEST_F(PrintSpoolTest, AKilledSessionsSpoolGoesAtTheNextStart)
     }
     ASSERT_FALSE(spool.isEmpty()) << "the child never spooled";
     EXPECT_EQ(QFile::permissions(spool) & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
-    const QList<qint64> helpers = printSpoolHelpersOf(program.processId());
+    const QList<qint64> helpers =
+        test::ChildProcesses(QString::number(program.processId()), {"tarn-pdf-pages", "bwrap"});
     EXPECT_FALSE(helpers.isEmpty()) << "the child draws with no PDF helper";
     ::kill(pid_t(program.processId()), SIGKILL);
     program.waitForFinished();
@@ -279,15 +261,6 @@ TEST_F(PrintSpoolTest, ThePreviewsPrintGoesThroughTheSessionFolderAndIsCancelled
     std::unique_ptr<TfrmCRPEPreview> preview = PrepareFilePreview(longLetter, u"Письмо"_s);
     preview->resize(1280, 800);
     preview->show();
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    qint64 longestWait = 0;
-    QTimer beat;
-    QObject::connect(&beat, &QTimer::timeout, &beat, [&] {
-        longestWait = std::max(longestWait, clock.elapsed() - last);
-        last = clock.elapsed();
-    });
     QString spool;
     QString shown;
     QElapsedTimer cancelled;
@@ -306,10 +279,9 @@ TEST_F(PrintSpoolTest, ThePreviewsPrintGoesThroughTheSessionFolderAndIsCancelled
         window->findChild<QPushButton *>(u"btCancel"_s)->click();
     });
     watch.start(20);
-    last = clock.elapsed();
-    beat.start(10);
+    test::TLoopStall stall;
     EXPECT_FALSE(preview->PrintReport());
-    beat.stop();
+    stall.Stop();
     const qint64 ended = cancelled.isValid() ? cancelled.elapsed() : -1;
     ASSERT_FALSE(spool.isEmpty()) << "the pages were never drawn";
     // The box says how far the print is: the pages drawn of the whole.
@@ -319,7 +291,7 @@ TEST_F(PrintSpoolTest, ThePreviewsPrintGoesThroughTheSessionFolderAndIsCancelled
     EXPECT_GT(drawn.captured(1).toInt(), 0) << shown.toStdString();
     EXPECT_GE(ended, 0);
     EXPECT_LT(ended, 2000);
-    EXPECT_LT(longestWait, 400) << "the window did not answer while it printed";
+    EXPECT_LT(stall.Longest(), 400) << "the window did not answer while it printed";
     EXPECT_EQ(m_system->Received().size(), 1u) << "the printer got the cancelled job";
     EXPECT_EQ(printSpoolFilesUnder(m_temp), QStringList());
     watchTemp.stop();
@@ -387,7 +359,8 @@ TEST_F(PrintSpoolOfficeRun, ACancelWhileALongLetterIsDrawnEndsItWithinTwoSeconds
     const qint64 ended = cancelled.isValid() ? cancelled.elapsed() : -1;
     ASSERT_FALSE(spool.isEmpty()) << "the pages were never drawn";
     // The box named each stage as it came.
-    EXPECT_EQ(stages.value(0), u"Преобразование документа в PDF"_s) << stages.join(u", "_s).toStdString();
+    EXPECT_EQ(stages.value(0), u"Преобразование документа в PDF"_s)
+        << stages.join(u", "_s).toStdString();
     EXPECT_TRUE(stages.contains(u"Рисование страниц"_s)) << stages.join(u", "_s).toStdString();
     EXPECT_GE(ended, 0);
     EXPECT_LT(ended, 2000);

@@ -140,8 +140,8 @@ inline QByteArray SharedTreePdf(int levels)
     };
     for (int level = 0; level < levels; ++level) {
         const QByteArray below = QByteArray::number(level == 0 ? 2 : 4 + level) + " 0 R";
-        objects << "<< /Type /Pages /Count " + QByteArray::number(qint64(2) << level) +
-                       " /Kids [" + below + " " + below + "] >>";
+        objects << "<< /Type /Pages /Count " + QByteArray::number(qint64(2) << level) + " /Kids [" +
+                       below + " " + below + "] >>";
     }
     return HandPdf(objects);
 }
