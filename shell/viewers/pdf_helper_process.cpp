@@ -165,7 +165,8 @@ TPdfHelperProcess::TPdfHelperProcess(const QString &program, const QString &pdfF
     // A printed page's bands are tens of megabytes: fewer, larger hand-overs (the system caps
     // what it grants).
     for (const int end : ends)
-        ::setsockopt(end, SOL_SOCKET, SO_SNDBUF, &kPdfHelperSocketBytes, sizeof kPdfHelperSocketBytes);
+        ::setsockopt(end, SOL_SOCKET, SO_SNDBUF, &kPdfHelperSocketBytes,
+                     sizeof kPdfHelperSocketBytes);
     const pid_t pid = pdfHelperLauncher().Start([&]() -> pid_t {
         const pid_t child = ::fork();
         if (child == 0) {

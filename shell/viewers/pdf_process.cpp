@@ -255,8 +255,8 @@ TPdfHelperWait TPdfProcess::readAnswer(const TQuestion &question, TAnswer &answe
         if (picture.isNull())
             return TWait::Ended;
         Q_ASSERT(picture.bytesPerLine() == qsizetype(piece.width) * 4);
-        if (const TWait wait = m_helper->Read(picture.bits(), size_t(picture.sizeInBytes()),
-                                              cancelled);
+        if (const TWait wait =
+                m_helper->Read(picture.bits(), size_t(picture.sizeInBytes()), cancelled);
             wait != TWait::Read)
             return wait;
         ++answer.pieces;
