@@ -226,9 +226,13 @@ endif()
 # Benchmarks land in bench/ and are gathered under the target `benchmarks`, which scripts/bench
 # builds in an optimised tree of its own. The tests' tree builds them only when asked
 # (`scripts/build --target benchmarks`): they are never run there, and compiling them took about
-# a twelfth of every CI build.
+# a twelfth of every CI build. A benchmark's name ends in "_bench": scripts/bench runs those of
+# bench/ and nothing else there (the PDF helper lies beside them, as the programs look for it).
 add_custom_target(benchmarks)
 function(tarn_benchmark name)
+    if(NOT name MATCHES "_bench$")
+        message(FATAL_ERROR "benchmark ${name}: a benchmark's name ends in _bench")
+    endif()
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench
                                              EXCLUDE_FROM_ALL TRUE)
     add_dependencies(benchmarks ${name})

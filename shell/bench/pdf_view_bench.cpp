@@ -11,18 +11,31 @@
 // how much of the program's resident memory is still held once the window is closed (after a
 // smaller PDF opened and closed first, so that what any first window loads is not counted);
 // and the same page printed from its window (on a printer that takes the job and prints
-// nothing), the time to its end and the peaks. Not a comparison with a raw library: the limit is
-// that the program's memory grows neither with the pages nor with what a page holds, every
-// program's peak at most 1.2 times its peak at 10 pages plus 100 MB, and every helper's peak within
-// its address space (PdfLimits()); the ratio printed is the largest peak over its bound (limit 1).
+// nothing), the time to its end and the peaks. Then a file that takes the PDF module long to
+// open: a million small objects and no cross-reference table (the module finds every object by
+// reading the whole file), opened as the clerk opens it: the time to the first page's words and
+// the longest the window's thread went without turning its event loop (a timer of 10 ms).
+// Then a letter's print against the raw library: the letter's 20 pages of text printed by the
+// program's road (PrintPages: the print's own helper, the pages at 300 dpi handed over in bands
+// and encoded into the spool, a page drawn ahead while the last is encoded) against the PDF
+// module drawing the same pages at the same size in this process, the fastest of three runs of
+// each, taken in turns, by the wall clock (the helper is another process); and the spool's size
+// a page. Limits: the program's memory grows neither with the pages nor with what a page holds,
+// every program's peak at most 1.2 times its peak at 10 pages plus 100 MB, and every helper's
+// peak within its address space (PdfLimits()); the slow file's first words within 20 s and the
+// window never still for more than 250 ms; the print at most twice the raw drawing and its
+// spool at most 1.5 MB a page. The ratio printed is the largest figure over its limit (limit 1).
 
 #include <shell/viewers/file_viewer.h>
 #include <shell/viewers/pdf_page_view.h>
 #include <shell/viewers/pdf_pages.h>
 #include <shell/viewers/pdf_process.h>
+#include <shell/viewers/print_run.h>
 #include <shell/viewers/print_spool.h>
 #include <shell/viewers/report_preview.h>
+#include <tests/support/loop_stall.h>
 #include <tests/support/pdf_fixtures.h>
+#include <tests/support/process_watch.h>
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -31,6 +44,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -47,6 +63,14 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int kPageCounts[] = {10, 1000, 100000};
+// The file the PDF module takes long to open, and what its opening may cost the clerk.
+constexpr int kSlowObjects = 1000000;
+constexpr double kSlowFirstWordsMs = 20000;
+constexpr double kSlowStallMs = 250;
+// The letter printed against the raw library, and the limits of its print.
+constexpr int kLetterPages = 20;
+constexpr double kPrintRatioLimit = 2.0;
+constexpr double kSpoolMegabytesAPage = 1.5;
 
 // The hostile pages: the page's size in points and the zoom list's item ("" the page's width).
 struct THostilePage
@@ -63,43 +87,28 @@ constexpr THostilePage kHostilePages[] = {
     {"14400 x 14400 pt at 400 %", QSizeF(14400, 14400), "400%"},
 };
 
-// A field of a process's status in MB ("VmHWM:", the peak resident memory; "VmRSS:", the
-// resident memory now); -1 when the process is gone.
-double statusMegabytes(const QString &pid, const char *field)
-{
-    QFile status(u"/proc/%1/status"_s.arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').first().toDouble() /
-                   1024;
-    return -1;
-}
-
 double peakMegabytes()
 {
-    return statusMegabytes(u"self"_s, "VmHWM:");
+    return tarn::test::ProcessMemoryMegabytes("VmHWM:");
 }
 
-// The largest peak of the PDF helpers the window's document started, looked at while they run.
+// The largest peak of the PDF helpers this process started (the view's and a print's own),
+// looked at while they run.
 class THelperPeak final
 {
 public:
-    explicit THelperPeak(const tarn::TfrmCRPEPreview &preview)
-        : m_process(preview.Pages().PdfProcess())
+    THelperPeak()
     {
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { Look(); });
         m_timer.start(5);
     }
-    // The helper runs in a sandbox where one can be made: its processes are all looked at.
+    // A helper runs in a sandbox where one can be made: its processes are all looked at.
     void Look()
     {
-        QList<qint64> tree;
-        if (const qint64 pid = m_process ? m_process->HelperPid() : 0)
-            tree << pid;
+        QList<qint64> tree = tarn::test::ChildProcesses(u"self"_s, {"tarn-pdf-pages", "bwrap"});
         for (qsizetype i = 0; i < tree.size(); ++i) {
-            m_peak = std::max(m_peak, statusMegabytes(QString::number(tree[i]), "VmHWM:"));
+            m_peak = std::max(
+                m_peak, tarn::test::ProcessMemoryMegabytes("VmHWM:", QString::number(tree[i])));
             QFile children(u"/proc/%1/task/%1/children"_s.arg(tree[i]));
             if (children.open(QIODevice::ReadOnly))
                 for (const QByteArray &child : children.readAll().simplified().split(' '))
@@ -110,7 +119,6 @@ public:
     double Peak() const { return m_peak; }
 
 private:
-    tarn::TPdfProcess *m_process; // not owned
     QTimer m_timer;
     double m_peak = 0;
 };
@@ -127,6 +135,18 @@ bool hasInk(const QImage &picture)
     return false;
 }
 
+// Waits until every tile in view is drawn and shows ink; false past ten minutes on clock.
+bool waitForFirstPaint(const tarn::TfrmCRPEPreview &preview, const QElapsedTimer &clock)
+{
+    QWidget &viewport = *preview.PageView()->viewport();
+    while (!preview.PdfView()->AllShown() || !hasInk(viewport.grab().toImage())) {
+        if (clock.elapsed() > 600000)
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
 // One opening, in this process: "<first paint ms> <peak MB> <the helper's peak MB>" on
 // standard output. zoom: the zoom list's item chosen, empty for the page's width; walk: the
 // clerk then reads on.
@@ -135,19 +155,16 @@ int openOnce(const QString &pdfFile, const QString &zoom, bool walk)
     QElapsedTimer clock;
     clock.start();
     std::unique_ptr<tarn::TfrmCRPEPreview> preview = tarn::PrepareFilePreview(pdfFile);
-    THelperPeak helper(*preview);
+    THelperPeak helper;
     preview->resize(1280, 800);
     preview->show();
     if (!zoom.isEmpty()) {
         auto *list = preview->findChild<QComboBox *>(u"ZoomComboBox"_s);
         list->setCurrentIndex(list->findText(zoom));
     }
+    if (!waitForFirstPaint(*preview, clock))
+        return 1;
     QWidget &viewport = *preview->PageView()->viewport();
-    while (!preview->PdfView()->AllShown() || !hasInk(viewport.grab().toImage())) {
-        if (clock.elapsed() > 600000)
-            return 1;
-        QTest::qWait(5);
-    }
     const qint64 firstPage = clock.elapsed();
     // The clerk reads on: a page at a time over the first fifty pages.
     QScrollBar &scroll = *preview->PageView()->verticalScrollBar();
@@ -168,11 +185,11 @@ int openHeavyOnce(const QString &pdfFile, const QString &smallFile)
 {
     tarn::PrepareFilePreview(smallFile)->show();
     QTest::qWait(300);
-    const double before = statusMegabytes(u"self"_s, "VmRSS:");
+    const double before = tarn::test::ProcessMemoryMegabytes("VmRSS:");
     QElapsedTimer clock;
     clock.start();
     std::unique_ptr<tarn::TfrmCRPEPreview> preview = tarn::PrepareFilePreview(pdfFile);
-    THelperPeak helper(*preview);
+    THelperPeak helper;
     preview->resize(1280, 800);
     preview->show();
     tarn::TPdfPageView &view = *preview->PdfView();
@@ -189,17 +206,154 @@ int openHeavyOnce(const QString &pdfFile, const QString &smallFile)
     preview.reset();
     QTest::qWait(300);
     std::printf("%lld %.1f %.1f %.1f %d\n", static_cast<long long>(shown), peakMegabytes(),
-                helperPeak, statusMegabytes(u"self"_s, "VmRSS:") - before, failure);
+                helperPeak, tarn::test::ProcessMemoryMegabytes("VmRSS:") - before, failure);
     return 0;
 }
 
-// A printer that takes every job and prints nothing: the spool is drawn all the same.
+// A printer that takes every job and prints nothing: the spool is drawn all the same. It
+// notes the size of the last spool.
 class TBenchPrintSystem final : public tarn::IPrintSystem
 {
 public:
     void RequirePrinter(const QString &) const override {}
-    void Submit(const tarn::TPrintJob &, const tarn::TPrintCancelled &) const override {}
+    void Submit(const tarn::TPrintJob &job, const tarn::TPrintCancelled &) const override
+    {
+        m_spoolBytes = QFileInfo(job.spoolFile).size();
+    }
+    qint64 SpoolBytes() const { return m_spoolBytes; }
+
+private:
+    mutable qint64 m_spoolBytes = 0;
 };
+
+// A file the PDF module takes long to open: one A4 page of words, then count small objects
+// nobody refers to, and no cross-reference table (where the file says its table is, there is
+// its header): the module reads the whole file to find the objects. Some 40 bytes an object.
+bool writeSlowOpeningPdf(const QString &fileName, int count)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray text = "BT /F1 24 Tf 72 760 Td (Registry of holders) Tj ET";
+    file.write("%PDF-1.4\n"
+               "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+               "2 0 obj\n<< /Type /Pages /Count 1 /Kids [3 0 R] >>\nendobj\n"
+               "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
+               "/Resources << /Font << /F1 5 0 R >> >> >>\nendobj\n"
+               "4 0 obj\n<< /Length " +
+               QByteArray::number(text.size()) + " >>\nstream\n" + text +
+               "\nendstream\nendobj\n"
+               "5 0 obj\n<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>\nendobj\n");
+    QByteArray objects;
+    for (int number = 6; number < 6 + count; ++number) {
+        objects += QByteArray::number(number) + " 0 obj\n<< /N " + QByteArray::number(number) +
+                   " /S (o) >>\nendobj\n";
+        if (objects.size() > (1 << 20)) {
+            file.write(objects);
+            objects.clear();
+        }
+    }
+    file.write(objects);
+    file.write("trailer\n<< /Size " + QByteArray::number(6 + count) +
+               " /Root 1 0 R >>\nstartxref\n0\n%%EOF\n");
+    return file.error() == QFileDevice::NoError;
+}
+
+// The slow file opened as the clerk opens it, in this process: "<first words ms> <the longest
+// stall of the window's thread ms> <peak MB>".
+int openSlowOnce(const QString &pdfFile)
+{
+    QElapsedTimer clock;
+    clock.start();
+    tarn::test::TLoopStall stall;
+    std::unique_ptr<tarn::TfrmCRPEPreview> preview = tarn::PrepareFilePreview(pdfFile);
+    if (!preview)
+        return 1;
+    preview->resize(1280, 800);
+    preview->show();
+    if (!waitForFirstPaint(*preview, clock))
+        return 1;
+    const qint64 words = clock.elapsed();
+    stall.Stop();
+    std::printf("%lld %lld %.1f\n", static_cast<long long>(words),
+                static_cast<long long>(stall.Longest()), peakMegabytes());
+    return 0;
+}
+
+// A letter of that many A4 pages of text, 45 lines a page.
+void writeLetter(const QString &fileName, int pages)
+{
+    QPdfWriter writer(fileName);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setResolution(300);
+    QPainter painter(&writer);
+    QFont font(u"DejaVu Sans"_s);
+    font.setPointSize(10);
+    painter.setFont(font);
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            writer.newPage();
+        for (int line = 0; line < 45; ++line)
+            painter.drawText(QPointF(250, 300 + line * 70),
+                             u"Страница %1, строка %2: по счету депо 40701810%3 зачислено "
+                             u"%4 шт. ценных бумаг выпуска 1-02-00%5-A."_s.arg(page + 1)
+                                 .arg(line + 1)
+                                 .arg(page * 100 + line, 6, 10, QChar(u'0'))
+                                 .arg(1000 + line * 7)
+                                 .arg(line % 9));
+    }
+}
+
+// The letter's print against the PDF module drawing its pages alone: the fastest of each side's
+// runs, taken in turns; "<raw ms> <print ms> <spool bytes>".
+struct TPrintFigures
+{
+    double rawMs = 0;
+    double printMs = 0;
+    qint64 spoolBytes = 0;
+};
+
+std::optional<TPrintFigures> measurePrint(const QString &letter, int runs)
+{
+    const auto system = std::make_shared<TBenchPrintSystem>();
+    tarn::SetPrintSystem(system);
+    const tarn::TPdfPages pages(letter, u"letter.pdf"_s, {});
+    TPrintFigures fastest{1e18, 1e18, 0};
+    for (int run = 0; run <= runs; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        {
+            QPdfDocument document;
+            if (document.load(letter) != QPdfDocument::Error::None)
+                return std::nullopt;
+            for (int page = 0; page < document.pageCount(); ++page) {
+                // The print's picture of an A4 page at 300 dpi.
+                const QSizeF pixels = document.pagePointSize(page) * 300 / 72;
+                if (document.render(page, QSize(int(pixels.width()), int(pixels.height())))
+                        .isNull())
+                    return std::nullopt;
+            }
+        }
+        const double raw = double(clock.nsecsElapsed()) / 1e6;
+        clock.restart();
+        try {
+            tarn::PrintPages(pages, tarn::TPrintTarget{u"Bench"_s}, {});
+        } catch (const tarn::Exception &error) {
+            std::printf("the letter's print failed: %s\n", qPrintable(error.Message()));
+            return std::nullopt;
+        }
+        const double print = double(clock.nsecsElapsed()) / 1e6;
+        std::printf("letter run %d: the PDF module %.0f ms, the print %.0f ms\n", run, raw, print);
+        // The first run of each is not counted: the page cache, the fonts first read.
+        if (run > 0) {
+            fastest.rawMs = std::min(fastest.rawMs, raw);
+            fastest.printMs = std::min(fastest.printMs, print);
+        }
+    }
+    fastest.spoolBytes = system->SpoolBytes();
+    tarn::SetPrintSystem(nullptr);
+    return fastest;
+}
 
 // The page printed from its window on a printer, in this process: "<ms> <peak MB> <the
 // helper's peak MB> <printed 1/0>", the reason when it was not printed on the next line.
@@ -207,7 +361,7 @@ int printOnce(const QString &pdfFile)
 {
     tarn::SetPrintSystem(std::make_shared<TBenchPrintSystem>());
     std::unique_ptr<tarn::TfrmCRPEPreview> preview = tarn::PrepareFilePreview(pdfFile);
-    THelperPeak helper(*preview);
+    THelperPeak helper;
     QElapsedTimer clock;
     clock.start();
     QString reason;
@@ -269,6 +423,8 @@ int main(int argc, char **argv)
         return openHeavyOnce(arguments[1], arguments[2]);
     if (arguments.value(0) == u"print"_s && arguments.size() == 2)
         return printOnce(arguments[1]);
+    if (arguments.value(0) == u"slow"_s && arguments.size() == 2)
+        return openSlowOnce(arguments[1]);
     QTemporaryDir dir;
     const double helperBound = double(tarn::PdfLimits().memoryBytes) / (1024 * 1024);
     double peakFew = -1;
@@ -342,10 +498,47 @@ int main(int argc, char **argv)
     peakMost = std::max(peakMost, print.value(1).toDouble());
     helperMost = std::max(helperMost, print.value(2).toDouble());
 
+    const QString slow = dir.filePath(u"slow.pdf"_s);
+    if (!writeSlowOpeningPdf(slow, kSlowObjects)) {
+        std::printf("the slow file could not be written\n");
+        return 1;
+    }
+    const std::optional<QByteArray> slowOpened = runApart({u"slow"_s, slow});
+    if (!slowOpened) {
+        std::printf("the slow file: the viewer did not open it\n");
+        return 1;
+    }
+    const QList<QByteArray> slowFigures = slowOpened->simplified().split(' ');
+    const double firstWords = slowFigures.value(0).toDouble();
+    const double stall = slowFigures.value(1).toDouble();
+    std::printf("a million objects without a cross-reference table (%.1f MB): the first words "
+                "after %.0f ms (limit %.0f), the window's longest stall %.0f ms (limit %.0f), "
+                "peak %.1f MB\n",
+                double(QFileInfo(slow).size()) / (1024 * 1024), firstWords, kSlowFirstWordsMs,
+                stall, kSlowStallMs, slowFigures.value(2).toDouble());
+    peakMost = std::max(peakMost, slowFigures.value(2).toDouble());
+
+    const QString letter = dir.filePath(u"letter.pdf"_s);
+    writeLetter(letter, kLetterPages);
+    const std::optional<TPrintFigures> letterPrint = measurePrint(letter, 3);
+    if (!letterPrint)
+        return 1;
+    const double spoolPerPage = double(letterPrint->spoolBytes) / kLetterPages / (1024 * 1024);
+    std::printf("the letter's %d pages at 300 dpi: the PDF module alone %.0f ms, printed %.0f ms, "
+                "%.2f (limit %.2f); the spool %.1f MB, %.2f MB a page (limit %.2f)\n",
+                kLetterPages, letterPrint->rawMs, letterPrint->printMs,
+                letterPrint->printMs / letterPrint->rawMs, kPrintRatioLimit,
+                double(letterPrint->spoolBytes) / (1024 * 1024), spoolPerPage,
+                kSpoolMegabytesAPage);
+
     const double bound = 1.2 * peakFew + 100;
-    const double ratio = std::max(peakMost / bound, helperMost / helperBound);
+    const double ratio = std::max({peakMost / bound, helperMost / helperBound,
+                                   firstWords / kSlowFirstWordsMs, stall / kSlowStallMs,
+                                   letterPrint->printMs / letterPrint->rawMs / kPrintRatioLimit,
+                                   spoolPerPage / kSpoolMegabytesAPage});
     std::printf("largest peak: %.1f MB, bound 1.2 x %.1f MB + 100 MB: %.1f MB; the helper's "
-                "largest %.1f MB, bound %.0f MB: ratio %.2f (limit %.2f)\n",
+                "largest %.1f MB, bound %.0f MB; each figure over its limit: ratio %.2f "
+                "(limit %.2f)\n",
                 peakMost, peakFew, bound, helperMost, helperBound, ratio, 1.0);
     return ratio <= 1.0 ? 0 : 1;
 }

@@ -15,9 +15,11 @@
 
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
+#include <tests/support/loop_stall.h>
 #include <tests/support/pdf_fixtures.h>
 #include <tests/support/pdf_pictures.h>
 #include <tests/support/pdf_tools.h>
+#include <tests/support/process_watch.h>
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/widget_shot.h>
 #include <ui/tests/modal_dialog.h>
@@ -39,21 +41,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace tarn {
-
-// The process's resident memory in MB (VmRSS).
-static double pdfViewResidentMegabytes()
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    return -1;
-}
 
 // A part drawn by the helper is exactly that part of the whole page drawn at the same scale,
 // whether it comes whole or in pieces (the page read once for all of them): parts meet without
@@ -153,7 +146,7 @@ TEST_P(PdfViewHugePageTest, ShowsItsTopWithinItsBoundWhileTheWindowAnswers)
     // Forms nested five deep: a tile takes the PDF module some 100 ms.
     ASSERT_TRUE(test::WriteHandPdf(file, test::HeavyPagePdf(c.points, 5, 8)));
     ASSERT_LT(QFileInfo(file).size(), 4096);
-    const double before = pdfViewResidentMegabytes();
+    const double before = test::ProcessMemoryMegabytes("VmRSS:");
 
     std::unique_ptr<TfrmCRPEPreview> preview = PrepareFilePreview(file, u"Письмо"_s);
     ASSERT_NE(preview, nullptr);
@@ -168,14 +161,7 @@ TEST_P(PdfViewHugePageTest, ShowsItsTopWithinItsBoundWhileTheWindowAnswers)
     }
     QElapsedTimer clock;
     clock.start();
-    qint64 last = 0;
-    qint64 longestWait = 0;
-    QTimer beat;
-    QObject::connect(&beat, &QTimer::timeout, &beat, [&] {
-        longestWait = std::max(longestWait, clock.elapsed() - last);
-        last = clock.elapsed();
-    });
-    beat.start(10);
+    test::TLoopStall stall;
     QWidget &viewport = *view->viewport();
     const QRect inside = viewport.rect().adjusted(8, 8, -8, -8);
     EXPECT_TRUE(QTest::qWaitFor(
@@ -183,18 +169,19 @@ TEST_P(PdfViewHugePageTest, ShowsItsTopWithinItsBoundWhileTheWindowAnswers)
         60000))
         << "the top of the page was not drawn";
     const qint64 drawn = clock.elapsed();
-    beat.stop();
+    stall.Stop();
     std::printf("%s: drawn in %lld ms, the longest wait of the window %lld ms, kept %lld KB, "
                 "resident %.0f MB more\n",
-                c.what, static_cast<long long>(drawn), static_cast<long long>(longestWait),
+                c.what, static_cast<long long>(drawn), static_cast<long long>(stall.Longest()),
                 static_cast<long long>(view->KeptBytes() / 1024),
-                pdfViewResidentMegabytes() - before);
+                test::ProcessMemoryMegabytes("VmRSS:") - before);
     m_shots.Save(*preview, u"huge_page_%1"_s.arg(GetParam().points.width()) +
                                (c.zoom.isEmpty() ? u"_width"_s : u"_"_s + c.zoom.chopped(1)));
-    EXPECT_LT(longestWait, 400) << "the window did not answer while the page was drawn";
+    EXPECT_LT(stall.Longest(), 400) << "the window did not answer while the page was drawn";
     EXPECT_LE(view->KeptBytes(), view->KeptBytesBound());
     EXPECT_LE(view->KeptBytesBound(), qint64(64) * 1024 * 1024);
-    EXPECT_LT(pdfViewResidentMegabytes() - before, 250.0) << "the page cost more than a screen";
+    EXPECT_LT(test::ProcessMemoryMegabytes("VmRSS:") - before, 250.0)
+        << "the page cost more than a screen";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -229,34 +216,58 @@ TEST(PdfPageView, APageThatCannotBeDrawnSaysSoOnThePage)
     EXPECT_LT(ink, 0.05) << "the page is not white around its words";
 }
 
-// A letter of 150,000 pages: the page counter shows it whole, and the last page is reached
-// and shown.
-TEST(PdfPageView, TheCounterOfALetterPastAHundredThousandPagesIsWhole)
+// A letter of 150,000 pages, and a file of a few hundred bytes that says it has 1,048,576 (a
+// page tree whose nodes each hold the one below twice): the page counter shows both numbers
+// whole, and the last page is reached and shown. Asked to be narrower than the toolbar, the
+// window stops there, the zoom list giving up its room first (its text cut short) and the
+// counter keeping its own.
+TEST(PdfPageView, TheCounterOfAnyPageCountIsWhole)
 {
+    struct Case
+    {
+        int pages;
+        std::function<bool(const QString &)> write;
+    };
+    const Case cases[] = {
+        {150000, [](const QString &file) { return test::WriteSharedPagesPdf(file, 150000); }},
+        {1048576,
+         [](const QString &file) { return test::WriteHandPdf(file, test::SharedTreePdf(20)); }},
+    };
     test::TempProgramDir dir;
-    const QString file = dir.filePath(u"long.pdf"_s);
-    ASSERT_TRUE(test::WriteSharedPagesPdf(file, 150000));
-    std::unique_ptr<TfrmCRPEPreview> preview = PrepareFilePreview(file);
-    ASSERT_NE(preview, nullptr);
-    preview->resize(1280, 800);
-    preview->show();
-    auto *panel = preview->findChild<QLabel *>(u"PagePanel"_s);
-    ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->text(), u"1 из 150000"_s);
-    preview->findChild<QToolButton *>(u"LastPageButton"_s)->click();
-    EXPECT_EQ(preview->CurrentPage(), 150000);
-    EXPECT_EQ(panel->text(), u"150000 из 150000"_s);
-    QTest::qWait(50);
-    EXPECT_GE(panel->width(), panel->sizeHint().width()) << "the counter is cut";
-    EXPECT_LE(preview->minimumSizeHint().width(), 1280) << "the toolbar is wider than the screen";
-    TPdfPageView &view = *preview->PdfView();
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            return view.AllShown() && test::InkShare(view.viewport()->grab().toImage()) > 0.0005;
-        },
-        20000))
-        << "the last page is not shown";
-    test::TShotFolder().Save(*preview, u"pdf_150000_pages_last"_s);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pages);
+        const QString file = dir.filePath(u"long-%1.pdf"_s.arg(c.pages));
+        ASSERT_TRUE(c.write(file));
+        std::unique_ptr<TfrmCRPEPreview> preview = PrepareFilePreview(file);
+        ASSERT_NE(preview, nullptr);
+        preview->resize(1280, 800);
+        preview->show();
+        auto *panel = preview->findChild<QLabel *>(u"PagePanel"_s);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->text(), u"1 из %1"_s.arg(c.pages));
+        preview->findChild<QToolButton *>(u"LastPageButton"_s)->click();
+        EXPECT_EQ(preview->CurrentPage(), c.pages);
+        EXPECT_EQ(panel->text(), u"%1 из %1"_s.arg(c.pages));
+        TPdfPageView &view = *preview->PdfView();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return view.AllShown() &&
+                       test::InkShare(view.viewport()->grab().toImage()) > 0.0005;
+            },
+            20000))
+            << "the last page is not shown";
+        EXPECT_LE(preview->minimumSizeHint().width(), 1280)
+            << "the toolbar is wider than the screen";
+        for (const int width : {1280, 1024}) {
+            SCOPED_TRACE(width);
+            preview->resize(width, 800);
+            QTest::qWait(50);
+            test::TShotFolder().Save(*preview, u"pdf_%1_pages_last_%2"_s.arg(c.pages).arg(width));
+            EXPECT_GE(panel->contentsRect().width(),
+                      panel->fontMetrics().horizontalAdvance(panel->text()))
+                << "the counter is cut";
+        }
+    }
 }
 
 // Printed, a page of 14,400 by 14,400 points is drawn within the pixel bound: no picture in the
@@ -272,11 +283,13 @@ TEST(PdfPagesPrint, AHugePageIsPrintedWithinThePixelBound)
     {
         QPdfWriter writer(printed);
         writer.setResolution(600);
-        int asked = 0;
-        pages.PaintPages(writer, [&asked] {
-            ++asked;
-            return false;
-        });
+        std::atomic<int> asked = 0;
+        pages.PaintPages(writer,
+                         [&asked] {
+                             ++asked;
+                             return false;
+                         },
+                         {});
         EXPECT_GT(asked, 1) << "the cancel was not asked between the bands";
     }
     const QString list = RunPdfTool(u"pdfimages"_s, {u"-list"_s, printed});
@@ -300,16 +313,18 @@ TEST(PdfPagesPrint, AHugePageIsPrintedWithinThePixelBound)
 
     // Asked to stop, the drawing ends within a band: at once.
     QPdfWriter stopped(dir.filePath(u"stopped.pdf"_s));
-    int bands = 0;
+    std::atomic<int> bands = 0;
     QElapsedTimer clock;
     clock.start();
-    qint64 stopAsked = -1;
+    std::atomic<qint64> stopAsked = -1;
     EXPECT_THROW(pages.PaintPages(stopped,
                                   [&] {
-                                      if (++bands > 2 && stopAsked < 0)
-                                          stopAsked = clock.elapsed();
+                                      qint64 none = -1;
+                                      if (++bands > 2)
+                                          stopAsked.compare_exchange_strong(none, clock.elapsed());
                                       return bands > 2;
-                                  }),
+                                  },
+                                  {}),
                  EAbort);
     EXPECT_LT(clock.elapsed() - stopAsked, 500);
 }
@@ -379,7 +394,7 @@ TEST_F(PdfPageLimitTest, APageBeyondTheMemorySaysSoTheNextIsDrawnAndItsPrintSend
     Limit(192, 20);
     const QString file = m_dir.filePath(u"heavy.pdf"_s);
     ASSERT_TRUE(test::WriteManyRectanglesPdf(file, 1000000, "The page after the heavy one"));
-    const double before = pdfViewResidentMegabytes();
+    const double before = test::ProcessMemoryMegabytes("VmRSS:");
     std::unique_ptr<TfrmCRPEPreview> preview = PrepareFilePreview(file, u"Письмо"_s);
     ASSERT_NE(preview, nullptr);
     preview->resize(1280, 800);
@@ -387,25 +402,18 @@ TEST_F(PdfPageLimitTest, APageBeyondTheMemorySaysSoTheNextIsDrawnAndItsPrintSend
     TPdfPageView &view = *preview->PdfView();
     QElapsedTimer clock;
     clock.start();
-    qint64 last = 0;
-    qint64 longestWait = 0;
-    QTimer beat;
-    QObject::connect(&beat, &QTimer::timeout, &beat, [&] {
-        longestWait = std::max(longestWait, clock.elapsed() - last);
-        last = clock.elapsed();
-    });
-    beat.start(10);
+    test::TLoopStall stall;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return view.PageFailure(0) != TPdfPageFailure::None && view.AllShown(); }, 25000));
     const qint64 said = clock.elapsed();
-    beat.stop();
+    stall.Stop();
     std::printf("the page's words after %lld ms, the longest wait of the window %lld ms\n",
-                static_cast<long long>(said), static_cast<long long>(longestWait));
+                static_cast<long long>(said), static_cast<long long>(stall.Longest()));
     EXPECT_EQ(view.PageFailure(0), TPdfPageFailure::Memory);
     QTest::qWait(50);
     m_shots.Save(*preview, u"page_beyond_memory"_s);
     EXPECT_TRUE(ShowsWordsOnly(*view.viewport())) << "the page does not say it in words";
-    EXPECT_LT(longestWait, 400) << "the window did not answer while the page was read";
+    EXPECT_LT(stall.Longest(), 400) << "the window did not answer while the page was read";
 
     preview->findChild<QToolButton *>(u"NextPageButton"_s)->click();
     ASSERT_EQ(preview->CurrentPage(), 2);
@@ -416,7 +424,8 @@ TEST_F(PdfPageLimitTest, APageBeyondTheMemorySaysSoTheNextIsDrawnAndItsPrintSend
         20000))
         << "the page after it was not drawn";
     EXPECT_EQ(view.PageFailure(1), TPdfPageFailure::None);
-    EXPECT_LT(pdfViewResidentMegabytes() - before, 100.0) << "the page cost the program itself";
+    EXPECT_LT(test::ProcessMemoryMegabytes("VmRSS:") - before, 100.0)
+        << "the page cost the program itself";
 
     // Printed from the window: nothing goes to the printer, and the box under the file's name
     // says which page and why, offering the file.
@@ -435,9 +444,11 @@ TEST_F(PdfPageLimitTest, APageBeyondTheMemorySaysSoTheNextIsDrawnAndItsPrintSend
               u"стола."_s);
     EXPECT_EQ(m_system->Jobs(), 0) << "a page that could not be drawn went to the printer";
 
+    // Killed as the window goes, without the window waiting for it: gone a moment later.
     const qint64 helper = preview->Pages().PdfProcess()->HelperPid();
     preview.reset();
-    EXPECT_TRUE(helper == 0 || !QFileInfo::exists(u"/proc/%1"_s.arg(helper)))
+    EXPECT_TRUE(QTest::qWaitFor(
+        [helper] { return helper == 0 || !QFileInfo::exists(u"/proc/%1"_s.arg(helper)); }, 1000))
         << "the helper outlived its window";
 }
 

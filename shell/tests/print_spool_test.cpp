@@ -10,9 +10,12 @@
 #include <foundation/core/program_temp_dir.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
+#include <tests/support/loop_stall.h>
 #include <tests/support/pdf_pictures.h>
 #include <tests/support/pdf_tools.h>
+#include <tests/support/process_watch.h>
 #include <tests/support/temp_program_dir.h>
+#include <tests/support/widget_shot.h>
 #include <ui/progress/gauge_form.h>
 #include <ui/progress/progress.h>
 
@@ -26,6 +29,7 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
 #include <QThread>
@@ -89,27 +93,6 @@ static QStringList printSpoolFilesUnder(const QString &folder)
     return files;
 }
 
-// The PDF helpers a process started (the sandboxes they run in, where one can be made).
-static QList<qint64> printSpoolHelpersOf(qint64 pid)
-{
-    QList<qint64> helpers;
-    for (const QString &task :
-         QDir(u"/proc/%1/task"_s.arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile children(u"/proc/%1/task/%2/children"_s.arg(pid).arg(task));
-        if (!children.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &child : children.readAll().simplified().split(' ')) {
-            QFile comm(u"/proc/%1/comm"_s.arg(QString::fromLatin1(child)));
-            if (!child.isEmpty() && comm.open(QIODevice::ReadOnly)) {
-                const QByteArray name = comm.readAll().trimmed();
-                if (name == "tarn-pdf-pages" || name == "bwrap")
-                    helpers << child.toLongLong();
-            }
-        }
-    }
-    return helpers;
-}
-
 // The session's temporary folder inside the test's program folder, and a printing system of
 // the test's own.
 class PrintSpoolTest : public ::testing::Test
@@ -149,7 +132,7 @@ TEST_F(PrintSpoolTest, TheSpoolIsHandedOverFromTheSessionFolderAndGoesWithTheJob
         TPrintSpool spool(u"Office-Laser"_s, u"letter.pdf"_s);
         EXPECT_TRUE(spool.FileName().startsWith(m_temp + u"/spool-"_s))
             << spool.FileName().toStdString();
-        pages.PaintPages(spool.Device(), {});
+        pages.PaintPages(spool.Device(), {}, {});
         spool.Submit();
     }
     ASSERT_EQ(m_system->Received().size(), 1u);
@@ -226,7 +209,8 @@ TEST_F(PrintSpoolTest, AKilledSessionsSpoolGoesAtTheNextStart)
     }
     ASSERT_FALSE(spool.isEmpty()) << "the child never spooled";
     EXPECT_EQ(QFile::permissions(spool) & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
-    const QList<qint64> helpers = printSpoolHelpersOf(program.processId());
+    const QList<qint64> helpers =
+        test::ChildProcesses(QString::number(program.processId()), {"tarn-pdf-pages", "bwrap"});
     EXPECT_FALSE(helpers.isEmpty()) << "the child draws with no PDF helper";
     ::kill(pid_t(program.processId()), SIGKILL);
     program.waitForFinished();
@@ -277,16 +261,8 @@ TEST_F(PrintSpoolTest, ThePreviewsPrintGoesThroughTheSessionFolderAndIsCancelled
     std::unique_ptr<TfrmCRPEPreview> preview = PrepareFilePreview(longLetter, u"Письмо"_s);
     preview->resize(1280, 800);
     preview->show();
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    qint64 longestWait = 0;
-    QTimer beat;
-    QObject::connect(&beat, &QTimer::timeout, &beat, [&] {
-        longestWait = std::max(longestWait, clock.elapsed() - last);
-        last = clock.elapsed();
-    });
     QString spool;
+    QString shown;
     QElapsedTimer cancelled;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
@@ -294,22 +270,28 @@ TEST_F(PrintSpoolTest, ThePreviewsPrintGoesThroughTheSessionFolderAndIsCancelled
             if (file.endsWith(u"/job.pdf"_s) && QFileInfo(file).size() > 100000)
                 spool = file;
         TfrmGauge *window = ProgressWindow();
-        if (spool.isEmpty() || !window)
+        // Some pages drawn, as the box says.
+        if (spool.isEmpty() || !window || window->Text().endsWith(u": 0 из 653"_s))
             return;
         watch.stop();
+        shown = window->Text();
         cancelled.start();
         window->findChild<QPushButton *>(u"btCancel"_s)->click();
     });
     watch.start(20);
-    last = clock.elapsed();
-    beat.start(10);
+    test::TLoopStall stall;
     EXPECT_FALSE(preview->PrintReport());
-    beat.stop();
+    stall.Stop();
     const qint64 ended = cancelled.isValid() ? cancelled.elapsed() : -1;
     ASSERT_FALSE(spool.isEmpty()) << "the pages were never drawn";
+    // The box says how far the print is: the pages drawn of the whole.
+    const QRegularExpressionMatch drawn =
+        QRegularExpression(u"^Печать документа\nРисование страниц: (\\d+) из 653$"_s).match(shown);
+    EXPECT_TRUE(drawn.hasMatch()) << shown.toStdString();
+    EXPECT_GT(drawn.captured(1).toInt(), 0) << shown.toStdString();
     EXPECT_GE(ended, 0);
     EXPECT_LT(ended, 2000);
-    EXPECT_LT(longestWait, 400) << "the window did not answer while it printed";
+    EXPECT_LT(stall.Longest(), 400) << "the window did not answer while it printed";
     EXPECT_EQ(m_system->Received().size(), 1u) << "the printer got the cancelled job";
     EXPECT_EQ(printSpoolFilesUnder(m_temp), QStringList());
     watchTemp.stop();
@@ -351,6 +333,7 @@ TEST_F(PrintSpoolOfficeRun, ACancelWhileALongLetterIsDrawnEndsItWithinTwoSeconds
     const QString letter = m_dir.writeFile(u"in/letter.rtf"_s, printSpoolLongLetter(300));
     QString spool;
     QElapsedTimer cancelled;
+    QStringList stages;
     // The drawing has begun once the spool has pages in it; then the clerk clicks "Отмена".
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
@@ -358,6 +341,13 @@ TEST_F(PrintSpoolOfficeRun, ACancelWhileALongLetterIsDrawnEndsItWithinTwoSeconds
             if (file.endsWith(u"/job.pdf"_s) && QFileInfo(file).size() > 100000)
                 spool = file;
         TfrmGauge *window = ProgressWindow();
+        if (window) {
+            const QString stage = window->Text().section(u'\n', 1).section(u':', 0, 0);
+            if (!stage.isEmpty() && !stages.contains(stage)) {
+                stages << stage;
+                test::TShotFolder().Save(*window, u"print_progress_%1"_s.arg(stages.size()));
+            }
+        }
         if (spool.isEmpty() || !window)
             return;
         watch.stop();
@@ -368,6 +358,10 @@ TEST_F(PrintSpoolOfficeRun, ACancelWhileALongLetterIsDrawnEndsItWithinTwoSeconds
     PrintFileInProgram(letter);
     const qint64 ended = cancelled.isValid() ? cancelled.elapsed() : -1;
     ASSERT_FALSE(spool.isEmpty()) << "the pages were never drawn";
+    // The box named each stage as it came.
+    EXPECT_EQ(stages.value(0), u"Преобразование документа в PDF"_s)
+        << stages.join(u", "_s).toStdString();
+    EXPECT_TRUE(stages.contains(u"Рисование страниц"_s)) << stages.join(u", "_s).toStdString();
     EXPECT_GE(ended, 0);
     EXPECT_LT(ended, 2000);
     EXPECT_TRUE(m_system->Received().empty()) << "the printer got the cancelled job";

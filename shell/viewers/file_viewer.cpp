@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPointer>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
@@ -166,16 +167,13 @@ static std::unique_ptr<QTemporaryDir> fileViewWorkFolder()
     return work;
 }
 
-// Runs the office suite on a worker behind the progress window, whose "Отмена" ends it; true
-// when the user cancelled.
-static bool fileViewRunOffice(const QString &text,
-                              const std::function<void(const TOfficeSuite::TCancelled &)> &job)
+// Runs job on a worker behind the progress window, whose "Отмена" ends it; true when the user
+// cancelled.
+static bool fileViewRun(const QString &text, const std::function<void(TWorkControl &)> &job)
 {
-    // Said before the progress window comes up: nothing would run behind it.
-    TOfficeSandbox::RequireAvailable();
     return RunWithProgress(text, [&job](TWorkControl &control) {
         try {
-            job([&control] { return control.CancelPending(); });
+            job(control);
         } catch (const EAbort &) {
             if (!control.CancelPending())
                 throw;
@@ -183,29 +181,37 @@ static bool fileViewRunOffice(const QString &text,
     });
 }
 
-// The preview of a file of a kind it shows; null when the user cancelled the conversion.
+// The preview of a file of a kind it shows; null when the user cancelled. Everything of the
+// file's reading, the office suite's conversion and the PDF helper's opening alike, runs on a
+// worker behind the progress window: a file that takes the helper long to open holds neither
+// the window nor the clerk.
 static std::unique_ptr<TfrmCRPEPreview> fileViewPreview(const QString &fileName, TFileViewKind kind,
                                                         const QString &title)
 {
     const QString shown = title.isEmpty() ? QFileInfo(fileName).fileName() : title;
-    QWidget *parent = QApplication::activeWindow();
-    if (kind == TFileViewKind::Pdf)
-        return std::make_unique<TfrmCRPEPreview>(
-            std::make_unique<TPdfPages>(fileName, shown, fileName), parent);
-    if (kind != TFileViewKind::WordProcessor && kind != TFileViewKind::Html &&
-        kind != TFileViewKind::Text)
+    // The window the preview belongs to; it may close while the file is read.
+    const QPointer<QWidget> parent = QApplication::activeWindow();
+    if (kind != TFileViewKind::Pdf && kind != TFileViewKind::WordProcessor &&
+        kind != TFileViewKind::Html && kind != TFileViewKind::Text)
         throw EInfoException(u"Файл %1 невозможно показать в окне просмотра."_s.arg(shown));
-    std::unique_ptr<QTemporaryDir> work = fileViewWorkFolder();
-    const QString folder = work->path();
-    QString pdf;
+    std::unique_ptr<QTemporaryDir> work;
+    if (kind != TFileViewKind::Pdf) {
+        // Said before the progress window comes up: nothing would run behind it.
+        TOfficeSandbox::RequireAvailable();
+        work = fileViewWorkFolder();
+    }
+    std::unique_ptr<TPdfPages> pages;
     const bool cancelled =
-        fileViewRunOffice(u"Подготовка документа к просмотру"_s, [&](const auto &cancel) {
-            pdf = fileViewConvert(fileName, kind, folder, cancel);
+        fileViewRun(u"Подготовка документа к просмотру"_s, [&](TWorkControl &control) {
+            control.Report(-1, {});
+            const auto cancel = [&control] { return control.CancelPending(); };
+            const QString pdf =
+                work ? fileViewConvert(fileName, kind, work->path(), cancel) : fileName;
+            pages = std::make_unique<TPdfPages>(pdf, shown, fileName, std::move(work), cancel);
         });
     if (cancelled)
         return nullptr;
-    return std::make_unique<TfrmCRPEPreview>(
-        std::make_unique<TPdfPages>(pdf, shown, fileName, std::move(work)), parent);
+    return std::make_unique<TfrmCRPEPreview>(std::move(pages), parent.data());
 }
 
 // A file named as a word processor's document whose content begins as no archive and no
@@ -301,8 +307,15 @@ void PrintFileInProgram(const QString &fileName)
     fileViewCopy(fileName, typed);
     const QString printer = TOfficeSuite::PrinterFor(typed);
     try {
-        fileViewRunOffice(u"Печать документа"_s, [&](const auto &cancel) {
-            TOfficeSuite::Print(typed, printer, cancel);
+        // Said before the progress window comes up: nothing would run behind it.
+        TOfficeSandbox::RequireAvailable();
+        const QString text = u"Печать документа"_s;
+        fileViewRun(text, [&](TWorkControl &control) {
+            TOfficeSuite::Print(
+                typed, printer, [&control] { return control.CancelPending(); },
+                [&](int percent, const QString &stage) {
+                    control.Report(percent, text + u'\n' + stage);
+                });
         });
     } catch (const EOfficeSandboxUnavailable &error) {
         fileViewOffer(fileName, {}, error.Message(), TNoViewerAction::Print);

@@ -145,7 +145,8 @@ public:
     QString Title() const override { return m_title; }
     QString ExportWarning() const override { return {}; }
     QPageLayout::Orientation Orientation() const override { return m_setup.orientation; }
-    void PaintPages(QPagedPaintDevice &device, const TPaintCancelled &cancelled) const override
+    void PaintPages(QPagedPaintDevice &device, const TPaintCancelled &cancelled,
+                    const TPaintProgress &) const override
     {
         THTMLPrintDocument document(m_folder);
         const QString text = htmlPreviewDecode(htmlPreviewReadFile(m_htmlFile));

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace tarn {
@@ -33,9 +34,9 @@ TPdfPageView::TPdfPageView(TPdfProcess &process, QWidget *parent)
     , m_tiles(kPdfViewMinKeptBytes)
 {
     // A first page that cannot be read, or that is larger than the format allows, says so in
-    // a place of an A4 page.
+    // a place of an A4 page. Its size was read with the document, off this thread.
     TPdfPageFailure failure = TPdfPageFailure::None;
-    const QSizeF first = m_pageCount > 0 ? process.PagePointSize(0, &failure) : QSizeF();
+    const QSizeF first = m_pageCount > 0 ? process.FirstPageSize(&failure) : QSizeF();
     m_slotPoints = first.isEmpty() || PdfPageSizeFailure(first) != TPdfPageFailure::None
                        ? QSizeF(595, 842)
                        : first;
@@ -55,9 +56,10 @@ TPdfPageView::TPdfPageView(TPdfProcess &process, QWidget *parent)
         QMetaObject::invokeMethod(
             this, [this, key, picture] { tileArrived(key, picture); }, Qt::QueuedConnection);
     };
-    callbacks.pageFailed = [this](int page, TPdfPageFailure failure) {
+    callbacks.pageFailed = [this](int page, QSize scaled, TPdfPageFailure failure) {
         QMetaObject::invokeMethod(
-            this, [this, page, failure] { pageFailed(page, failure); }, Qt::QueuedConnection);
+            this, [this, page, scaled, failure] { pageFailed(page, scaled, failure); },
+            Qt::QueuedConnection);
     };
     m_renderer = std::make_unique<TPdfTileRenderer>(m_process, std::move(callbacks));
     relayout();
@@ -116,6 +118,8 @@ void TPdfPageView::relayout()
     horizontalScrollBar()->setPageStep(view.width());
     const double ratio = devicePixelRatioF();
     m_tiles.Clear();
+    // Another zoom: a page that did not fit at the last one is tried again.
+    forgetFailures([](int) { return true; });
     m_tiles.SetMaxBytes(std::max(kPdfViewMinKeptBytes, qint64(kPdfViewKeptScreens * view.width() *
                                                               view.height() * 4 * ratio * ratio)));
     GoToPage(current);
@@ -224,6 +228,8 @@ void TPdfPageView::paintEvent(QPaintEvent *event)
                      horizontalScrollBar()->value() +
                      (slot.width() + 2 * kPdfViewMargin > view.width() ? kPdfViewMargin : 0);
     const int first = int(std::max<qint64>(0, (top - kPdfViewMargin) / step));
+    int firstShown = m_pageCount;
+    int lastShown = -1;
     for (int page = first; page < m_pageCount; ++page) {
         const qint64 y = pageTop(page) - top;
         if (y > view.height())
@@ -235,6 +241,8 @@ void TPdfPageView::paintEvent(QPaintEvent *event)
         const QRect visible = target & view;
         if (visible.isEmpty())
             continue;
+        firstShown = std::min(firstShown, page);
+        lastShown = page;
         painter.fillRect(visible, Qt::white);
         if (m_failedPages.contains(page))
             paintCannotDraw(painter, page, visible);
@@ -243,6 +251,23 @@ void TPdfPageView::paintEvent(QPaintEvent *event)
     }
     m_allShown = sizes.isEmpty() && missing.isEmpty();
     m_renderer->Want(std::move(sizes), std::move(missing));
+    // A page that failed is tried again when the clerk comes back to it.
+    forgetFailures(
+        [firstShown, lastShown](int page) { return page < firstShown || page > lastShown; });
+}
+
+void TPdfPageView::forgetFailures(const std::function<bool(int page)> &which)
+{
+    for (auto failed = m_failedPages.begin(); failed != m_failedPages.end();) {
+        // Its size says it, and that does not change.
+        if (failed.value() == TPdfPageFailure::TooLarge || !which(failed.key())) {
+            ++failed;
+            continue;
+        }
+        if (m_pagePoints.value(failed.key()).isEmpty())
+            m_pagePoints.remove(failed.key());
+        failed = m_failedPages.erase(failed);
+    }
 }
 
 void TPdfPageView::tileArrived(const TPdfTileKey &key, const QImage &picture)
@@ -268,8 +293,12 @@ void TPdfPageView::pageSizeArrived(int page, QSizeF points, TPdfPageFailure fail
     viewport()->update();
 }
 
-void TPdfPageView::pageFailed(int page, TPdfPageFailure failure)
+void TPdfPageView::pageFailed(int page, QSize scaled, TPdfPageFailure failure)
 {
+    // A failure at a zoom no longer shown says nothing of the zoom that is.
+    if (scaled !=
+        (QSizeF(pageRect(page, QRect(QPoint(), slotSize())).size()) * devicePixelRatioF()).toSize())
+        return;
     m_failedPages.insert(page, failure);
     viewport()->update();
 }

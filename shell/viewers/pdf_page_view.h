@@ -8,6 +8,7 @@
 #include <QList>
 #include <QSizeF>
 
+#include <functional>
 #include <memory>
 
 namespace tarn {
@@ -20,7 +21,8 @@ class TPdfTileRenderer;
 // (TPdfTileRenderer), so a page of any size in points costs what the window shows and the
 // window answers while it is drawn. A tile not drawn yet shows the page white; a page that
 // cannot be drawn (the PDF module fails on it, its drawing meets a limit of the helper, it is
-// larger than the format allows) says so and why on the page.
+// larger than the format allows) says so and why on the page, and is tried again when the
+// clerk comes back to it or changes the zoom.
 // The tiles kept are bounded in bytes (a few screens' worth). Every page gets a place of the
 // first page's size (a page of another size is drawn into it with its proportions kept), so
 // laying the pages out asks the document about one page, not all of them: the PDF module keeps
@@ -82,7 +84,10 @@ private:
     void paintCannotDraw(QPainter &painter, int page, const QRect &visible) const;
     void tileArrived(const TPdfTileKey &key, const QImage &picture);
     void pageSizeArrived(int page, QSizeF points, TPdfPageFailure failure);
-    void pageFailed(int page, TPdfPageFailure failure);
+    void pageFailed(int page, QSize scaled, TPdfPageFailure failure);
+    // Forgets why the pages which picks were not drawn (but for a page too large, which its
+    // size says), so that they are asked again.
+    void forgetFailures(const std::function<bool(int page)> &which);
 
     TPdfProcess &m_process; // not owned
     int m_pageCount = 0;

@@ -1,5 +1,6 @@
 #include "pdf_pages.h"
 
+#include "pdf_print_reader.h"
 #include "pdf_process_protocol.h"
 
 #include <platform/core/exceptions.h>
@@ -47,16 +48,15 @@ QString EPdfPageNotPrinted::ClassName() const
 }
 
 TPdfPages::TPdfPages(const QString &pdfFile, const QString &title, const QString &desktopFile,
-                     std::unique_ptr<QTemporaryDir> work)
+                     std::unique_ptr<QTemporaryDir> work, const TPaintCancelled &cancelled)
     : m_work(std::move(work))
     , m_pdfFile(pdfFile)
     , m_title(title)
     , m_desktopFile(desktopFile)
 {
     const QString name = QFileInfo(desktopFile.isEmpty() ? pdfFile : desktopFile).fileName();
-    m_process = std::make_unique<TPdfProcess>(pdfFile, name);
-    TPdfPageFailure failure = TPdfPageFailure::None;
-    m_firstPage = m_process->PagePointSize(0, &failure);
+    m_process = std::make_unique<TPdfProcess>(pdfFile, name, cancelled);
+    m_firstPage = m_process->FirstPageSize();
     if (m_firstPage.isEmpty() || PdfPageSizeFailure(m_firstPage) != TPdfPageFailure::None)
         m_firstPage = kPdfDefaultPage;
 }
@@ -103,16 +103,40 @@ static QSize pdfPagesPicture(QSizeF points, double deviceDpi, QSizeF place)
                  std::clamp(int(std::floor(pixels.height())), 1, int(kPdfPrintMaxSide)));
 }
 
-void TPdfPages::PaintPages(QPagedPaintDevice &device, const TPaintCancelled &cancelled) const
+// Paints the page whose start is start, as the reader brings its bands, centred on the sheet
+// with its proportions kept.
+static void pdfPagesPaintPage(TPdfPrintReader &reader, const TPdfPrintReader::TItem &start,
+                              QPainter &painter, QSizeF sheet, const TPaintCancelled &cancelled,
+                              const QString &title)
+{
+    using TKind = TPdfPrintReader::TItem::TKind;
+    if (start.kind != TKind::PageStart)
+        throw EPdfPageNotPrinted(title, start.page, start.failure, start.points);
+    const QSizeF shown = start.points.scaled(sheet, Qt::KeepAspectRatio);
+    const QRectF target(
+        QPointF((sheet.width() - shown.width()) / 2, (sheet.height() - shown.height()) / 2), shown);
+    const double unit = target.height() / start.picture.height();
+    for (TPdfPrintReader::TItem item = reader.Next(); item.kind != TKind::PageEnd;
+         item = reader.Next()) {
+        if (item.kind != TKind::Band)
+            throw EPdfPageNotPrinted(title, item.page, item.failure, item.points);
+        if (cancelled && cancelled())
+            throw EAbort();
+        painter.drawImage(QRectF(target.left(), target.top() + item.part.top() * unit,
+                                 target.width(), item.part.height() * unit),
+                          item.band);
+    }
+}
+
+void TPdfPages::PaintPages(QPagedPaintDevice &device, const TPaintCancelled &cancelled,
+                           const TPaintProgress &progress) const
 {
     if (pdfPagesPrintsWholeFile(device)) {
         ExportPdf(static_cast<const QPrinter &>(device).outputFileName());
         return;
     }
-    const auto checkCancel = [&cancelled] {
-        if (cancelled && cancelled())
-            throw EAbort();
-    };
+    // A helper of its own: one that drew pages in the view still holds some of them.
+    TPdfProcess print(m_pdfFile, m_process->DocumentName(), cancelled);
     const QSizeF portrait(std::min(m_firstPage.width(), m_firstPage.height()),
                           std::max(m_firstPage.width(), m_firstPage.height()));
     device.setPageLayout(
@@ -122,38 +146,26 @@ void TPdfPages::PaintPages(QPagedPaintDevice &device, const TPaintCancelled &can
         throw Exception(u"Не удалось начать печать документа %1."_s.arg(m_title));
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QSizeF sheet(device.width(), device.height());
-    const int pages = m_process->PageCount();
+    const double dpi = device.logicalDpiY();
+    TPdfPrintReader reader(
+        print,
+        [sheet, dpi](QSizeF points) {
+            return pdfPagesPicture(points, dpi, points.scaled(sheet, Qt::KeepAspectRatio));
+        },
+        cancelled);
+    const int pages = print.PageCount();
     for (int page = 0; page < pages; ++page) {
-        checkCancel();
+        if (progress)
+            progress(page, pages);
+        if (cancelled && cancelled())
+            throw EAbort();
         if (page > 0 && !device.newPage())
             throw Exception(
                 u"Не удалось начать страницу %1 документа %2."_s.arg(page + 1).arg(m_title));
-        TPdfPageFailure failure = TPdfPageFailure::None;
-        const QSizeF points = m_process->PagePointSize(page, &failure, cancelled);
-        if (failure == TPdfPageFailure::None)
-            failure = PdfPageSizeFailure(points);
-        if (failure != TPdfPageFailure::None)
-            throw EPdfPageNotPrinted(m_title, page, failure, points);
-        const QSizeF shown = points.scaled(sheet, Qt::KeepAspectRatio);
-        const QRectF target(
-            QPointF((sheet.width() - shown.width()) / 2, (sheet.height() - shown.height()) / 2),
-            shown);
-        const QSize picture = pdfPagesPicture(points, device.logicalDpiY(), shown);
-        const double unit = target.height() / picture.height();
-        // Read once, handed over band by band: no picture the program holds is larger than a
-        // band.
-        const int band = std::max(1, pdfproc::kMaxPiecePixels / picture.width());
-        failure = m_process->Render(
-            page, picture, QRect(QPoint(0, 0), picture), QSize(picture.width(), band),
-            [&](const QRect &part, const QImage &image) {
-                painter.drawImage(QRectF(target.left(), target.top() + part.top() * unit,
-                                         target.width(), part.height() * unit),
-                                  image);
-            },
-            cancelled);
-        if (failure != TPdfPageFailure::None)
-            throw EPdfPageNotPrinted(m_title, page, failure, points);
+        pdfPagesPaintPage(reader, reader.Next(), painter, sheet, cancelled, m_title);
     }
+    if (progress)
+        progress(pages, pages);
 }
 
 void TPdfPages::ExportPdf(const QString &pdfFile) const

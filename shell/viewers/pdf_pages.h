@@ -38,26 +38,29 @@ private:
 // whatever the page's size in points), one page at a time, read once and handed over in bands
 // of at most pdfproc::kMaxPiecePixels, scaled to the sheet with its proportions kept; the sheet
 // takes the first page's size and orientation, without margins: the document brings its own.
-// A page that cannot be drawn (the module fails, a limit of the helper, larger than the format
-// allows) ends the print before anything is handed over (EPdfPageNotPrinted). A printer that
-// writes a PDF file of the whole document gets the file itself, text and all. Saved as PDF, it
-// is the file itself. Any thread draws it; the helper answers one question at a time.
+// A print draws in a helper of its own, so what the view's helper holds of the pages it drew
+// never counts against a printed page. A page that cannot be drawn (the module fails, a limit
+// of the helper, larger than the format allows) ends the print before anything is handed over
+// (EPdfPageNotPrinted). A printer that writes a PDF file of the whole document gets the file
+// itself, text and all. Saved as PDF, it is the file itself. Made on a worker (the helper's
+// opening may take long); any thread draws it; the helper answers one question at a time.
 class TPdfPages final : public IPreviewPages
 {
 public:
     // desktopFile: what the desktop's application is offered (the file the PDF was made
     // from); work: a folder that goes with the pages (the conversion's), or null. Throws
     // EPdfReadError when the file cannot be read (no PDF the module reads, a limit of the
-    // helper met).
+    // helper met), EAbort when cancelled.
     TPdfPages(const QString &pdfFile, const QString &title, const QString &desktopFile,
-              std::unique_ptr<QTemporaryDir> work = {});
+              std::unique_ptr<QTemporaryDir> work = {}, const TPaintCancelled &cancelled = {});
     ~TPdfPages() override;
     Q_DISABLE_COPY_MOVE(TPdfPages)
 
     QString Title() const override { return m_title; }
     QString ExportWarning() const override { return {}; }
     QPageLayout::Orientation Orientation() const override;
-    void PaintPages(QPagedPaintDevice &device, const TPaintCancelled &cancelled) const override;
+    void PaintPages(QPagedPaintDevice &device, const TPaintCancelled &cancelled,
+                    const TPaintProgress &progress) const override;
     void ExportPdf(const QString &pdfFile) const override;
     QString DesktopFile() const override { return m_desktopFile; }
     QString PdfFile() const override { return m_pdfFile; }
@@ -65,7 +68,7 @@ public:
     TPdfProcess *PdfProcess() const override { return m_process.get(); }
 
     int PageCount() const;
-    // The text of the page (0-based), as the PDF holds it.
+    // The text of the page (0-based), as the PDF holds it. Not on the GUI thread.
     QString PageText(int page) const;
 
 private:

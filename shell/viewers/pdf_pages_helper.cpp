@@ -28,6 +28,8 @@
 #include <new>
 #include <thread>
 
+#include <dlfcn.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -132,32 +134,14 @@ static void pdfHelperFatalSignal(int signal)
 
 static bool pdfHelperReadAll(void *data, size_t size)
 {
-    auto *bytes = static_cast<char *>(data);
-    while (size > 0) {
-        const ssize_t part = ::read(STDIN_FILENO, bytes, size);
-        if (part < 0 && errno == EINTR)
-            continue;
-        if (part <= 0)
-            return false;
-        bytes += part;
-        size -= size_t(part);
-    }
-    return true;
+    return pdfproc::ReadAll(STDIN_FILENO, data, size);
 }
 
 static void pdfHelperWriteAll(const void *data, size_t size)
 {
-    const auto *bytes = static_cast<const char *>(data);
-    while (size > 0) {
-        const ssize_t part = ::write(pdfHelperOut, bytes, size);
-        if (part < 0 && errno == EINTR)
-            continue;
-        // The program stopped listening: nothing is left to do.
-        if (part <= 0)
-            _exit(0);
-        bytes += part;
-        size -= size_t(part);
-    }
+    // The program stopped listening: nothing is left to do.
+    if (!pdfproc::WriteAll(pdfHelperOut, data, size))
+        _exit(0);
 }
 
 static void pdfHelperSend(quint32 kind, const void *payload = nullptr, quint32 length = 0,
@@ -188,11 +172,37 @@ static void pdfHelperLimitProcessor(int seconds)
     setrlimit(RLIMIT_CPU, &cpu);
 }
 
+// Every thread the helper starts, its own and any a library starts: one that cannot start
+// under the memory bound (its stack counts there) ends the helper at once as out of memory.
+// A library's pool would otherwise wait for it for ever, its work queued and never done.
+using TPdfHelperThreadStart = int (*)(pthread_t *, const pthread_attr_t *, void *(*)(void *),
+                                      void *);
+
+extern "C" int pthread_create(pthread_t *thread, const pthread_attr_t *attributes,
+                              void *(*routine)(void *), void *argument) noexcept
+{
+    static const auto start =
+        reinterpret_cast<TPdfHelperThreadStart>(dlsym(RTLD_NEXT, "pthread_create"));
+    const int result = start ? start(thread, attributes, routine, argument) : EAGAIN;
+    if (result != 0)
+        _exit(pdfproc::kExitOutOfMemory);
+    return result;
+}
+
+// The drawing as the program takes it, ARGB32 as the PDF module draws it; another format is
+// converted (QImage's conversion may split a large picture over a pool of threads, which
+// pthread_create above then ends if it cannot start them).
+static QImage pdfHelperArgb(QImage drawn)
+{
+    return drawn.format() == QImage::Format_ARGB32 ? drawn
+                                                   : drawn.convertToFormat(QImage::Format_ARGB32);
+}
+
 static void pdfHelperRender(QPdfDocument &document, const pdfproc::TRenderAsk &ask)
 {
     const QRect part(ask.x, ask.y, ask.width, ask.height);
     const QSize scaled(ask.scaledWidth, ask.scaledHeight);
-    const QImage drawn = RenderPdfPagePart(document, ask.page, scaled, part);
+    QImage drawn = RenderPdfPagePart(document, ask.page, scaled, part);
     // Drawn or not, it may be only a part of the page, or none of it.
     if (pdfHelperOutOfMemory()) {
         pdfHelperSend(pdfproc::kNoMemory);
@@ -203,7 +213,11 @@ static void pdfHelperRender(QPdfDocument &document, const pdfproc::TRenderAsk &a
         pdfHelperSend(pdfproc::kCannotDraw);
         return;
     }
-    const QImage image = drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage image = pdfHelperArgb(std::move(drawn));
+    if (pdfHelperOutOfMemory()) {
+        pdfHelperSend(pdfproc::kNoMemory);
+        _exit(0);
+    }
     const QRect shown = part & QRect(QPoint(0, 0), scaled);
     for (int top = 0; top < image.height(); top += ask.pieceHeight) {
         for (int left = 0; left < image.width(); left += ask.pieceWidth) {
@@ -211,6 +225,11 @@ static void pdfHelperRender(QPdfDocument &document, const pdfproc::TRenderAsk &a
             const int height = std::min(ask.pieceHeight, image.height() - top);
             const pdfproc::TPiece piece{shown.x() + left, shown.y() + top, width, height};
             pdfHelperSend(pdfproc::kPiece, &piece, sizeof piece, quint32(width) * height * 4);
+            // A piece as wide as the picture lies in one run of bytes: one write.
+            if (width == image.width() && image.bytesPerLine() == qsizetype(width) * 4) {
+                pdfHelperWriteAll(image.constScanLine(top), size_t(width) * height * 4);
+                continue;
+            }
             for (int row = 0; row < height; ++row)
                 pdfHelperWriteAll(image.constScanLine(top + row) + qsizetype(left) * 4,
                                   size_t(width) * 4);

@@ -75,11 +75,13 @@ void TPdfTileRenderer::draw(const QList<TPdfTileKey> &batch)
     const TPdfPageFailure failure = m_process.Render(
         first.page, first.scaled, part, QSize(kPdfTileSide, kPdfTileSide),
         [&](const QRect &piece, const QImage &picture) {
-            m_callbacks.tileDrawn(TPdfTileKey{first.page, first.scaled, piece.topLeft()}, picture);
+            // Premultiplied here, once, rather than at every paint of the view.
+            m_callbacks.tileDrawn(TPdfTileKey{first.page, first.scaled, piece.topLeft()},
+                                  picture.convertToFormat(QImage::Format_ARGB32_Premultiplied));
         },
         [this] { return m_stopping.load(); });
     if (failure != TPdfPageFailure::None)
-        m_callbacks.pageFailed(first.page, failure);
+        m_callbacks.pageFailed(first.page, first.scaled, failure);
 }
 
 void TPdfTileRenderer::run()
@@ -115,7 +117,8 @@ void TPdfTileRenderer::run()
             if (page)
                 m_callbacks.pageSized(*page, {}, TPdfPageFailure::CannotDraw);
             else
-                m_callbacks.pageFailed(batch.first().page, TPdfPageFailure::CannotDraw);
+                m_callbacks.pageFailed(batch.first().page, batch.first().scaled,
+                                       TPdfPageFailure::CannotDraw);
         }
         const QMutexLocker lock(&m_lock);
         m_drawing.clear();

@@ -36,8 +36,8 @@ public:
         // Empty points: the size could not be read (failure says why).
         std::function<void(int page, QSizeF points, TPdfPageFailure failure)> pageSized;
         std::function<void(const TPdfTileKey &key, const QImage &picture)> tileDrawn;
-        // The page's tiles cannot be drawn, and why.
-        std::function<void(int page, TPdfPageFailure failure)> pageFailed;
+        // The page's tiles at that scale cannot be drawn, and why.
+        std::function<void(int page, QSize scaled, TPdfPageFailure failure)> pageFailed;
     };
 
     TPdfTileRenderer(TPdfProcess &process, TCallbacks callbacks);

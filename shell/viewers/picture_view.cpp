@@ -192,7 +192,8 @@ public:
         return m_picture.width() > m_picture.height() ? QPageLayout::Landscape
                                                       : QPageLayout::Portrait;
     }
-    void PaintPages(QPagedPaintDevice &device, const TPaintCancelled &) const override
+    void PaintPages(QPagedPaintDevice &device, const TPaintCancelled &,
+                    const TPaintProgress &) const override
     {
         pictureViewPrint(m_picture, device);
     }

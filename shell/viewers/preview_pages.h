@@ -12,9 +12,14 @@ namespace tarn {
 struct TReport;
 class TPdfProcess;
 
-// Asked between the pages (or a page's bands) while pages are painted: true ends the painting
-// (EAbort).
+// Asked between the pages (or a page's bands) while pages are painted, from any thread of the
+// painting: true ends the painting (EAbort).
 using TPaintCancelled = std::function<bool()>;
+// Told while pages are painted for a print: how many of how many are drawn.
+using TPaintProgress = std::function<void(int drawn, int total)>;
+// Told while a print runs, for its progress window: how far in percent (below 0 while that is
+// not known) and the stage in words.
+using TPrintProgress = std::function<void(int percent, const QString &stage)>;
 
 // What the preview window shows: pages it paints on a printer (its own preview, or a print
 // job) and saves as a PDF file. A report laid out by platform/report, or a file shown as its
@@ -28,10 +33,12 @@ public:
     // Shown before an export; empty: none.
     virtual QString ExportWarning() const = 0;
     virtual QPageLayout::Orientation Orientation() const = 0;
-    // Paints every page on device, one sheet each. Throws Exception when the pages cannot be
-    // laid out or drawn, EAbort when cancelled.
-    virtual void PaintPages(QPagedPaintDevice &device, const TPaintCancelled &cancelled) const = 0;
-    void Paint(QPagedPaintDevice &device) const { PaintPages(device, {}); }
+    // Paints every page on device, one sheet each; progress (may be empty) hears of the pages
+    // drawn where they are counted. Throws Exception when the pages cannot be laid out or
+    // drawn, EAbort when cancelled.
+    virtual void PaintPages(QPagedPaintDevice &device, const TPaintCancelled &cancelled,
+                            const TPaintProgress &progress) const = 0;
+    void Paint(QPagedPaintDevice &device) const { PaintPages(device, {}, {}); }
     // Writes the pages as the PDF file. Throws EFileError when it cannot be written.
     virtual void ExportPdf(const QString &pdfFile) const = 0;
     // The file the desktop's application may be given instead; empty: none (a report).

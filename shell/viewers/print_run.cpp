@@ -29,9 +29,18 @@ TPrintTarget PrintTargetOf(const QPrinter &printer)
     return target;
 }
 
-void PrintPages(const IPreviewPages &pages, const TPrintTarget &target,
-                const TPaintCancelled &cancelled)
+static QString printRunStageDrawing(int drawn, int total)
 {
+    return u"Рисование страниц: %1 из %2"_s.arg(drawn).arg(total);
+}
+
+void PrintPages(const IPreviewPages &pages, const TPrintTarget &target,
+                const TPaintCancelled &cancelled, const TPrintProgress &progress)
+{
+    const auto report = [&progress](int percent, const QString &stage) {
+        if (progress)
+            progress(percent, stage);
+    };
     // A PDF printed whole into a file: the file itself, its text kept.
     if (!target.pdfFile.isEmpty() && !pages.PdfFile().isEmpty() && target.copies == 1 &&
         target.pageRanges.isEmpty()) {
@@ -39,13 +48,18 @@ void PrintPages(const IPreviewPages &pages, const TPrintTarget &target,
         return;
     }
     TPrintSpool spool(target.printer, pages.Title());
-    pages.PaintPages(spool.Device(), cancelled);
+    report(-1, u"Подготовка документа к печати"_s);
+    pages.PaintPages(spool.Device(), cancelled, [&report](int drawn, int total) {
+        report(int(qint64(drawn) * 100 / std::max(1, total)), printRunStageDrawing(drawn, total));
+    });
     if (cancelled && cancelled())
         throw EAbort();
-    if (target.pdfFile.isEmpty())
+    if (target.pdfFile.isEmpty()) {
+        report(-1, u"Передача задания на принтер"_s);
         spool.Submit(cancelled, target.copies, target.pageRanges);
-    else
+    } else {
         spool.KeepAs(target.pdfFile);
+    }
 }
 
 bool PrintPagesWithProgress(const IPreviewPages &pages, const TPrintTarget &target)
@@ -53,9 +67,14 @@ bool PrintPagesWithProgress(const IPreviewPages &pages, const TPrintTarget &targ
     // Said before the progress window comes up: nothing would be printed behind it.
     if (!target.printer.isEmpty())
         PrintSystem()->RequirePrinter(target.printer);
-    return RunWithProgress(u"Печать документа"_s, [&](TWorkControl &control) {
+    const QString title = u"Печать документа"_s;
+    return RunWithProgress(title, [&](TWorkControl &control) {
         try {
-            PrintPages(pages, target, [&control] { return control.CancelPending(); });
+            PrintPages(
+                pages, target, [&control] { return control.CancelPending(); },
+                [&control, &title](int percent, const QString &stage) {
+                    control.Report(percent, title + u'\n' + stage);
+                });
         } catch (const EAbort &) {
             if (!control.CancelPending())
                 throw;

@@ -27,13 +27,15 @@ TPrintTarget PrintTargetOf(const QPrinter &printer);
 // (TPrintSpool), then handed to the printing system, or, for a file, put in its place; a PDF
 // printed whole into a file is the file itself. Nothing is handed over when a page cannot be
 // drawn or the print was cancelled; the spool goes whatever the end. cancelled is heard
-// between the pages' bands and the spool's parts. Throws what drawing the pages throws
-// (EPdfPageNotPrinted, Exception), EAbort when cancelled. Any thread.
+// between the pages' bands and the spool's parts; progress (may be empty) hears the stage and
+// the pages drawn of the whole. Throws what drawing the pages throws (EPdfPageNotPrinted,
+// Exception), EAbort when cancelled. Any thread.
 void PrintPages(const IPreviewPages &pages, const TPrintTarget &target,
-                const TPaintCancelled &cancelled);
+                const TPaintCancelled &cancelled, const TPrintProgress &progress = {});
 
 // PrintPages on a worker behind the progress window "Печать документа", whose "Отмена" ends it
-// within two seconds; the window keeps answering meanwhile. A printer the system does not know
+// within two seconds, and which shows the stage and the pages drawn of the whole; the window
+// keeps answering meanwhile. A printer the system does not know
 // is refused (ERefusal) before the window comes up. False when the user cancelled; throws on the
 // GUI thread what PrintPages throws. GUI thread.
 bool PrintPagesWithProgress(const IPreviewPages &pages, const TPrintTarget &target);

@@ -90,7 +90,8 @@ public:
     QString Title() const override { return m_report.title; }
     QString ExportWarning() const override { return m_report.exportWarning; }
     QPageLayout::Orientation Orientation() const override { return m_report.setup.orientation; }
-    void PaintPages(QPagedPaintDevice &device, const TPaintCancelled &cancelled) const override
+    void PaintPages(QPagedPaintDevice &device, const TPaintCancelled &cancelled,
+                    const TPaintProgress &) const override
     {
         tarn::PrintReport(m_report, device, cancelled);
     }

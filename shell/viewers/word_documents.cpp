@@ -122,14 +122,15 @@ QString TOfficeSuite::PrinterFor(const QString &fileName, const QString &printer
 // pages are drawn and between two parts of the spool while it is handed over; the spool goes
 // either way.
 static void officePrintPdf(const QString &pdfFile, const QString &printer, const QString &title,
-                           const TOfficeSuite::TCancelled &cancelled)
+                           const TOfficeSuite::TCancelled &cancelled,
+                           const TOfficeSuite::TProgress &progress)
 {
-    const TPdfPages pages(pdfFile, title, {});
-    PrintPages(pages, TPrintTarget{printer}, cancelled);
+    const TPdfPages pages(pdfFile, title, {}, {}, cancelled);
+    PrintPages(pages, TPrintTarget{printer}, cancelled, progress);
 }
 
 void TOfficeSuite::Print(const QString &fileName, const QString &printer,
-                         const TCancelled &cancelled)
+                         const TCancelled &cancelled, const TProgress &progress)
 {
     const QString chosen = PrinterFor(fileName, printer);
     const TPdfPrinter &instead = officePdfPrinter();
@@ -140,11 +141,13 @@ void TOfficeSuite::Print(const QString &fileName, const QString &printer,
     const QTemporaryDir work(ProgramTempDir() + u"/print-XXXXXX"_s);
     if (!work.isValid())
         throw EFileError(u"Не удалось создать временную папку: %1"_s.arg(work.errorString()));
+    if (progress)
+        progress(-1, u"Преобразование документа в PDF"_s);
     const QString pdf = ConvertToPdf(fileName, work.path(), TOfficeImport::ByContent, cancelled);
     if (instead)
         instead(pdf, chosen);
     else
-        officePrintPdf(pdf, chosen, QFileInfo(fileName).fileName(), cancelled);
+        officePrintPdf(pdf, chosen, QFileInfo(fileName).fileName(), cancelled, progress);
 }
 
 void TOfficeSuite::RequireConvertibleSize(const QString &fileName)

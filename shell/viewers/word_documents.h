@@ -31,6 +31,8 @@ class TOfficeSuite final
 public:
     // Asked while the suite runs: true ends it (EAbort).
     using TCancelled = std::function<bool()>;
+    // Told, while a print runs, how far in percent (below 0 while not known) and the stage.
+    using TProgress = std::function<void(int percent, const QString &stage)>;
 
     // The suite's program on PATH; empty when none is installed.
     static QString Program();
@@ -39,13 +41,14 @@ public:
     // folder and handed to the printing system (TPrintSpool), on the system's default printer
     // when printer is empty (the one the print dialogs of the program offer first). cancelled
     // is heard while the suite converts, while the pages are drawn and while the spool is
-    // handed over. Throws ERefusal when there is no printer to print on, EInfoException when
-    // the suite is missing or the file is no document of the list, EOfficeSandboxUnavailable
-    // without a sandbox, EAbort when cancelled, EOfficeConversionError when the suite did not
-    // convert it, EPdfReadError or EPdfPageNotPrinted when its PDF cannot be read or a page of
-    // it cannot be drawn (nothing is then handed to the printer).
+    // handed over; progress (may be empty) hears the stage (conversion, drawing with the pages
+    // drawn of the whole, sending). Throws ERefusal when there is no printer to print on,
+    // EInfoException when the suite is missing or the file is no document of the list,
+    // EOfficeSandboxUnavailable without a sandbox, EAbort when cancelled, EOfficeConversionError
+    // when the suite did not convert it, EPdfReadError or EPdfPageNotPrinted when its PDF cannot be
+    // read or a page of it cannot be drawn (nothing is then handed to the printer).
     static void Print(const QString &fileName, const QString &printer = {},
-                      const TCancelled &cancelled = {});
+                      const TCancelled &cancelled = {}, const TProgress &progress = {});
     // Throws EOfficeConversionError (Size) when the file is larger than the suite is given.
     static void RequireConvertibleSize(const QString &fileName);
     // The system's default printer; empty when none is set up.

@@ -125,6 +125,27 @@ inline bool WriteSharedPagesPdf(const QString &fileName, int pages)
     return WriteHandPdf(fileName, HandPdf(objects));
 }
 
+// A PDF of 2^levels A4 pages in a few hundred bytes, as a hostile file may be: one page with a
+// line of text, and a page tree each of whose nodes holds the node below it twice.
+inline QByteArray SharedTreePdf(int levels)
+{
+    const QByteArray text = "BT /F1 24 Tf 72 760 Td (Registry of holders) Tj ET";
+    // Objects: 1 catalog, 2 the page, 3 its content, 4 the font, 5.. the tree's nodes.
+    QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages " + QByteArray::number(4 + levels) + " 0 R >>",
+        "<< /Type /Page /Parent 5 0 R /MediaBox [0 0 595 842] /Contents 3 0 R /Resources << "
+        "/Font << /F1 4 0 R >> >> >>",
+        HandPdfStream(text),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    for (int level = 0; level < levels; ++level) {
+        const QByteArray below = QByteArray::number(level == 0 ? 2 : 4 + level) + " 0 R";
+        objects << "<< /Type /Pages /Count " + QByteArray::number(qint64(2) << level) + " /Kids [" +
+                       below + " " + below + "] >>";
+    }
+    return HandPdf(objects);
+}
+
 // A PDF whose first page, A4, draws count tiny filled squares, one drawing operation each, in
 // content streams of 100,000 squares compressed as a writer compresses them (Flate): some 2.5
 // bytes a square, 10 million in about 24 MB, written as they are made. With secondPageText, a
