@@ -146,7 +146,9 @@ bool TDocManager::SaveOrderToFile(int docId)
         const auto &exportToDbf = m_parts.Formats.ExportToDBF;
         if (!exportToDbf)
             throw EInfoException(u"Выгрузка поручений в DBF пока не подключена в программе."_s);
-        return exportToDbf(file, {docId});
+        const bool exported = exportToDbf(file, {docId});
+        NarrowToOwnerOnly(file);
+        return exported;
     }
     if (savingHandedToExchange(GetDocState(docId).DocStatus)) {
         try {

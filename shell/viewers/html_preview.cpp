@@ -395,6 +395,8 @@ void TfrmHTMLPreview::SaveAs(const QString &fileName, int filter)
     if (!file.copy(fileName))
         throw EFileError(u"Не удалось сохранить файл «%1»\r%2"_s.arg(fileName,
                                                                     file.errorString()));
+    // A received letter is the clerk's alone wherever he saves it.
+    NarrowToOwnerOnly(fileName);
 }
 
 void TfrmHTMLPreview::saveAsClicked()
