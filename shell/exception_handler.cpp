@@ -85,6 +85,61 @@ QString AppendVersionInfo(const QString &text)
         .join(u'\r');
 }
 
+// The sentences of the actions under way that say what a loss leaves undone, innermost last.
+static QStringList &lostWordsStack()
+{
+    static QStringList words;
+    return words;
+}
+
+// The cause is the program's own when it cut the connection (a server that did not answer).
+static QString generalLostText()
+{
+    return ConnectionLostText(u"Действие не выполнено."_s, ThreadConnectionLossCause());
+}
+
+// What the clerk reads of a loss: the words of the failure when they say what was not done,
+// else those of the action under way, else the general ones.
+static QString lostConnectionText(const Exception &error)
+{
+    const QString &message = error.Message();
+    if (IsConnectionLostText(message) && message != generalLostText())
+        return message;
+    return lostWordsStack().isEmpty() ? generalLostText()
+                                      : ConnectionLostText(lostWordsStack().constLast(),
+                                                           ThreadConnectionLossCause());
+}
+
+TLostConnectionWords::TLostConnectionWords(const QString &notDone)
+{
+    lostWordsStack().append(notDone);
+}
+
+TLostConnectionWords::~TLostConnectionWords()
+{
+    lostWordsStack().removeLast();
+}
+
+void RunSayingLoss(const QString &notDone, const std::function<void()> &action)
+{
+    const TLostConnectionWords words(notDone);
+    try {
+        action();
+    } catch (const Exception &error) {
+        if (!IsLostConnection(error))
+            throw;
+        const QString text = lostConnectionText(error);
+        if (text == error.Message())
+            throw;
+        const auto *database = dynamic_cast<const EDatabaseError *>(&error);
+        EDatabaseError said(text);
+        said.SetConnectionLost(true);
+        said.SetDetail(database && !database->Detail().isEmpty() ? database->Detail()
+                                                                  : error.Message());
+        throw said;
+    }
+}
+
 // A connection the server dropped is no fault of the program: the clerk reads it in words, once
 // for the action that met it, and the next action connects again. Nothing goes to the system
 // messages, which live in the database.
@@ -92,10 +147,7 @@ static bool reportLostConnection(const Exception &error)
 {
     if (!IsLostConnection(error))
         return false;
-    const QString text = IsConnectionLostText(error.Message())
-                             ? error.Message()
-                             : ConnectionLostText(u"Действие не выполнено."_s,
-                                                  ThreadConnectionLossCause());
+    const QString text = lostConnectionText(error);
     // The driver's words are for support: the log keeps them, the clerk reads what happened.
     const auto *database = dynamic_cast<const EDatabaseError *>(&error);
     const QString detail =

@@ -3,6 +3,7 @@
 #include <foundation/system/file_version.h>
 
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 
@@ -33,6 +34,24 @@ QString AppendVersionInfo(const QString &text);
 // refusal or information, E otherwise), then the main window's refresh hook runs with
 // (true, true). Never throws.
 void aeEventHandlerException(const Exception &error) noexcept;
+
+// What an action the clerk started leaves undone when a lost connection ends it (a sentence,
+// "Документы не получены: ..."): while the object stands, a loss said in the general words
+// ("Действие не выполнено.") is said in these, also one met in a window the action opened (a
+// dialog's button, whose failure is handled while the action still runs). Words a failure
+// brings of its own (a run that says what it did not do) stand. GUI thread; nested, the
+// innermost counts.
+class TLostConnectionWords final
+{
+public:
+    explicit TLostConnectionWords(const QString &notDone);
+    ~TLostConnectionWords();
+    Q_DISABLE_COPY_MOVE(TLostConnectionWords)
+};
+
+// Runs action under TLostConnectionWords(notDone); a loss it throws in the general words leaves
+// it as EDatabaseError in these (the driver's detail kept for the log).
+void RunSayingLoss(const QString &notDone, const std::function<void()> &action);
 
 // The main window's refresh after an action (success, reload), run after every unhandled
 // error; its own errors are ignored. Unset: nothing runs. Set by the main window.

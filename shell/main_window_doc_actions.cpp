@@ -243,13 +243,13 @@ void TfrmMain::acLoadFromFileExecute()
         LogWarningMsg(*refusal);
         return;
     }
-    QFileDialog dialog(this, QString(), LastUserFolder());
+    QFileDialog dialog(this, QString(), LastUserFolder(TUserFolder::Packages));
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setNameFilters({u"Документы (Поручения) (*.xml *.dbf)"_s,
                            u"Уведомления/Отчеты (*.zip *.cry)"_s, u"Все файлы (*)"_s});
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    RememberLastUserFolder(dialog.selectedFiles().constFirst());
+    RememberLastUserFolder(dialog.selectedFiles().constFirst(), TUserFolder::Packages);
     const auto refresh = qScopeGuard([this] { Refresh(); });
     ImportDocumentFiles(dialog.selectedFiles());
 }

@@ -2,6 +2,7 @@
 
 #include "main_window.h"
 
+#include "exception_handler.h"
 #include "ui_main_window.h"
 
 #include <documents/manager/document_manager.h>
@@ -115,23 +116,38 @@ void TfrmMain::connectCreateActions()
     }
 }
 
+// What a send or a receive that a lost connection ended leaves undone, however far it got: the
+// runs say the same when the loss meets them.
+static constexpr char16_t kNotSent[] = u"Документы не отправлены и ожидают отправки.";
+static constexpr char16_t kNotReceived[] =
+    u"Документы не получены: сообщения остались на месте и будут получены при следующем приеме.";
+
 void TfrmMain::connectExchangeActions()
 {
     connectAction(
         ui->acSendDoc,
         [this] {
-            if (!mayExchange(TOperMode::USER))
-                return;
-            if (DocWorkflow().SendingMayStart())
-                m_exchange->ShowSendForm(this);
-            Refresh();
+            RunSayingLoss(QString::fromUtf16(kNotSent), [this] {
+                if (!mayExchange(TOperMode::USER))
+                    return;
+                if (DocWorkflow().SendingMayStart())
+                    m_exchange->ShowSendForm(this);
+                Refresh();
+            });
         },
         TActionCursor::Arrow);
-    connectAction(ui->acReceiveDocs, [this] { acReceiveDocsExecute(); }, TActionCursor::Arrow);
+    connectAction(
+        ui->acReceiveDocs,
+        [this] {
+            RunSayingLoss(QString::fromUtf16(kNotReceived), [this] { acReceiveDocsExecute(); });
+        },
+        TActionCursor::Arrow);
     connectAction(ui->acRepeatedSending, [this] {
-        if (!mayExchange(TOperMode::USER))
-            return;
-        Refresh(DocWorkflow().RepeatSending());
+        RunSayingLoss(QString::fromUtf16(kNotSent), [this] {
+            if (!mayExchange(TOperMode::USER))
+                return;
+            Refresh(DocWorkflow().RepeatSending());
+        });
     });
     // Every transport asks the depository on the user's behalf, so the right is checked
     // whatever the transport is.

@@ -8,8 +8,7 @@
 #include <foundation/dm/data_module.h>
 #include <foundation/system/file_utils.h>
 #include <shell/viewers/file_viewer.h>
-
-#include <QFileDialog>
+#include <ui/dialogs/file_dialogs.h>
 
 namespace tarn {
 
@@ -88,13 +87,9 @@ void TFileFilesFrame::askSaveTarget(TEntry entry)
 {
     if (m_entries[size_t(entry)].FileId <= 0)
         return;
-    QFileDialog dialog(this, u"Сохранить файл"_s, QString(), u"Все файлы (*.*)"_s);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.selectFile(PlainFileName(m_entries[size_t(entry)].Name));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    SaveEntryAs(entry, dialog.selectedFiles().constFirst());
+    const QString target = AskSaveFileAs(this, m_entries[size_t(entry)].Name);
+    if (!target.isEmpty())
+        SaveEntryAs(entry, target);
 }
 
 } // namespace tarn

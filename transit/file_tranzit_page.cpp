@@ -13,13 +13,13 @@
 #include <foundation/system/file_utils.h>
 #include <platform/core/exceptions.h>
 #include <shell/viewers/file_viewer.h>
+#include <ui/dialogs/file_dialogs.h>
 #include <xml/print/html_preview_services.h>
 #include <xml/xml_doc_helper.h>
 #include <xml/xml_node.h>
 
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QScopeGuard>
@@ -262,14 +262,9 @@ void TfrmFileTranzit::askSaveTarget(TLetter letter)
     QString name = u"Winf.xml"_s;
     if (letter == lPackage && ref.PackageFileId > 0)
         name = PlainFileName(GetStoredFileName(ref.PackageFileId));
-    QFileDialog dialog(this, u"Сохранить файл"_s, QString(),
-                       u"Файлы xml (*.xml);;Все файлы (*.*)"_s);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.selectFile(name);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    SaveLetterAs(letter, dialog.selectedFiles().constFirst());
+    const QString target = AskSaveFileAs(this, name);
+    if (!target.isEmpty())
+        SaveLetterAs(letter, target);
 }
 
 } // namespace tarn

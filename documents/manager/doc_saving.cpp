@@ -36,6 +36,21 @@ static QString savingProposedName(int docId, const QString &suffix)
     return suffix.isEmpty() ? name : name + u'.' + suffix;
 }
 
+// The name proposed for a received file: its own, as it came ("i0012.rtf"), with the suffix
+// its content suggests when it has no extension; the document's number when it has no name.
+static QString savingOwnName(int docId, TDocFileRelation relation, const QString &suffix)
+{
+    TQuerySlot row;
+    row.Open(u"select f.file_name from doc_file df inner join files f on f.file_id = df.file_id "
+             "where df.doc_id = :doc_id and df.relation_type = :rel"_s,
+             {{u"doc_id"_s, docId}, {u"rel"_s, RelationTypeToStr(relation)}});
+    const QString own = IsEmptyDS(row.Query()) ? QString()
+                                               : PlainFileName(row->GetStr(u"file_name"_s));
+    if (own.isEmpty())
+        return savingProposedName(docId, suffix);
+    return QFileInfo(own).suffix().isEmpty() && !suffix.isEmpty() ? own + u'.' + suffix : own;
+}
+
 bool TDocManager::SaveToFile(int docId)
 {
     if (!userMayActOrSay())
@@ -109,8 +124,9 @@ bool TDocManager::SaveOrderToFile(int docId)
     int filterIndex = 0;
     // XML unless DBF is all the order is written as: the filters offer XML otherwise too.
     const QString suffix = kinds == 2 ? u"dbf"_s : u"xml"_s;
-    const std::optional<QString> chosen = DocWidgets().AskSaveFile(
-        LastUserFolder(), savingProposedName(docId, suffix), filters, suffix, &filterIndex);
+    const std::optional<QString> chosen =
+        DocWidgets().AskSaveFile(LastUserFolder(TUserFolder::SavedFiles),
+                                 savingProposedName(docId, suffix), filters, suffix, &filterIndex);
     if (!chosen)
         return false;
     QString file = *chosen;
@@ -125,12 +141,14 @@ bool TDocManager::SaveOrderToFile(int docId)
         return false;
     if (extension.isEmpty())
         file += u'.' + ((filterIndex == 0 && (kinds & 1)) ? u"xml"_s : u"dbf"_s);
-    RememberLastUserFolder(file);
+    RememberLastUserFolder(file, TUserFolder::SavedFiles);
     if (kinds == 2 || file.endsWith(u".dbf"_s, Qt::CaseInsensitive)) {
         const auto &exportToDbf = m_parts.Formats.ExportToDBF;
         if (!exportToDbf)
             throw EInfoException(u"Выгрузка поручений в DBF пока не подключена в программе."_s);
-        return exportToDbf(file, {docId});
+        const bool exported = exportToDbf(file, {docId});
+        NarrowToOwnerOnly(file);
+        return exported;
     }
     if (savingHandedToExchange(GetDocState(docId).DocStatus)) {
         try {
@@ -148,17 +166,19 @@ bool TDocManager::SaveOrderToFile(int docId)
     if (!toXml)
         throw EInfoException(u"Выгрузка документов в XML не подключена в программе."_s);
     toXml(docId, file, true);
+    NarrowToOwnerOnly(file);
     return true;
 }
 
 bool TDocManager::SaveReportFiles(int docId)
 {
     const qint64 fileId = GetDocFileId(docId, TDocFileRelation::dfrReport);
-    const std::optional<QString> chosen =
-        DocWidgets().AskFolder(u"Выберите папку для выгрузки отчета"_s, LastUserFolder());
+    const std::optional<QString> chosen = DocWidgets().AskFolder(
+        u"Выберите папку для выгрузки отчета"_s, LastUserFolder(TUserFolder::SavedFiles));
     if (!chosen)
         return false;
     const QString folder = *chosen;
+    RememberLastUserFolder(QDir(folder).filePath(u"report"_s), TUserFolder::SavedFiles);
     if (!QDir().mkpath(folder))
         throw EFileError(u"Не удалось создать папку «%1»."_s.arg(folder));
     const QString name = QFileInfo(GetStoredFileName(fileId)).fileName();
@@ -322,14 +342,17 @@ bool savingCopyBody(const QString &extracted, const TSavingKind &kind, const QSt
 {
     if (extracted.isEmpty())
         return false;
-    const std::optional<QString> chosen =
-        DocWidgets().AskSaveFile(LastUserFolder(), proposed, kind.filters, kind.suffix, nullptr);
+    const std::optional<QString> chosen = DocWidgets().AskSaveFile(
+        LastUserFolder(TUserFolder::SavedFiles), proposed, kind.filters, kind.suffix, nullptr);
     if (!chosen)
         return false;
+    RememberLastUserFolder(*chosen, TUserFolder::SavedFiles);
     if (QFileInfo::exists(*chosen) && !QFile::remove(*chosen))
         throw EFileError(u"Не удалось заменить файл «%1»."_s.arg(*chosen));
     if (!QFile::copy(extracted, *chosen))
         throw EFileError(u"Не удалось записать файл «%1»."_s.arg(*chosen));
+    // What was received is the clerk's alone wherever he puts it.
+    NarrowToOwnerOnly(*chosen);
     return true;
 }
 
@@ -339,7 +362,8 @@ bool TDocManager::SaveBinaryToFile(int docId)
 {
     const TSavingTempFile body{ExtractRelatedFile(docId, TDocFileRelation::dfrDocBinary)};
     const TSavingKind kind = savingKindOf(body.name);
-    return savingCopyBody(body.name, kind, savingProposedName(docId, kind.suffix));
+    return savingCopyBody(body.name, kind,
+                          savingOwnName(docId, TDocFileRelation::dfrDocBinary, kind.suffix));
 }
 
 bool TDocManager::SaveNoticeImage(int docId)
@@ -347,7 +371,7 @@ bool TDocManager::SaveNoticeImage(int docId)
     const TSavingTempFile body{ExtractRelatedFile(docId, TDocFileRelation::dfrDocBinary)};
     return savingCopyBody(body.name,
                           {{u"Файлы Jpeg (*.jpg *.jpeg)"_s, u"Все файлы (*)"_s}, u"jpg"_s},
-                          savingProposedName(docId, u"jpg"_s));
+                          savingOwnName(docId, TDocFileRelation::dfrDocBinary, u"jpg"_s));
 }
 
 bool TDocManager::SaveFileDocToFile(int docId)

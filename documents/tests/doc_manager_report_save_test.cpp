@@ -514,14 +514,14 @@ TEST_P(DocManagerReportSave, AnOrderAtTheExchangeSavesItsSignedXmlAndInEditAFres
         Exec(u"update documents set doc_num = :n where doc_id = :d"_s,
              {{u"n"_s, u"П/%1"_s.arg(docId)}, {u"d"_s, docId}});
         m_answers->file = m_work.filePath(u"out-%1.xml"_s.arg(docId));
-        const QString folderBefore = LastUserFolder();
+        const QString folderBefore = LastUserFolder(TUserFolder::SavedFiles);
         EXPECT_TRUE(m_manager.SaveToFile(docId));
         // The dialog opened where the user last saved (at first his own folder, never the
         // program's), proposing the order's number; the folder chosen is the next start.
         EXPECT_EQ(m_answers->offeredFolder, folderBefore);
         EXPECT_NE(QDir(m_answers->offeredFolder), QDir(ProgramDir()));
         EXPECT_EQ(m_answers->offeredName, u"П_%1.xml"_s.arg(docId));
-        EXPECT_EQ(QDir(LastUserFolder()), QDir(m_work.path()));
+        EXPECT_EQ(QDir(LastUserFolder(TUserFolder::SavedFiles)), QDir(m_work.path()));
         QFile out(m_answers->file);
         ASSERT_TRUE(out.open(QIODevice::ReadOnly));
         EXPECT_EQ(out.readAll(), c.expected);
@@ -540,6 +540,44 @@ TEST_P(DocManagerReportSave, AnOrderAtTheExchangeSavesItsSignedXmlAndInEditAFres
     const int notice = AddDoc(TDocType::dtNPTI, TDocStatus::dsRCVD);
     EXPECT_FALSE(m_manager.SaveToFile(notice));
     EXPECT_EQ(m_messages->Shown().last(), u"Этот тип документов пока не выгружается"_s);
+}
+
+// "Выгрузить" of a received letter proposes the letter's own file name, not the document's
+// number, in the folder of saved files; the copy is the clerk's alone, also over a file others
+// could read, and the folders of his other kinds of files stay as they were.
+TEST_P(DocManagerReportSave, ALetterSavesUnderItsOwnFileNameAndIsTheClerksAlone)
+{
+    const QString packages = m_work.filePath(u"Пакеты"_s);
+    ASSERT_TRUE(QDir().mkpath(packages));
+    RememberLastUserFolder(packages + u"/p.cry"_s, TUserFolder::Packages);
+    QDir(m_work.path()).mkpath(u"in"_s);
+    const QString letter = m_work.filePath(u"in/i0012.rtf"_s);
+    {
+        QFile file(letter);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\\rtf1\\ansi Письмо}");
+    }
+    const int docId = AddDoc(TDocType::dtInfoLet, TDocStatus::dsRCVD);
+    Exec(u"update documents set doc_num = '3' where doc_id = :d"_s, {{u"d"_s, docId}});
+    Link(docId, letter, u"DOC_BINARY"_s);
+    m_answers->file = m_work.filePath(u"saved.rtf"_s);
+    {
+        QFile old(m_answers->file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::setPermissions(m_answers->file, QFile::ReadOwner | QFile::WriteOwner |
+                                                           QFile::ReadGroup | QFile::ReadOther));
+
+    EXPECT_TRUE(m_manager.SaveToFile(docId));
+    EXPECT_EQ(m_answers->offeredName, u"i0012.rtf"_s);
+    QFile saved(m_answers->file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("Письмо"));
+    EXPECT_EQ(saved.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup |
+                                     QFile::WriteOther),
+              QFile::Permissions());
+    EXPECT_EQ(QDir(LastUserFolder(TUserFolder::SavedFiles)), QDir(m_work.path()));
+    EXPECT_EQ(QDir(LastUserFolder(TUserFolder::Packages)), QDir(packages));
 }
 
 TEST_P(DocManagerReportSave, ATransitDocumentSavesThroughTheChosenTransform)

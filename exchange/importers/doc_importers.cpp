@@ -25,6 +25,7 @@
 #include <platform/core/exceptions.h>
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QScopeGuard>
 
 namespace tarn {
@@ -43,9 +44,12 @@ QString TUnknDocImporter::GetTargetDir()
     return Context ? Context->UnknownFilesDir() : TargetDirSetting(u"UnknownFilesDir"_s);
 }
 
+// A file of a kind no importer knows (a letter in DOCX, ODT, PDF or text, a file of any other
+// kind) is taken in as a document of its own: no error of the receive, so its caption is no
+// error line, and the protocol says what it became.
 QString TUnknDocImporter::GetCaption()
 {
-    return u"[Ошибка] Неизвестный документ"_s;
+    return u"Неизвестный документ"_s;
 }
 
 void TUnknDocImporter::Import(TFileList &files)
@@ -57,6 +61,7 @@ void TUnknDocImporter::Import(TFileList &files)
     ImpFileId = files.GetImpFileID(0);
     AddAction(u"checktype"_s, false, u"Тип документа не определен"_s);
     const qint64 fileId = files.GetFileID(0);
+    const QString name = QFileInfo(files[0]).fileName();
     MoveToTargetDir(files);
     const QString number = DocCounters().NextValue(u"FILES_NUM"_s);
     TTransactionScope transaction;
@@ -80,8 +85,11 @@ void TUnknDocImporter::Import(TFileList &files)
                    "values (:package, :file, 'PED')"_s,
                    {{u"package"_s, packageFileId}, {u"file"_s, fileId}});
     transaction.Commit();
-    if (Context)
+    if (Context) {
+        Context->LogLine(u"Файл «%1» сохранен как «Прочий документ» № %2 в разделе «Прочие "
+                         "документы»"_s.arg(name, number));
         Context->AddImportedDocId(docId);
+    }
 }
 
 // ---- the registry -------------------------------------------------------------------------

@@ -46,6 +46,29 @@ using namespace Qt::Literals::StringLiterals;
 
 using ReceiveRunTest = ReceiveTestBase;
 
+// The run's closing boxes while it stands, answered as closed: their texts and flags.
+class TClosingBoxes final
+{
+public:
+    TClosingBoxes()
+        : m_previous(std::exchange(
+              MessageWidgetHooks().ShowExtDialog,
+              [this](const QString &text, const QString &, unsigned flags, bool, bool) {
+                  Texts << text;
+                  Flags << flags;
+                  return IDOK;
+              }))
+    {}
+    ~TClosingBoxes() { MessageWidgetHooks().ShowExtDialog = m_previous; }
+    Q_DISABLE_COPY_MOVE(TClosingBoxes)
+
+    QStringList Texts;
+    QList<unsigned> Flags;
+
+private:
+    std::remove_reference_t<decltype(MessageWidgetHooks().ShowExtDialog)> m_previous;
+};
+
 // The main road: decrypted, unpacked, stored, checked and imported in one run, journaled
 // step by step; the source file goes only once the run has committed; the same package again
 // is recognised by its hash.
@@ -320,6 +343,33 @@ TEST_P(ReceiveRunTest, UnknownPackageBecomesAFilesDocument)
     EXPECT_EQ(m_last.ImportedDocIds.size(), 1);
 }
 
+// Letters in the formats no importer takes (DOCX, ODT, PDF, text) and a file of no known kind
+// are taken in as "Прочие документы": the protocol says what each became, and the closing box
+// reads as a run without errors.
+TEST_P(ReceiveRunTest, LettersAndFilesTakenAsOtherDocumentsAreNoErrorsOfTheRun)
+{
+    const QStringList names = {u"letter.docx"_s, u"letter.odt"_s, u"letter.pdf"_s,
+                               u"letter.txt"_s, u"data.bin"_s};
+    for (const QString &name : names)
+        Deliver(m_kit->Package(u"p-"_s + QFileInfo(name).suffix() + u".cry"_s, name, "content"));
+    TClosingBoxes closing;
+    m_receiver.ShowResults = true;
+    Receive();
+    m_receiver.ShowResults = false;
+
+    const QString log = Log();
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(log.contains(u"Файл «%1» сохранен как «Прочий документ» №"_s.arg(name)))
+            << log.toStdString();
+    }
+    EXPECT_FALSE(log.contains(u"[Ошибка]"_s)) << log.toStdString();
+    EXPECT_EQ(Count(u"documents where doc_type = 'FILES'"_s), names.size());
+    EXPECT_EQ(closing.Texts,
+              QStringList{u"Обработка входящих документов завершена\rЗагружено пакетов: 5"_s});
+    EXPECT_EQ(closing.Flags, QList<unsigned>{MB_ICONINFORMATION | MB_OK});
+}
+
 // A package larger than what the file database keeps of a transaction in memory: its pages
 // spill under the file's exclusive lock, held to the run's commit. The catch-all still numbers
 // its document: the program's counter list, made by the run, does not wait for that lock.
@@ -400,8 +450,8 @@ TEST_P(ReceiveRunTest, EachBadPackageIsParkedOnceAndTheLetterBehindItImports)
          u"P CHECKSIZE N"_s},
         {u"unknown file"_s, u"a-unknown.cry"_s,
          [&kit] { return kit.Package(u"a-unknown.cry"_s, u"scan.txt"_s, "скан"); },
-         u"Unknown"_s, {u"scan.SGN"_s, u"scan.txt"_s}, u"[Ошибка] Неизвестный документ"_s,
-         u"F CHECKTYPE N"_s},
+         u"Unknown"_s, {u"scan.SGN"_s, u"scan.txt"_s},
+         u"Файл «scan.txt» сохранен как «Прочий документ» №"_s, u"F CHECKTYPE N"_s},
         {u"importer raises"_s, u"a-poison.cry"_s,
          [&kit] { return kit.Package(u"a-poison.cry"_s, u"good-poison.xml"_s, "<doc/>"); },
          u"Bad"_s, {u"a-poison.cry"_s},
@@ -498,23 +548,13 @@ TEST_P(ReceiveRunTest, AHandledFileThatCannotBeDeletedIsNamedInTheProtocol)
         GTEST_SKIP() << "the exchange folder cannot be made read-only here";
 
     // The closing box says so itself: its details, the log, are folded away.
-    QStringList boxes;
-    QList<unsigned> flags;
-    const auto previous = std::exchange(
-        MessageWidgetHooks().ShowExtDialog,
-        [&](const QString &text, const QString &, unsigned flag, bool, bool) {
-            boxes << text;
-            flags << flag;
-            return IDOK;
-        });
-    const auto restore =
-        qScopeGuard([&previous] { MessageWidgetHooks().ShowExtDialog = previous; });
+    TClosingBoxes closing;
     m_receiver.ShowResults = true;
     Receive();
-    EXPECT_EQ(boxes,
+    EXPECT_EQ(closing.Texts,
               QStringList{u"При приеме были ошибки, они указаны в протоколе\r"
                           "Обработка входящих документов завершена\rЗагружено пакетов: 1"_s});
-    EXPECT_EQ(flags, QList<unsigned>{MB_ICONWARNING | MB_OK});
+    EXPECT_EQ(closing.Flags, QList<unsigned>{MB_ICONWARNING | MB_OK});
     m_receiver.ShowResults = false;
     EXPECT_EQ(m_importer->Seen.size(), 1u);
     EXPECT_TRUE(Log().contains(u"[Ошибка] Не удалось пометить сообщения как обработанные: Не "

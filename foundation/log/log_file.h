@@ -124,8 +124,11 @@ protected:
     };
     explicit TLogFile(Serialised);
 
-private:
+    // The serialised log's lock (nothing for a plain log): a descendant holds it over several
+    // operations that no other writer may come between.
     std::unique_lock<std::recursive_mutex> Lock() const;
+
+private:
     void AppendLine(const QString &text);
     void CloseFile();
     void Empty();

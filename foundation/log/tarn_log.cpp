@@ -1,6 +1,7 @@
 #include "tarn_log.h"
 
 #include "foundation/core/program_dir.h"
+#include "foundation/system/file_utils.h"
 
 #include <platform/core/exceptions.h>
 
@@ -53,18 +54,58 @@ void TTarnLogFile::Write(const QString &text)
     WriteLine(entry);
 }
 
+// Every message of the program passes through here, boxes included: a log that cannot be
+// written must neither end the program nor show a box of its own. Nor may one failure (a full
+// disk, a folder made read-only for a while) silence it for the rest of the run: each line
+// tries, and the first that goes through says how many were lost before it.
 void TTarnLogFile::WriteLine(const QString &text)
 {
-    if (m_unwritable.load())
-        return;
+    const auto guard = Lock();
     try {
+        if (m_lostLines > 0) {
+            TLogFile::WriteLine(u"Журнал не записывался с %1: потеряно строк: %2"_s.arg(
+                m_lostSince.toString(u"dd.MM.yyyy hh:mm:ss"_s), QString::number(m_lostLines)));
+            m_lostLines = 0;
+        }
         TLogFile::WriteLine(text);
     } catch (const EFileError &e) {
-        // Every message of the program passes through here, boxes included: a log that cannot
-        // be written must neither end the program nor show a box of its own.
-        if (!m_unwritable.exchange(true))
-            qWarning().noquote() << u"Журнал программы не ведётся:"_s << e.Message();
+        lineLost(e.Message());
+        return;
     }
+    m_unwritable.store(false);
+}
+
+void TTarnLogFile::lineLost(const QString &why)
+{
+    if (m_lostLines++ == 0)
+        m_lostSince = QDateTime::currentDateTime();
+    stopped(why);
+}
+
+void TTarnLogFile::stopped(const QString &why)
+{
+    if (!m_unwritable.exchange(true))
+        qWarning().noquote() << u"Журнал программы не ведётся:"_s << why;
+}
+
+bool TTarnLogFile::Clear()
+{
+    const auto guard = Lock();
+    try {
+        Close();
+    } catch (const EFileError &) {
+        // The closing block could not be written; the file is closed all the same.
+    }
+    const bool deleted = DeleteFileIfExists(FileName());
+    // What was lost belongs to the file that is gone.
+    m_lostLines = 0;
+    try {
+        Open();
+        m_unwritable.store(false);
+    } catch (const EFileError &e) {
+        stopped(e.Message());
+    }
+    return deleted;
 }
 
 TTarnLogFile &GetTarnLogFile()

@@ -2,6 +2,7 @@
 
 #include "foundation/log/log_file.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <atomic>
@@ -26,11 +27,16 @@ public:
     void Write(const QString &text);
 
     // TLogFile::WriteLine, except that a log file that cannot be opened or written (a
-    // read-only program folder, a full disk) throws nothing: the failure is reported once on
-    // the standard error stream and the log's lines are dropped from then on.
+    // read-only program folder, a full disk) throws nothing: the line is dropped and the
+    // failure reported once on the standard error stream. Every line tries again: the first
+    // one written after failures is preceded by a line that counts the lines lost since.
     void WriteLine(const QString &text) override;
-    // Whether a failure stopped the log.
+    // Whether the last line could not be written.
     bool Unwritable() const { return m_unwritable.load(); }
+    // Starts the log file anew: closes the log, deletes its file and opens it again, no other
+    // writer coming between. A log that cannot be opened again stays unwritable, as a failed
+    // line leaves it. False when the file could not be deleted (the log goes on in it).
+    bool Clear();
 
     // Only when LogLevel > 0: LogFormat(fmt, args...) through Write.
     template <class... A> void WriteFmt(const QString &fmt, const A &...args)
@@ -40,8 +46,17 @@ public:
     }
 
 private:
+    // A line that could not be written: said once on the standard error stream and counted.
+    void lineLost(const QString &why);
+    // The log cannot be written: said once on the standard error stream until a line goes
+    // through again.
+    void stopped(const QString &why);
+
     std::atomic<int> m_logLevel = 0;
     std::atomic<bool> m_unwritable = false;
+    // Under the log's lock: the lines lost since the last written one, and when the first was.
+    qint64 m_lostLines = 0;
+    QDateTime m_lostSince;
 };
 
 // The program log, created on first use with LogLevel 1 and no file name. Thread-safe.

@@ -54,16 +54,38 @@ TEST_F(TarnLog, IsNamedAfterTheProgramAndStartsAtLevelOne)
 }
 
 // A log beside a program in a folder nobody may write to: every writer carries on. A file in
-// the place of the log's folder stops even a process that ignores permission bits.
-TEST_F(TarnLog, LogThatCannotBeOpenedStopsQuietly)
+// the place of the log's folder stops even a process that ignores permission bits. Once the
+// folder can be written again, the next line goes to the log, after the count of those lost;
+// "clear log" starts over whether the file can be opened or not.
+TEST_F(TarnLog, LogThatCannotBeWrittenDropsLinesQuietlyAndWritesAgainOnceItCan)
 {
     const QString blocker = m_dir.writeFile(u"blocker"_s, "x");
+    const QString path = blocker + u"/tarn.log"_s;
     TTarnLogFile &log = GetTarnLogFile();
-    log.SetFileName(blocker + u"/tarn.log"_s);
+    log.SetFileName(path);
     EXPECT_NO_THROW(WriteLog(u"Вход в систему"_s));
+    EXPECT_TRUE(log.Unwritable());
+    EXPECT_TRUE(log.Clear()) << "there was no file to delete";
     EXPECT_TRUE(log.Unwritable());
     EXPECT_NO_THROW(log.WriteLine(u"SQL trace"_s));
     EXPECT_NO_THROW(log.LogException(u"DataModuleCreate"_s, std::runtime_error("x")));
+
+    ASSERT_TRUE(QFile::remove(blocker));
+    WriteLog(u"снова пишется"_s);
+    EXPECT_FALSE(log.Unwritable());
+    QStringList lines = TarnLogLines(path);
+    ASSERT_GE(lines.size(), 6);
+    EXPECT_TRUE(lines[2].endsWith(u"\tНачато ведение лог-журнала"_s)) << lines[2].toStdString();
+    static const QRegularExpression lost(u"\\tЖурнал не записывался с \\d\\d\\.\\d\\d\\.\\d{4} "
+                                         "\\d\\d:\\d\\d:\\d\\d: потеряно строк: 2$"_s);
+    EXPECT_TRUE(lost.match(lines[4]).hasMatch()) << lines[4].toStdString();
+    EXPECT_TRUE(lines[5].endsWith(u"\tснова пишется"_s)) << lines[5].toStdString();
+
+    EXPECT_TRUE(log.Clear());
+    WriteLog(u"после очистки"_s);
+    lines = TarnLogLines(path);
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_TRUE(lines[4].endsWith(u"\tпосле очистки"_s));
     EXPECT_NO_THROW(FreeTarnLogFile());
 }
 

@@ -5,6 +5,8 @@
 #include <documents/filestore/file_store.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/settings/last_user_folder.h>
+#include <foundation/system/file_utils.h>
 #include <shell/viewers/file_viewer.h>
 
 #include <QFileDialog>
@@ -142,10 +144,13 @@ void TFileFrame::btnSaveAsFileClick(QPushButton *button)
                             ? u"Зашифрованные файлы (*.cry)|*.cry"_s
                             : u"Файлы *.dbf|*.dbf"_s;
     m_saveDialog->setNameFilter(fileFrameFilter(own + u"|Все файлы (*.*)|*.*"_s));
-    m_saveDialog->selectFile(file.Name);
+    m_saveDialog->setDirectory(LastUserFolder(TUserFolder::SavedFiles));
+    m_saveDialog->selectFile(PlainFileName(file.Name));
     if (m_saveDialog->exec() != QDialog::Accepted || m_saveDialog->selectedFiles().isEmpty())
         return;
-    SaveStoredFileWithProgress(file.FileId, m_saveDialog->selectedFiles().constFirst());
+    const QString target = m_saveDialog->selectedFiles().constFirst();
+    RememberLastUserFolder(target, TUserFolder::SavedFiles);
+    SaveStoredFileWithProgress(file.FileId, target);
 }
 
 } // namespace tarn

@@ -91,6 +91,8 @@ TfrmMainView::TfrmMainView(IMainViewHost *host, QWidget *parent)
     connect(ui->acCusomizeGrid, &QAction::triggered, this, &TfrmMainView::CustomizeColumns);
     connect(ui->acSaveGridToExcell, &QAction::triggered, this,
             &TfrmMainView::acSaveGridToExcellExecute);
+    connect(ui->btGotoExcel, &QToolButton::clicked, this,
+            &TfrmMainView::acSaveGridToExcellExecute);
     connect(&UnreadCounts(), &TUnreadCounts::UnreadCountChanged, this,
             &TfrmMainView::UpdateUnreadCount);
     ui->pnHeader->installEventFilter(this);
@@ -330,9 +332,21 @@ void TfrmMainView::UpdateUnreadCount(int categoryId, int count)
 
 void TfrmMainView::tvDocTypesChange(QTreeWidgetItem *, QTreeWidgetItem *previous)
 {
-    if (previous)
-        tvDocTypesChanging();
-    selectCategory();
+    try {
+        if (previous) {
+            requireServer();
+            tvDocTypesChanging();
+        }
+        selectCategory();
+    } catch (...) {
+        // A category the list could not show does not stay the tree's current one: the tree
+        // goes on showing what the list holds, and the next click on the category shows it.
+        if (previous) {
+            const QSignalBlocker blocker(ui->tvDocTypes);
+            ui->tvDocTypes->setCurrentItem(previous);
+        }
+        throw;
+    }
 }
 
 void TfrmMainView::tvDocTypesChanging()
@@ -466,6 +480,8 @@ bool TfrmMainView::eventFilter(QObject *watched, QEvent *event)
 
 void TfrmMainView::DataSource1StateChange()
 {
+    // A list closed or opened outside a re-query (whose count update follows it).
+    ui->btGotoExcel->setEnabled(qrOrders->Active());
     if (!m_host)
         return;
     if (QAction *open = m_host->Actions().OpenDoc)

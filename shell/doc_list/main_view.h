@@ -150,8 +150,13 @@ private:
     void btFilterOfClick();
     void acSaveGridToExcellExecute();
 
+    // Before the list's rows or the category go: a server connection that cannot be had is
+    // found now (EDatabaseError in the lost words), so that the list and the tree stay as
+    // they stand.
+    void requireServer() const;
     // Reopens the list with sql (its parameters as set), finding the current document again
-    // when relocate is on; the display stays frozen meanwhile.
+    // when relocate is on; the display stays frozen meanwhile. A lost server leaves it as it
+    // was (requireServer).
     void reopen(const QString &sql, bool relocate);
     void selectCurrentRowOnly();
     int currentDocId() const;

@@ -16,6 +16,7 @@
 #include <documents/store/doc_list_sql.h>
 #include <foundation/widgets/data/dataset_model.h>
 #include <foundation/data/qvt_query.h>
+#include <foundation/db/db_connection.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/settings/window_position_store.h>
@@ -172,8 +173,19 @@ void TfrmMainView::ApplyFilter(const TFilterConditions &conditions, bool resetOr
     reopen(AssembleDocListSQL(category->SQL_str, conditions.sql, order), relocate);
 }
 
+void TfrmMainView::requireServer() const
+{
+    if (TDU *du = DU()) {
+        if (TDbConnection *db = du->FindDb())
+            db->BeforeWork();
+    }
+}
+
 void TfrmMainView::reopen(const QString &sql, bool relocate)
 {
+    // A server that cannot be heard is found before the rows go: the list keeps them, and the
+    // caller's failure says the loss.
+    requireServer();
     const int docId = relocate ? currentDocId() : 0;
     {
         const TWaitCursor wait;
@@ -246,6 +258,14 @@ void TfrmMainView::RefreshDocList()
     ui->grdOrders->SetShowTooltips(SettingsStore() && SettingsStore()->GetBool(u"ShowGridHints"_s)
                                        ? TShowTooltip::stIfNeed
                                        : TShowTooltip::stNever);
+    // A category switch that a lost connection cut short may have left the list on another
+    // category than the tree's current one: that one is shown whole again.
+    const TDocCategoryItem *category = SelectedCategory();
+    if (category && m_listCategoryId != 0 && category->doc_category_id != m_listCategoryId) {
+        requireServer();
+        selectCategory();
+        return;
+    }
     if (!qrOrders->SQL().isEmpty())
         reopen(qrOrders->SQL(), true);
     updateDocCount();
@@ -500,6 +520,8 @@ void TfrmMainView::updateDocCount()
         m_docCountText = u"Док-тов: %1"_s.arg(qrOrders->RecordCount());
     if (m_host)
         m_host->ShowDocCount(m_docCountText);
+    // The filter pane's export has a list to write while one is open.
+    ui->btGotoExcel->setEnabled(qrOrders->Active());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -26,7 +26,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QScopeGuard>
 
 namespace tarn {
 
@@ -167,10 +166,9 @@ void TGeneralSettingsPage::btnClearLogClick()
     const QString fileName = log.FileName();
     if (fileName.isEmpty())
         return;
-    log.Close();
-    // The log goes on whether the file could be deleted or not.
-    const auto reopen = qScopeGuard([&log] { log.Open(); });
-    if (!DeleteFileIfExists(fileName))
+    // The log goes on whether the file could be deleted or not, and one that stopped for a
+    // failure starts over.
+    if (!log.Clear())
         throw EFileError(u"Не удалось удалить файл "_s + fileName);
 }
 
@@ -181,6 +179,7 @@ static void glSaveLogArchive(QWidget *parent, const QString &zipName)
     dialog.setObjectName(u"dlgSaveLog"_s);
     dialog.setNameFilter(u"Архив (*.zip *.ZIP)"_s);
     dialog.setDefaultSuffix(u"zip"_s);
+    dialog.SetFolderKind(TUserFolder::LogArchives);
     dialog.selectFile(QFileInfo(zipName).fileName());
     if (!dialog.Execute())
         return;
@@ -189,6 +188,8 @@ static void glSaveLogArchive(QWidget *parent, const QString &zipName)
         return;
     if (!DeleteFileIfExists(target) || !QFile::copy(zipName, target))
         throw EFileError(u"Не удалось записать файл "_s + target);
+    // The log is its owner's alone, and so is its archive.
+    NarrowToOwnerOnly(target);
 }
 
 // The archive goes to the support as a draft in the desktop's mail client; without one the
@@ -205,6 +206,7 @@ void TGeneralSettingsPage::btnSendLogClick()
         QDir(ProgramTempDir()).filePath(QFileInfo(fileName).fileName() + u".zip"_s);
     QDir().mkpath(QFileInfo(zipName).absolutePath());
     ZipFile(fileName, zipName);
+    NarrowToOwnerOnly(zipName);
     const QPointer<QWidget> page(this);
     const auto notTaken = [page, zipName](const QString &reason) {
         WriteLog(u"Лог не передан почтовой программе: %1"_s.arg(reason));

@@ -22,6 +22,9 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -835,6 +838,31 @@ TEST_P(MainView, AColumnFilterEndsWithItsCategory)
     EXPECT_TRUE(list.CurrentFilterText().isEmpty());
     selectCategory(1);
     EXPECT_EQ(listed().size(), 8);
+}
+
+// The filter pane's "Выгрузить в Excel" writes the list shown, as "Сохранить список
+// документов" does: enabled while a list is open, the list's rows under its captions, the
+// file its owner's alone.
+TEST_P(MainView, TheFilterPanesExcelButtonSavesTheListShown)
+{
+    openView();
+    m_view->SetFilterPaneVisible(true);
+    auto *button = m_view->findChild<QToolButton *>(u"btGotoExcel"_s);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabled());
+    const QString target = m_home.filePath(u"Поручения.xlsx"_s);
+    QString offered;
+    test::WhenModalShown([&](QDialog *dialog) {
+        offered = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s)->text();
+        static_cast<QFileDialog *>(dialog)->selectFile(target);
+        dialog->accept();
+    });
+    button->click();
+    ASSERT_TRUE(QFileInfo::exists(target)) << "nothing was saved";
+    EXPECT_TRUE(offered.endsWith(u".xlsx"_s)) << offered.toStdString();
+    EXPECT_EQ(QFile::permissions(target) & 0x0077, QFile::Permissions());
+    orders().Close();
+    EXPECT_FALSE(button->isEnabled());
 }
 
 TEST_P(MainView, RendersTheWindow)

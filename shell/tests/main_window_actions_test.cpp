@@ -671,8 +671,11 @@ TEST_P(MainWindowActions, LoadFromFileStartsInTheUsersLastFolder)
                     std::make_unique<TCountingDirectories>(calls),
                     std::make_unique<TCountingBackgroundModes>(calls));
     grant(u"IMPORT"_s);
+    // The folder he last loaded from, not the one of his other files.
     const QTemporaryDir mine;
-    SettingsStore()->SetStr(u"LASTDIR"_s, mine.path());
+    const QTemporaryDir other;
+    SettingsStore()->SetStr(u"LASTDIR_LOAD"_s, mine.path());
+    SettingsStore()->SetStr(u"LASTDIR"_s, other.path());
     QString started;
     test::WhenModalShown([&started](QDialog *dialog) {
         started = qobject_cast<QFileDialog *>(dialog)->directory().absolutePath();

@@ -1,3 +1,4 @@
+#include "doc_list_fixture.h"
 #include "journal_fixture.h"
 
 #include <shell/doc_list/main_view.h>
@@ -7,18 +8,22 @@
 #include <shell/system_messages/tarn_status_bar.h>
 
 #include <documents/actions/availability_actions_manager.h>
+#include <foundation/db/db_connection.h>
+#include <foundation/db/server_liveness.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/system_settings.h>
 #include <foundation/services/shell_services.h>
 #include <foundation/settings/window_position_store.h>
 
 #include <tests/support/scripted_messages.h>
+#include <tests/support/tcp_relay.h>
 #include <tests/support/test_databases.h>
 #include <tests/support/widget_shot.h>
 #include <ui/tests/modal_dialog.h>
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,8 +33,11 @@
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QTabWidget>
+#include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -381,5 +389,159 @@ TEST_P(MainWindow, AdministrationActionsFollowTheUsersRights)
 INSTANTIATE_TEST_SUITE_P(Shell, MainWindow,
                          ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
                          test::TestDbKindName);
+
+} // namespace tarn
+
+namespace tarn {
+
+// The main window with the document list over PostgreSQL, its connection going through a relay
+// of the test's own that can fall silent as a cut network would, with short bounds: a round
+// trip after 100 ms idle, answered within 500 ms.
+class MainWindowSilentNetwork : public test::DocListOnBothDatabases
+{
+protected:
+    void SetUp() override
+    {
+        DocListOnBothDatabases::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (!m_db->isPostgres())
+            GTEST_SKIP() << "the file database has no network to lose";
+        SettingsStore()->SetStr(u"UserName"_s, u"petrov"_s);
+        SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"MC0001900000"_s);
+        m_relay = std::make_unique<test::TTcpRelay>(test::TestServerPort());
+        m_idleCheck = TDbConnection::IdleCheckAfter();
+        m_answer = TDbConnection::AnswerTimeout();
+        TDbConnection::SetIdleCheckAfter(std::chrono::milliseconds(100));
+        TDbConnection::SetAnswerTimeout(std::chrono::milliseconds(500));
+        // The window's connection is opened again through the relay at its next work.
+        QSqlDatabase db = QSqlDatabase::database(DU()->Connection(), false);
+        m_host = db.hostName();
+        m_port = db.port();
+        m_options = db.connectOptions();
+        db.setHostName(u"127.0.0.1"_s);
+        db.setPort(m_relay->Port());
+        TServerLiveness liveness;
+        liveness.ConnectTimeout = 2;
+        liveness.TcpUserTimeout = 2;
+        db.setConnectOptions(ServerConnectOptions(liveness));
+        ASSERT_EQ(test::EndServerSession(DU()->Connection()), QString());
+    }
+    void TearDown() override
+    {
+        if (m_relay) {
+            m_relay->SetSilent(false);
+            QSqlDatabase db = QSqlDatabase::database(DU()->Connection(), false);
+            db.close();
+            db.setHostName(m_host);
+            db.setPort(m_port);
+            db.setConnectOptions(m_options);
+            TDbConnection::SetIdleCheckAfter(m_idleCheck);
+            TDbConnection::SetAnswerTimeout(m_answer);
+            m_relay.reset();
+        }
+        DocListOnBothDatabases::TearDown();
+    }
+
+    // The action run as a click runs it: through the application's failure handling.
+    static void trigger(TfrmMain &window, const QString &name)
+    {
+        QAction *action = window.findChild<QAction *>(name);
+        ASSERT_NE(action, nullptr) << name.toStdString();
+        QMetaObject::invokeMethod(action, &QAction::trigger, Qt::QueuedConnection);
+        QCoreApplication::processEvents();
+    }
+    static void click(QTreeWidget &tree, QTreeWidgetItem *item)
+    {
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {},
+                          tree.visualItemRect(item).center());
+        QCoreApplication::processEvents();
+    }
+    // The network is silent and the connection idle past its bound.
+    void fallSilent()
+    {
+        m_relay->SetSilent(true);
+        QThread::msleep(150);
+    }
+
+    test::ScopedScriptedMessages m_messages;
+    std::unique_ptr<test::TTcpRelay> m_relay;
+    std::chrono::milliseconds m_idleCheck{};
+    std::chrono::milliseconds m_answer{};
+    QString m_host;
+    int m_port = 0;
+    QString m_options;
+};
+
+// A receive and a send that a silent network stops say what was not done; after the box the
+// list keeps its rows and the tree its category. A category clicked meanwhile does not stay
+// current, and once the server answers again the same click shows it.
+TEST_P(MainWindowSilentNetwork, ALossSaysWhatWasNotDoneAndTheListAndTreeStay)
+{
+    TfrmMain window;
+    window.resize(1280, 800);
+    window.show();
+    QCoreApplication::processEvents();
+    TfrmMainView *view = window.GetMainView();
+    auto *tree = view->findChild<QTreeWidget *>(u"tvDocTypes"_s);
+    ASSERT_NE(tree, nullptr);
+    QTreeWidgetItem *listed = tree->currentItem();
+    ASSERT_NE(listed, nullptr);
+    QTreeWidgetItem *other = tree->itemBelow(listed);
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(view->Orders().Active());
+    const int rows = view->Orders().RecordCount();
+    ASSERT_GT(rows, 0) << "the first category lists no documents";
+    const auto listStands = [&] {
+        EXPECT_EQ(tree->currentItem(), listed);
+        EXPECT_EQ(view->SelectedCategory()->Node, listed);
+        EXPECT_TRUE(view->Orders().Active()) << "the list went blank";
+        EXPECT_EQ(view->Orders().RecordCount(), rows);
+    };
+
+    struct Case
+    {
+        const char16_t *action;
+        QString said;
+    };
+    const Case cases[] = {
+        {u"acReceiveDocs", ConnectionLostText(u"Документы не получены: сообщения остались на "
+                                              "месте и будут получены при следующем приеме."_s)},
+        {u"acSendDoc", ConnectionLostText(u"Документы не отправлены и ожидают отправки."_s)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.action).toStdString());
+        fallSilent();
+        const qsizetype before = m_messages->Shown().size();
+        trigger(window, QString::fromUtf16(c.action));
+        ASSERT_FALSE(m_messages->Shown().mid(before).isEmpty()) << "no box";
+        EXPECT_EQ(m_messages->Shown().at(before), c.said);
+        listStands();
+        m_relay->SetSilent(false);
+    }
+
+    fallSilent();
+    const qsizetype before = m_messages->Shown().size();
+    click(*tree, other);
+    ASSERT_FALSE(m_messages->Shown().mid(before).isEmpty()) << "the loss was not said";
+    EXPECT_TRUE(IsConnectionLostText(m_messages->Shown().at(before)));
+    listStands();
+
+    m_relay->SetSilent(false);
+    QElapsedTimer back;
+    back.start();
+    while (DU()->Db().AwaitsServer() && !back.hasExpired(10000))
+        QThread::msleep(50);
+    ASSERT_FALSE(DU()->Db().AwaitsServer()) << "the server was never heard again";
+    click(*tree, other);
+    EXPECT_EQ(tree->currentItem(), other);
+    EXPECT_EQ(view->SelectedCategory()->Node, other);
+    EXPECT_TRUE(view->Orders().Active());
+    for (const QString &shown : m_messages->Shown())
+        EXPECT_FALSE(shown.startsWith(u"Внутренняя ошибка"_s)) << shown.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, MainWindowSilentNetwork,
+                         ::testing::Values(test::TestDbKind::PostgreSQL), test::TestDbKindName);
 
 } // namespace tarn

@@ -1,22 +1,31 @@
 #include <shell/viewers/report_preview.h>
 
 #include <shell/shell_viewers.h>
+#include <shell/viewers/file_viewer.h>
 
 #include <documents/services/preview_services.h>
 #include <foundation/services/message_service.h>
+#include <foundation/settings/last_user_folder.h>
+#include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
 #include <platform/dbf/dbf_writer.h>
+#include <tests/support/pdf_pictures.h>
 #include <tests/support/pdf_tools.h>
 #include <tests/support/scripted_messages.h>
+#include <tests/support/temp_program_dir.h>
 #include <tests/support/widget_shot.h>
+#include <ui/tests/modal_dialog.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QGraphicsView>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintPreviewWidget>
 #include <QScopeGuard>
@@ -363,6 +372,47 @@ TEST_F(ReportPreviewTest, TheWarningPrecedesTheExportAndNoneShowsWithoutOne)
         EXPECT_EQ(shownWhenAsked, warning.isEmpty() ? QStringList() : QStringList{warning});
         EXPECT_TRUE(PdfText(pdf).contains(u"RU000003"_s));
     }
+}
+
+// "Экспорт" opens in the user's last folder of exports, not in the program's, proposing the
+// report's title (a received file's own name, with ".pdf"); the folder chosen is the next
+// export's, and the folders of his other kinds of files stay as they were.
+TEST_F(ReportPreviewTest, TheExportOpensInTheLastExportFolderProposingTheTitle)
+{
+    const test::TempProgramDir home;
+    CreateSettingsStore();
+    const auto freeSettings = qScopeGuard([] { FreeSettingsStore(); });
+    const QString exports = home.filePath(u"Экспорт"_s);
+    const QString chosen = home.filePath(u"Отчеты"_s);
+    ASSERT_TRUE(QDir().mkpath(exports) && QDir().mkpath(chosen));
+    SettingsStore()->SetStr(u"LASTDIR_PDF"_s, exports);
+    SettingsStore()->SetStr(u"LASTDIR"_s, home.path());
+
+    std::unique_ptr<TfrmCRPEPreview> form =
+        PrepareReport(WriteReport(3, false), u"Опись / март"_s, {});
+    EXPECT_EQ(form->ProposedExportName(), u"Опись _ март.pdf"_s);
+    QString offeredFolder;
+    QString offeredName;
+    test::WhenModalShown([&](QDialog *dialog) {
+        auto *save = static_cast<QFileDialog *>(dialog);
+        EXPECT_EQ(save->objectName(), u"dlgExportReport"_s);
+        offeredFolder = save->directory().absolutePath();
+        offeredName = save->findChild<QLineEdit *>(u"fileNameEdit"_s)->text();
+        save->selectFile(chosen + u"/опись"_s);
+        dialog->accept();
+    });
+    Child<QToolButton>(*form, "ExportBtn")->click();
+    EXPECT_EQ(offeredFolder, exports);
+    EXPECT_EQ(offeredName, u"Опись _ март.pdf"_s);
+    EXPECT_TRUE(PdfText(chosen + u"/опись.pdf"_s).contains(u"RU000003"_s));
+    EXPECT_EQ(QDir(LastUserFolder(TUserFolder::PdfExports)), QDir(chosen));
+    EXPECT_EQ(QDir(LastUserFolder()), QDir(home.path()));
+
+    const QString letter = home.filePath(u"i0012.rtf.pdf"_s);
+    test::WriteTextPdf(letter, {u"Письмо"_s});
+    std::unique_ptr<TfrmCRPEPreview> file = PrepareFilePreview(letter, u"i0012.rtf"_s);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->ProposedExportName(), u"i0012.pdf"_s);
 }
 
 TEST_F(ReportPreviewTest, TheEmbeddedPreviewHidesItsToolbarAndABrokenReportGivesNone)

@@ -209,10 +209,18 @@ TEST_P(SettingsGeneralTest, LogIsPackedForSendingAndCleared)
     DesktopRecorder desktop;
     desktop.setTaking(false);
 
+    // The save dialog opens where the clerk last saved the log, not among his other files;
+    // the archive is his alone, as the log is.
+    const QString logs = m_dir.filePath(u"logs"_s);
+    ASSERT_TRUE(QDir().mkpath(logs));
+    SettingsStore()->SetStr(u"LASTDIR_LOG"_s, logs);
+    SettingsStore()->SetStr(u"LASTDIR"_s, m_dir.path());
     const QString target = m_dir.filePath(u"for-support.zip"_s);
+    QString offeredFolder;
     OnNextModal(
-        [&target](QDialog &dialog) {
+        [&target, &offeredFolder](QDialog &dialog) {
             auto &save = static_cast<QFileDialog &>(dialog);
+            offeredFolder = save.directory().absolutePath();
             save.selectFile(target);
             dialog.accept();
         },
@@ -221,12 +229,33 @@ TEST_P(SettingsGeneralTest, LogIsPackedForSendingAndCleared)
     QStringList entries;
     ASSERT_EQ(GetZipFileNames(target, entries), 1);
     EXPECT_EQ(entries, QStringList{u"tarn.log"_s});
+    EXPECT_EQ(offeredFolder, logs);
+    EXPECT_EQ(QFile::permissions(target) & 0x0077, QFile::Permissions()) << "others may read it";
 
     Child<QPushButton>(*form, u"btnClearLog"_s).click();
     QFile file(logName);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_FALSE(file.readAll().contains("marker-before-clear"));
     EXPECT_TRUE(GetTarnLogFile().Active());
+}
+
+// "Очистить" on a log whose folder cannot be written says nothing and ends nothing; once the
+// folder can be written again, the log goes on.
+TEST_P(SettingsGeneralTest, ClearingALogThatCannotBeWrittenEndsNothing)
+{
+    const QString blocker = m_dir.writeFile(u"blocker"_s, "x");
+    TScopedTestLog log(blocker + u"/tarn.log"_s);
+    WriteLog(u"lost"_s);
+    auto form = OpenForm();
+    const qsizetype before = (*m_messages)->Shown().size();
+    Child<QPushButton>(*form, u"btnClearLog"_s).click();
+    EXPECT_EQ((*m_messages)->Shown().mid(before), QStringList());
+    EXPECT_TRUE(GetTarnLogFile().Unwritable());
+    ASSERT_TRUE(QFile::remove(blocker));
+    WriteLog(u"marker-after"_s);
+    QFile file(blocker + u"/tarn.log"_s);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("marker-after"));
 }
 
 // "Переслать" hands the packed log to the desktop's mail client as a draft addressed to the

@@ -7,6 +7,7 @@
 #include <documents/services/preview_services.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
+#include <foundation/settings/last_user_folder.h>
 #include <foundation/system/file_utils.h>
 #include <platform/codec/text_codec.h>
 #include <platform/core/exceptions.h>
@@ -233,9 +234,14 @@ TfrmHTMLPreview::TfrmHTMLPreview(QWidget *parent)
         dialog.setDefaultSuffix(u"xml"_s);
         dialog.setNameFilters(filters);
         dialog.selectNameFilter(filters[1]);
+        dialog.setDirectory(LastUserFolder(TUserFolder::SavedFiles));
+        // The letter's own name, without the kind the filter chosen gives it.
+        if (!m_xmlFileName.isEmpty())
+            dialog.selectFile(QFileInfo(m_xmlFileName).completeBaseName());
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return QString();
         filter = int(filters.indexOf(dialog.selectedNameFilter()));
+        RememberLastUserFolder(dialog.selectedFiles().constFirst(), TUserFolder::SavedFiles);
         return dialog.selectedFiles().constFirst();
     };
 }
@@ -390,6 +396,8 @@ void TfrmHTMLPreview::SaveAs(const QString &fileName, int filter)
     if (!file.copy(fileName))
         throw EFileError(u"Не удалось сохранить файл «%1»\r%2"_s.arg(fileName,
                                                                     file.errorString()));
+    // A received letter is the clerk's alone wherever he saves it.
+    NarrowToOwnerOnly(fileName);
 }
 
 void TfrmHTMLPreview::saveAsClicked()

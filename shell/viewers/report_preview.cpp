@@ -10,9 +10,11 @@
 #include <documents/services/preview_services.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
+#include <foundation/system/file_utils.h>
 #include <platform/core/exceptions.h>
+#include <ui/dialogs/file_dialogs.h>
 
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QGraphicsView>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -164,8 +166,14 @@ TfrmCRPEPreview::TfrmCRPEPreview(std::unique_ptr<IPreviewPages> pages, QWidget *
             [this] { goToPage(CurrentPage() + 1); });
     connect(ui->LastPageButton, &QToolButton::clicked, this, [this] { goToPage(m_pageCount); });
     askExportFile = [this] {
-        return QFileDialog::getSaveFileName(this, u"Экспорт отчета"_s, QString(),
-                                            u"Документ PDF (*.pdf)"_s);
+        TabSaveDialog dialog(this);
+        dialog.setObjectName(u"dlgExportReport"_s);
+        dialog.setWindowTitle(u"Экспорт отчета"_s);
+        dialog.setNameFilter(u"Документ PDF (*.pdf)"_s);
+        dialog.setDefaultSuffix(u"pdf"_s);
+        dialog.SetFolderKind(TUserFolder::PdfExports);
+        dialog.selectFile(ProposedExportName());
+        return dialog.Execute() ? dialog.FileName() : QString();
     };
     if (!m_pages->Title().isEmpty())
         setWindowTitle(m_pages->Title());
@@ -385,6 +393,17 @@ bool TfrmCRPEPreview::PrintReport()
 bool TfrmCRPEPreview::PrintReportOn(const TPrintTarget &target) const
 {
     return !PrintPagesWithProgress(*m_pages, target);
+}
+
+// A file's pages are named after the file (a letter "i0012.rtf" is exported as "i0012.pdf"), a
+// report's after its title.
+QString TfrmCRPEPreview::ProposedExportName() const
+{
+    const QString title = m_pages->Title();
+    const QString name = m_pages->DesktopFile().isEmpty() && m_pages->PdfFile().isEmpty()
+                             ? FileNameOfTitle(title)
+                             : QFileInfo(PlainFileName(title)).completeBaseName();
+    return (name.isEmpty() ? u"Отчет"_s : name) + u".pdf"_s;
 }
 
 void TfrmCRPEPreview::ExportReport()

@@ -83,8 +83,11 @@ public:
     const QString &RenderError() const { return m_renderError; }
     // The export warning (when there is one), then the PDF file askExportFile names.
     void ExportReport();
-    // Where the export goes; by default a save dialog.
+    // Where the export goes; by default a save dialog in the user's last folder of PDF exports,
+    // proposing ProposedExportName.
     std::function<QString()> askExportFile;
+    // The name the export proposes: the file's own with ".pdf", or the report's title.
+    QString ProposedExportName() const;
     // "В приложении": a copy of the file for the desktop's application.
     void OpenInApplication();
     // Whether the top of the first page is still kept in view.

@@ -70,10 +70,20 @@ void TabFileDialog::SetAdditionalCheckValue(bool value)
     ui->__AddCheck__->setChecked(value);
 }
 
+void TabFileDialog::SetFolderKind(TUserFolder kind)
+{
+    m_folderKind = kind;
+    setDirectory(LastUserFolder(kind));
+}
+
 bool TabFileDialog::Execute()
 {
     applyPanel();
-    return exec() == Accepted;
+    if (exec() != Accepted)
+        return false;
+    if (m_folderKind && !FileName().isEmpty())
+        RememberLastUserFolder(FileName(), *m_folderKind);
+    return true;
 }
 
 QString TabFileDialog::FileName() const
@@ -145,19 +155,18 @@ QString BrowseForFolder(QWidget *parent, const QString &caption, const QString &
     return QDir::cleanPath(dialog.selectedFiles().constFirst());
 }
 
-QString AskSaveFileAs(QWidget *parent, const QString &name)
+QString AskSaveFileAs(QWidget *parent, const QString &name, TUserFolder kind)
 {
-    QString filter = u"Все файлы (*.*)"_s;
+    QStringList filters{u"Все файлы (*.*)"_s};
     const QString extension = QFileInfo(name).suffix();
     if (!extension.isEmpty())
-        filter = u"*.%1 (*.%1);;"_s.arg(extension) + filter;
-    QFileDialog dialog(parent, u"Сохранить файл"_s, QString(), filter);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+        filters.prepend(u"*.%1 (*.%1)"_s.arg(extension));
+    TabSaveDialog dialog(parent);
+    dialog.setWindowTitle(u"Сохранить файл"_s);
+    dialog.setNameFilters(filters);
+    dialog.SetFolderKind(kind);
     dialog.selectFile(PlainFileName(name));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
+    return dialog.Execute() ? dialog.FileName() : QString();
 }
 
 } // namespace tarn

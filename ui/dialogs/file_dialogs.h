@@ -1,8 +1,11 @@
 #pragma once
 
+#include <foundation/settings/last_user_folder.h>
+
 #include <QFileDialog>
 
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TabFileDialogPanel;
@@ -41,6 +44,10 @@ public:
     bool AdditionalCheckValue() const;
     void SetAdditionalCheckValue(bool value);
 
+    // The dialog starts in the user's last folder of that kind, and a file chosen makes its
+    // folder the kind's.
+    void SetFolderKind(TUserFolder kind);
+
     // Shows the dialog modally; true when the user chose a file.
     virtual bool Execute();
     // The first chosen file; '' when none.
@@ -54,6 +61,7 @@ private:
 
     std::unique_ptr<Ui::TabFileDialogPanel> ui;
     QWidget *m_panel = nullptr; // owned by the dialog as its child
+    std::optional<TUserFolder> m_folderKind;
     TCodePage m_codePage = TCodePage::cpDOS;
     bool m_showCodePage = false;
     bool m_showAdditionalCheck = false;
@@ -91,8 +99,10 @@ public:
 QString BrowseForFolder(QWidget *parent, const QString &caption, const QString &current);
 
 // Asks where a copy of the file named name goes, with Qt's own dialog "Сохранить файл": the
-// plain name offered, the filter of its extension first, then "Все файлы (*.*)". The chosen
-// path; empty when the user cancelled. GUI thread only.
-QString AskSaveFileAs(QWidget *parent, const QString &name);
+// plain name offered in the user's last folder of kind (which the chosen folder becomes), the
+// filter of its extension first, then "Все файлы (*.*)". The chosen path; empty when the user
+// cancelled. GUI thread only.
+QString AskSaveFileAs(QWidget *parent, const QString &name,
+                      TUserFolder kind = TUserFolder::SavedFiles);
 
 } // namespace tarn

@@ -26,6 +26,7 @@ static bool transformAskSaveName(QWidget *parent, const QString &ext, QString &f
     dialog.setWindowTitle(u"Сохранение документа"_s);
     dialog.setDefaultSuffix(ext);
     dialog.setNameFilters({u"%1 - файлы (*.%1)"_s.arg(ext), u"Все файлы (*.*)"_s});
+    dialog.SetFolderKind(TUserFolder::SavedFiles);
     if (!fileName.isEmpty())
         dialog.selectFile(fileName);
     if (!dialog.Execute())

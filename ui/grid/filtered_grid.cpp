@@ -5,6 +5,7 @@
 #include "dialogs/filter_ex_form.h"
 #include "dialogs/filter_form.h"
 #include "dialogs/find_field_form.h"
+#include "grid_excel_export.h"
 #include "grid_export.h"
 #include "grid_header.h"
 
@@ -13,6 +14,7 @@
 #include <foundation/data/dataset.h>
 #include <foundation/widgets/data/dataset_model.h>
 #include <foundation/services/message_service.h>
+#include <foundation/system/file_utils.h>
 #include <foundation/system/system_info.h>
 #include <foundation/widgets/ui_support/button_glyph.h>
 #include <platform/core/exceptions.h>
@@ -527,9 +529,15 @@ void TFiltereddxDBGrid::ExportToExcel()
 {
     if (!allowed(TFilterAction::faExcel))
         return;
-    const QString path = ProgramTempDir() + u'/' + CreateGUIDString() + u".xlsx"_s;
+    // A folder of its own, so the file bears the list's name ("Поручения.xlsx") in the
+    // spreadsheet program and in the save dialog.
+    const QString folder = CreatePrivateTempDir(u"xlsx"_s);
+    QString name = FileNameOfTitle(window()->windowTitle());
+    if (name.isEmpty())
+        name = u"Список"_s;
+    const QString path = QDir(folder).filePath(name + u".xlsx"_s);
     WriteGridSpreadsheet(*this, path);
-    OpenGridExport(path);
+    HandGridExportToDesktop(this, path);
     afterAction(TFilterAction::faExcel);
 }
 

@@ -39,4 +39,11 @@ void ExportGridToExcel(const TFiltereddxDBGrid &grid, const QString &fileName,
 // cancelled. Modal; GUI thread.
 std::optional<QString> AskExcelFileName(QWidget *parent, const QString &proposedName);
 
+// A written export (path, a file of the session's temporary folder) handed to the desktop's
+// spreadsheet program. When no program takes it, or the hand-over cannot start, the clerk is
+// offered the save dialog (AskExcelFileName, the file's name proposed) and the file is copied
+// where he says, his alone; a failure of that copy is said in a warning. parent may be gone by
+// the time the desktop answers. GUI thread.
+void HandGridExportToDesktop(QWidget *parent, const QString &path);
+
 } // namespace tarn

@@ -4,7 +4,7 @@
 
 #include <foundation/data/dataset.h>
 #include <foundation/data/memory_dataset.h>
-#include <foundation/system/desktop_hand_over.h>
+#include <foundation/system/file_utils.h>
 #include <platform/core/exceptions.h>
 
 #include <QDateTime>
@@ -17,25 +17,6 @@
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
-
-static TExportOpener &geOpener()
-{
-    static TExportOpener opener;
-    return opener;
-}
-
-TExportOpener SetGridExportOpener(TExportOpener opener)
-{
-    return std::exchange(geOpener(), std::move(opener));
-}
-
-void OpenGridExport(const QString &path)
-{
-    if (geOpener())
-        geOpener()(path);
-    else
-        OpenFileWithDesktop(path);
-}
 
 namespace {
 
@@ -142,6 +123,9 @@ void WriteDataSetSpreadsheet(const TDataSet &set, const QList<TSpreadsheetColumn
     if (result != LXW_NO_ERROR)
         throw EFileError(u"Не удалось записать файл «%1»: %2"_s.arg(
             path, QString::fromUtf8(lxw_strerror(result))));
+    // The rows are the clerk's work, as the program's other files of it: his alone, also over
+    // a file that others could read.
+    NarrowToOwnerOnly(path);
 }
 
 void WriteGridSpreadsheet(const TFiltereddxDBGrid &grid, const QString &path,

@@ -19,19 +19,13 @@ struct TSpreadsheetColumn
     int Width = 64;
 };
 
-// Opens a finished spreadsheet export with the desktop's application for its type; tests put
-// in their own. Replaced at start-up only (GUI thread).
-using TExportOpener = std::function<void(const QString &path)>;
-// Installs opener (empty: the desktop's) and hands back the previous one.
-TExportOpener SetGridExportOpener(TExportOpener opener);
-void OpenGridExport(const QString &path);
-
 // Writes the grid's shown columns, left to right under their captions, and every row of its
 // dataset into a new spreadsheet file (.xlsx) at path, replacing a file there. Cells keep their
 // type: numbers, dates and times (in the program's date format), true/false, and texts, which
 // stay texts even when they begin with "=". With a title (even an empty one) the title is a
 // text in A1 and the grid starts on the second row. Texts longer than a cell holds (32767
-// characters) are cut. Throws EFileError naming path when the file cannot be written.
+// characters) are cut. The file is its owner's alone (0600). Throws EFileError naming path when
+// the file cannot be written.
 void WriteGridSpreadsheet(const TFiltereddxDBGrid &grid, const QString &path,
                           const std::optional<QString> &title = std::nullopt);
 // The same for the given columns of an open dataset (a field it lacks is left out).

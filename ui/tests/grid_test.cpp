@@ -3,11 +3,15 @@
 #include <ui/grid/filtered_grid.h>
 #include <ui/grid/grid_export.h>
 #include <ui/grid/grid_text.h>
+#include <ui/tests/modal_dialog.h>
 
 #include <foundation/data/sql_dataset.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/ini_file.h>
+#include <foundation/settings/last_user_folder.h>
+#include <foundation/settings/param_store.h>
 #include <foundation/widgets/ui_support/control_look.h>
+#include <tests/support/desktop_recorder.h>
 #include <tests/support/peer_tools.h>
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/test_databases.h>
@@ -15,10 +19,16 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QVBoxLayout>
 
@@ -27,6 +37,9 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace tarn {
+
+static constexpr QFile::Permissions kOthersMayRead =
+    QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
 
 // A grid on a form over a small SQLite table with texts (Cyrillic of both cases), whole and
 // exact numbers, dates and nulls.
@@ -304,16 +317,15 @@ TEST_F(Grid, TextOfTheShownColumnsAndRowsForDifferenceMarks)
 // The export is read back by a real spreadsheet reader: cell types, not just texts.
 TEST_F(Grid, ExportReadBackKeepsTypesAndNeverMakesFormulas)
 {
-    QString exported;
-    const TExportOpener previous =
-        SetGridExportOpener([&exported](const QString &path) { exported = path; });
-    const auto restore = qScopeGuard([&previous] { SetGridExportOpener(previous); });
+    test::DesktopRecorder desktop;
     std::vector<TFilterAction> events;
     m_grid->AfterFilter = [&events](TFiltereddxDBGrid &, TFilterAction a) { events.push_back(a); };
+    m_form.setWindowTitle(u"Поручения / Архив"_s);
     m_grid->ExportToExcel();
-    ASSERT_FALSE(exported.isEmpty());
-    const auto remove = qScopeGuard([&exported] { QFile::remove(exported); });
-    EXPECT_TRUE(exported.endsWith(u".xlsx"_s));
+    ASSERT_EQ(desktop.opened().size(), 1);
+    const QString exported = desktop.opened().constFirst();
+    EXPECT_EQ(QFileInfo(exported).fileName(), u"Поручения _ Архив.xlsx"_s);
+    EXPECT_EQ(QFile::permissions(exported) & kOthersMayRead, QFile::Permissions());
     EXPECT_EQ(events, std::vector<TFilterAction>{TFilterAction::faExcel});
 
     const QString script = uR"(
@@ -328,6 +340,49 @@ for row in ws.iter_rows():
                    "s:str:Облигации|n:int:5|n:float:1234.5|d:datetime:2024-03-01 00:00:00\n"
                    "s:str:акции|n:NoneType:None|n:float:-0.01|d:datetime:2023-12-31 00:00:00\n"
                    "s:str:=1+1|n:int:12|n:NoneType:None|n:NoneType:None\n"_s);
+}
+
+// Without a spreadsheet program on the desktop "В Excel" offers the save dialog, in the user's
+// last folder of spreadsheets (not the one of his other files) with the list's name; the saved
+// copy is his alone, also over a file others could read, and its folder is offered next time.
+TEST_F(Grid, ExportThatNoProgramTakesIsOfferedForSaving)
+{
+    CreateSettingsStore();
+    const auto freeSettings = qScopeGuard([] { FreeSettingsStore(); });
+    const QString folder = m_dir.filePath(u"Выгрузки"_s);
+    const QString other = m_dir.filePath(u"Пакеты"_s);
+    ASSERT_TRUE(QDir().mkpath(folder) && QDir().mkpath(other));
+    SettingsStore()->SetStr(u"LASTDIR_XLSX"_s, folder);
+    SettingsStore()->SetStr(u"LASTDIR"_s, other);
+    const QString target = m_dir.filePath(u"Список.xlsx"_s);
+    m_dir.writeFile(u"Список.xlsx"_s, "old");
+    ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner |
+                                                  QFile::ReadGroup | QFile::ReadOther));
+    test::DesktopRecorder desktop;
+    desktop.setTaking(false);
+    m_form.setWindowTitle(u"Поручения"_s);
+    QString offeredFolder;
+    QString offeredName;
+    test::WhenModalShown([&](QDialog *dialog) {
+        auto *save = static_cast<QFileDialog *>(dialog);
+        offeredFolder = save->directory().absolutePath();
+        offeredName = save->findChild<QLineEdit *>(u"fileNameEdit"_s)->text();
+        save->selectFile(target);
+        // The clerk agrees to replace the file there.
+        test::WhenModalShown([](QDialog *question) {
+            static_cast<QMessageBox *>(question)->button(QMessageBox::Yes)->click();
+        });
+        dialog->accept();
+    });
+    m_grid->ExportToExcel();
+
+    EXPECT_EQ(offeredFolder, folder);
+    EXPECT_EQ(offeredName, u"Поручения.xlsx"_s);
+    ASSERT_TRUE(QFileInfo(target).size() > 100) << "the export was not saved";
+    EXPECT_EQ(QFile::permissions(target) & kOthersMayRead, QFile::Permissions());
+    EXPECT_EQ(QDir(LastUserFolder(TUserFolder::Spreadsheets)), QDir(m_dir.path()));
+    EXPECT_EQ(QDir(LastUserFolder()), QDir(other));
+    EXPECT_TRUE(m_messages->Shown().isEmpty()) << m_messages->Shown().join(u'|').toStdString();
 }
 
 TEST_F(Grid, FailedFilterShowsTheWarningAndKeepsThePreviousText)

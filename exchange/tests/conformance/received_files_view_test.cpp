@@ -10,6 +10,7 @@
 #include <documents/services/order_services.h>
 #include <documents/store/doc_rows.h>
 #include <foundation/core/program_temp_dir.h>
+#include <foundation/settings/param_store.h>
 #include <orders/edit_order.h>
 #include <orders/order_editor_factory.h>
 #include <orders/order_view_list.h>
@@ -28,6 +29,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace tarn::test {
@@ -185,11 +188,40 @@ TEST_P(ReceivedFilesTest, AnUnknownFilesPackageIsOfferedOnItsFilesPage)
     QCoreApplication::processEvents();
     EXPECT_TRUE(TShotFolder::HasContent(m_shots.Save(editor, u"received_unknown_file_package"_s)));
 
+    // "Сохранить как ..." opens in the folder the clerk last saved a received file in,
+    // proposing the package's received name, and keeps the folder he chose for the next save.
+    const QString folder = File(u"saves"_s);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    SettingsStore()->SetStr(u"LASTDIR_FILES"_s, folder);
     const QString saved = File(u"out/package.cry"_s);
-    files->SaveEntryAs(TFileFilesFrame::fePacket, saved);
+    QString offeredFolder;
+    QString offeredName;
+    const auto answer = [&](const QString &target) {
+        WhenModalShown([&offeredFolder, &offeredName, target](QDialog *dialog) {
+            auto *save = static_cast<QFileDialog *>(dialog);
+            offeredFolder = save->directory().absolutePath();
+            offeredName = save->findChild<QLineEdit *>(u"fileNameEdit"_s)->text();
+            save->selectFile(target);
+            dialog->accept();
+        });
+    };
+    answer(saved);
+    files->findChild<QPushButton *>(u"btnSaveAsPacket"_s)->click();
+    EXPECT_EQ(offeredFolder, folder);
+    EXPECT_EQ(offeredName, u"SVERKA.DAT.cry"_s);
     QFile copy(saved);
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), package);
+
+    // "Сохранить файл на диске" of the file page: the same folder, now the one chosen.
+    editor.ShowPage(0);
+    auto *page = qobject_cast<TfrmFileDocView *>(editor.Views()->GetView(0));
+    ASSERT_NE(page, nullptr);
+    answer(File(u"out/sverka.dat"_s));
+    page->findChild<QPushButton *>(u"bt_Save"_s)->click();
+    EXPECT_EQ(QDir(offeredFolder), QDir(File(u"out"_s)));
+    EXPECT_EQ(offeredName, u"SVERKA.DAT"_s);
+    EXPECT_EQ(QFile(File(u"out/sverka.dat"_s)).size(), text.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, ReceivedFilesTest,

@@ -82,7 +82,7 @@ TEST_P(ImporterReceivePathTest, EachPackageIsTakenByItsImporterInRegistryOrder)
         return Win1251(u"<html><head><meta name=\"QVT_DOCTYPE\" content=\"%1\"></head>"
                        u"<body>Текст</body></html>"_s.arg(QString::fromLatin1(kind)));
     };
-    const QString unknown = u"[Ошибка] Неизвестный документ"_s;
+    const QString unknown = u"сохранен как «Прочий документ»"_s;
     struct Case
     {
         QString Package;

@@ -436,7 +436,7 @@ TEST_P(ReportImporterTest, RegistrarReportIsFiledWithItsIssuer)
 
     Deliver(package(u"rr2.cry"_s, u"r0002.zip"_s, archive(u"rr2.zip"_s, {issues})));
     Receive();
-    EXPECT_TRUE(Log().contains(u"[Ошибка] Неизвестный документ"_s)) << Log().toStdString();
+    EXPECT_TRUE(Log().contains(u"\nНеизвестный документ"_s)) << Log().toStdString();
     EXPECT_EQ(value(u"select count(*) from restr_reports"_s).toInt(), 1);
 }
 
