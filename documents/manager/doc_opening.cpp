@@ -38,7 +38,8 @@ static void docOpeningMarkRead(int docId)
     } catch (const EDatabaseError &e) {
         if (!IsAccessLost(e))
             throw;
-        WriteLog(u"Отметка о прочтении документа %1 не сохранена: %2"_s.arg(docId).arg(e.Message()));
+        WriteLog(
+            u"Отметка о прочтении документа %1 не сохранена: %2"_s.arg(docId).arg(e.Message()));
     }
 }
 

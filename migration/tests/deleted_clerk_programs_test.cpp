@@ -20,6 +20,7 @@
 #include <documents/tests/other_session.h>
 #include <exchange/incoming/dir_order_receiver.h>
 #include <exchange/incoming/receive_run.h>
+#include <exchange/online/exchanger.h>
 #include <exchange/online/online_monitor.h>
 #include <exchange/outgoing/dir_order_sender.h>
 #include <exchange/tests/online/test_exchanger.h>
@@ -27,8 +28,10 @@
 #include <exchange/widgets/outgoing/send_docs_dialog.h>
 #include <foundation/connection/dm.h>
 #include <foundation/data/qvt_query.h>
+#include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/locks.h>
+#include <foundation/dm/system_settings.h>
 #include <foundation/services/message_service.h>
 #include <foundation/services/oper_mode.h>
 #include <foundation/settings/param_store.h>
@@ -73,15 +76,17 @@ public:
 };
 
 // Two programs on the moved database: the clerk's on the window's thread, logged in as his role,
-// and the administrator's on a thread of its own, logged in as his. The clerk's program holds
-// an editor's lock, a send under way (its exchange lock and its claim) and the background mode
-// when the administrator deletes him, as the program deletes (the role out of the owner role
-// through the wizard's routine). The deletion takes away what would stop the others' exchange;
-// the rest stops nobody, and the administrator's program takes the exchange, background and
-// edit locks and the claim while the clerk's still runs; his lock list removes the clerk's rows
-// saying why. The clerk's program says in words that his access was closed at each action (a
-// send, opening a document, a status move, a receive), its background mode stops without a box
-// and the status bar says why; its error box reads nothing of the database.
+// and the administrator's, logged in as his: its window's connection and its background thread's.
+// The clerk's program holds an editor's lock, a send under way (its exchange lock and its claim)
+// and the background mode when the administrator deletes him, as the program deletes (the role
+// out of the owner role through the wizard's routine). The deletion takes away what would stop
+// the others' exchange; the rest stops nobody: while the clerk's program still runs, the
+// administrator's takes the edit lock of the clerk's document, its send run (the send window's,
+// here without the window) sends the orders the clerk's send had claimed, and its background mode
+// starts and its turn sends another; his lock list removes the clerk's rows saying why. The clerk's
+// program says in words that his access was closed at each action (a send, opening a document, a
+// status move, a receive), its background mode stops without a box and the status bar says why; its
+// error box reads nothing of the database.
 TEST_F(DeletedUserLogin, ADeletedClerksProgramSaysWhyAndHisLocksStopNobody)
 {
     ASSERT_NO_FATAL_FAILURE(openWorkstationAs(m_clerk));
@@ -89,10 +94,25 @@ TEST_F(DeletedUserLogin, ADeletedClerksProgramSaysWhyAndHisLocksStopNobody)
     QStatusBar statusBar;
     TTarnStatusBar status(&statusBar);
     const int clerkId = userId(m_clerk);
-    const int edited = InsertDocument(TDocType::dtOrder, u"7"_s, TDocStatus::dsSend,
-                                      QDateTime::currentDateTime());
-    const int sent = InsertDocument(TDocType::dtOrder, u"8"_s, TDocStatus::dsSend,
-                                    QDateTime::currentDateTime());
+    // The crypto profile and the exchange folder both programs send through, and three orders
+    // signed and waiting to be sent, made while the clerk still may.
+    test::TCryptoTestEnv crypto;
+    ASSERT_EQ(crypto.Error(), QString());
+    crypto.InstallInProgram();
+    const QString outbox = crypto.File(u"out"_s);
+    for (const QString &folder : {outbox, crypto.File(u"Tmp"_s)})
+        QDir().mkpath(folder);
+    SettingsStore()->SetStr(u"COMMFOLDERS_EXPORTDIR"_s, outbox);
+    SettingsStore()->SetStr(u"TempDir"_s, crypto.File(u"Tmp"_s));
+    // The moved database holds the transfer types; the orders are of the own depositor.
+    SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"DEP000000001"_s);
+    ExecSQL(u"insert into persons (person_code, short_name, is_deponent) "
+            "values ('DEP000000001', 'Свой депонент', 'Y')"_s);
+    const QList<int> orders =
+        test::AddSignedOrders10(crypto.Manager(), crypto.File(u"src"_s), 1, 3);
+    const int sent = orders.at(0);
+    const int edited =
+        InsertDocument(TDocType::dtOrder, u"7"_s, TDocStatus::dsEdit, QDateTime::currentDateTime());
     std::unique_ptr<TLock> edit;
     std::unique_ptr<TLock> exchange;
     std::unique_ptr<TLock> background;
@@ -120,19 +140,14 @@ TEST_F(DeletedUserLogin, ADeletedClerksProgramSaysWhyAndHisLocksStopNobody)
               "получения документов, блокировка фонового режима обмена, блокировки отправки "
               "документов (1). Другие рабочие места отправляют и получают документы без них."_s);
 
-    // The administrator's program goes on while the clerk's still runs: its exchange, its
-    // background mode, a claim of the document the clerk's send had claimed, an edit of the one
-    // the clerk's editor holds.
+    // The administrator's program edits the document the clerk's editor holds while the clerk's
+    // still runs.
     const TLockIdentity adminPc{adminId, u"WS-ADMIN"_s};
     EXPECT_EQ(admin->Run([&] {
-        std::unique_ptr<TLock> locks[4];
-        EXPECT_TRUE(AcquireLock(locks[0], TLockType::RECEIVE_SEND, {}, adminPc));
-        EXPECT_TRUE(AcquireLock(locks[1], TLockType::ONLINE, {}, adminPc));
-        EXPECT_TRUE(AcquireLock(locks[2], TLockType::DOC_SEND, QString::number(sent), adminPc));
-        EXPECT_TRUE(AcquireLock(locks[3], TLockType::DOC_EDIT, QString::number(edited), adminPc));
+        std::unique_ptr<TLock> editing;
+        EXPECT_TRUE(AcquireLock(editing, TLockType::DOC_EDIT, QString::number(edited), adminPc));
     }),
               QString());
-    admin.reset();
 
     // The clerk's program: each action ends in the words of a closed access, the question
     // whether to close the program answered "no".
@@ -163,6 +178,50 @@ TEST_F(DeletedUserLogin, ADeletedClerksProgramSaysWhyAndHisLocksStopNobody)
     EXPECT_EQ(status.PanelText(1),
               u"Режим обмена: Фоновый (Остановлен: доступ к базе данных закрыт)"_s);
 
+    // While the clerk's program still runs, the administrator's sends the two orders the clerk's
+    // send had claimed, and its background turn the third.
+    {
+        // Its runs take their locks as his workstation's.
+        const TLockIdentity clerkPc = CurrentLockIdentity();
+        const auto setIdentity = [](const TLockIdentity &identity) {
+            SettingsStore()->SetStr(u"UserID"_s, QString::number(identity.UserId));
+            SettingsStore()->SetStr(u"ComputerName"_s, identity.ComputerName);
+        };
+        setIdentity(adminPc);
+        // Its numbers come from a counter list of its own, as in a process of its own.
+        FreeCounterList();
+        const auto backToTheClerk = qScopeGuard([&] {
+            FreeCounterList();
+            setIdentity(clerkPc);
+        });
+        TDirOrderSender adminSender;
+        adminSender.SetCryptoManager(&crypto.Manager());
+        adminSender.ShowResult = false;
+        QStringList turnErrors;
+        EXPECT_EQ(admin->Run([&] {
+            TDocumentCollection handSent;
+            handSent.Add(orders.at(0), TDocType::dtOrder);
+            handSent.Add(orders.at(1), TDocType::dtOrder);
+            SendDocuments(&adminSender, handSent, {}, false);
+            // Its background mode starts (the clerk's stood in its way) and takes a turn.
+            std::unique_ptr<TLock> backgroundMode;
+            EXPECT_TRUE(AcquireLock(backgroundMode, TLockType::ONLINE, {}, adminPc));
+            TOnlineSender turn;
+            turn.SetSender(&adminSender);
+            turn.SetActive(true);
+            turn.Events().OnError = [&turnErrors](const QString &, const QString &text, int) {
+                turnErrors << text;
+            };
+            turn.Execute();
+            for (const int docId : orders)
+                EXPECT_EQ(GetDocStatusName(docId), u"WCONF"_s) << docId;
+        }),
+                  QString());
+        EXPECT_EQ(turnErrors, QStringList());
+        admin.reset();
+    }
+    EXPECT_EQ(QDir(outbox).entryList(QDir::Files).size(), 2) << "one package of each run";
+
     // The clerk's rows left (his editor's lock) are removed by the administrator's lock list,
     // which says why.
     FreeThreadDU();
@@ -186,10 +245,10 @@ TEST_F(DeletedUserLogin, ADeletedClerksProgramSaysWhyAndHisLocksStopNobody)
         list.findChild<QPushButton *>(u"btnRemoveLock"_s)->click();
         EXPECT_TRUE((*m_messages)->Shown().last().contains(u"а он удален"_s))
             << (*m_messages)->Shown().last().toStdString();
-        EXPECT_EQ(test::PsqlValue(m_target->name(),
-                                  u"select count(*) from locks where user_id = %1 and "
-                                  "lock_type = 'DOC_EDIT'"_s.arg(clerkId)),
-                  u"0"_s);
+        EXPECT_EQ(
+            test::PsqlValue(m_target->name(), u"select count(*) from locks where user_id = %1 and "
+                                              "lock_type = 'DOC_EDIT'"_s.arg(clerkId)),
+            u"0"_s);
     }
     // His program's own objects let go of rows that are gone: nothing is thrown.
     claim.reset();
@@ -208,8 +267,8 @@ static int addFilledOrder10()
             "('DEP000000001', 'S', 'MS0000000022'), ('DEP000000002', 'S', 'MS0000000044')"_s);
     ExecSQL(u"insert into securities (security_c, short_name, dc) values "
             "('RU0001', 'Акции А', 'QVT')"_s);
-    const int docId = InsertDocument(TDocType::dtOrder, u"7"_s, TDocStatus::dsEdit,
-                                     QDateTime::currentDateTime());
+    const int docId =
+        InsertDocument(TDocType::dtOrder, u"7"_s, TDocStatus::dsEdit, QDateTime::currentDateTime());
     ExecSQLFmt(u"insert into orders (doc_id, order_desc_id, contr_d_id, contrag_c, createdate, "
                "execute_dt, expirat_dt, deposit_c) values (:d, 10100, 'N-7', 'DEP000000001', :c, "
                ":c, :e, 'QVT000000000')"_s,
@@ -308,4 +367,3 @@ TEST_F(DeletedUserLogin, ADeletedClerksSaveInHisEditorSaysWhyAndKeepsWhatHeTyped
 
 } // namespace
 } // namespace tarn
-

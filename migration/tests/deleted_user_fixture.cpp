@@ -57,10 +57,10 @@ void DeletedUserLogin::SetUp()
     ASSERT_EQ(ExecOnPgServer(u"drop database "_s + m_target->name()), QString());
     CreatePgDatabase(wizardParams());
     ASSERT_TRUE(move(*m_source, {m_admin, m_clerk, m_shared, m_other, m_owning}));
-    m_ownerRole = PsqlValue(m_target->name(),
-                            u"select o.rolname from pg_roles o join pg_auth_members m on "
-                            "m.roleid = o.oid join pg_roles r on r.oid = m.member where "
-                            "r.rolname = '%1'"_s.arg(m_clerk));
+    m_ownerRole =
+        PsqlValue(m_target->name(), u"select o.rolname from pg_roles o join pg_auth_members m on "
+                                    "m.roleid = o.oid join pg_roles r on r.oid = m.member where "
+                                    "r.rolname = '%1'"_s.arg(m_clerk));
     ASSERT_FALSE(m_ownerRole.isEmpty());
 
     // A role that serves another role too, and another customer's login the database's
@@ -86,10 +86,10 @@ void DeletedUserLogin::addUsers(const TempSqliteDatabase &file, const QStringLis
                                 const QString &status)
 {
     for (const QString &code : codes)
-        ASSERT_EQ(ExecSql(file.db(), u"insert into s_users (user_code, user_name, user_status) "
-                                     "values ('%1', 'Пользователь', '%2')"_s.arg(code.toUpper(),
-                                                                                  status)),
-                  QString());
+        ASSERT_EQ(
+            ExecSql(file.db(), u"insert into s_users (user_code, user_name, user_status) "
+                               "values ('%1', 'Пользователь', '%2')"_s.arg(code.toUpper(), status)),
+            QString());
 }
 
 TPgConnectionParams DeletedUserLogin::wizardParams() const
@@ -176,11 +176,10 @@ bool DeletedUserLogin::readsTheDatabase(const QString &role)
 
 bool DeletedUserLogin::isOwnerMember(const QString &role)
 {
-    return PsqlValue(m_target->name(),
-                     u"select count(*) from pg_auth_members m join pg_roles r on "
-                     "r.oid = m.member join pg_roles o on o.oid = m.roleid "
-                     "where r.rolname = '%1' and o.rolname = '%2'"_s.arg(role, m_ownerRole)) ==
-           u"1"_s;
+    return PsqlValue(m_target->name(), u"select count(*) from pg_auth_members m join pg_roles r on "
+                                       "r.oid = m.member join pg_roles o on o.oid = m.roleid "
+                                       "where r.rolname = '%1' and o.rolname = '%2'"_s.arg(
+                                           role, m_ownerRole)) == u"1"_s;
 }
 
 void DeletedUserLogin::expectAccessClosedSaid(const char *action, const std::function<void()> &run)
