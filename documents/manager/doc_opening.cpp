@@ -5,7 +5,9 @@
 
 #include <documents/services/order_services.h>
 #include <documents/store/doc_rows.h>
+#include <foundation/dm/access_loss.h>
 #include <foundation/dm/locks.h>
+#include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
 #include <platform/core/exceptions.h>
 
@@ -25,6 +27,22 @@ static void docOpeningNotViewable()
     LogMsgBox(u"Этот тип документов пока не поддерживает просмотр ;("_s, nullptr, MB_ICONWARNING);
 }
 
+// The read mark of a document whose window was opened, written once it is shown or, for a modal
+// one, closed. A login whose access was taken meanwhile cannot store it: the window closed as its
+// clerk asked, and a box saying that nothing was done and that what he typed stays in the windows
+// would be wrong by then; his next action says it, and the status bar does.
+static void docOpeningMarkRead(int docId)
+{
+    try {
+        SetDocRead(docId, true);
+    } catch (const EDatabaseError &e) {
+        if (!IsAccessLost(e))
+            throw;
+        WriteLog(
+            u"Отметка о прочтении документа %1 не сохранена: %2"_s.arg(docId).arg(e.Message()));
+    }
+}
+
 bool TDocManager::OpenDocument(int docId)
 {
     ClearLastError();
@@ -38,7 +56,7 @@ bool TDocManager::OpenDocument(int docId)
         TDocLockScope lock(docId, state.DocStatus == TDocStatus::dsEdit);
         if (lock.Granted()) {
             ShowDocumentByType(docId, state.DocType);
-            SetDocRead(docId, true);
+            docOpeningMarkRead(docId);
         }
     }
     // What the window queued is opened only now: the document lock holds one key at a time.
@@ -95,7 +113,7 @@ bool TDocManager::OpenInEditor(int docId, bool isNew)
     IEditOrderRuler *ruler = OrderServices().EditOrderRuler.get();
     // Without order editing there is no editor to open: as an editor that could not open.
     const bool result = ruler && ruler->EditDocument(docId, isNew);
-    SetDocRead(docId, true);
+    docOpeningMarkRead(docId);
     m_editorQueueSource = docId;
     ServeEditorQueue();
     return result;
@@ -115,7 +133,7 @@ void TDocManager::ServeEditorQueue()
             EditNewOrDiscard(id, source, GetDocNum(id));
         else
             OpenDocument(id);
-        SetDocRead(id, true);
+        docOpeningMarkRead(id);
     }
 }
 
