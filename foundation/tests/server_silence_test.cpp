@@ -3,7 +3,6 @@
 // probe that waits for the server off the owner's thread).
 
 #include <foundation/db/db_connection.h>
-#include <foundation/db/server_liveness.h>
 #include <foundation/db/statement.h>
 #include <foundation/dm/connection_registry.h>
 #include <platform/core/exceptions.h>
@@ -17,6 +16,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -35,19 +36,11 @@ protected:
             return;
         ASSERT_GT(test::TestServerPort(), 0) << "TARN_TEST_PG names no port";
         m_relay = std::make_unique<test::TTcpRelay>(test::TestServerPort());
-        m_idleCheck = TDbConnection::IdleCheckAfter();
-        m_answer = TDbConnection::AnswerTimeout();
-        TDbConnection::SetIdleCheckAfter(std::chrono::milliseconds(100));
-        TDbConnection::SetAnswerTimeout(std::chrono::milliseconds(500));
+        m_bounds.emplace();
         {
             QSqlDatabase db = pg().openSession(name());
             db.close();
-            db.setHostName(u"127.0.0.1"_s);
-            db.setPort(m_relay->Port());
-            TServerLiveness liveness;
-            liveness.ConnectTimeout = 2;
-            liveness.TcpUserTimeout = 2;
-            db.setConnectOptions(ServerConnectOptions(liveness));
+            test::ConnectThroughRelay(db, *m_relay);
             ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
         }
         ConnectionRegistry().Opened(name(), TConnectionPurpose::Test);
@@ -59,8 +52,7 @@ protected:
         if (QSqlDatabase::contains(name()))
             ConnectionRegistry().Remove(name());
         m_relay.reset();
-        TDbConnection::SetIdleCheckAfter(m_idleCheck);
-        TDbConnection::SetAnswerTimeout(m_answer);
+        m_bounds.reset();
     }
 
     // Runs a statement through the program's runner; the failure, empty when it ran.
@@ -87,8 +79,7 @@ protected:
 
     std::unique_ptr<test::TTcpRelay> m_relay;
     std::shared_ptr<TDbConnection> m_connection;
-    std::chrono::milliseconds m_idleCheck{};
-    std::chrono::milliseconds m_answer{};
+    std::optional<test::TShortServerBounds> m_bounds;
 };
 
 // The network goes silent under an idle connection: the next statement learns it within the

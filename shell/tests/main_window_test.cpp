@@ -9,7 +9,6 @@
 
 #include <documents/actions/availability_actions_manager.h>
 #include <foundation/db/db_connection.h>
-#include <foundation/db/server_liveness.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/system_settings.h>
 #include <foundation/services/shell_services.h>
@@ -42,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <set>
 
 using namespace Qt::Literals::StringLiterals;
@@ -410,21 +410,13 @@ protected:
         SettingsStore()->SetStr(u"UserName"_s, u"petrov"_s);
         SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"MC0001900000"_s);
         m_relay = std::make_unique<test::TTcpRelay>(test::TestServerPort());
-        m_idleCheck = TDbConnection::IdleCheckAfter();
-        m_answer = TDbConnection::AnswerTimeout();
-        TDbConnection::SetIdleCheckAfter(std::chrono::milliseconds(100));
-        TDbConnection::SetAnswerTimeout(std::chrono::milliseconds(500));
+        m_bounds.emplace();
         // The window's connection is opened again through the relay at its next work.
         QSqlDatabase db = QSqlDatabase::database(DU()->Connection(), false);
         m_host = db.hostName();
         m_port = db.port();
         m_options = db.connectOptions();
-        db.setHostName(u"127.0.0.1"_s);
-        db.setPort(m_relay->Port());
-        TServerLiveness liveness;
-        liveness.ConnectTimeout = 2;
-        liveness.TcpUserTimeout = 2;
-        db.setConnectOptions(ServerConnectOptions(liveness));
+        test::ConnectThroughRelay(db, *m_relay);
         ASSERT_EQ(test::EndServerSession(DU()->Connection()), QString());
     }
     void TearDown() override
@@ -436,8 +428,7 @@ protected:
             db.setHostName(m_host);
             db.setPort(m_port);
             db.setConnectOptions(m_options);
-            TDbConnection::SetIdleCheckAfter(m_idleCheck);
-            TDbConnection::SetAnswerTimeout(m_answer);
+            m_bounds.reset();
             m_relay.reset();
         }
         DocListOnBothDatabases::TearDown();
@@ -466,8 +457,7 @@ protected:
 
     test::ScopedScriptedMessages m_messages;
     std::unique_ptr<test::TTcpRelay> m_relay;
-    std::chrono::milliseconds m_idleCheck{};
-    std::chrono::milliseconds m_answer{};
+    std::optional<test::TShortServerBounds> m_bounds;
     QString m_host;
     int m_port = 0;
     QString m_options;

@@ -1,5 +1,9 @@
 #include "tcp_relay.h"
 
+#include <foundation/db/db_connection.h>
+#include <foundation/db/server_liveness.h>
+
+#include <QSqlDatabase>
 #include <QStringList>
 
 #include <stdexcept>
@@ -62,6 +66,30 @@ TTcpRelay::~TTcpRelay()
     ::close(m_listener);
     ::close(m_wake[0]);
     ::close(m_wake[1]);
+}
+
+void ConnectThroughRelay(QSqlDatabase &db, const TTcpRelay &relay)
+{
+    db.setHostName(QStringLiteral("127.0.0.1"));
+    db.setPort(relay.Port());
+    TServerLiveness liveness;
+    liveness.ConnectTimeout = 2;
+    liveness.TcpUserTimeout = 2;
+    db.setConnectOptions(ServerConnectOptions(liveness));
+}
+
+TShortServerBounds::TShortServerBounds()
+    : m_idleCheck(TDbConnection::IdleCheckAfter())
+    , m_answer(TDbConnection::AnswerTimeout())
+{
+    TDbConnection::SetIdleCheckAfter(std::chrono::milliseconds(100));
+    TDbConnection::SetAnswerTimeout(std::chrono::milliseconds(500));
+}
+
+TShortServerBounds::~TShortServerBounds()
+{
+    TDbConnection::SetIdleCheckAfter(m_idleCheck);
+    TDbConnection::SetAnswerTimeout(m_answer);
 }
 
 namespace {

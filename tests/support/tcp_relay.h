@@ -4,7 +4,10 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
+
+class QSqlDatabase;
 
 namespace tarn::test {
 
@@ -41,5 +44,24 @@ private:
 
 // The port of the server named by TARN_TEST_PG ("port=..."); 0 when it names none.
 int TestServerPort();
+
+// Points the closed connection db at relay, with connect and TCP user time-outs of 2 s, so that
+// a silence is met within the test's patience.
+void ConnectThroughRelay(QSqlDatabase &db, const TTcpRelay &relay);
+
+// While it lives, the program's connections ask a round trip after 100 ms idle and wait 500 ms
+// for its answer, so that a test meets a silent server at once; the bounds before come back with
+// the object.
+class TShortServerBounds final
+{
+public:
+    TShortServerBounds();
+    ~TShortServerBounds();
+    Q_DISABLE_COPY_MOVE(TShortServerBounds)
+
+private:
+    std::chrono::milliseconds m_idleCheck;
+    std::chrono::milliseconds m_answer;
+};
 
 } // namespace tarn::test
