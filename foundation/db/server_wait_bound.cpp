@@ -64,7 +64,10 @@ public:
         }
         const std::uint64_t ticket = ++m_lastTicket;
         m_waits[ticket] = {socket, deadline, false};
-        m_changed.notify_all();
+        // Every statement of the window's thread arms a wait: the watch is woken only when it
+        // would wake too late for this one, not once a statement.
+        if (deadline < m_wakeAt)
+            m_changed.notify_all();
         return ticket;
     }
 
@@ -106,6 +109,7 @@ private:
                     next = wait.Deadline;
                 }
             }
+            m_wakeAt = next;
             if (next == std::chrono::steady_clock::time_point::max())
                 m_changed.wait(lock);
             else
@@ -117,6 +121,9 @@ private:
     std::condition_variable m_changed;
     std::map<std::uint64_t, TArmedWait> m_waits;
     std::uint64_t m_lastTicket = 0;
+    // When the watch wakes next by itself (min before it first waits: it then sees every wait);
+    // a wait armed with an earlier deadline wakes it.
+    std::chrono::steady_clock::time_point m_wakeAt = std::chrono::steady_clock::time_point::min();
     bool m_started = false;
 };
 
