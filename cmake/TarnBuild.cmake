@@ -21,6 +21,11 @@ set(CMAKE_UNITY_BUILD ON)
 set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
 
 add_compile_options(-Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+# __FILE__ (Q_ASSERT, Qt's message context, GoogleTest's macros) names a file from the tree's
+# root rather than from the clone's folder: with the clone's folder in it, every compile of a
+# second clone on the machine differed from the first's and missed the shared compiler cache.
+# Debug information keeps absolute names.
+add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
 # CI builds fail on a new warning; a developer's build only shows it.
 if(DEFINED ENV{CI} AND "$ENV{CI}")
     set(TARN_WERROR_DEFAULT ON)
@@ -201,7 +206,6 @@ function(tarn_add_tests name)
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${name} PRIVATE tarn_test_support ${ARG_LIBS} GTest::gtest GTest::gmock)
-    target_compile_definitions(${name} PRIVATE TARN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 

@@ -5,6 +5,7 @@
 #include <crypto/order_signer.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/system_settings.h>
+#include <tests/support/build_paths.h>
 
 #include <QFile>
 
@@ -51,7 +52,7 @@ static void AddSampleOrder()
 
 static QByteArray ExpectedSignText()
 {
-    QFile file(QStringLiteral(TARN_SOURCE_DIR "/crypto/tests/data/sign_text/order_5.txt"));
+    QFile file(SourcePath(u"crypto/tests/data/sign_text/order_5.txt"));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 

@@ -8,6 +8,7 @@
 #include <foundation/dm/system_settings.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/zip/zip_memory.h>
+#include <tests/support/build_paths.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -65,7 +66,7 @@ TCryptoTestEnv::~TCryptoTestEnv()
 
 bool TCryptoTestEnv::Make(const QString &localStore, const QString &personalStore)
 {
-    if (!QFile::link(QStringLiteral(TARN_CRYPTO_LIBRARY), File(VcertLibraryFileName())))
+    if (!QFile::link(BuiltFile(TBuiltFile::CryptoLibrary), File(VcertLibraryFileName())))
         return false;
     const QString ini = File(u"mpki.ini"_s);
     const QString profile = File(u"profile"_s);

@@ -2,6 +2,7 @@
 
 #include <platform/core/exceptions.h>
 #include <tests/support/temp_program_dir.h>
+#include <tests/support/build_paths.h>
 
 #include <gtest/gtest.h>
 
@@ -18,9 +19,9 @@ protected:
     void TearDown() override { FreeValidataLibrary(); }
 
     QString Installed() const { return m_dir.filePath(VcertLibraryFileName()); }
-    void Install(const char *source) const
+    void Install(test::TBuiltFile library) const
     {
-        ASSERT_TRUE(QFile::copy(QString::fromUtf8(source), Installed()));
+        ASSERT_TRUE(QFile::copy(test::BuiltFile(library), Installed()));
     }
     // The text a missing entry raises.
     QString Missing(const char *entry, const QString &version = {}) const
@@ -49,7 +50,7 @@ protected:
 
 TEST_F(VcertLibraryTest, LoadsTheLibraryFromTheProgramFolderAndCallsIt)
 {
-    Install(TARN_CRYPTO_LIBRARY);
+    Install(test::TBuiltFile::CryptoLibrary);
     ASSERT_TRUE(LoadValidataLibrary());
     EXPECT_EQ(ValidataLibraryPath(), Installed());
     char text[1024] = {};
@@ -65,7 +66,7 @@ TEST_F(VcertLibraryTest, LoadsTheLibraryFromTheProgramFolderAndCallsIt)
 
 TEST_F(VcertLibraryTest, RefusesALibraryGivenByARelativeName)
 {
-    Install(TARN_CRYPTO_LIBRARY);
+    Install(test::TBuiltFile::CryptoLibrary);
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
     for (const QString &name : {VcertLibraryFileName(), u"./libtarncrypto.so"_s}) {
@@ -78,7 +79,7 @@ TEST_F(VcertLibraryTest, RefusesALibraryGivenByARelativeName)
 
 TEST_F(VcertLibraryTest, ReportsMissingEntriesAndTooOldVersionsAndTriesAgain)
 {
-    Install(TARN_FAKE_VCERT_LIBRARY);
+    Install(test::TBuiltFile::FakeVcertLibrary);
     char text[64] = {};
     EXPECT_EQ(VcertGetErrorText(7, text, sizeof text), VCERT_OK);
     EXPECT_STREQ(text, "fake 7");

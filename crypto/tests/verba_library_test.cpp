@@ -16,6 +16,7 @@
 #include <tests/support/scripted_messages.h>
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/widget_shot.h>
+#include <tests/support/build_paths.h>
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -104,7 +105,7 @@ protected:
         qputenv("TARN_TEST_VERBA_MEDIUM", QFile::encodeName(m_dir.filePath(u"medium"_s)));
         m_dir.writeFile(u"secret/key"_s, "secret");
         m_dir.writeFile(u"medium/.keep"_s, {});
-        ASSERT_TRUE(LoadVerbaLibrary(QStringLiteral(TARN_FAKE_VERBA_LIBRARY)));
+        ASSERT_TRUE(LoadVerbaLibrary(test::BuiltFile(test::TBuiltFile::FakeVerbaLibrary)));
         RegisterCryptoWidgets();
     }
     void TearDown() override
@@ -210,7 +211,7 @@ TEST_F(VerbaKeys, KeyDirectoryStates)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         VerbaRelease();
-        ASSERT_TRUE(LoadVerbaLibrary(QStringLiteral(TARN_FAKE_VERBA_LIBRARY)));
+        ASSERT_TRUE(LoadVerbaLibrary(test::BuiltFile(test::TBuiltFile::FakeVerbaLibrary)));
         WriteDirectory(c.index, c.keySize);
         const qsizetype shown = m_messages->Shown().size();
         EXPECT_EQ(Initialize(), c.expected);

@@ -28,6 +28,7 @@
 #include <xml/templates/doc_to_xml_file.h>
 
 #include <tests/bench/ratio_line.h>
+#include <tests/support/build_paths.h>
 #include <tests/support/depository_peer.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/test_databases.h>
@@ -137,7 +138,7 @@ qint64 RunRoad(tarn::test::TCryptoTestEnv &env, tarn::test::ScopedScriptedMessag
            kOrders, "orders in exactly one package");
 
     tarn::test::TDepositoryPeer peer(env.Pki(), env.File(u"out"_s), env.File(u"in"_s));
-    peer.Xsd = QStringLiteral(TARN_SOURCE_DIR "/exchange/tests/road/order10.xsd");
+    peer.Xsd = tarn::test::SourcePath(u"exchange/tests/road/order10.xsd");
     peer.TimeLimitMs = 30 * 60 * 1000;
     if (!peer.Answer())
         Fail(u"the depository peer failed: "_s + peer.Error());
@@ -172,7 +173,7 @@ qint64 RunBareScript(tarn::test::TCryptoTestEnv &env)
     timer.start();
     QProcess script;
     script.setProcessChannelMode(QProcess::MergedChannels);
-    script.start(u"/bin/sh"_s, {QStringLiteral(TARN_ORDER_ROAD_BARE_SCRIPT), env.Pki().Dir(),
+    script.start(u"/bin/sh"_s, {tarn::test::SourcePath(u"exchange/bench/order_road_bare.sh"), env.Pki().Dir(),
                                 env.File(u"bare"_s), env.File(u"answers"_s),
                                 env.File(u"bare-work"_s)});
     if (!script.waitForFinished(-1) || script.exitStatus() != QProcess::NormalExit ||

@@ -13,6 +13,7 @@
 #include <foundation/dm/transaction.h>
 #include <foundation/settings/param_store.h>
 #include <tests/support/peer_tools.h>
+#include <tests/support/build_paths.h>
 
 #include <QDir>
 #include <QFile>
@@ -75,7 +76,7 @@ TEST_P(TranzitProcessorTest, CoveringLetterFollowsItsSchemaAndKeepsItsId)
     TTranzitProcessor(m_docId).WriteCoveringLetter(true, letter);
     RunPeer(u"xmllint"_s,
             {u"--noout"_s, u"--schema"_s,
-             QStringLiteral(TARN_SOURCE_DIR "/exchange/tests/data/covering_letter.xsd"), letter});
+             SourcePath(u"exchange/tests/data/covering_letter.xsd"), letter});
     const QByteArray text = TCryptoTestEnv::ReadFile(letter);
     EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"windows-1251\"?>") ||
                 text.startsWith("<?xml version=\"1.0\" encoding=\"Windows-1251\"?>"))
@@ -142,7 +143,7 @@ TEST_P(TranzitProcessorTest, SendRunCarriesTheCoveringLetter)
     EXPECT_EQ(TCryptoTestEnv::ReadFile(contents + u"/W0001.PDF"_s), Content());
     RunPeer(u"xmllint"_s,
             {u"--noout"_s, u"--schema"_s,
-             QStringLiteral(TARN_SOURCE_DIR "/exchange/tests/data/covering_letter.xsd"),
+             SourcePath(u"exchange/tests/data/covering_letter.xsd"),
              contents + u"/WINF.XML"_s});
     EXPECT_EQ(GetDocStatusName(m_docId), u"TWCONF"_s);
     EXPECT_EQ(value(u"select count(*) from doc_file where relation_type = 'CVR_LET'"_s).toInt(), 1);

@@ -4,6 +4,7 @@
 #include <platform/core/exceptions.h>
 #include <tests/support/peer_tools.h>
 #include <tests/support/temp_program_dir.h>
+#include <tests/support/build_paths.h>
 
 #include <QFile>
 
@@ -111,7 +112,7 @@ TEST_F(ZipMemoryTest, EntryLargerThanTheLimitIsRefused)
     const QByteArray body(3000, 'z');
     const QByteArray archive = pythonZip({{"body.txt", body, false, false}});
     EXPECT_EQ(tarn::UnzipEntryToBytes(archive, 0, body.size()), body);
-    QFile bombFile(QStringLiteral(TARN_SOURCE_DIR "/foundation/tests/data/zip/bzip2_zeros_3gib.zip"));
+    QFile bombFile(tarn::test::SourcePath(u"foundation/tests/data/zip/bzip2_zeros_3gib.zip"));
     ASSERT_TRUE(bombFile.open(QIODevice::ReadOnly));
     const QByteArray bomb = bombFile.readAll();
     const struct

@@ -17,6 +17,7 @@
 #include <migration/tests/migration_fixture.h>
 
 #include <tests/bench/ratio_line.h>
+#include <tests/support/build_paths.h>
 #include <tests/support/test_databases.h>
 
 #include <libpq-fe.h>
@@ -72,7 +73,7 @@ private:
     {
         QProcess process;
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(TARN_SOURCE_DIR "/scripts/pg_cluster"), {command, m_dir});
+        process.start(tarn::test::SourcePath(u"scripts/pg_cluster"), {command, m_dir});
         process.waitForFinished(120000);
         return QString::fromUtf8(process.readAllStandardOutput());
     }

@@ -2,6 +2,7 @@
 
 #include <tests/support/peer_tools.h>
 #include <tests/support/test_databases.h>
+#include <tests/support/build_paths.h>
 
 #include <QFile>
 #include <QJsonArray>
@@ -425,7 +426,7 @@ QMap<QString, QString> digestsOf(const QList<ExportTable> &tables, ExportTool to
     EXPECT_TRUE(writeFile(rows, RunPeer(program, args)));
     const QString lines = QString::fromUtf8(RunPeer(
         u"/usr/bin/python3"_s,
-        {QStringLiteral(TARN_SOURCE_DIR "/migration/tests/canonical_digest.py"), shapeFile, rows}));
+        {SourcePath(u"migration/tests/canonical_digest.py"), shapeFile, rows}));
     for (const QString &line : lines.split(u'\n', Qt::SkipEmptyParts))
         digests.insert(line.section(u'\t', 0, 0), line.section(u'\t', 1).replace(u'\t', u' '));
     return digests;
@@ -449,7 +450,7 @@ QMap<QString, QString> PsqlTableDigests(const EmptyPgDatabase &db, const QList<E
 
 static QString privatePgClusterScript()
 {
-    return QString::fromUtf8(TARN_SOURCE_DIR) + u"/scripts/pg_cluster"_s;
+    return SourcePath(u"scripts/pg_cluster");
 }
 
 PrivatePgServer::PrivatePgServer()

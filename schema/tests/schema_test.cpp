@@ -5,6 +5,7 @@
 #include <foundation/dm/locks.h>
 #include <foundation/dm/sql_dialect.h>
 #include <tests/support/test_databases.h>
+#include <tests/support/build_paths.h>
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -71,7 +72,7 @@ TEST(Schema, NewFileDatabaseSeedsTheTypeOfUnknownReceivedFiles)
 TEST(Schema, TheBuildsFileDatabasesAreTheirOwnersAlone)
 {
     for (const QString &file :
-         {QStringLiteral(TARN_BUILT_EMPTY_DB), QStringLiteral(TARN_BUILT_PROGRAM_DB)}) {
+         {test::BuiltFile(test::TBuiltFile::EmptyDatabase), test::BuiltFile(test::TBuiltFile::ProgramDatabase)}) {
         SCOPED_TRACE(file.toStdString());
         ASSERT_TRUE(QFile::exists(file));
         EXPECT_EQ(QFile::permissions(file) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),

@@ -1,6 +1,7 @@
 #include <tests/support/session_bus.h>
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/test_databases.h>
+#include <tests/support/build_paths.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,7 +22,7 @@ int runProgram(const QString &option, const QProcessEnvironment &environment)
 {
     QProcess program;
     program.setProcessEnvironment(environment);
-    program.start(QString::fromUtf8(TARN_PROGRAM), {option});
+    program.start(test::BuiltFile(test::TBuiltFile::TarnProgram), {option});
     if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit) {
         program.kill();
         program.waitForFinished();
@@ -78,7 +79,7 @@ TEST(AutomationActivation, BusStartsTheProgramForACallAndItEndsWhenTheClientLeav
     QFile written(serviceFile);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(written.readAll()),
-              u"[D-BUS Service]\nName=tarn.TARNTiver\nExec="_s + QString::fromUtf8(TARN_PROGRAM) +
+              u"[D-BUS Service]\nName=tarn.TARNTiver\nExec="_s + test::BuiltFile(test::TBuiltFile::TarnProgram) +
                   u" -automation\n"_s);
 
     const QString letter = home.writeFile(u"in/letter.xml"_s, "Dear sirs");

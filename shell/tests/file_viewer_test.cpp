@@ -26,6 +26,7 @@
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/widget_shot.h>
 #include <ui/tests/modal_dialog.h>
+#include <tests/support/build_paths.h>
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -454,8 +455,7 @@ struct FileViewerLetter
 
 static std::vector<FileViewerLetter> fileViewerLetters()
 {
-    QFile letter(QStringLiteral(TARN_SOURCE_DIR "/exchange/tests/conformance/files/report/"
-                                "i0001.rtf"));
+    QFile letter(test::SourcePath(u"exchange/tests/conformance/files/report/i0001.rtf"));
     EXPECT_TRUE(letter.open(QIODevice::ReadOnly));
     return {
         {"RTF letter", u"i0001.rtf"_s, letter.readAll(),

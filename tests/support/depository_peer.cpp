@@ -1,5 +1,6 @@
 #include "depository_peer.h"
 
+#include "build_paths.h"
 #include "peer_process.h"
 
 #include <QFileInfo>
@@ -73,7 +74,7 @@ bool TDepositoryPeer::Run(const QStringList &roundArguments)
 {
     m_lines.clear();
     m_error.clear();
-    QStringList args{QStringLiteral(TARN_DEPOSITORY_PEER_SCRIPT),
+    QStringList args{SourcePath(u"tests/support/depository_peer.py"),
                      u"--pki"_s,
                      QFileInfo(m_pki.File(u"gost.cnf"_s)).path(),
                      u"--outgoing"_s,

@@ -1,5 +1,7 @@
 #include "soap_peer.h"
 
+#include "build_paths.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QStandardPaths>
@@ -44,7 +46,7 @@ SoapPeer::SoapPeer(const QString &gostConf, const QString &rootPem, TScheme sche
         m_cert = MakeTestCertificate(m_dir.path());
     m_port = FreeLoopbackPort();
     const bool plain = scheme == TScheme::PlainHttp;
-    QStringList args{QStringLiteral(TARN_SOAP_PEER_SCRIPT), QString::number(m_port),
+    QStringList args{SourcePath(u"tests/support/soap_peer.py"), QString::number(m_port),
                      m_dir.path(), plain ? u"-"_s : m_cert.CertFile,
                      plain ? u"-"_s : m_cert.KeyFile};
     if (!gostConf.isEmpty())

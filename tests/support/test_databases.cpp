@@ -10,6 +10,7 @@
 #include <foundation/settings/param_store.h>
 #include <foundation/system/system_info.h>
 #include <platform/core/exceptions.h>
+#include <tests/support/build_paths.h>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -214,7 +215,7 @@ QString CreateScratchTable(const QSqlDatabase &db, const QString &name, const QS
 // database is a copy of it, which costs a file copy instead of running every family.
 void MakeTestDatabaseFile(const QString &fileName)
 {
-    const QString source = QStringLiteral(TARN_SQLITE_TEMPLATE);
+    const QString source = BuiltFile(TBuiltFile::EmptyDatabase);
     if (!QFile::exists(source)) {
         CreateSqliteDatabaseFile(fileName);
         return;

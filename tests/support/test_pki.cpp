@@ -1,5 +1,6 @@
 #include "test_pki.h"
 
+#include "build_paths.h"
 #include "peer_process.h"
 
 #include <QDir>
@@ -62,7 +63,7 @@ int TestPki::Openssl(const QStringList &arguments, QByteArray *output) const
 
 int TestPki::CertMgr(const QStringList &arguments, const QByteArray &input, QByteArray *output)
 {
-    return PkiRun(QStringLiteral(TARN_CERTMGR), arguments, input,
+    return PkiRun(BuiltFile(TBuiltFile::Certmgr), arguments, input,
                   QProcessEnvironment::systemEnvironment(), output, nullptr);
 }
 
@@ -70,7 +71,7 @@ QString TestPki::MakeIn(const QString &dir)
 {
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     QString error;
-    if (PkiRun(u"sh"_s, {QStringLiteral(TARN_PKI_SCRIPT), dir, QString::fromLatin1(Password())},
+    if (PkiRun(u"sh"_s, {SourcePath(u"tests/support/make_test_pki.sh"), dir, QString::fromLatin1(Password())},
                {}, env, nullptr, &error) != 0)
         return error.isEmpty() ? u"make_test_pki.sh failed"_s : error;
     const auto inDir = [&dir](const QString &name) -> QString { return dir + u'/' + name; };

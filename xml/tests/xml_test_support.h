@@ -1,6 +1,7 @@
 #pragma once
 
 #include <tests/support/qt_printers.h>
+#include <tests/support/build_paths.h>
 
 #include <QByteArray>
 #include <QFile>
@@ -15,7 +16,7 @@ namespace tarn::test {
 // A fixture file of the XML library's tests.
 inline QString XmlTestData(const QString &name)
 {
-    return QStringLiteral(TARN_SOURCE_DIR "/xml/tests/data/") + name;
+    return SourcePath(u"xml/tests/data/") + name;
 }
 
 inline QByteArray XmlReadBytes(const QString &fileName)

@@ -5,6 +5,7 @@
 #include <exchange/importers/doc_importers.h>
 
 #include <foundation/settings/param_store.h>
+#include <tests/support/build_paths.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -32,7 +33,7 @@ protected:
     // The bytes of a fixture under conformance/files/, as they lie on disk.
     static QByteArray Fixture(const QString &relativePath)
     {
-        QFile file(QStringLiteral(TARN_SOURCE_DIR "/exchange/tests/conformance/files/")
+        QFile file(SourcePath(u"exchange/tests/conformance/files/")
                    + relativePath);
         EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << relativePath.toStdString();
         return file.readAll();

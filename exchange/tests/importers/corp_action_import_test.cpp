@@ -26,6 +26,7 @@
 #include <ownerlists/forms/ol_corpact_pages.h>
 #include <ownerlists/forms/ol_shareholder_table.h>
 #include <ownerlists/model/order62_model.h>
+#include <tests/support/build_paths.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -308,7 +309,7 @@ protected:
     {
         m_peer->RegisterReport = true;
         m_peer->RegisterXsd =
-            QStringLiteral(TARN_SOURCE_DIR "/xml/tests/data/register/owner_register.xsd");
+            SourcePath(u"xml/tests/data/register/owner_register.xsd");
         ASSERT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
     }
 

@@ -12,6 +12,7 @@
 #include <xml/dictionary/dictionary_apply.h>
 #include <xml/dictionary/updater_error.h>
 #include <xml/document_loader.h>
+#include <tests/support/build_paths.h>
 
 #include <QDir>
 #include <QFile>
@@ -90,7 +91,7 @@ TEST_P(UpdateArchiveImporterTest, ReceivedDirectoryUpdateIsLoggedAndThenApplied)
 // A directory update as the depository writes it, from the test data.
 static QByteArray updateFixture(const char *name)
 {
-    QFile file(QStringLiteral(TARN_SOURCE_DIR "/exchange/tests/data/update/") +
+    QFile file(SourcePath(u"exchange/tests/data/update/") +
                QString::fromLatin1(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }

@@ -20,6 +20,7 @@
 #include <ui/tests/modal_dialog.h>
 #include <xml/templates/doc_to_xml_file.h>
 #include <xml/templates/order_loader.h>
+#include <tests/support/build_paths.h>
 
 #include <QAction>
 #include <QDBusConnection>
@@ -52,7 +53,7 @@ protected:
         StoreLoadableOrder10();
         // Imported orders start in input, where the clerk takes them on.
         SetControlVar(u"SYS"_s, u"IMPORT_STATE"_s, u"EDIT"_s);
-        m_peer->Xsd = QStringLiteral(TARN_SOURCE_DIR "/exchange/tests/road/order10_loadable.xsd");
+        m_peer->Xsd = SourcePath(u"exchange/tests/road/order10_loadable.xsd");
     }
 
     // ImportDoc of the automation service, called by another program over the session bus;

@@ -33,6 +33,7 @@
 #include <tests/support/test_pki.h>
 #include <tests/support/widget_shot.h>
 #include <ui/code_edit/code_edit.h>
+#include <tests/support/build_paths.h>
 
 #include <QAction>
 #include <QApplication>
@@ -120,7 +121,7 @@ protected:
         m_oldConfigHome = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
         // The program folder holds the crypto library beside the program.
-        ASSERT_TRUE(QFile::link(QStringLiteral(TARN_CRYPTO_LIBRARY),
+        ASSERT_TRUE(QFile::link(BuiltFile(TBuiltFile::CryptoLibrary),
                                 m_home.filePath(VcertLibraryFileName())));
         // What the program's start and the login leave: the settings with their defaults, the
         // database and user they name, the run's temporary folder.
@@ -136,7 +137,7 @@ protected:
         for (const QString &folder : {u"exchange/out"_s, u"exchange/in"_s})
             QDir().mkpath(m_home.filePath(folder));
         m_peer = std::make_unique<TDepositoryPeer>(m_pki, Outgoing(), Incoming());
-        m_peer->Xsd = QStringLiteral(TARN_SOURCE_DIR "/exchange/tests/road/orders.xsd");
+        m_peer->Xsd = SourcePath(u"exchange/tests/road/orders.xsd");
     }
 
     void TearDown() override

@@ -28,6 +28,7 @@
 #include <tests/support/mail_peers.h>
 #include <ui/code_edit/code_edit.h>
 #include <workflow/doc_workflow.h>
+#include <tests/support/build_paths.h>
 
 #include <QAction>
 #include <QApplication>
@@ -279,7 +280,7 @@ protected:
         receiver.ShowResults = false;
 
         m_peer = std::make_unique<TDepositoryPeer>(m_env->Pki(), m_smtp->SpoolDir(), QString());
-        m_peer->Xsd = QStringLiteral(TARN_SOURCE_DIR "/exchange/tests/road/order10.xsd");
+        m_peer->Xsd = SourcePath(u"exchange/tests/road/order10.xsd");
         m_peer->OutgoingIsMailSpool = true;
         m_peer->AnswerMaildir = m_pop3->Maildir();
     }

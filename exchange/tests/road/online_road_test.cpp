@@ -22,6 +22,7 @@
 #include <shell/main_window.h>
 #include <tests/support/soap_peer.h>
 #include <tests/support/test_databases.h>
+#include <tests/support/build_paths.h>
 
 #include <QAction>
 #include <QDir>
@@ -234,7 +235,7 @@ protected:
         receiver.SetImporters(&m_importers);
         receiver.ShowResults = false;
         m_peer = std::make_unique<TDepositoryPeer>(pki, m_soap->InDir(), m_soap->OutDir());
-        m_peer->Xsd = QStringLiteral(TARN_SOURCE_DIR "/exchange/tests/road/order10.xsd");
+        m_peer->Xsd = SourcePath(u"exchange/tests/road/order10.xsd");
         GetOnlineMonitor().MakeReceiver = [this](TExchangerEventsWaiter *window) {
             auto online = std::make_unique<TOnlineReceiver>(window);
             online->SetReceiver(GetActiveReceiver(m_webReceivers));

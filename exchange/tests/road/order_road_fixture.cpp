@@ -37,6 +37,7 @@
 #include <workflow/workstation_parts.h>
 #include <xml/templates/doc_to_xml_file.h>
 #include <xml/typed/doc_unloader.h>
+#include <tests/support/build_paths.h>
 
 #include <QCheckBox>
 #include <QDir>
@@ -68,7 +69,7 @@ void OrderRoadTest::SetUp()
     receiver.SetImporters(&m_importers);
     receiver.ShowResults = false;
     m_peer = std::make_unique<TDepositoryPeer>(m_env->Pki(), File(u"out"_s), File(u"in"_s));
-    m_peer->Xsd = QStringLiteral(TARN_SOURCE_DIR "/exchange/tests/road/order10.xsd");
+    m_peer->Xsd = SourcePath(u"exchange/tests/road/order10.xsd");
 }
 
 void OrderRoadTest::TearDown()

@@ -15,6 +15,7 @@
 #include <tests/support/test_databases.h>
 #include <xml/templates/doc_to_xml_file.h>
 #include <xml/templates/order_loader.h>
+#include <tests/support/build_paths.h>
 
 #include <QDateTime>
 #include <QFile>
@@ -438,7 +439,7 @@ protected:
         const TPeerRun lint = RunPeerProcess(
             u"xmllint"_s, u"xmllint"_s,
             {u"--noout"_s, u"--schema"_s,
-             QStringLiteral(TARN_SOURCE_DIR "/exchange/tests/road/orders.xsd"), path},
+             SourcePath(u"exchange/tests/road/orders.xsd"), path},
             60000);
         return lint.Failure;
     }

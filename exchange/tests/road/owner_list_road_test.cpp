@@ -45,6 +45,7 @@
 #include <tests/support/widget_shot.h>
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/code_edit/code_edit.h>
+#include <tests/support/build_paths.h>
 
 #include <QAction>
 #include <QApplication>
@@ -207,7 +208,7 @@ protected:
         m_peer->ParticipantCode = QString::fromUtf16(kDepositorCode);
         m_peer->RegisterReport = true;
         m_peer->RegisterXsd =
-            QStringLiteral(TARN_SOURCE_DIR "/xml/tests/data/register/owner_register.xsd");
+            SourcePath(u"xml/tests/data/register/owner_register.xsd");
 
         // Input, checking and signing as separate steps.
         SettingsStore()->SetStr(u"SIMPLE_PROCESS"_s, u"no"_s);

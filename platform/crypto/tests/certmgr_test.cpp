@@ -1,5 +1,6 @@
 #include <tests/support/peer_process.h>
 #include <tests/support/test_pki.h>
+#include <tests/support/build_paths.h>
 
 #include <gtest/gtest.h>
 
@@ -102,7 +103,7 @@ TEST(CertMgr, KeepsThePersonalStoreSecret)
     EXPECT_TRUE(listing.startsWith("key\tOwn Participant\t"));
 
     QProcess process;
-    process.start(QStringLiteral(TARN_CERTMGR), {u"list"_s, u"--pse"_s, pse});
+    process.start(BuiltFile(TBuiltFile::Certmgr), {u"list"_s, u"--pse"_s, pse});
     process.write("not-the-password-42\n");
     process.closeWriteChannel();
     process.waitForFinished();
@@ -127,7 +128,8 @@ public:
     explicit CertMgrTerminal(const QStringList &arguments)
     {
         // Made before the fork: the child only executes.
-        std::vector<std::string> texts{TARN_CERTMGR};
+        std::vector<std::string> texts{
+            BuiltFile(TBuiltFile::Certmgr).toStdString()};
         for (const QString &argument : arguments)
             texts.push_back(argument.toStdString());
         std::vector<char *> argv;
@@ -295,7 +297,7 @@ TEST(CertMgr, ReadsPasswordsFromAPipeWithoutPrompts)
     const QString p12 = pki.File(u"own.p12"_s);
     const QString pse = dir.filePath(u"new.pse"_s);
     const auto run = [](const QStringList &arguments, const QByteArray &input, QByteArray &said) {
-        const TPeerRun done = RunPeerProcess(u"tarn-certmgr"_s, QStringLiteral(TARN_CERTMGR),
+        const TPeerRun done = RunPeerProcess(u"tarn-certmgr"_s, BuiltFile(TBuiltFile::Certmgr),
                                              arguments, 120000, input);
         said = done.ErrorOutput;
         return done.ExitCode;
