@@ -659,9 +659,10 @@ void TSendRun::Run(const TWorkControl *control)
         // Compaction mends the file database alone; the server has nothing of the kind.
         if (CurrentDBKind() != TDBKind::SQLite)
             throwSendDatabaseError(e, u"Ошибка базы данных. Документы не отправлены и ожидают "
-                             "отправки.\r\n\r\n"_s);
-        throwSendDatabaseError(e, u"Ошибка базы данных. Выполните команду\r\n\"Администрирование/"
-                         "Сжать базу данных\"\r\nи попробуйте отправить еще раз.\r\n\r\n"_s);
+                                      "отправки.\r\n\r\n"_s);
+        throwSendDatabaseError(e,
+                               u"Ошибка базы данных. Выполните команду\r\n\"Администрирование/"
+                               "Сжать базу данных\"\r\nи попробуйте отправить еще раз.\r\n\r\n"_s);
     }
     m_ran = true;
     m_sender->AddLogLine(m_result.Text);

@@ -321,10 +321,10 @@ TEST_F(DeletedUserLogin, ADeletedClerksSendAndReceiveAfterThePasswordSayWhy)
         EXPECT_TRUE(deleted) << run.What;
     }
     EXPECT_EQ(asked, 1) << "the send asked for the password";
-    EXPECT_EQ(test::PsqlValue(m_target->name(),
-                              u"select doc_status from documents where doc_id = %1"_s.arg(
-                                  orders.at(0))),
-              u"SEND"_s);
+    EXPECT_EQ(
+        test::PsqlValue(m_target->name(),
+                        u"select doc_status from documents where doc_id = %1"_s.arg(orders.at(0))),
+        u"SEND"_s);
     EXPECT_TRUE(QDir(crypto.File(u"out"_s)).entryList(QDir::Files).isEmpty());
 }
 
@@ -395,7 +395,8 @@ TEST_F(DeletedUserLogin, ARightRevokedByHandIsThatRefusalAndTheBackgroundModeGoe
     EXPECT_TRUE(test::SpinUntil([&] { return backgroundLock() == 1; }));
     EXPECT_TRUE(monitor.Running());
     monitor.Stop();
-    EXPECT_EQ((*m_messages)->Shown().size(), shownBefore + 1) << "the background mode showed no box";
+    EXPECT_EQ((*m_messages)->Shown().size(), shownBefore + 1)
+        << "the background mode showed no box";
 
     SendDocumentsWithProgress(&sender, docs, {}, false);
     EXPECT_EQ(GetDocStatusName(orders.at(0)), u"WCONF"_s);

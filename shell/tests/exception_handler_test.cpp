@@ -296,12 +296,12 @@ TEST_P(UnhandledErrors, ARightRevokedOnOneObjectIsSaidAsThatRefusal)
         EXPECT_FALSE(said.contains(u"Закрыть программу?"_s)) << said.toStdString();
         EXPECT_FALSE(said.contains(u"Доступ к базе данных закрыт"_s)) << said.toStdString();
         EXPECT_EQ(messages->ShownFlags(), QList<unsigned>{MB_ICONWARNING});
-        EXPECT_EQ(value(u"select count(*) from system_messages where sm_type = 'W' "
-                        "and description like :named"_s,
-                        {{u"named"_s, QVariant(u"%Сервер базы данных отказал%"_s + c.Named +
-                                               u"%"_s)}})
-                      .toInt(),
-                  1);
+        EXPECT_EQ(
+            value(u"select count(*) from system_messages where sm_type = 'W' "
+                  "and description like :named"_s,
+                  {{u"named"_s, QVariant(u"%Сервер базы данных отказал%"_s + c.Named + u"%"_s)}})
+                .toInt(),
+            1);
         // The same statement goes through once the right is back.
         EXPECT_NO_THROW(GetSQLValue(statement));
     }
