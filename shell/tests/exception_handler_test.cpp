@@ -21,10 +21,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace tarn {
+
+using TScopeGuard = QScopeGuard<std::function<void()>>;
 
 // An object whose handler of one event type fails as a case asks.
 class TFailingReceiver final : public QObject
@@ -59,6 +62,40 @@ protected:
     {
         RefreshAfterActionHook() = nullptr;
         JournalOnBothDatabases::TearDown();
+    }
+
+    // The thread's data module on a session of its own logged in as role, a login role of the
+    // test's the statements make (the test's own login runs them); the test's session again, and
+    // the role dropped, when the returned guard goes. Empty when it could not be had.
+    std::optional<TScopeGuard> sessionAs(const QString &role, const QStringList &statements)
+    {
+        for (const QString &statement : statements) {
+            const QString error = test::ExecSql(m_db->db(), statement);
+            EXPECT_EQ(error, QString()) << statement.toStdString();
+            if (!error.isEmpty())
+                return std::nullopt;
+        }
+        const QString connection = u"session-as-"_s + role;
+        {
+            QSqlDatabase db = QSqlDatabase::cloneDatabase(m_db->connectionName(), connection);
+            db.setUserName(role);
+            if (!db.open()) {
+                ADD_FAILURE() << db.lastError().text().toStdString();
+                db = QSqlDatabase();
+                QSqlDatabase::removeDatabase(connection);
+                return std::nullopt;
+            }
+        }
+        FreeThreadDU();
+        InitThreadDU(connection);
+        SettingsStore()->SetStr(u"UserName"_s, u"PETROV"_s);
+        return TScopeGuard([this, role, connection] {
+            FreeThreadDU();
+            QSqlDatabase::database(connection, false).close();
+            QSqlDatabase::removeDatabase(connection);
+            InitThreadDU(m_db->connectionName());
+            test::ExecSql(m_db->db(), u"drop role "_s + role);
+        });
     }
 
     // The version block these tests' program file and a fresh database give.
@@ -178,23 +215,8 @@ TEST_P(UnhandledErrors, AProgramWhoseAccessWasTakenSaysSoAndItsBoxesReadNothing)
     if (!m_db->isPostgres())
         GTEST_SKIP() << "the file database has no logins";
     const QString role = u"tarn_gone_"_s + QString::number(QCoreApplication::applicationPid());
-    ASSERT_EQ(test::ExecSql(m_db->db(), u"create role "_s + role + u" login"_s), QString());
-    const QString connection = u"access-taken"_s;
-    {
-        QSqlDatabase db = QSqlDatabase::cloneDatabase(m_db->connectionName(), connection);
-        db.setUserName(role);
-        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
-    }
-    FreeThreadDU();
-    InitThreadDU(connection);
-    const auto back = qScopeGuard([&] {
-        FreeThreadDU();
-        QSqlDatabase::database(connection, false).close();
-        QSqlDatabase::removeDatabase(connection);
-        InitThreadDU(m_db->connectionName());
-        test::ExecSql(m_db->db(), u"drop role "_s + role);
-    });
-    SettingsStore()->SetStr(u"UserName"_s, u"PETROV"_s);
+    const std::optional<TScopeGuard> session = sessionAs(role, {u"create role "_s + role + u" login"_s});
+    ASSERT_TRUE(session);
     const test::ScopedScriptedMessages messages;
     // "Да" would leave the program's event loop, the test's own included: the clerk stays.
     TFailingReceiver read([] { GetSQLValue(u"select count(*) from documents"_s); });
@@ -231,27 +253,12 @@ TEST_P(UnhandledErrors, ARightRevokedOnOneObjectIsSaidAsThatRefusal)
     const QString sequence =
         value(u"select pg_get_serial_sequence('documents', 'doc_id')"_s).toString();
     ASSERT_FALSE(sequence.isEmpty());
-    for (const QString &statement :
-         {u"create role %1 login"_s.arg(role), u"grant %1 to %2"_s.arg(owner, role),
-          u"create function tarn_refused_probe() returns integer language sql as 'select 1'"_s,
-          u"revoke execute on function tarn_refused_probe() from public"_s})
-        ASSERT_EQ(test::ExecSql(m_db->db(), statement), QString()) << statement.toStdString();
-    const QString connection = u"right-refused"_s;
-    {
-        QSqlDatabase db = QSqlDatabase::cloneDatabase(m_db->connectionName(), connection);
-        db.setUserName(role);
-        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
-    }
-    FreeThreadDU();
-    InitThreadDU(connection);
-    const auto back = qScopeGuard([&] {
-        FreeThreadDU();
-        QSqlDatabase::database(connection, false).close();
-        QSqlDatabase::removeDatabase(connection);
-        InitThreadDU(m_db->connectionName());
-        test::ExecSql(m_db->db(), u"drop role "_s + role);
-    });
-    SettingsStore()->SetStr(u"UserName"_s, u"PETROV"_s);
+    const std::optional<TScopeGuard> session = sessionAs(
+        role, {u"create role %1 login"_s.arg(role), u"grant %1 to %2"_s.arg(owner, role),
+               u"create function tarn_refused_probe() returns integer language sql as "
+               "'select 1'"_s,
+               u"revoke execute on function tarn_refused_probe() from public"_s});
+    ASSERT_TRUE(session);
     exec(u"delete from system_messages"_s);
 
     struct TCase
