@@ -394,7 +394,7 @@ bool TDbConnection::Failed(const QSqlError &error, std::chrono::milliseconds wai
     // A wait the user's cancel of the run ended (TRunServerWaits) ends the run's transaction as
     // a whole, as a loss does, whatever the server answered. Qt's driver closes itself once it
     // found the connection broken.
-    const bool cancelled = FailedByRunCancel(error);
+    const bool cancelled = FailedByRunCancel();
     const bool lost = cancelled || error.type() == QSqlError::ConnectionError ||
                       endsTheSession(error) || !m_driver || !m_driver->isOpen() || brokenNow();
     if (lost && !m_lost) {

@@ -4,7 +4,6 @@
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
-#include <QSqlError>
 #include <QVariant>
 
 #include <algorithm>
@@ -125,9 +124,8 @@ struct TRunServerWaits::TState
     bool Waiting = false;
     TRswClock::time_point WaitBegan;
     std::optional<TRswClock::time_point> Pressed;
-    std::uint64_t Requested = 0; // the wait the cancel request was sent for
+    bool RequestSent = false; // from then on every wait that begins is cut at once
     TRswClock::time_point RequestedAt;
-    bool RequestSent = false;
     std::uint64_t Ended = 0; // the last wait the cancel ended
     bool Cut = false;
 
@@ -187,12 +185,11 @@ void TRunServerWaits::Tick()
         if (!state.Pressed || !state.Waiting)
             return;
         const auto now = TRswClock::now();
-        if (state.Requested != state.Wait) {
+        if (!state.RequestSent) {
             if (now - std::max(*state.Pressed, state.WaitBegan) < CancelRequestAfter())
                 return;
-            state.Requested = state.Wait;
-            state.RequestedAt = now;
             state.RequestSent = true;
+            state.RequestedAt = now;
             state.Ended = state.Wait;
             // The request is a connection of its own to the server, which answers it once the
             // server's process for it has run: never waited for here. What it met is of no
@@ -240,9 +237,10 @@ bool TRunServerWaits::waitBegins(const QSqlDriver *driver)
     state.Waiting = true;
     state.WaitBegan = TRswClock::now();
     t_rswLastWait = state.Wait;
-    if (state.Cut) {
-        // The server may hold what the run needs in a session that does not end: nothing more
-        // of the run waits for it.
+    if (state.RequestSent) {
+        // The run is being ended: nothing more of it goes to the server, which may hold what it
+        // needs in a session that does not end (and would run a statement the cancel ended once
+        // more, on a connection opened again).
         if (state.OwnSocket >= 0)
             ::shutdown(state.OwnSocket, SHUT_RDWR);
         state.Ended = state.Wait;
@@ -288,16 +286,14 @@ TRunServerWaits::TWait::~TWait()
         m_run->waitEnds();
 }
 
-bool FailedByRunCancel(const QSqlError &error)
+bool FailedByRunCancel()
 {
     TRunServerWaits *run = t_rswRun;
     if (!run)
         return false;
     TRunServerWaits::TState &state = *run->m_state;
     const std::lock_guard lock(state.Lock);
-    // A request that came as its wait had just ended reaches the run's next statement.
-    return (state.Ended != 0 && state.Ended == t_rswLastWait) ||
-           (state.RequestSent && error.nativeErrorCode() == u"57014"_s);
+    return state.Ended != 0 && state.Ended == t_rswLastWait;
 }
 
 bool RunWaitEndedByCancel()

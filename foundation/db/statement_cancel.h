@@ -9,7 +9,6 @@
 
 class QSqlDatabase;
 class QSqlDriver;
-class QSqlError;
 
 namespace tarn {
 
@@ -64,10 +63,12 @@ private:
 // request (sent off the calling thread: the request is a connection of its own, which a stopped
 // server would hold too); when that wait still goes on CutAfter() later, its connection's socket
 // is shut (a descriptor of the run's own, taken on the run's thread, so no other connection's
-// socket is ever touched), and every later wait of the run is cut as it begins: the server may
-// hold the run's rows in a session that does not end. A wait so ended fails as a lost connection
-// (FailedByRunCancel): the run's transaction ends as a whole, nothing of it tolerated, and the
-// words of the loss have RunCancelCutText() for their cause.
+// socket is ever touched). From the request on, every wait of the run that begins is cut at
+// once: nothing more of the run goes to the server, which may hold the run's rows in a session
+// that does not end. A wait so ended fails as a lost connection (FailedByRunCancel): the run's
+// transaction ends as a whole, nothing of it tolerated, and the words of the loss have
+// RunCancelCutText() for their cause; what the run could not free (its claims) is freed on a
+// connection that works, as after any loss.
 //
 // Owned by the run's owner (the window's thread), which presses and ticks it; the run's thread
 // installs it for itself (TScope) for the length of the run, and each of its waits on the server
@@ -115,7 +116,7 @@ public:
 
 private:
     struct TState;
-    friend bool FailedByRunCancel(const QSqlError &error);
+    friend bool FailedByRunCancel();
     friend bool RunWaitEndedByCancel();
 
     // False when driver's is no server connection: nothing to end.
@@ -127,10 +128,9 @@ private:
     std::unique_ptr<TState> m_state;
 };
 
-// For a statement of the calling thread that has just failed with error: whether its run's
-// cancel ended it (the wait was cut, or the cancel request reached it: the server's "canceling
-// statement due to user request" once the request was sent). Such a failure is a loss.
-bool FailedByRunCancel(const QSqlError &error);
+// For a statement of the calling thread that has just failed: whether its run's cancel ended its
+// wait (the cancel request, or the cut). Such a failure is a loss, whatever the server answered.
+bool FailedByRunCancel();
 // Whether the cancel of the calling thread's run has ended one of its waits: the run's losses
 // are then told with RunCancelCutText() for their cause.
 bool RunWaitEndedByCancel();
