@@ -157,9 +157,9 @@ static bool reportLostConnection(const Exception &error)
     return true;
 }
 
-// A program whose access to the database was taken (its user deleted) can do nothing more with
-// it: the clerk reads why, keeps what the windows hold, and may close the program. Nothing goes
-// to the system messages, which the program can no longer write.
+// A program whose access to the database was taken (its user deleted, as the catalog says) can
+// do nothing more with it: the clerk reads why, keeps what the windows hold, and may close the
+// program. Nothing goes to the system messages, which the program can no longer write.
 static bool reportAccessLost(const Exception &error)
 {
     if (!IsAccessLost(error))
@@ -172,9 +172,22 @@ static bool reportAccessLost(const Exception &error)
     return true;
 }
 
+// A refusal of one table, sequence or function (a right revoked on the server by hand) is no
+// loss of access and no fault of the program: the clerk reads the server's words, which name
+// what was refused, and works on.
+static bool reportAccessRefusal(const Exception &error)
+{
+    if (!IsAccessRefusal(error))
+        return false;
+    const QString text = AccessRefusalText(error);
+    LogWarningMsg(text);
+    AddSystemMessage(text, SystemMessageKind::Warning);
+    return true;
+}
+
 static void reportException(const Exception &error)
 {
-    if (reportLostConnection(error) || reportAccessLost(error))
+    if (reportLostConnection(error) || reportAccessLost(error) || reportAccessRefusal(error))
         return;
     QString text = DecorateExceptionMessage(error);
     // The user's mistake (a wrong password, a folder that cannot be written, a setting that

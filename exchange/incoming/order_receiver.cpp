@@ -89,6 +89,10 @@ bool TOrderReceiver::Initialize()
         }
     } catch (const EAbort &) {
         return false;
+    } catch (const EDatabaseError &) {
+        // The database's own failure (a connection lost, a refusal that may be the end of the
+        // user's access) is said by the window as what it is.
+        throw;
     } catch (const Exception &e) {
         LogWarningMsg(e.Message());
         return false;

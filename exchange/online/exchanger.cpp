@@ -36,6 +36,8 @@ int ExchangeErrorCode(const std::exception_ptr &error)
             return kExchangeConnectionLost;
         if (IsAccessLost(e))
             return kExchangeAccessLost;
+        if (IsAccessRefusal(e))
+            return kExchangeRightRefused;
     } catch (...) {
     }
     return error && ThreadConnectionLost() ? kExchangeConnectionLost : 0;

@@ -14,16 +14,19 @@ class TOrderReceiver;
 class TOrderSender;
 
 // The codes of a failure refused by a database lock another workstation holds (ELockException),
-// of one whose connection the server dropped, and of one whose login lost its access to the
-// database (its user deleted): no codes the web service gives.
+// of one whose connection the server dropped, of one whose login lost its access to the
+// database (its user deleted), and of one the server refused a right for (a table's, say): no
+// codes the web service gives.
 inline constexpr int kExchangeLockRefused = -1001;
 inline constexpr int kExchangeConnectionLost = -1002;
 inline constexpr int kExchangeAccessLost = -1003;
+inline constexpr int kExchangeRightRefused = -1004;
 
 // The error code of a failure as the web service gave it (WSException::ErrorCode),
 // kExchangeLockRefused for a lock's refusal, kExchangeConnectionLost for a connection the
-// server dropped (the calling thread's), kExchangeAccessLost for a refused access
-// (IsAccessLost); 0 for any other failure.
+// server dropped (the calling thread's), kExchangeAccessLost for a lost access (IsAccessLost,
+// asked on the calling thread's connection), kExchangeRightRefused for any other refusal of the
+// server (IsAccessRefusal); 0 for any other failure.
 int ExchangeErrorCode(const std::exception_ptr &error);
 
 // What a unit of background work reports: its begin, end, errors, a count and log lines. Each

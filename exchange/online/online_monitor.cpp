@@ -2,6 +2,7 @@
 
 #include <documents/lookups/reference_lookups.h>
 #include <documents/store/user_permissions.h>
+#include <foundation/dm/access_loss.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/system_messages.h>
 #include <foundation/log/log_viewer.h>
@@ -168,9 +169,19 @@ void TOnlineMonitor::ExchangerError(const QString &exchanger, const QString &tex
     }
     if (errorCode == kExchangeAccessLost) {
         // Nothing of the database can be done any more: the status bar says why, and a box
-        // would come for work the clerk did not ask for at this moment.
+        // would come for work the clerk did not ask for at this moment. The journal is the
+        // database's too: what it refuses goes to the program log.
         WriteLog(u"online: доступ к базе данных закрыт, режим остановлен: "_s + text);
+        AddSystemMessage(u"Режим \"%1\" остановлен: %2.\r%3"_s.arg(
+                             modeName(), AccessLostStatusText().toLower(), text),
+                         SystemMessageKind::Warning);
         Stop();
+        return;
+    }
+    if (errorCode == kExchangeRightRefused) {
+        // The server refused one table or the like: the access stands, and the mode goes on;
+        // the refusal is told once, until a turn goes through.
+        postpone(text, text);
         return;
     }
     if (errorCode == kExchangeLockRefused) {

@@ -99,12 +99,15 @@ bool TOnlineThread::turnOrLoss(std::unique_ptr<TLock> &lock)
         }
         turn();
     } catch (const std::exception &e) {
-        // The server dropped the thread's connection in the middle of the turn: the turn ends
-        // here, and the next one opens the connection again. Anything else ends the mode.
-        if (!IsLostConnection(e))
+        // The server dropped the thread's connection in the middle of the turn, or refused it a
+        // right (a table's, say) while its access stands: the turn ends here, and the next one
+        // goes on, opening the connection again. Anything else, a lost access among it, ends
+        // the mode.
+        const int code = ExchangeErrorCode(std::current_exception());
+        if (code != kExchangeConnectionLost && code != kExchangeRightRefused)
             throw;
         WriteLog(u"online: end turn: "_s + QString::fromUtf8(e.what()));
-        m_events.DoError(u"TOnlineThread"_s, QString::fromUtf8(e.what()), kExchangeConnectionLost);
+        m_events.DoError(u"TOnlineThread"_s, QString::fromUtf8(e.what()), code);
     }
     return true;
 }

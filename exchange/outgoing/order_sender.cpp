@@ -139,6 +139,10 @@ void TOrderSender::Initialize()
         Crypto().CheckKeys(!m_keysChecked);
     } catch (const EAbort &) {
         throw;
+    } catch (const EDatabaseError &) {
+        // The database's own failure (a connection lost, a refusal that may be the end of the
+        // user's access) is said by the window as what it is.
+        throw;
     } catch (const Exception &e) {
         // A wrong password or a key missing stays the user's refusal it was.
         throw ESenderError(e.Message(), 0, e.IsRefusal());
@@ -565,6 +569,15 @@ static void runSend(TOrderSender &sender, TDocumentCollection &docs, const QStri
     }
 }
 
+// error with the run's words before its own: its code and statement go on with it.
+[[noreturn]] static void throwSendDatabaseError(const EDatabaseError &error, const QString &words)
+{
+    EDatabaseError reworded(words + error.Message(), error.Statement());
+    reworded.SetNativeCode(error.NativeCode());
+    reworded.SetDetail(error.Detail());
+    throw reworded;
+}
+
 TSendRun::TSendRun(TOrderSender *sender, TDocumentCollection &docs, QStringList files,
                    bool filesOnly)
     : m_sender(sender)
@@ -639,17 +652,17 @@ void TSendRun::Run(const TWorkControl *control)
                       "не отправлены и ожидают отправки."_s
                     : u"Документы не отправлены и ожидают отправки."_s);
         }
-        // A login whose access was taken is said in its own words.
-        if (IsAccessLost(e))
+        // The server's refusal is said by the window: the end of the user's access in its own
+        // words, a refused right as the server's.
+        if (IsAccessRefusal(e))
             throw;
         // Compaction mends the file database alone; the server has nothing of the kind.
         if (CurrentDBKind() != TDBKind::SQLite)
-            throw EDatabaseError(u"Ошибка базы данных. Документы не отправлены и ожидают "
-                                 "отправки.\r\n\r\n"_s +
-                                 e.Message());
-        throw EDatabaseError(u"Ошибка базы данных. Выполните команду\r\n\"Администрирование/"
-                             "Сжать базу данных\"\r\nи попробуйте отправить еще раз.\r\n\r\n"_s +
-                             e.Message());
+            throwSendDatabaseError(e, u"Ошибка базы данных. Документы не отправлены и ожидают "
+                                      "отправки.\r\n\r\n"_s);
+        throwSendDatabaseError(e,
+                               u"Ошибка базы данных. Выполните команду\r\n\"Администрирование/"
+                               "Сжать базу данных\"\r\nи попробуйте отправить еще раз.\r\n\r\n"_s);
     }
     m_ran = true;
     m_sender->AddLogLine(m_result.Text);

@@ -36,7 +36,7 @@ QString TConnectionCollection::GetConnection()
     } catch (const EDatabaseError &e) {
         WriteLogFmt(u"Additional connection %1 not opened: %2"_s, name, e.Message());
         // A login whose user was deleted is refused: that is what the clerk must read.
-        if (IsAccessLost(e))
+        if (IsAccessRefusal(e))
             throw;
         throw Exception(u"Не удалось создать дополнительный connection"_s);
     }

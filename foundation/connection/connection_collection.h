@@ -29,7 +29,7 @@ public:
     // A new open connection for the calling thread; its QtSql name is returned. Throws Exception
     // "Не удалось создать дополнительный connection" when it does not open (the driver's reason
     // goes to the program log); a login the server refuses because its user's access was taken
-    // (IsAccessLost) is thrown as the driver's EDatabaseError.
+    // (IsAccessRefusal) is thrown as the driver's EDatabaseError.
     QString GetConnection();
     // Closes and removes the connection; called on the thread that got it. An unknown name does
     // nothing.

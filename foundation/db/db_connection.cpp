@@ -391,13 +391,16 @@ bool TDbConnection::Failed(const QSqlError &error, std::chrono::milliseconds wai
     // A connection closed on purpose fails as not open without anything lost.
     if (!m_server || m_closed)
         return false;
-    // Qt's driver closes itself once it found the connection broken.
-    const bool lost = error.type() == QSqlError::ConnectionError || endsTheSession(error) ||
-                      !m_driver || !m_driver->isOpen() || brokenNow();
+    // A wait the user's cancel of the run ended (TRunServerWaits) ends the run's transaction as
+    // a whole, as a loss does, whatever the server answered. Qt's driver closes itself once it
+    // found the connection broken.
+    const bool cancelled = FailedByRunCancel();
+    const bool lost = cancelled || error.type() == QSqlError::ConnectionError ||
+                      endsTheSession(error) || !m_driver || !m_driver->isOpen() || brokenNow();
     if (lost && !m_lost) {
         m_lost = true;
         WriteLog(u"Соединение «%1» с сервером потеряно: %2"_s.arg(m_name, error.text().trimmed()));
-        if (waited >= kWaitedForSilence)
+        if (waited >= kWaitedForSilence && !cancelled)
             awaitServer();
     }
     return lost;
@@ -490,7 +493,8 @@ QString ConnectionLostText(const QString &notDone, const QString &cause)
 bool IsConnectionLostText(const QString &message)
 {
     return message.startsWith(QStringView(kLostPrefix)) ||
-           message.startsWith(TServerWaitBound::CutText().section(u' ', 0, 5));
+           message.startsWith(TServerWaitBound::CutText().section(u' ', 0, 5)) ||
+           message.startsWith(RunCancelCutText());
 }
 
 bool StatementFailedOnLostConnection(const QSqlDriver *driver, const QSqlError &error)

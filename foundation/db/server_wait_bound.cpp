@@ -157,6 +157,7 @@ static bool swbOnGuiThread()
 }
 
 TServerWaitBound::TServerWaitBound(const QSqlDriver *driver)
+    : m_runWait(driver)
 {
     if (!swbOnGuiThread() || Limit().count() <= 0)
         return;

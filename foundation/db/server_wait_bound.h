@@ -1,5 +1,7 @@
 #pragma once
 
+#include "statement_cancel.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -19,7 +21,8 @@ namespace tarn {
 // and the next action opens a new one.
 //
 // Only the GUI thread's server connections are bound: a worker's long run has its progress
-// window and "Отмена". Made on the stack around the wait, on the connection's own thread.
+// window and "Отмена", which ends the wait it announces to the run (TRunServerWaits). Made on the
+// stack around the wait, on the connection's own thread.
 class TServerWaitBound final
 {
 public:
@@ -41,6 +44,7 @@ public:
     static QString CutText();
 
 private:
+    TRunServerWaits::TWait m_runWait;
     std::uint64_t m_ticket = 0; // 0: not armed
 };
 

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QMutex>
+#include <QString>
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 
 class QSqlDatabase;
+class QSqlDriver;
 
 namespace tarn {
 
@@ -50,5 +54,87 @@ public:
 private:
     TStatementCanceller &m_canceller;
 };
+
+// The waits on the server of one long run on a worker thread (a send, a receive, an import
+// behind the progress window), which the user's "Отмена" ends when the run cannot end by itself.
+// A run looks for the cancel between its packages or documents, but a statement the server never
+// answers (its process stopped, a row another session holds) never comes back to look. So after
+// the press, a wait of the run that goes on for CancelRequestAfter() gets the server's cancel
+// request (sent off the calling thread: the request is a connection of its own, which a stopped
+// server would hold too); when that wait still goes on CutAfter() later, its connection's socket
+// is shut (a descriptor of the run's own, taken on the run's thread, so no other connection's
+// socket is ever touched). From the request on, every wait of the run that begins is cut at
+// once: nothing more of the run goes to the server, which may hold the run's rows in a session
+// that does not end. A wait so ended fails as a lost connection (FailedByRunCancel): the run's
+// transaction ends as a whole, nothing of it tolerated, and the words of the loss have
+// RunCancelCutText() for their cause; what the run could not free (its claims) is freed on a
+// connection that works, as after any loss.
+//
+// Owned by the run's owner (the window's thread), which presses and ticks it; the run's thread
+// installs it for itself (TScope) for the length of the run, and each of its waits on the server
+// announces itself (TWait, made by TServerWaitBound).
+class TRunServerWaits final
+{
+public:
+    TRunServerWaits();
+    ~TRunServerWaits();
+    Q_DISABLE_COPY_MOVE(TRunServerWaits)
+
+    // The user's cancel: from now on a wait that goes on is ended. Any thread.
+    void CancelPressed();
+    // After the press, every so often (TickEvery()) while the run lasts, on the owner's thread:
+    // sends the cancel request, or cuts, when the wait under way has gone on long enough. Never
+    // waits.
+    void Tick();
+
+    static std::chrono::milliseconds CancelRequestAfter();
+    static std::chrono::milliseconds CutAfter();
+    static std::chrono::milliseconds TickEvery();
+
+    // The run's waits on the calling thread belong to waits while the scope lasts. Made first
+    // and left last on the run's thread; scopes do not nest.
+    class TScope final
+    {
+    public:
+        explicit TScope(TRunServerWaits &waits);
+        ~TScope();
+        Q_DISABLE_COPY_MOVE(TScope)
+    };
+
+    // One wait of the calling thread on driver's connection: for the run installed on the
+    // thread, a server connection's wait it may end; otherwise nothing.
+    class TWait final
+    {
+    public:
+        explicit TWait(const QSqlDriver *driver);
+        ~TWait();
+        Q_DISABLE_COPY_MOVE(TWait)
+
+    private:
+        TRunServerWaits *m_run = nullptr; // not owned: the thread's run, when this wait is its
+    };
+
+private:
+    struct TState;
+    friend bool FailedByRunCancel();
+    friend bool RunWaitEndedByCancel();
+
+    // False when driver's is no server connection: nothing to end.
+    bool waitBegins(const QSqlDriver *driver);
+    void waitEnds();
+    // Forgets the session (its own socket closed): the run is over.
+    void release();
+
+    std::unique_ptr<TState> m_state;
+};
+
+// For a statement of the calling thread that has just failed: whether its run's cancel ended its
+// wait (the cancel request, or the cut). Such a failure is a loss, whatever the server answered.
+bool FailedByRunCancel();
+// Whether the cancel of the calling thread's run has ended one of its waits: the run's losses
+// are then told with RunCancelCutText() for their cause.
+bool RunWaitEndedByCancel();
+// The cause of such a loss, a sentence.
+QString RunCancelCutText();
 
 } // namespace tarn

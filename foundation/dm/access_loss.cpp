@@ -14,19 +14,26 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-bool IsAccessLost(const std::exception &error)
+// The server's refusal of the login: a login the deletion ended refuses every new connection
+// of the program (a worker's, the background mode's), and the server gives that refusal no code
+// the driver passes on.
+static bool alLoginRefused(const EDatabaseError &error)
 {
-    // The server's "permission denied" (SQLSTATE insufficient_privilege): every user of the
-    // database may do whatever the program does, so a refusal means the login's access was
-    // taken. SQLite's codes are small numbers and never this one.
-    // A login the deletion ended too refuses every new connection of the program (a worker's,
-    // the background mode's): the server gives that refusal no code the driver passes on.
+    return error.Message().contains(u"is not permitted to log in"_s) ||
+           error.Message().contains(u"не разрешено входить"_s);
+}
+
+// The server's "permission denied" (SQLSTATE insufficient_privilege). SQLite's codes are small
+// numbers and never this one.
+static bool alRightRefused(const EDatabaseError &error)
+{
+    return error.NativeCode() == u"42501"_s;
+}
+
+bool IsAccessRefusal(const std::exception &error)
+{
     const auto *database = dynamic_cast<const EDatabaseError *>(&error);
-    if (!database)
-        return false;
-    return database->NativeCode() == u"42501"_s ||
-           database->Message().contains(u"is not permitted to log in"_s) ||
-           database->Message().contains(u"не разрешено входить"_s);
+    return database && (alRightRefused(*database) || alLoginRefused(*database));
 }
 
 // Whether the login is no longer a member of the role that owns the program's tables: what a
@@ -43,7 +50,8 @@ static std::optional<bool> alRemovedFromUsers() noexcept
                         "'USAGE')"_s);
         return member.toInt() == 0;
     } catch (const std::exception &e) {
-        WriteLog(u"Причина закрытия доступа к базе данных не выяснена: "_s +
+        WriteLog(u"Каталог сервера не ответил, является ли пользователь пользователем базы "
+                 "данных: "_s +
                  QString::fromUtf8(e.what()));
         return std::nullopt;
     }
@@ -53,6 +61,21 @@ static QString alUserName()
 {
     const TTARNParamStore *settings = SettingsStore();
     return settings ? settings->GetStr(u"UserName"_s) : QString();
+}
+
+bool IsAccessLost(const std::exception &error)
+{
+    const auto *database = dynamic_cast<const EDatabaseError *>(&error);
+    if (!database)
+        return false;
+    if (alLoginRefused(*database))
+        return true;
+    if (!alRightRefused(*database))
+        return false;
+    // Every user of the database may do whatever the program does, through the owner role: a
+    // refusal means the access was taken only when the login is no member of it any more.
+    const std::optional<bool> removed = alRemovedFromUsers();
+    return removed && *removed;
 }
 
 QString AccessLostText()
@@ -72,6 +95,12 @@ QString AccessLostText()
 QString AccessLostStatusText()
 {
     return u"Доступ к базе данных закрыт"_s;
+}
+
+QString AccessRefusalText(const Exception &error)
+{
+    return u"Сервер базы данных отказал пользователю «%1» в доступе. Действие не выполнено, "
+           "обратитесь к администратору базы данных.\r%2"_s.arg(alUserName(), error.Message());
 }
 
 } // namespace tarn

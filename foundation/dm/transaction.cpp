@@ -4,6 +4,7 @@
 
 #include <foundation/db/db_connection.h>
 #include <foundation/db/statement.h>
+#include <foundation/db/statement_cancel.h>
 #include <foundation/log/tarn_log.h>
 #include <platform/core/exceptions.h>
 
@@ -141,6 +142,10 @@ bool ThreadConnectionLost()
 
 QString ThreadConnectionLossCause()
 {
+    // The run's connection may have been opened again since (its claims freed, say): the cause
+    // is the run's.
+    if (RunWaitEndedByCancel())
+        return RunCancelCutText();
     const TDbConnection *connection = txnConnectionOrNone();
     return connection ? connection->LossCause() : QString();
 }

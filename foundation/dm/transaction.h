@@ -84,7 +84,8 @@ private:
 // True when the server dropped the calling thread's connection and it was not opened again yet.
 bool ThreadConnectionLost();
 // Why the calling thread's connection was lost when the program cut it (TDbConnection::
-// LossCause); empty otherwise.
+// LossCause), or when the user's cancel of its run ended a wait (RunCancelCutText); empty
+// otherwise.
 QString ThreadConnectionLossCause();
 // Whether error is a lost connection: said so by itself, or the calling thread's connection is
 // lost. Such a failure is never tolerated: it ends the whole transaction.

@@ -10,8 +10,10 @@
 #include <shell/admin/user_store.h>
 #include <shell/editor_host.h>
 #include <shell/exception_handler.h>
+#include <shell/receive_with_progress.h>
 #include <shell/system_messages/tarn_status_bar.h>
 
+#include <crypto/pse_password_prompt.h>
 #include <crypto/tests/crypto_test_env.h>
 #include <documents/manager/doc_transition_run.h>
 #include <documents/manager/document_manager.h>
@@ -47,6 +49,7 @@
 #include <ui/tests/modal_dialog.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -58,6 +61,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -74,6 +78,22 @@ class TPlainFolderReceiver final : public TDirOrderReceiver
 public:
     bool Initialize() override { return true; }
 };
+
+// The crypto profile and the exchange folders the programs send and receive through (crypto's
+// "out" and "in"), the own depositor of the orders a test makes.
+static void prepareExchange(test::TCryptoTestEnv &crypto)
+{
+    crypto.InstallInProgram();
+    for (const QString &folder : {u"out"_s, u"in"_s, u"Tmp"_s})
+        QDir().mkpath(crypto.File(folder));
+    SettingsStore()->SetStr(u"COMMFOLDERS_EXPORTDIR"_s, crypto.File(u"out"_s));
+    SettingsStore()->SetStr(u"COMMFOLDERS_IMPORTDIR"_s, crypto.File(u"in"_s));
+    SettingsStore()->SetStr(u"TempDir"_s, crypto.File(u"Tmp"_s));
+    // The moved database holds the transfer types; the orders are of the own depositor.
+    SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"DEP000000001"_s);
+    ExecSQL(u"insert into persons (person_code, short_name, is_deponent) "
+            "values ('DEP000000001', 'Свой депонент', 'Y') on conflict do nothing"_s);
+}
 
 // Two programs on the moved database: the clerk's on the window's thread, logged in as his role,
 // and the administrator's, logged in as his: its window's connection and its background thread's.
@@ -94,22 +114,13 @@ TEST_F(DeletedUserLogin, ADeletedClerksProgramSaysWhyAndHisLocksStopNobody)
     QStatusBar statusBar;
     TTarnStatusBar status(&statusBar);
     const int clerkId = userId(m_clerk);
-    // The crypto profile and the exchange folder both programs send through, and three orders
-    // signed and waiting to be sent, made while the clerk still may.
+    // Both programs send through one exchange folder, three orders waiting.
     test::TCryptoTestEnv crypto;
     ASSERT_EQ(crypto.Error(), QString());
-    crypto.InstallInProgram();
-    const QString outbox = crypto.File(u"out"_s);
-    for (const QString &folder : {outbox, crypto.File(u"Tmp"_s)})
-        QDir().mkpath(folder);
-    SettingsStore()->SetStr(u"COMMFOLDERS_EXPORTDIR"_s, outbox);
-    SettingsStore()->SetStr(u"TempDir"_s, crypto.File(u"Tmp"_s));
-    // The moved database holds the transfer types; the orders are of the own depositor.
-    SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"DEP000000001"_s);
-    ExecSQL(u"insert into persons (person_code, short_name, is_deponent) "
-            "values ('DEP000000001', 'Свой депонент', 'Y')"_s);
+    prepareExchange(crypto);
     const QList<int> orders =
         test::AddSignedOrders10(crypto.Manager(), crypto.File(u"src"_s), 1, 3);
+    const QString outbox = crypto.File(u"out"_s);
     const int sent = orders.at(0);
     const int edited =
         InsertDocument(TDocType::dtOrder, u"7"_s, TDocStatus::dsEdit, QDateTime::currentDateTime());
@@ -255,6 +266,140 @@ TEST_F(DeletedUserLogin, ADeletedClerksProgramSaysWhyAndHisLocksStopNobody)
     edit.reset();
     exchange.reset();
     background.reset();
+}
+
+// The clerk's send waits at the personal store's password question when the administrator's
+// program deletes him: that send, and then his receive, whose preparation opens the crypto
+// session anew, each end in the words of a closed access, never as a fault of the program nor in
+// the driver's words: the key check's database error reaches the window with its code, and the
+// catalog says why.
+TEST_F(DeletedUserLogin, ADeletedClerksSendAndReceiveAfterThePasswordSayWhy)
+{
+    ASSERT_NO_FATAL_FAILURE(openWorkstationAs(m_clerk));
+    test::TCryptoTestEnv crypto;
+    ASSERT_EQ(crypto.Error(), QString());
+    prepareExchange(crypto);
+    const QList<int> orders =
+        test::AddSignedOrders10(crypto.Manager(), crypto.File(u"src"_s), 1, 1);
+    const int clerkId = userId(m_clerk);
+    const test::TProgramLogin adminLogin(u"admin-program"_s, m_admin);
+    ASSERT_EQ(adminLogin.Error(), QString());
+    test::TOtherSession admin(adminLogin.Name(), TLockIdentity{userId(m_admin), u"WS-ADMIN"_s});
+    // The password is typed while the administrator's program deletes the clerk.
+    int asked = 0;
+    bool deleted = false;
+    TPsePasswordPrompt typed;
+    typed = SetPsePasswordPrompt([&](const QString &store) {
+        ++asked;
+        if (!deleted) {
+            TUserDeletion deletion;
+            EXPECT_EQ(admin.Run([&] { deletion = MarkUserDeleted(clerkId); }), QString());
+            deleted = deletion.Roles.size() == 1 && deletion.Roles.first().AccessEnded;
+        }
+        return typed(store);
+    });
+    const auto restorePrompt = qScopeGuard([&typed] { SetPsePasswordPrompt(typed); });
+
+    TDirOrderSender sender;
+    TDocumentCollection docs;
+    docs.Add(orders.at(0), TDocType::dtOrder);
+    TReceiverCollection receivers;
+    receivers.Add(std::make_unique<TDirOrderReceiver>());
+    SettingsStore()->SetStr(u"ExchangeMethod"_s, u"CommFolders"_s);
+    const struct
+    {
+        const char *What;
+        std::function<void()> Run;
+    } runs[] = {
+        {"a send", [&] { SendDocumentsWithProgress(&sender, docs, {}, false); }},
+        {"a receive", [&] { ReceiveWithProgress({}, receivers); }},
+    };
+    for (const auto &run : runs) {
+        // Each run opens the crypto session.
+        crypto.Manager().Uninitialize();
+        expectAccessClosedSaid(run.What, run.Run);
+        EXPECT_TRUE(deleted) << run.What;
+    }
+    EXPECT_EQ(asked, 1) << "the send asked for the password";
+    EXPECT_EQ(
+        test::PsqlValue(m_target->name(),
+                        u"select doc_status from documents where doc_id = %1"_s.arg(orders.at(0))),
+        u"SEND"_s);
+    EXPECT_TRUE(QDir(crypto.File(u"out"_s)).entryList(QDir::Files).isEmpty());
+}
+
+// The server's administrator revokes by hand, from the database's owner role, the rights on the
+// lock table. The program's user, still a user of the database, reads the server's refusal naming
+// the table at his send, with no question whether to close the program; his background mode's
+// turns write it once to the journal and the mode runs on; with the rights back, its turn takes
+// its lock and his send goes through.
+TEST_F(DeletedUserLogin, ARightRevokedByHandIsThatRefusalAndTheBackgroundModeGoesOn)
+{
+    ASSERT_NO_FATAL_FAILURE(openWorkstationAs(m_admin));
+    SetOperMode(TOperMode::ONLINE);
+    test::TCryptoTestEnv crypto;
+    ASSERT_EQ(crypto.Error(), QString());
+    prepareExchange(crypto);
+    const QList<int> orders =
+        test::AddSignedOrders10(crypto.Manager(), crypto.File(u"src"_s), 1, 1);
+    const auto onLocks = [this](const QString &statement) {
+        return test::PsqlValue(m_target->name(), statement.arg(m_ownerRole));
+    };
+    onLocks(u"revoke all on table locks from %1"_s);
+
+    const qsizetype shownBefore = (*m_messages)->Shown().size();
+    TDirOrderSender sender;
+    TDocumentCollection docs;
+    docs.Add(orders.at(0), TDocType::dtOrder);
+    try {
+        SendDocumentsWithProgress(&sender, docs, {}, false);
+        ADD_FAILURE() << "sent without the lock table";
+    } catch (const Exception &e) {
+        aeEventHandlerException(e);
+    }
+    ASSERT_EQ((*m_messages)->Shown().size(), shownBefore + 1);
+    const QString said = (*m_messages)->Shown().last();
+    EXPECT_TRUE(said.startsWith(u"Сервер базы данных отказал пользователю «%1» в доступе. "
+                                "Действие не выполнено, обратитесь к администратору базы "
+                                "данных.\r"_s.arg(m_admin.toUpper())))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(u"locks"_s)) << said.toStdString();
+    EXPECT_FALSE(said.contains(u"Закрыть программу?"_s)) << said.toStdString();
+    EXPECT_FALSE(said.contains(u"Доступ к базе данных закрыт"_s)) << said.toStdString();
+
+    TOnlineMonitor monitor;
+    monitor.ReceiverEnabled = false;
+    monitor.SenderEnabled = false;
+    monitor.Interval = std::chrono::milliseconds(100);
+    monitor.Start();
+    const auto refusals = [&] {
+        return test::PsqlValue(m_target->name(),
+                               u"select count(*) from system_messages where sm_type = 'W' and "
+                               "description like '%обмен отложен%locks%'"_s)
+            .toInt();
+    };
+    EXPECT_TRUE(test::SpinUntil([&] { return refusals() > 0; }));
+    // Further turns meet the same refusal: it is not written again.
+    QElapsedTimer turns;
+    turns.start();
+    test::SpinUntil([&] { return turns.hasExpired(500); });
+    EXPECT_EQ(refusals(), 1);
+    EXPECT_TRUE(monitor.Running());
+
+    onLocks(u"grant all on table locks to %1"_s);
+    const auto backgroundLock = [&] {
+        return test::PsqlValue(m_target->name(),
+                               u"select count(*) from locks where lock_type = 'ONLINE'"_s)
+            .toInt();
+    };
+    EXPECT_TRUE(test::SpinUntil([&] { return backgroundLock() == 1; }));
+    EXPECT_TRUE(monitor.Running());
+    monitor.Stop();
+    EXPECT_EQ((*m_messages)->Shown().size(), shownBefore + 1)
+        << "the background mode showed no box";
+
+    SendDocumentsWithProgress(&sender, docs, {}, false);
+    EXPECT_EQ(GetDocStatusName(orders.at(0)), u"WCONF"_s);
 }
 
 // An order 10 in input, filled as a clerk fills it (its checks find nothing), with the

@@ -21,10 +21,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace tarn {
+
+using TScopeGuard = QScopeGuard<std::function<void()>>;
 
 // An object whose handler of one event type fails as a case asks.
 class TFailingReceiver final : public QObject
@@ -59,6 +62,40 @@ protected:
     {
         RefreshAfterActionHook() = nullptr;
         JournalOnBothDatabases::TearDown();
+    }
+
+    // The thread's data module on a session of its own logged in as role, a login role of the
+    // test's the statements make (the test's own login runs them); the test's session again, and
+    // the role dropped, when the returned guard goes. Empty when it could not be had.
+    std::optional<TScopeGuard> sessionAs(const QString &role, const QStringList &statements)
+    {
+        for (const QString &statement : statements) {
+            const QString error = test::ExecSql(m_db->db(), statement);
+            EXPECT_EQ(error, QString()) << statement.toStdString();
+            if (!error.isEmpty())
+                return std::nullopt;
+        }
+        const QString connection = u"session-as-"_s + role;
+        {
+            QSqlDatabase db = QSqlDatabase::cloneDatabase(m_db->connectionName(), connection);
+            db.setUserName(role);
+            if (!db.open()) {
+                ADD_FAILURE() << db.lastError().text().toStdString();
+                db = QSqlDatabase();
+                QSqlDatabase::removeDatabase(connection);
+                return std::nullopt;
+            }
+        }
+        FreeThreadDU();
+        InitThreadDU(connection);
+        SettingsStore()->SetStr(u"UserName"_s, u"PETROV"_s);
+        return TScopeGuard([this, role, connection] {
+            FreeThreadDU();
+            QSqlDatabase::database(connection, false).close();
+            QSqlDatabase::removeDatabase(connection);
+            InitThreadDU(m_db->connectionName());
+            test::ExecSql(m_db->db(), u"drop role "_s + role);
+        });
     }
 
     // The version block these tests' program file and a fresh database give.
@@ -178,23 +215,8 @@ TEST_P(UnhandledErrors, AProgramWhoseAccessWasTakenSaysSoAndItsBoxesReadNothing)
     if (!m_db->isPostgres())
         GTEST_SKIP() << "the file database has no logins";
     const QString role = u"tarn_gone_"_s + QString::number(QCoreApplication::applicationPid());
-    ASSERT_EQ(test::ExecSql(m_db->db(), u"create role "_s + role + u" login"_s), QString());
-    const QString connection = u"access-taken"_s;
-    {
-        QSqlDatabase db = QSqlDatabase::cloneDatabase(m_db->connectionName(), connection);
-        db.setUserName(role);
-        ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
-    }
-    FreeThreadDU();
-    InitThreadDU(connection);
-    const auto back = qScopeGuard([&] {
-        FreeThreadDU();
-        QSqlDatabase::database(connection, false).close();
-        QSqlDatabase::removeDatabase(connection);
-        InitThreadDU(m_db->connectionName());
-        test::ExecSql(m_db->db(), u"drop role "_s + role);
-    });
-    SettingsStore()->SetStr(u"UserName"_s, u"PETROV"_s);
+    const std::optional<TScopeGuard> session = sessionAs(role, {u"create role "_s + role + u" login"_s});
+    ASSERT_TRUE(session);
     const test::ScopedScriptedMessages messages;
     // "Да" would leave the program's event loop, the test's own included: the clerk stays.
     TFailingReceiver read([] { GetSQLValue(u"select count(*) from documents"_s); });
@@ -214,6 +236,82 @@ TEST_P(UnhandledErrors, AProgramWhoseAccessWasTakenSaysSoAndItsBoxesReadNothing)
               u"Внутренняя ошибка приложения:\r=============================\rСбой записи\r"
               "=============================\rВерсия программы 7.12 (сборка 345)\r\r"_s +
                   GetDBKindCaption());
+}
+
+// A program whose user stands, refused one table, one sequence or one function (a right the
+// administrator revoked by hand from the role that owns them, of which the login is a member):
+// the clerk reads the server's refusal, which names what was refused, as a warning journaled like
+// any other, never the words of a closed access or the question whether to close the program.
+TEST_P(UnhandledErrors, ARightRevokedOnOneObjectIsSaidAsThatRefusal)
+{
+    if (!m_db->isPostgres())
+        GTEST_SKIP() << "the file database has no rights";
+    // The test's login owns the program's tables; the clerk's role is a member of it, as a user
+    // of a moved database is of its owner role.
+    const QString owner = value(u"select current_user"_s).toString();
+    const QString role = u"tarn_clerk_"_s + QString::number(QCoreApplication::applicationPid());
+    const QString sequence =
+        value(u"select pg_get_serial_sequence('documents', 'doc_id')"_s).toString();
+    ASSERT_FALSE(sequence.isEmpty());
+    const std::optional<TScopeGuard> session = sessionAs(
+        role, {u"create role %1 login"_s.arg(role), u"grant %1 to %2"_s.arg(owner, role),
+               u"create function tarn_refused_probe() returns integer language sql as "
+               "'select 1'"_s,
+               u"revoke execute on function tarn_refused_probe() from public"_s});
+    ASSERT_TRUE(session);
+    exec(u"delete from system_messages"_s);
+
+    struct TCase
+    {
+        const char *What;
+        QString Revoke;
+        QString Grant;
+        QString Statement;
+        QString Named;
+    };
+    const TCase cases[] = {
+        {"a table", u"revoke select on table documents from {owner}"_s,
+         u"grant select on table documents to {owner}"_s, u"select count(*) from documents"_s,
+         u"documents"_s},
+        {"a sequence", u"revoke usage, update on sequence {sequence} from {owner}"_s,
+         u"grant usage, update on sequence {sequence} to {owner}"_s,
+         u"select nextval('{sequence}')"_s, sequence.section(u'.', -1)},
+        {"a function", u"revoke execute on function tarn_refused_probe() from {owner}"_s,
+         u"grant execute on function tarn_refused_probe() to {owner}"_s,
+         u"select tarn_refused_probe()"_s, u"tarn_refused_probe"_s},
+    };
+    const auto filled = [&owner, &sequence](QString text) {
+        return text.replace(u"{owner}"_s, owner).replace(u"{sequence}"_s, sequence);
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        const test::ScopedScriptedMessages messages;
+        ASSERT_EQ(test::ExecSql(m_db->db(), filled(c.Revoke)), QString());
+        const QString statement = filled(c.Statement);
+        TFailingReceiver action([&statement] { GetSQLValue(statement); });
+        QEvent event(TFailingReceiver::FailType());
+        EXPECT_FALSE(QCoreApplication::sendEvent(&action, &event));
+        ASSERT_EQ(test::ExecSql(m_db->db(), filled(c.Grant)), QString());
+
+        ASSERT_EQ(messages->Shown().size(), 1);
+        const QString said = messages->Shown().first();
+        EXPECT_TRUE(said.startsWith(u"Сервер базы данных отказал пользователю «PETROV» в доступе. "
+                                    "Действие не выполнено, обратитесь к администратору базы "
+                                    "данных.\r"_s))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains(c.Named)) << said.toStdString();
+        EXPECT_FALSE(said.contains(u"Закрыть программу?"_s)) << said.toStdString();
+        EXPECT_FALSE(said.contains(u"Доступ к базе данных закрыт"_s)) << said.toStdString();
+        EXPECT_EQ(messages->ShownFlags(), QList<unsigned>{MB_ICONWARNING});
+        EXPECT_EQ(
+            value(u"select count(*) from system_messages where sm_type = 'W' "
+                  "and description like :named"_s,
+                  {{u"named"_s, QVariant(u"%Сервер базы данных отказал%"_s + c.Named + u"%"_s)}})
+                .toInt(),
+            1);
+        // The same statement goes through once the right is back.
+        EXPECT_NO_THROW(GetSQLValue(statement));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, UnhandledErrors,

@@ -13,14 +13,27 @@ TWorkerRun::TWorkerRun(TJob job, QObject *parent)
     , m_source(DU() ? DU()->Connection() : QString())
     // Emitted on the worker; the receivers of the owning thread get it queued.
     , m_control([this](int value, const QString &text) { Q_EMIT Progress(value, text); })
-{}
+{
+    m_endWaits.setInterval(TRunServerWaits::TickEvery());
+    connect(&m_endWaits, &QTimer::timeout, this, [this] { m_waits.Tick(); });
+}
 
 TWorkerRun::~TWorkerRun()
 {
     if (!m_thread)
         return;
     Cancel();
-    m_thread->wait();
+    // The job may wait on a server that does not answer: that wait is ended meanwhile.
+    while (!m_thread->wait(QDeadlineTimer(TRunServerWaits::TickEvery())))
+        m_waits.Tick();
+}
+
+void TWorkerRun::Cancel()
+{
+    m_control.RequestCancel();
+    m_waits.CancelPressed();
+    // The timer belongs to this object's thread.
+    QMetaObject::invokeMethod(&m_endWaits, qOverload<>(&QTimer::start));
 }
 
 bool TWorkerRun::CancelRequested() const
@@ -36,6 +49,7 @@ void TWorkerRun::Start(QThread::Priority priority)
     // Queued to this object's thread: Finished comes when the worker has left the job.
     connect(m_thread.get(), &QThread::finished, this, [this] {
         m_running = false;
+        m_endWaits.stop();
         Q_EMIT Finished();
     });
     m_running = true;
@@ -46,6 +60,8 @@ void TWorkerRun::Start(QThread::Priority priority)
 // where it can be shown.
 void TWorkerRun::execute()
 {
+    // First in and last out: every wait of the job on the server is the run's.
+    const TRunServerWaits::TScope waits(m_waits);
     try {
         const TWorkerDataModule dataModule(m_source);
         m_job(m_control);

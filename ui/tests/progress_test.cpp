@@ -4,14 +4,18 @@
 #include <ui/progress/progress_runner.h>
 #include <ui/progress/tab_progress_bar.h>
 
+#include <foundation/db/db_connection.h>
+#include <foundation/db/statement_cancel.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/transaction.h>
 #include <platform/core/exceptions.h>
 #include <tests/support/test_databases.h>
 #include <tests/support/widget_shot.h>
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSet>
 #include <QSignalSpy>
@@ -21,7 +25,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <thread>
+
+#include <sys/types.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -412,6 +422,113 @@ TEST_P(ProgressRun, FailingItemReachesTheCallerWithItsText)
     EXPECT_EQ(ProgressWindow(), nullptr);
     EXPECT_EQ(rows(1), 7) << "the failed item's first row was rolled back, no later item ran";
     EXPECT_EQ(rows(2), 7);
+}
+
+// The job's statement is one the server never answers: a row another session holds, or the
+// job's own server process stopped (SIGSTOP: the network works, so nothing else would hear it).
+// "Отмена" ends the wait within seconds of the press (the cancel request, then the connection
+// cut), the job's transaction ends as a whole as after a loss, told in the cancel's words, and
+// nothing of it is stored; the stopped process ends once it runs again.
+TEST_P(ProgressRun, CancelEndsAWaitTheServerNeverAnswers)
+{
+    if (!m_db->isPostgres())
+        GTEST_SKIP() << "the file database has no server to wait for";
+    exec(u"insert into progress_rows (item, part) values (0, 0)"_s);
+    struct TCase
+    {
+        const char *What;
+        bool StopServer;
+        qint64 EndsWithinMs;
+    };
+    const TCase cases[] = {
+        {"a row another session holds", false, 2500},
+        {"the job's server process stopped", true, 4500},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString holderName = u"progress-row-holder"_s;
+        QSqlDatabase holder = QSqlDatabase::cloneDatabase(m_db->connectionName(), holderName);
+        ASSERT_TRUE(holder.open());
+        const auto forgetHolder = qScopeGuard([&holder, &holderName] {
+            holder.close();
+            holder = QSqlDatabase();
+            QSqlDatabase::removeDatabase(holderName);
+        });
+        if (!c.StopServer) {
+            ASSERT_EQ(test::ExecSql(holder, u"begin"_s), QString());
+            ASSERT_EQ(test::ExecSql(holder, u"select * from progress_rows where item = 0 "
+                                            "for update"_s),
+                      QString());
+        }
+        // The job tells its server process and waits for the test before its last statement.
+        std::atomic<qint64> backend = 0;
+        QSemaphore goOn;
+        std::atomic<pid_t> stopped = 0;
+        auto resume = qScopeGuard([&stopped] {
+            if (stopped)
+                ::kill(stopped, SIGCONT);
+        });
+        QElapsedTimer sincePress;
+        QTimer driver;
+        driver.setInterval(10);
+        QObject::connect(&driver, &QTimer::timeout, &driver, [&] {
+            if (backend == 0 || sincePress.isValid())
+                return;
+            if (c.StopServer) {
+                if (::kill(pid_t(backend.load()), SIGSTOP) != 0) {
+                    ADD_FAILURE() << "the test may not stop the server's process: "
+                                  << std::strerror(errno);
+                } else {
+                    stopped = pid_t(backend.load());
+                }
+            }
+            goOn.release();
+            // The job is inside its wait by then.
+            QThread::msleep(300);
+            ProgressWindow()->findChild<QPushButton *>(u"btCancel"_s)->click();
+            sincePress.start();
+        });
+        driver.start();
+        try {
+            RunWithProgress(u"Запись"_s, [&](TWorkControl &) {
+                try {
+                    TTransactionScope transaction;
+                    ExecSQL(u"insert into progress_rows (item, part) values (1, 1)"_s);
+                    backend = GetSQLValue(u"select pg_backend_pid()"_s).toLongLong();
+                    waitForGui(goOn, 1);
+                    ExecSQL(u"update progress_rows set part = 9 where item = 0"_s);
+                    transaction.Commit();
+                } catch (...) {
+                    RethrowSayingLostConnection(u"Записи не сохранены."_s);
+                }
+            });
+            ADD_FAILURE() << "the job went through";
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(e.ConnectionLost());
+            EXPECT_EQ(e.Message(),
+                      ConnectionLostText(u"Записи не сохранены."_s, RunCancelCutText()));
+        }
+        ASSERT_TRUE(sincePress.isValid());
+        EXPECT_LT(sincePress.elapsed(), c.EndsWithinMs);
+        EXPECT_EQ(ProgressWindow(), nullptr);
+
+        if (stopped) {
+            ::kill(stopped, SIGCONT);
+            stopped = 0;
+            const auto running = [&] {
+                return value(u"select count(*) from pg_stat_activity where pid = :pid"_s,
+                             {{u"pid"_s, backend.load()}})
+                           .toInt() > 0;
+            };
+            for (int tries = 0; tries < 100 && running(); ++tries)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            EXPECT_FALSE(running()) << "the stopped process ended its session once it ran again";
+        } else {
+            EXPECT_EQ(test::ExecSql(holder, u"rollback"_s), QString());
+        }
+        EXPECT_EQ(rows(1), 0) << "nothing of the cut job is stored";
+        EXPECT_EQ(value(u"select part from progress_rows where item = 0"_s).toInt(), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, ProgressRun,

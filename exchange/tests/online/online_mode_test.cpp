@@ -316,6 +316,32 @@ TEST_P(OnlineMonitorTest, OneSystemMessagePerOutageAndPerRefusal)
     m_monitor->Stop();
 }
 
+// A right the server refuses (one table's) while the access stands is told once in the journal,
+// however many turns meet it, and the mode runs on; a lost access stops the mode, without a box,
+// and the journal says why where it can still be written.
+TEST_P(OnlineMonitorTest, ARefusedRightIsToldOnceAndALostAccessStopsTheMode)
+{
+    m_monitor->Start();
+    const QString refused = u"Ошибка базы данных: permission denied for table locks"_s;
+    for (int turn = 0; turn < 3; ++turn) {
+        for (const QString &exchanger : {u"receiver"_s, u"TOnlineThread"_s})
+            m_monitor->ExchangerError(exchanger, refused, kExchangeRightRefused);
+    }
+    EXPECT_EQ(
+        Messages(u"W"_s, u"Режим \"Фоновый\": обмен отложен до следующего интервала. "_s + refused),
+        1);
+    EXPECT_TRUE(m_monitor->Running());
+
+    m_monitor->ExchangerError(u"sender"_s, u"permission denied for table documents"_s,
+                              kExchangeAccessLost);
+    EXPECT_FALSE(m_monitor->Running());
+    EXPECT_EQ(Count(u"system_messages where sm_type = 'W' and description like 'Режим "
+                    "\"Фоновый\" остановлен: доступ к базе данных закрыт.%documents'"_s),
+              1);
+    EXPECT_EQ(OnlineLocks(), 0);
+    EXPECT_TRUE(m_messages->Shown().isEmpty()) << m_messages->Shown().join(u'\n').toStdString();
+}
+
 // The lock ONLINE held by another workstation ends the thread: the mode stops and the clerk
 // reads the refusal, which names the holder, as the refusal it is.
 TEST_P(OnlineMonitorTest, ARefusedLockEndsTheModeAndIsShownAsTheRefusal)

@@ -1,6 +1,7 @@
 // The user's long runs on a worker: a receive of a 100 MB package and a send of 50 orders,
 // each behind the progress window while the GUI thread's loop turns, each stopped by the
-// window's "Отмена" between packages with nothing lost.
+// window's "Отмена" between packages with nothing lost; and a send and a receive whose own
+// server process stops answering, which "Отмена" ends within seconds, nothing half done.
 
 #include "../receive_test_kit.h"
 #include "order_road_fixture.h"
@@ -11,6 +12,8 @@
 #include <exchange/widgets/outgoing/send_docs_dialog.h>
 
 #include <foundation/core/work_control.h>
+#include <foundation/db/db_connection.h>
+#include <foundation/db/statement_cancel.h>
 #include <foundation/dm/data_module.h>
 #include <shell/receive_with_progress.h>
 #include <tests/support/progress_turns.h>
@@ -19,6 +22,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -29,11 +33,95 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+#include <sys/types.h>
 
 namespace tarn::test {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
+
+// The run's own server process stops answering (SIGSTOP: the network works, so neither the
+// keep-alives nor the user time-out hear anything) at the run's first look for the cancel that
+// when() picks, and the clerk presses "Отмена" a moment later, while the run waits for the answer
+// to its next statement. The process goes on when the object goes, at the latest.
+class TStoppedRunServer final
+{
+public:
+    explicit TStoppedRunServer(std::function<bool()> when)
+    {
+        SetWorkCancelPointHook([this, when = std::move(when)] {
+            if (m_backend != 0 || !m_error.isEmpty() || !when())
+                return;
+            const auto backend = pid_t(GetSQLValue(u"select pg_backend_pid()"_s).toLongLong());
+            if (::kill(backend, SIGSTOP) == 0)
+                m_backend = backend;
+            else
+                m_error = QString::fromLocal8Bit(std::strerror(errno));
+        });
+        m_presser.setInterval(20);
+        QObject::connect(&m_presser, &QTimer::timeout, &m_presser, [this] {
+            if (m_backend == 0)
+                return;
+            if (!m_sinceStop.isValid())
+                m_sinceStop.start();
+            if (m_sinceStop.elapsed() < 300 || !ProgressWindow())
+                return;
+            ProgressWindow()->findChild<QPushButton *>(u"btCancel"_s)->click();
+            m_sincePress.start();
+            m_presser.stop();
+        });
+        m_presser.start();
+    }
+    ~TStoppedRunServer()
+    {
+        SetWorkCancelPointHook(nullptr);
+        if (m_backend != 0)
+            ::kill(m_backend, SIGCONT);
+    }
+    Q_DISABLE_COPY_MOVE(TStoppedRunServer)
+
+    // Why the process could not be stopped; empty when it was, or was not yet.
+    const QString &Error() const { return m_error; }
+    bool Pressed() const { return m_sincePress.isValid(); }
+    qint64 MsSincePress() const { return m_sincePress.elapsed(); }
+
+    // The process goes on; true once the server has ended its session, as it does for a
+    // connection the run cut.
+    bool ResumeAndWaitForItsEnd()
+    {
+        const pid_t backend = m_backend.exchange(0);
+        SetWorkCancelPointHook(nullptr);
+        if (backend == 0)
+            return false;
+        ::kill(backend, SIGCONT);
+        const auto running = [backend] {
+            return GetSQLValueFmt(u"select count(*) from pg_stat_activity where pid = :pid"_s,
+                                  {{u"pid"_s, qint64(backend)}})
+                       .toInt() > 0;
+        };
+        for (int tries = 0; tries < 100 && running(); ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return !running();
+    }
+
+private:
+    std::atomic<pid_t> m_backend = 0;
+    QString m_error; // written on the run's thread before the GUI thread reads it
+    QTimer m_presser;
+    QElapsedTimer m_sinceStop;
+    QElapsedTimer m_sincePress;
+};
+
+// "Отмена" ends the run within this of the press: the cancel request after a second, the cut two
+// seconds later, and the run's words.
+constexpr qint64 kCancelEndsWithinMs = 5000;
 
 // A 100 MB file that compresses about as documents do, signed by the depository, zipped and
 // encrypted for the own certificate: made once for the test program.
@@ -108,13 +196,63 @@ TEST_P(LongReceiveRun, RunsOffTheGuiThreadAndStopsBetweenPackages)
     EXPECT_EQ(Count(u"imp_packages where imported = 'Y'"_s), 2);
 }
 
+// The receive's own server process stops answering after the first of two packages: "Отмена"
+// ends the run within seconds, undone as after any loss and said so; once the process goes on,
+// the next receive takes each package once.
+TEST_P(LongReceiveRun, ACancelOnAServerThatStopsAnsweringEndsWithinSecondsAndUndoesTheRun)
+{
+    if (GetParam() != TestDbKind::PostgreSQL)
+        GTEST_SKIP() << "the file database has no server to wait for";
+    Deliver(m_kit->Package(u"a-first.cry"_s, u"good-first.xml"_s, "<doc/>"));
+    Deliver(m_kit->Package(u"b-second.cry"_s, u"good-second.xml"_s, "<doc/>"));
+    TReceiverCollection receivers;
+    Prepare(receivers.Add(std::make_unique<TDirOrderReceiver>()));
+    TStoppedRunServer stopped([this] { return m_importer->Seen.size() == 1; });
+
+    try {
+        ReceiveWithProgress({}, receivers);
+        ADD_FAILURE() << "the receive went through";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.ConnectionLost());
+        EXPECT_EQ(e.Message(),
+                  ConnectionLostText(u"Документы не получены: сообщения остались на месте и будут "
+                                     "получены при следующем приеме."_s,
+                                     RunCancelCutText()));
+    }
+    ASSERT_EQ(stopped.Error(), QString());
+    ASSERT_TRUE(stopped.Pressed());
+    EXPECT_LT(stopped.MsSincePress(), kCancelEndsWithinMs);
+    EXPECT_EQ(ProgressWindow(), nullptr);
+    EXPECT_EQ(Folder(u"in"_s), (QStringList{u"a-first.cry"_s, u"b-second.cry"_s}));
+    EXPECT_EQ(Count(u"imports"_s), 0);
+    EXPECT_EQ(Count(u"locks where lock_type <> 'CONNECT'"_s), 0);
+
+    ASSERT_TRUE(stopped.ResumeAndWaitForItsEnd());
+    ReceiveWithProgress({}, receivers);
+    EXPECT_EQ(Folder(u"in"_s), QStringList());
+    EXPECT_EQ(Count(u"imp_packages where imported = 'Y'"_s), 2);
+    EXPECT_EQ(Count(u"imports where marks_final = 'Y'"_s), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Db, LongReceiveRun,
                          ::testing::Values(TestDbKind::SQLite, TestDbKind::PostgreSQL),
                          TestDbKindName);
 
 constexpr int kSendRunOrders = 50;
 
-using LongSendRun = OrderRoadTest;
+class LongSendRun : public OrderRoadTest
+{
+protected:
+    // How many orders have their file in exactly one stored package.
+    qint64 OrdersInOnePackage() const
+    {
+        return Count(u"(select df.doc_id from file_file ff join files p on p.file_id = "
+                     "ff.file1_id join doc_file df on df.file_id = ff.file2_id "
+                     "where p.file_type = 'PACKAGE' and ff.file_file_rel_type = 'PED' "
+                     "and df.relation_type = 'ORDER_XML' group by df.doc_id "
+                     "having count(*) = 1) once"_s);
+    }
+};
 
 // "Отправить" of 50 orders, each in a package of its own: the packages are made and handed
 // over on a worker while the GUI thread's timer keeps firing; "Отмена" after the 20th package
@@ -159,13 +297,45 @@ TEST_P(LongSendRun, RunsOffTheGuiThreadAndStopsBetweenPackages)
     SendDocumentsWithProgress(m_sender, docs, {}, false);
     EXPECT_EQ(Count(u"documents where doc_status = 'WCONF'"_s), kSendRunOrders);
     EXPECT_EQ(sent(), kSendRunOrders);
-    // Each order's file in exactly one stored package.
-    EXPECT_EQ(Count(u"(select df.doc_id from file_file ff join files p on p.file_id = ff.file1_id "
-                    "join doc_file df on df.file_id = ff.file2_id "
-                    "where p.file_type = 'PACKAGE' and ff.file_file_rel_type = 'PED' "
-                    "and df.relation_type = 'ORDER_XML' group by df.doc_id "
-                    "having count(*) = 1) once"_s),
-              kSendRunOrders);
+    EXPECT_EQ(OrdersInOnePackage(), kSendRunOrders);
+}
+
+// The send's own server process stops answering as it makes its first package: "Отмена" ends
+// the run within seconds, nothing sent and said so; once the process goes on, the next send
+// carries each order in one package.
+TEST_P(LongSendRun, ACancelOnAServerThatStopsAnsweringEndsWithinSecondsAndSendsNothing)
+{
+    if (GetParam() != TestDbKind::PostgreSQL)
+        GTEST_SKIP() << "the file database has no server to wait for";
+    constexpr int orders = 3;
+    AddSignedOrders10(m_env->Manager(), File(u"src"_s), 1, orders, true);
+    TStoppedRunServer stopped([] { return true; });
+    TDocumentCollection docs;
+    GetDocumentsToSend(docs);
+
+    try {
+        SendDocumentsWithProgress(m_sender, docs, {}, false);
+        ADD_FAILURE() << "the send went through";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.ConnectionLost());
+        EXPECT_EQ(e.Message(), ConnectionLostText(u"Документы не отправлены и ожидают отправки."_s,
+                                                  RunCancelCutText()));
+    }
+    ASSERT_EQ(stopped.Error(), QString());
+    ASSERT_TRUE(stopped.Pressed());
+    EXPECT_LT(stopped.MsSincePress(), kCancelEndsWithinMs);
+    EXPECT_EQ(ProgressWindow(), nullptr);
+    EXPECT_EQ(Count(u"documents where doc_status = 'SEND'"_s), orders);
+    EXPECT_EQ(QDir(File(u"out"_s)).entryList(QDir::Files | QDir::Hidden).size(), 0);
+    EXPECT_EQ(Count(u"files where file_type = 'PACKAGE'"_s), 0);
+
+    ASSERT_TRUE(stopped.ResumeAndWaitForItsEnd());
+    GetDocumentsToSend(docs);
+    SendDocumentsWithProgress(m_sender, docs, {}, false);
+    EXPECT_EQ(Count(u"documents where doc_status = 'WCONF'"_s), orders);
+    EXPECT_EQ(QDir(File(u"out"_s)).entryList(QDir::Files).size(), orders);
+    EXPECT_EQ(OrdersInOnePackage(), orders);
+    EXPECT_EQ(Count(u"locks where lock_type <> 'CONNECT'"_s), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, LongSendRun,

@@ -252,8 +252,9 @@ static void throwIfUserDeleted(const Exception &failure)
     try {
         refusal = UserActionRefusal();
     } catch (const EDatabaseError &e) {
-        // The deletion took his login's access to the database too: that is what he reads.
-        if (!IsAccessLost(e))
+        // The deletion took his login's access to the database too: that is what he reads (the
+        // window tells it from another refusal).
+        if (!IsAccessRefusal(e))
             return;
         WriteLog(u"Отправка прервана: "_s + failure.Message());
         throw;
@@ -283,7 +284,7 @@ void SendDocumentsWithProgress(TOrderSender *sender, TDocumentCollection &docs,
         // The worker's connection may have been cut with its claims standing: this one works,
         // and the clerk's next send must not meet them.
         ReleaseLocksLeftByLostConnections(DU()->Connection());
-        if (!e.IsRefusal() && !IsAccessLost(e))
+        if (!e.IsRefusal() && !IsAccessRefusal(e))
             throwIfUserDeleted(e);
         throw;
     }
