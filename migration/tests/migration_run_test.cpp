@@ -801,10 +801,9 @@ TEST_F(MigrationRunTest, OneRunPerDatabase)
     ASSERT_TRUE(run(first, &error)) << error.toStdString();
     EXPECT_EQ(secondError, AnotherRunMovingText(m_target->name()));
     EXPECT_TRUE(secondLog.filter(u"успешно"_s).isEmpty()) << secondLog.join(u'\n').toStdString();
-    const QString markOfFirst = u"tarn: schema %1; run %2; owner %3_owner"_s.arg(kSchemaVersion)
-                                    .arg(first.runId, m_target->name());
-    const QString mark = u"select obj_description('control'::regclass, 'pg_class')"_s;
-    EXPECT_EQ(targetValue(mark).toString(), markOfFirst);
+    const auto markedRun = [this] { return test::MoveRecordField(m_target->name(), u"run"_s); };
+    EXPECT_EQ(markedRun(), first.runId);
+    EXPECT_EQ(test::MoveRecordField(m_target->name(), u"owner"_s), m_target->name() + u"_owner"_s);
 
     // The second user agreed to clear the database while it was empty: the first run's data,
     // which came since, stays.
@@ -817,13 +816,13 @@ TEST_F(MigrationRunTest, OneRunPerDatabase)
                                "запуском мастера. Ничего не изменено."_s.arg(m_target->name())))
         << secondError.toStdString();
     EXPECT_TRUE(secondLog.filter(u"успешно"_s).isEmpty());
-    EXPECT_EQ(targetValue(mark).toString(), markOfFirst);
+    EXPECT_EQ(markedRun(), first.runId);
 
     // Agreed knowing the first run's data, the second run replaces it.
     second.agreedMarkRun = first.runId;
     runSecond();
     EXPECT_EQ(secondError, QString());
-    EXPECT_TRUE(targetValue(mark).toString().contains(u"; run "_s + second.runId + u';'));
+    EXPECT_EQ(markedRun(), second.runId);
 }
 
 // While another wizard's "Готово" holds the database (its question open), a run is refused in
@@ -832,7 +831,8 @@ TEST_F(MigrationRunTest, ARunRefusedWhileAnotherWizardsDoneHoldsTheDatabaseSaysS
 {
     QString error;
     ASSERT_TRUE(InspectMovedDatabaseLocked(
-        m_target->params(), [&](const TMovedDatabase &) { EXPECT_FALSE(run(options(), &error)); }));
+        m_target->params(), {},
+        [&](const TMovedDatabase &) { EXPECT_FALSE(run(options(), &error)); }));
     EXPECT_TRUE(
         error.startsWith(u"Перенос в базу данных %1 невозможен: другой запуск мастера "
                          "сейчас настраивает на нее программу ТАРН"_s.arg(m_target->name())))
@@ -967,9 +967,7 @@ TEST_P(MigrationClashTest, AnotherProgramsTableUnderAWorkstationNameStopsTheRun)
             ASSERT_TRUE(ok) << error.toStdString();
             EXPECT_EQ(targetValue(u"select count(*) from documents where doc_id = 950000"_s).toInt(),
                       0);
-            EXPECT_TRUE(targetValue(u"select obj_description('control'::regclass, 'pg_class')"_s)
-                            .toString()
-                            .startsWith(u"tarn: schema 86; run "_s));
+            EXPECT_EQ(test::MoveRecordField(m_target->name(), u"schema"_s), u"86"_s);
             return;
         }
         ASSERT_FALSE(ok);
@@ -1045,10 +1043,7 @@ TEST_F(MigrationRunTest, ALeftoverOwnerRoleIsNotTheRuns)
                           "and tableowner <> '%1'"_s.arg(fresh))
                   .toInt(),
               0);
-    EXPECT_EQ(targetValue(u"select obj_description('control'::regclass, 'pg_class')"_s)
-                  .toString()
-                  .section(u"; owner "_s, 1),
-              fresh);
+    EXPECT_EQ(test::MoveRecordField(m_target->name(), u"owner"_s), fresh);
     for (const QString &sql : {u"select count(*) from s_users"_s,
                                u"update s_users set user_name = 'x' returning 1"_s}) {
         const QString read = readAsOther(sql);
@@ -1171,7 +1166,8 @@ TEST(MigrationRights, RightsCheckNamesTheMissingRight)
     const QList<RightsCase> cases = {
         {"administrator", u"createdb createrole"_s, true, {}},
         {"no CREATEROLE", u"createdb"_s, true, u"создание ролей (CREATEROLE)"_s},
-        {"not the owner", u"createdb createrole"_s, false, u"создание таблиц и представлений"_s},
+        {"not the owner", u"createdb createrole"_s, false,
+         u"создание схем в базе данных (CREATE на базу данных)"_s},
     };
     for (const RightsCase &c : cases) {
         SCOPED_TRACE(c.name);

@@ -942,7 +942,8 @@ TEST_F(SorvelFormTest, ExistingRolesWithMoreThanTheDatabaseAreMarkedAndNamed)
         "базы данных смогут действовать от их имени и там): %1 — %2"_s.arg(owning, servingConcern)))
         << memo(*form).toStdString();
     EXPECT_TRUE(memo(*form).contains(
-        u"Не получат доступа к базе данных (его дает только администратор сервера): %1 — %2"_s.arg(
+        u"Не получат доступа к базе данных от мастера и не считаются пользователями программы "
+        "(доступ таким ролям дает и снимает только администратор сервера): %1 — %2"_s.arg(
             creator, rightsConcern)))
         << memo(*form).toStdString();
     m_shots.SaveWithTitleBar(*form, u"sorvel_4_summary_rights"_s);
