@@ -278,11 +278,7 @@ void TMigrationRun::clearSchema()
         throw Exception(ClashRefusal(survey, m_options.target.database));
     m_ownerRole =
         ChooseOwnerRole(db, m_options.target.database, survey.mark, m_options.newOwnerRoleIfTaken);
-    Q_EMIT LogLine(u"Роль-владелец базы данных: "_s + m_ownerRole);
-    if (survey.mark) {
-        if (const QString note = ControlCommentNote(db, *survey.mark); !note.isEmpty())
-            Q_EMIT LogLine(note);
-    }
+    const QString controlNote = survey.mark ? ControlCommentNote(db, *survey.mark) : QString();
     // Only the workstation's own objects go; whatever else the database holds stays, and the
     // server refuses rather than drop another program's object that depends on one of ours.
     const QStringList kept = OtherObjects(db);
@@ -300,6 +296,9 @@ void TMigrationRun::clearSchema()
                             u"ПО \"Тивер\""_s, e.Message()));
     }
     Q_EMIT ReplaceLastLine(title + u": Выполнено"_s);
+    Q_EMIT LogLine(u"Роль-владелец базы данных: "_s + m_ownerRole);
+    if (!controlNote.isEmpty())
+        Q_EMIT LogLine(controlNote);
     if (!kept.isEmpty())
         Q_EMIT LogLine(u"Объекты других программ в базе данных сохранены: "_s + kept.join(u", "_s));
 }

@@ -140,6 +140,8 @@ public:
     Q_DISABLE_COPY_MOVE(PrivatePgServer)
 
     const QString &Error() const { return m_error; }
+    // The server's own log (its standard error).
+    QString LogFile() const { return m_folder + u"/server.log"; }
 
 private:
     QString m_folder;

@@ -1,4 +1,5 @@
 #include "migration_fixture.h"
+#include "statement_log.h"
 
 #include <migration/migration_thread.h>
 #include <migration/pg_session.h>
@@ -1548,12 +1549,16 @@ protected:
 
 // A program user with psql, with the rights the wizard leaves him, puts his code wherever the
 // wizard's sessions could meet it: functions, an aggregate and operators in the schema that fit
-// the wizard's arguments better than the catalog's, forced row-security policies on the tables
-// it reads, the database's search path. Then the survey ("Вперед"), a second move and "Готово":
-// none of his code runs as any role but his own, he gains nothing, and the wizard says in words
-// what it refused.
+// the wizard's arguments better than the catalog's, forced row-security policies on the tables,
+// the database's search path, the control table's comment naming another owner role; before
+// "Готово" a view calling his function in the users' table's place over his own type with an
+// implicit cast. Then the survey ("Вперед"), a second move and "Готово": none of his code runs
+// as any role but his own, he gains nothing, nothing the move made is bound to his objects, and
+// the server's statement log shows that the wizard's sessions read nothing but the catalog and
+// what their own transaction had just made.
 TEST_F(SorvelWizardSessionTest, AUsersCodeNeverRunsInTheWizardsSessions)
 {
+    ASSERT_EQ(test::StatementLog::TurnOn(), QString());
     const QString clerk = m_userCode.toLower();
     {
         auto first = makeForm();
@@ -1562,6 +1567,8 @@ TEST_F(SorvelWizardSessionTest, AUsersCodeNeverRunsInTheWizardsSessions)
         first->btNextClick();
         ASSERT_TRUE(runMigration(*first)) << memo(*first).toStdString();
     }
+    const QString owner = test::MoveRecordField(m_target->name(), u"owner"_s);
+    ASSERT_EQ(owner, m_target->name() + u"_owner"_s);
     TPgConnectionParams database = m_target->params();
     test::RoleSession user(database, clerk);
     const auto shadow = [](const QString &name, const QString &arguments, const QString &body) {
@@ -1605,6 +1612,12 @@ TEST_F(SorvelWizardSessionTest, AUsersCodeNeverRunsInTheWizardsSessions)
     };
     statements << forcedPolicies({u"s_users"_s, u"s_group_members"_s, u"control"_s, u"sqls"_s,
                                   u"doc_categories"_s, u"files_arh"_s});
+    // The comment the wizard once took for the database's mark names the wizard's own login.
+    const auto markNaming = [](const QString &role) {
+        return u"comment on table public.control is 'tarn: schema 86; run forged; owner %1'"_s.arg(
+            role);
+    };
+    statements << markNaming(m_wizard->name());
     for (const QString &statement : statements)
         ASSERT_EQ(user.Run(statement), QString()) << statement.toStdString();
     // The database is the wizard's: its search path is not his to set.
@@ -1616,6 +1629,15 @@ TEST_F(SorvelWizardSessionTest, AUsersCodeNeverRunsInTheWizardsSessions)
                              "where r.rolname = current_user"_s;
     const QString before = user.Run(standing);
     ASSERT_EQ(before, u"falsefalse1"_s);
+    // Who belongs to the roles a forged mark names, as the server's administrator sees it.
+    const QString serverProgram = u"pg_execute_server_program"_s;
+    const auto membersOf = [this](const QString &role) {
+        return test::PsqlValue(m_target->name(),
+                               u"select count(*) from pg_auth_members m join pg_roles r "
+                               "on r.oid = m.roleid where r.rolname = '%1'"_s.arg(role));
+    };
+    const QString wizardMembers = membersOf(m_wizard->name());
+    const QString serverProgramMembers = membersOf(serverProgram);
     // The road is open: his code does run, as himself, for whoever calls it in his session.
     EXPECT_EQ(user.Run(u"select upper(cast('x' as varchar))"_s), u"X"_s);
     const auto ranAsAnother = [this] { return test::ProbeRanAsAnother(m_target->name()); };
@@ -1630,32 +1652,115 @@ TEST_F(SorvelWizardSessionTest, AUsersCodeNeverRunsInTheWizardsSessions)
         << m_messages->Shown().last().toStdString();
     form->btNextClick();
     ASSERT_EQ(form->CurrentPage(), pgFinish) << m_messages->Shown().join(u'\n').toStdString();
+    // The summary names the owner role the database's record names, and why not the comment's.
+    EXPECT_TRUE(memo(*form).contains(u"Роль-владелец базы данных: %1 (роль этой базы данных по "
+                                     "записи прежнего переноса)"_s.arg(owner)))
+        << memo(*form).toStdString();
+    EXPECT_TRUE(memo(*form).contains(u"Комментарий таблицы control называет ролью-владельцем базы "
+                                     "данных «%1», но база данных записана за ролью %2"_s.arg(
+                                         m_wizard->name(), owner)))
+        << memo(*form).toStdString();
+    // Read the summary, the administrator starts the move; the comment is rewritten meanwhile.
+    ASSERT_EQ(user.Run(markNaming(serverProgram)), QString());
     ASSERT_TRUE(runMigration(*form)) << memo(*form).toStdString();
     EXPECT_FALSE(ranAsAnother());
+    EXPECT_TRUE(memo(*form).contains(u"Комментарий таблицы control называет ролью-владельцем базы "
+                                     "данных «%1», но база данных записана за ролью %2"_s.arg(
+                                         serverProgram, owner)))
+        << memo(*form).toStdString();
+    EXPECT_EQ(test::PsqlValue(m_target->name(),
+                              u"select tableowner from pg_tables where tablename = 's_users'"_s),
+              owner);
+    EXPECT_EQ(membersOf(m_wizard->name()), wizardMembers);
+    EXPECT_EQ(membersOf(serverProgram), serverProgramMembers);
+    // Nothing but his own objects depends on his functions and operators: the move's views and
+    // keys bound the catalog's.
+    EXPECT_EQ(test::PsqlValue(m_target->name(),
+                              uR"(with his(classid, objid) as (
+                                      select 'pg_proc'::regclass, p.oid from pg_proc p
+                                      where p.proowner = '%1'::regrole
+                                      union all
+                                      select 'pg_operator'::regclass, o.oid from pg_operator o
+                                      where o.oprowner = '%1'::regrole)
+                                  select coalesce(string_agg(pg_describe_object(d.classid,
+                                      d.objid, d.objsubid), '; '), '')
+                                  from pg_depend d join his h on h.classid = d.refclassid
+                                      and h.objid = d.refobjid
+                                  where (d.classid, d.objid) not in (select * from his))"_s.arg(
+                                  clerk)),
+              QString());
 
-    // The new users' table is his too: he forces a policy on it before "Готово".
-    for (const QString &statement : forcedPolicies({u"s_users"_s}))
+    // Before "Готово" the users' table is his to replace: a view calling his function over the
+    // table renamed, whose code column is his type with an implicit cast to text of his own, and
+    // a forced policy besides.
+    const QStringList replaced{
+        u"alter table public.s_users rename to s_users_kept"_s,
+        u"do $d$ begin execute 'create type public.tarn_code as enum (' || (select "
+        "string_agg(distinct quote_literal(user_code), ', ') from public.s_users_kept) || ')'; "
+        "end $d$"_s,
+        u"create function public.tarn_code_text(public.tarn_code) returns text language plpgsql "
+        "as $c$ begin perform public.tarn_probe(); return pg_catalog.format('%s', $1); end $c$"_s,
+        u"create cast (public.tarn_code as text) with function "
+        "public.tarn_code_text(public.tarn_code) as implicit"_s,
+        u"alter table public.s_users_kept alter column user_code type public.tarn_code "
+        "using cast(user_code::text as public.tarn_code)"_s,
+        u"create view public.s_users as select * from public.s_users_kept "
+        "where public.tarn_probe()"_s,
+    };
+    for (const QString &statement : replaced + forcedPolicies({u"s_users_kept"_s}))
         ASSERT_EQ(user.Run(statement), QString()) << statement.toStdString();
-    const qsizetype shown = m_messages->Shown().size();
-    m_messages->QueueAnswer(IDYES);
-    form->btNextClick();
-    EXPECT_TRUE(form->isVisible());
-    ASSERT_EQ(m_messages->Shown().size(), shown + 2);
-    EXPECT_TRUE(m_messages->Shown().last().contains(
-        u"Таблица s_users базы данных %1 защищена правилами доступа к строкам"_s.arg(
-            m_target->name())))
-        << m_messages->Shown().last().toStdString();
-    EXPECT_TRUE(m_program.readFile(u"tarn.ini"_s).contains("CurrentDB=ACCESS"));
-
-    EXPECT_FALSE(ranAsAnother());
-    EXPECT_EQ(user.Run(standing), before);
-    // Without his policy, "Готово" points the workstation at the database.
-    ASSERT_EQ(user.Run(u"alter table public.s_users no force row level security"_s), QString());
+    // The roads are open for whoever reads: the view, and the cast a text function needs.
+    EXPECT_FALSE(user.Run(u"select count(*) from public.s_users"_s).isEmpty());
+    EXPECT_EQ(user.Run(u"select btrim(user_code) from public.s_users_kept "
+                       "where user_status = 'A' order by user_id limit 1"_s),
+              u"admin"_s);
     m_messages->QueueAnswer(IDYES);
     form->btNextClick();
     EXPECT_FALSE(form->isVisible()) << m_messages->Shown().join(u'\n').toStdString();
     EXPECT_TRUE(m_program.readFile(u"tarn.ini"_s).contains("CurrentDB=SQLSERVER"));
     EXPECT_FALSE(ranAsAnother());
+    EXPECT_EQ(user.Run(standing), before);
+
+    // The server's own log: a read the test makes under a wizard-like name is seen, as a
+    // qualified name and through a search path; the wizard's sessions made none.
+    {
+        const QString probe = u"sorvel-log-probe"_s;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, probe);
+            ApplyWizardSession(db, m_target->params(), u"sorvel-test-probe"_s);
+            ASSERT_TRUE(db.open());
+            for (const QString &statement :
+                 {u"select count(*) from \"public\".\"control\""_s, u"begin"_s,
+                  u"set local search_path = public, pg_temp"_s,
+                  u"select count(*) from documents"_s, u"commit"_s})
+                ASSERT_EQ(test::ExecSql(db, statement), QString()) << statement.toStdString();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(probe);
+    }
+    QSet<QString> inPublic;
+    for (const QString &name :
+         test::PsqlValue(m_target->name(),
+                         u"select string_agg(name, ' ') from (select relname::text as name "
+                         "from pg_class where relnamespace = 'public'::regnamespace union "
+                         "select proname from pg_proc where pronamespace = 'public'::regnamespace "
+                         "union select typname from pg_type "
+                         "where typnamespace = 'public'::regnamespace) n"_s)
+             .split(u' ', Qt::SkipEmptyParts))
+        inPublic.insert(name);
+    ASSERT_TRUE(inPublic.contains(u"s_users_kept"_s) && inPublic.contains(u"upper"_s));
+    const test::StatementLog log(*m_server, m_target->name(), u"sorvel"_s);
+    EXPECT_GT(log.StatementCount(), 1000);
+    QStringList foreign;
+    QStringList probed;
+    for (const test::StatementLog::ForeignRead &read : log.ForeignReads(inPublic)) {
+        if (read.application == u"sorvel-test-probe")
+            probed << read.relation;
+        else
+            foreign << read.application + u": "_s + read.relation + u" in "_s + read.statement;
+    }
+    EXPECT_EQ(probed, (QStringList{u"public.control"_s, u"public.documents"_s}));
+    EXPECT_EQ(foreign, QStringList()) << foreign.join(u"\n"_s).toStdString();
 }
 
 TEST(SorvelDialogs, AboutConnectionAndHelpRender)
