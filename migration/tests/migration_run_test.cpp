@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 using namespace Qt::Literals::StringLiterals;
@@ -994,6 +995,128 @@ TEST_P(MigrationClashTest, AnotherProgramsTableUnderAWorkstationNameStopsTheRun)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MigrationClashTest, ::testing::Range(0, kMigrationClashCases));
+
+// Which database a role owns is recorded on the role itself, which only a login that may change
+// roles can write; the control table's comment, which moves before wrote the mark on, every user
+// of the database may rewrite. A comment naming another role changes nothing in a database whose
+// record is on its owner role: the refill takes that role, says why not the comment's, and gives
+// the comment's role nothing. A database moved before the record (the comment alone, and the
+// earlier list of names on the role) is trusted only as far as the role the comment names
+// confirms it: then the refill takes it and writes the record; otherwise it is refused in words,
+// nothing changed, and no other workstation's users are taken off their database.
+class MigrationMarkTest : public MigrationRunTest, public ::testing::WithParamInterface<int>
+{
+};
+
+constexpr int kMigrationMarkCases = 7;
+
+TEST_P(MigrationMarkTest, TheControlCommentIsTrustedOnlyAsTheOwnerRoleConfirmsIt)
+{
+    const QString owner = m_target->name() + u"_owner"_s;
+    const QString wizard = test::TestPgSetting(u"user"_s);
+    const QString serverProgram = u"pg_execute_server_program"_s;
+    // Another workstation's database, moved too: its owner role and users.
+    std::optional<test::EmptyPgDatabase> other;
+    const auto otherOwner = [&]() -> QString { return other->name() + u"_owner"_s; };
+    struct Case
+    {
+        const char *name;
+        bool earlierForm; // the comment alone marks the database, as moves before the record did
+        bool otherWorkstation;
+        std::function<QString()> named; // the role the comment names
+        QString refusal;                // empty: the refill goes on with the database's own role
+    };
+    const QList<Case> cases = {
+        {"the record, the comment naming the wizard's login", false, false,
+         [&] { return wizard; }, {}},
+        {"the record, the comment naming a built-in role of the server", false, false,
+         [&] { return serverProgram; }, {}},
+        {"the record, the comment naming another workstation's owner role", false, true,
+         otherOwner, {}},
+        {"the earlier form, the comment naming the database's own role", true, false,
+         [&] { return owner; }, {}},
+        {"the earlier form, the comment naming the wizard's login", true, false,
+         [&] { return wizard; }, u"это вход, под которым работает мастер переноса"_s},
+        {"the earlier form, the comment naming a built-in role of the server", true, false,
+         [&] { return serverProgram; }, u"это встроенная роль сервера"_s},
+        {"the earlier form, the comment naming another workstation's owner role", true, true,
+         otherOwner, u"у нее есть объекты или права вне этой базы данных (база данных "_s},
+    };
+    ASSERT_EQ(cases.size(), kMigrationMarkCases);
+    const Case &c = cases.at(GetParam());
+    SCOPED_TRACE(c.name);
+    QString error;
+    ASSERT_TRUE(run(options(), &error)) << error.toStdString();
+    const QString role = m_userCode.toLower();
+    if (c.otherWorkstation) {
+        other.emplace();
+        TMigrationOptions o = options();
+        o.target = other->params();
+        o.users = {{m_userCode, m_password, true}};
+        ASSERT_TRUE(run(o, &error)) << error.toStdString();
+    }
+    const QString named = c.named();
+    const auto sql = [this](const QString &statement) {
+        ASSERT_EQ(test::ExecSql(m_target->db(), statement), QString()) << statement.toStdString();
+    };
+    if (c.earlierForm)
+        sql(u"comment on role %1 is 'tarn users: [\"%2\"]'"_s.arg(owner, role));
+    sql(u"comment on table control is 'tarn: schema 86; run forged; owner %1'"_s.arg(named));
+    // What a role is and has, as the server's administrator reads it.
+    const auto standing = [](const QString &r) {
+        return test::PsqlValue(u"postgres"_s,
+                               u"select (select count(*) from pg_auth_members m "
+                               "where m.roleid = r.oid) || ' ' || coalesce(shobj_description("
+                               "r.oid, 'pg_authid'), '') from pg_roles r "
+                               "where r.rolname = '%1'"_s.arg(r));
+    };
+    const QString namedBefore = standing(named);
+    const QString otherBefore = other ? standing(otherOwner()) : QString();
+    const QStringList tables = test::PgBaseTables(*m_target);
+    const QMap<QString, QString> counts = test::PsqlTableCounts(*m_target, tables);
+
+    m_log.clear();
+    TMigrationOptions refill = options();
+    refill.runId = u"refill-"_s + m_userCode;
+    const bool ok = run(refill, &error);
+    // The database's own role gets its record; any other the comment names is left as it was.
+    if (named != owner) {
+        EXPECT_EQ(standing(named), namedBefore);
+    }
+    if (other) {
+        EXPECT_EQ(standing(otherOwner()), otherBefore);
+        EXPECT_EQ(test::MoveRecordField(other->name(), u"owner"_s), otherOwner());
+    }
+    if (!c.refusal.isEmpty()) {
+        ASSERT_FALSE(ok);
+        EXPECT_TRUE(error.startsWith(u"Роль %1, названная ролью-владельцем базы данных %2 в "
+                                     "комментарии таблицы control (его может изменить любой "
+                                     "пользователь базы данных), не подтверждена: "_s.arg(
+                                         named, m_target->name())))
+            << error.toStdString();
+        EXPECT_TRUE(error.contains(c.refusal)) << error.toStdString();
+        EXPECT_TRUE(error.contains(u"на сервере ничего не изменено"_s)) << error.toStdString();
+        EXPECT_EQ(test::PgBaseTables(*m_target), tables);
+        EXPECT_EQ(test::PsqlTableCounts(*m_target, tables), counts);
+        return;
+    }
+    ASSERT_TRUE(ok) << error.toStdString();
+    EXPECT_EQ(test::MoveRecordField(m_target->name(), u"owner"_s), owner);
+    EXPECT_EQ(test::MoveRecordField(m_target->name(), u"run"_s), refill.runId);
+    EXPECT_EQ(targetValue(u"select tableowner from pg_tables where tablename = 'documents'"_s)
+                  .toString(),
+              owner);
+    // The user keeps the database, now recorded by his role's oid.
+    EXPECT_EQ(test::MoveRecordField(m_target->name(), u"users"_s),
+              test::PsqlValue(u"postgres"_s, u"select json_build_array(json_build_object('oid', "
+                                             "oid::bigint, 'name', rolname))::jsonb from pg_roles "
+                                             "where rolname = '%1'"_s.arg(role)));
+    const QString note = u"Комментарий таблицы control называет ролью-владельцем базы данных «%1», "
+                         "но база данных записана за ролью %2"_s.arg(named, owner);
+    EXPECT_EQ(m_log.filter(note).size(), c.earlierForm ? 0 : 1) << m_log.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MigrationMarkTest, ::testing::Range(0, kMigrationMarkCases));
 
 // The owner role is the run's own: a role of its name left from another database (granted to
 // another customer's login) is never used. The run stops before it changes anything, naming the

@@ -1763,6 +1763,91 @@ TEST_F(SorvelWizardSessionTest, AUsersCodeNeverRunsInTheWizardsSessions)
     EXPECT_EQ(foreign, QStringList()) << foreign.join(u"\n"_s).toStdString();
 }
 
+// Roles with server rights are no program users, whatever they belong to: a superuser (a member
+// of every role) whose name is a user's code, a CREATEROLE login the server's administrator
+// granted the owner role by hand after the first move, and "admin" made CREATEDB beforehand. On
+// the second move's users page and in its summary each is named as a role with server rights,
+// not as a user of the database; the move takes nothing from them, and "Готово" counts none of
+// them: nobody can use the database, and the workstation is switched only on the second answer.
+TEST_F(SorvelWizardSessionTest, RolesWithServerRightsAreNoProgramUsers)
+{
+    const QString superuser = u"su_"_s + m_userCode.mid(1, 8);
+    const QString creator = u"crx_"_s + m_userCode.mid(1, 8);
+    for (const QString &statement :
+         {u"create role %1 superuser login"_s.arg(superuser),
+          u"create role %1 createrole login"_s.arg(creator), u"create role admin createdb login"_s})
+        ASSERT_EQ(test::ExecOnPgServer(statement), QString()) << statement.toStdString();
+    ASSERT_EQ(test::ExecSql(m_source->db(), u"update s_users set user_status = 'D' "
+                                            "where user_code = '%1'"_s.arg(m_userCode)),
+              QString());
+    for (const QString &code : {superuser, creator})
+        ASSERT_EQ(test::ExecSql(m_source->db(),
+                                u"insert into s_users (user_code, user_name, user_status) "
+                                "values ('%1', 'С правами', 'A')"_s.arg(code)),
+                  QString());
+    const QStringList withRights{u"admin"_s, superuser, creator};
+    // The page marks each as one with server rights, unticked and not to be ticked.
+    const auto expectMarkedWithRights = [&](TSorvelForm &form) {
+        auto *list = child<QListWidget>(form, "lbUserList");
+        for (const QString &code : withRights) {
+            SCOPED_TRACE(code.toStdString());
+            const QListWidgetItem *item = list->item(int(form.UserCodes().indexOf(code)));
+            ASSERT_NE(item, nullptr);
+            EXPECT_TRUE(item->text().endsWith(u" — права на сервере: доступ не выдается"_s))
+                << item->text().toStdString();
+            EXPECT_EQ(item->checkState(), Qt::Unchecked);
+            EXPECT_FALSE(item->flags().testFlag(Qt::ItemIsEnabled));
+        }
+    };
+    {
+        auto first = makeForm();
+        ASSERT_NO_FATAL_FAILURE(createThroughTheWizard(*first));
+        ASSERT_NO_FATAL_FAILURE(expectMarkedWithRights(*first));
+        first->btNextClick();
+        ASSERT_TRUE(runMigration(*first)) << memo(*first).toStdString();
+    }
+    const QString owner = test::MoveRecordField(m_target->name(), u"owner"_s);
+    ASSERT_EQ(test::ExecOnPgServer(u"grant %1 to %2"_s.arg(owner, creator)), QString());
+    const auto directMember = [&](const QString &role) {
+        return test::PsqlValue(m_target->name(),
+                               u"select count(*) from pg_auth_members m join pg_roles r "
+                               "on r.oid = m.member where r.rolname = '%1' "
+                               "and m.roleid = '%2'::regrole"_s.arg(role, owner));
+    };
+
+    auto form = makeForm();
+    form->btNextClick();
+    m_messages->QueueAnswer(IDYES);
+    form->btNextClick();
+    ASSERT_EQ(form->CurrentPage(), pgUsers) << m_messages->Shown().join(u'\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(expectMarkedWithRights(*form));
+    form->btNextClick();
+    ASSERT_EQ(form->CurrentPage(), pgFinish) << m_messages->Shown().join(u'\n').toStdString();
+    const QString summary = memo(*form);
+    EXPECT_FALSE(summary.contains(u"Сохранят доступ"_s)) << summary.toStdString();
+    const QString notUsers = summary.section(u"не считаются пользователями программы"_s, 1)
+                                 .section(u'\n', 0, 0);
+    for (const QString &role : withRights)
+        EXPECT_TRUE(notUsers.contains(role + u" — "_s)) << summary.toStdString();
+    EXPECT_TRUE(notUsers.contains(u"у роли есть права на сервере (SUPERUSER)"_s));
+    EXPECT_TRUE(notUsers.contains(u"у роли есть права на сервере (CREATEROLE)"_s));
+    ASSERT_TRUE(runMigration(*form)) << memo(*form).toStdString();
+    const QString nobody = u"Ни один пользователь ПО \"Тивер\" не получил доступа к базе данных "_s +
+                           m_target->name() + u':';
+    EXPECT_TRUE(memo(*form).contains(nobody)) << memo(*form).toStdString();
+    // The hand's grant is the server's administrator's: the move neither counts nor takes it.
+    EXPECT_EQ(directMember(creator), u"1"_s);
+    EXPECT_EQ(directMember(superuser), u"0"_s);
+
+    m_messages->QueueAnswer(IDYES);
+    m_messages->QueueAnswer(IDNO);
+    form->btNextClick();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(m_messages->Shown().last().startsWith(nobody))
+        << m_messages->Shown().last().toStdString();
+    EXPECT_TRUE(m_program.readFile(u"tarn.ini"_s).contains("CurrentDB=ACCESS"));
+}
+
 TEST(SorvelDialogs, AboutConnectionAndHelpRender)
 {
     test::TShotFolder shots;
