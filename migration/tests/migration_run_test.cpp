@@ -856,6 +856,34 @@ TEST_F(MigrationRunTest, AStoredStatementIsParsedNeverRun)
         << m_log.join(u'\n').toStdString();
 }
 
+// Whatever the move made that is bound to an object of the database's users (here a default
+// calling the users' function, made by another hand inside the run's transaction) stops the run
+// before its commit, in words naming both; nothing of it stays.
+TEST_F(MigrationRunTest, AnObjectBoundToAUsersFunctionStopsTheRun)
+{
+    ASSERT_EQ(test::ExecSql(m_target->db(),
+                            u"create function public.tarn_value() returns varchar language sql "
+                            "as 'select ''x''::varchar'"_s),
+              QString());
+    TMigrationOptions o = options();
+    o.onMoment = [](const QString &moment, QSqlDatabase &target) {
+        if (moment == u"users") {
+            EXPECT_EQ(test::ExecSql(target, u"alter table public.control alter column varvalue "
+                                            "set default public.tarn_value()"_s),
+                      QString());
+        }
+    };
+    QString error;
+    EXPECT_FALSE(run(o, &error));
+    EXPECT_TRUE(error.startsWith(u"Перенос в базу данных %1 остановлен, ничего не изменено: "
+                                 "объекты ПО \"Тивер\" оказались бы связаны с объектами "
+                                 "пользователей базы данных"_s.arg(m_target->name())))
+        << error.toStdString();
+    EXPECT_TRUE(error.contains(u"таблица control: function public.tarn_value()"_s))
+        << error.toStdString();
+    EXPECT_EQ(m_target->objectCount(), 0);
+}
+
 // A table another session (no wizard: those wait for the move lock) makes under a workstation
 // name while the run clears and creates: the run stops in words, before the server's text.
 TEST_F(MigrationRunTest, ATableMadeMeanwhileUnderAWorkstationNameIsSaidInWords)

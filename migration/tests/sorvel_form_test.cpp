@@ -885,18 +885,22 @@ TEST_F(SorvelFormTest, ExistingRolesWithMoreThanTheDatabaseAreMarkedAndNamed)
 {
     const QString creator = u"cr"_s + m_userCode.mid(1, 10);
     const QString owning = u"ow"_s + m_userCode.mid(1, 10);
+    // A member of the server's own role that runs programs on the server's computer.
+    const QString runner = u"ex"_s + m_userCode.mid(1, 10);
     const QString ownedDatabase = m_target->name() + u"_own"_s;
     const auto cleanup = qScopeGuard([&] {
         test::ExecOnPgServer(u"drop database if exists "_s + ownedDatabase);
-        test::ExecOnPgServer(u"drop role if exists "_s + creator);
-        test::ExecOnPgServer(u"drop role if exists "_s + owning);
+        for (const QString &role : {creator, owning, runner})
+            test::ExecOnPgServer(u"drop role if exists "_s + role);
     });
     for (const QString &statement :
          {u"create role %1 login createrole"_s.arg(creator), u"create role %1 login"_s.arg(owning),
-          u"create database %1 owner %2"_s.arg(ownedDatabase, owning)})
+          u"create database %1 owner %2"_s.arg(ownedDatabase, owning),
+          u"create role %1 login in role pg_execute_server_program"_s.arg(runner)})
         ASSERT_EQ(test::ExecOnPgServer(statement), QString()) << statement.toStdString();
     for (const auto &[code, name] :
-         {std::pair{creator, u"Петров Петр"_s}, std::pair{owning, u"Сидорова Анна"_s}})
+         {std::pair{creator, u"Петров Петр"_s}, std::pair{owning, u"Сидорова Анна"_s},
+          std::pair{runner, u"Исполнитель"_s}})
         ASSERT_EQ(test::ExecSql(m_source->db(),
                                 u"insert into s_users (user_code, user_name, user_status) "
                                 "values ('%1', '%2', 'A')"_s.arg(code, name)),
@@ -920,12 +924,19 @@ TEST_F(SorvelFormTest, ExistingRolesWithMoreThanTheDatabaseAreMarkedAndNamed)
                                "базе данных"_s.arg(owning));
     EXPECT_EQ(serving->toolTip(), servingConcern);
     EXPECT_TRUE(serving->flags().testFlag(Qt::ItemIsEnabled));
+    QListWidgetItem *running = list->item(int(form->UserCodes().indexOf(runner)));
+    ASSERT_NE(running, nullptr);
+    EXPECT_EQ(running->text(),
+              u"%1 (Исполнитель) — права на сервере: доступ не выдается"_s.arg(runner));
+    EXPECT_EQ(running->toolTip(), u"у роли есть права на сервере (pg_execute_server_program)"_s);
+    EXPECT_FALSE(running->flags().testFlag(Qt::ItemIsEnabled));
     auto *note = child<QLabel>(*form, "lbExistingRoles");
     EXPECT_TRUE(note->isVisible());
     for (const QString &said :
          {u"Каждый пользователь базы данных может выполнить код от имени любого другого"_s,
           u"не только этой базе данных"_s,
-          u"Роли %1 мастер доступа не даст: у нее есть права на сервере"_s.arg(creator)})
+          u"Ролям %1, %2 мастер доступа не даст: у них есть права на сервере"_s.arg(creator,
+                                                                                     runner)})
         EXPECT_TRUE(note->text().contains(said)) << note->text().toStdString();
     EXPECT_TRUE(note->text().contains(owning)) << note->text().toStdString();
     m_shots.SaveWithTitleBar(*form, u"sorvel_3_users_rights"_s);
@@ -956,6 +967,7 @@ TEST_F(SorvelFormTest, ExistingRolesWithMoreThanTheDatabaseAreMarkedAndNamed)
                                "'member')"_s.arg(role));
     };
     EXPECT_EQ(member(creator), u"f"_s);
+    EXPECT_EQ(member(runner), u"f"_s);
     EXPECT_EQ(member(owning), u"t"_s);
 }
 
