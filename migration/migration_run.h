@@ -132,7 +132,8 @@ private:
     // Refuses the run when anything it made is bound to an object of the database's users
     // (ForeignBindings).
     void checkBindings();
-    // The owner role, the routines ending a user's access, the mark, then TMoveUsers.
+    // The owner role, the routines ending a user's access, then TMoveUsers, which writes the
+    // record on the owner role (the database's mark).
     void createUsers();
     void returnFilesToDatabase();
 

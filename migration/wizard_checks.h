@@ -108,8 +108,8 @@ enum class TCreatedDatabaseFate {
 // database, holds nothing another run or program made and no session but the wizard's: new
 // connections are refused first (ALLOW_CONNECTIONS false, as its owner), then the other
 // sessions, the objects and the database's mark are looked at, then it is dropped, never WITH
-// (FORCE). The workstation's objects count as ours only under a mark naming ownRun (the run id
-// the wizard gives its runs). Kept, reason says why and connections are allowed again. Throws
+// (FORCE). The workstation's objects count as ours only under a record on the owner role naming
+// ownRun (the run id the wizard gives its runs), never by the control table's comment. Kept, reason says why and connections are allowed again. Throws
 // EDatabaseError when the server cannot be asked or refuses.
 TCreatedDatabaseFate DropCreatedPgDatabase(const TPgConnectionParams &params, quint32 oid,
                                            const QString &ownRun, QString &reason);
