@@ -5,7 +5,6 @@
 #include "user_login_function.h"
 
 #include <foundation/db/statement.h>
-#include <platform/core/exceptions.h>
 
 #include <QSqlQuery>
 #include <QUuid>
@@ -62,19 +61,7 @@ void TDefinitionSchema::MoveIntoWorkstationSchema()
     }
     statements << u"drop schema "_s + PgIdentifier(m_name)
                << u"set local search_path = pg_catalog, pg_temp"_s;
-    try {
-        PgExecStatements(m_db, statements);
-    } catch (const EDatabaseError &e) {
-        if (e.NativeCode() != u"42P07")
-            throw;
-        // The move lock keeps wizards out: only someone else can have made it since the clear.
-        EDatabaseError words(u"Ошибка при создании схемы: объект с тем же именем создан в базе "
-                             "данных одновременно с этим переносом, не мастером; ничего не "
-                             "изменено. "_s + e.Message(),
-                             e.Statement());
-        words.SetNativeCode(e.NativeCode());
-        throw words;
-    }
+    PgExecStatements(m_db, statements);
     m_open = false;
 }
 

@@ -30,8 +30,7 @@ public:
     const QString &Name() const { return m_name; }
     // Moves every table, view and sequence made here into the workstation's schema (a table's
     // indexes, keys, sequences and row type go with it), drops the schema and pins the path
-    // again. Throws EDatabaseError; an object of the same name made there meanwhile is said in
-    // words before the server's text.
+    // again. Throws EDatabaseError (42P07: an object of the same name stands there).
     void MoveIntoWorkstationSchema();
 
 private:

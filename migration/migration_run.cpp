@@ -46,6 +46,21 @@ void runSql(QSqlDatabase db, const QString &sql, const QVariantMap &binds = {})
     RunStatement(query, sql, binds);
 }
 
+// A failure of the schema's making, naming where (a script's file, or the move of the objects
+// into the workstation's schema) and the statement.
+EDatabaseError runSchemaError(const QString &where, const EDatabaseError &e,
+                              const QString &statement)
+{
+    // 42P07: under the move lock only someone who is not a wizard can have made it.
+    const QString words =
+        e.NativeCode() == u"42P07"
+            ? u"объект с тем же именем создан в базе данных одновременно с этим переносом, "
+              "не мастером; ничего не изменено. "_s
+            : QString();
+    return EDatabaseError(u"Ошибка при создании схемы (%1): %2%3"_s.arg(where, words, e.Message()),
+                          statement);
+}
+
 // Throws the first failure, naming the schema script and the statement.
 void runCreatesOneByOne(QSqlDatabase db, const QString &fileName, const QStringList &statements)
 {
@@ -53,15 +68,7 @@ void runCreatesOneByOne(QSqlDatabase db, const QString &fileName, const QStringL
         try {
             runSql(db, statement);
         } catch (const EDatabaseError &e) {
-            // 42P07: under the move lock only someone who is not a wizard can have made it.
-            const QString words =
-                e.NativeCode() == u"42P07"
-                    ? u"объект с тем же именем создан в базе данных одновременно с этим переносом, "
-                      "не мастером; ничего не изменено. "_s
-                    : QString();
-            throw EDatabaseError(
-                u"Ошибка при создании схемы (%1): %2%3"_s.arg(fileName, words, e.Message()),
-                statement);
+            throw runSchemaError(fileName, e, statement);
         }
     }
 }
@@ -351,7 +358,14 @@ void TMigrationRun::createSchema()
         if (!runAllOrNothing(db, creates))
             runCreatesOneByOne(db, script.fileName, creates);
     }
-    definitions.MoveIntoWorkstationSchema();
+    try {
+        definitions.MoveIntoWorkstationSchema();
+    } catch (const EDatabaseError &e) {
+        if (e.ConnectionLost())
+            throw;
+        throw runSchemaError(u"перенос объектов в схему "_s + WorkstationSchema(), e,
+                             e.Statement());
+    }
     Q_EMIT ReplaceLastLine(title + u": Выполнено"_s);
 }
 
