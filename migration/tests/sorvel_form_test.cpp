@@ -1672,6 +1672,7 @@ TEST_F(SorvelWizardSessionTest, AUsersCodeNeverRunsInTheWizardsSessions)
                                      "данных «%1», но база данных записана за ролью %2"_s.arg(
                                          m_wizard->name(), owner)))
         << memo(*form).toStdString();
+    m_shots.SaveWithTitleBar(*form, u"sorvel_4_summary_recorded_owner"_s);
     // Read the summary, the administrator starts the move; the comment is rewritten meanwhile.
     ASSERT_EQ(user.Run(markNaming(serverProgram)), QString());
     ASSERT_TRUE(runMigration(*form)) << memo(*form).toStdString();
