@@ -1763,7 +1763,10 @@ TEST_F(SorvelWizardSessionTest, AUsersCodeNeverRunsInTheWizardsSessions)
         inPublic.insert(name);
     ASSERT_TRUE(inPublic.contains(u"s_users_kept"_s) && inPublic.contains(u"upper"_s));
     const test::StatementLog log(*m_server, m_target->name(), u"sorvel"_s);
+    // The data pages, the runs, and "Готово" under the move lock.
     EXPECT_GT(log.StatementCount(), 1000);
+    EXPECT_TRUE(log.Applications().contains(u"sorvel"_s));
+    EXPECT_TRUE(log.Applications().contains(u"sorvel-switch"_s));
     QStringList foreign;
     QStringList probed;
     for (const test::StatementLog::ForeignRead &read : log.ForeignReads(inPublic)) {

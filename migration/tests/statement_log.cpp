@@ -253,6 +253,14 @@ StatementLog::StatementLog(const PrivatePgServer &server, const QString &databas
     }
 }
 
+QSet<QString> StatementLog::Applications() const
+{
+    QSet<QString> applications;
+    for (const Entry &entry : m_entries)
+        applications.insert(entry.application);
+    return applications;
+}
+
 QList<StatementLog::ForeignRead> StatementLog::ForeignReads(const QSet<QString> &namesInPublic) const
 {
     QList<ForeignRead> found;

@@ -36,8 +36,9 @@ public:
     StatementLog(const PrivatePgServer &server, const QString &database,
                  const QString &applicationPrefix);
 
-    // The number of statements read.
+    // The number of statements read, and the applications that sent them.
     int StatementCount() const { return m_statements; }
+    QSet<QString> Applications() const;
     // The statements that use a name of a user schema (public, or one made meanwhile) which
     // their own transaction had not made earlier: qualified with the schema, or unqualified
     // while their search path names public and public holds it. namesInPublic: every relation,
