@@ -55,9 +55,9 @@ void TDefinitionSchema::MoveIntoWorkstationSchema()
                              : kind == u"S" ? u"sequence"_s
                              : kind == u"f" ? u"foreign table"_s
                                             : u"table"_s;
-        statements << u"alter %1 %2.%3 set schema %4"_s.arg(
-            word, PgIdentifier(m_name), PgIdentifier(query.value(0).toString()),
-            PgIdentifier(WorkstationSchema()));
+        statements << u"alter %1 %2.%3 set schema %4"_s.arg(word, PgIdentifier(m_name),
+                                                            PgIdentifier(query.value(0).toString()),
+                                                            PgIdentifier(WorkstationSchema()));
     }
     statements << u"drop schema "_s + PgIdentifier(m_name)
                << u"set local search_path = pg_catalog, pg_temp"_s;
@@ -105,7 +105,8 @@ QStringList ForeignBindings(const QSqlDatabase &db)
         names << object.name;
     QSqlQuery query(db);
     RunStatement(query, sql,
-                 {{u"s"_s, WorkstationSchema()}, {u"n"_s, names.join(u',')},
+                 {{u"s"_s, WorkstationSchema()},
+                  {u"n"_s, names.join(u',')},
                   {u"f"_s, EndUserLoginSignatures().join(u';')}});
     QStringList found;
     while (query.next())

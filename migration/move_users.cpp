@@ -281,8 +281,8 @@ static QList<TMuMember> muOwnerMembers(const QSqlDatabase &target, const QString
                  "order by r.rolname"_s.arg(RoleHasServerRightsSql(u"r"_s)),
                  {{u"o"_s, ownerRole}});
     while (query.next())
-        members.append({{query.value(0).toUInt(), query.value(1).toString()},
-                        query.value(2).toBool()});
+        members.append(
+            {{query.value(0).toUInt(), query.value(1).toString()}, query.value(2).toBool()});
     return members;
 }
 
@@ -310,8 +310,8 @@ void TMoveUsers::EndFormerUsersAccess(const QStringList &keptRoles)
     // program user, and a role with server rights is no move's to give or take.
     QList<TRecordedRole> users;
     for (const TMuMember &member : muOwnerMembers(m_target, m_ownerRole)) {
-        if (member.plain && (namedByTheFile(member.role.name) ||
-                             keptRoles.contains(member.role.name)))
+        if (member.plain &&
+            (namedByTheFile(member.role.name) || keptRoles.contains(member.role.name)))
             users << member.role;
     }
     recordUsers(users);

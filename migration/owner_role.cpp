@@ -98,8 +98,8 @@ QString RoleServerRightsSql(const QString &roleAlias)
          select m.roleid from pg_auth_members m where m.member = %1.oid
          union select m.roleid from pg_auth_members m join belongs b on m.member = b.role)
      select string_agg(g.rolname::text, ', ' order by g.rolname) from belongs
-     join pg_roles g on g.oid = belongs.role where belongs.role < cast(16384 as oid))), ''))"_s
-        .arg(roleAlias);
+     join pg_roles g on g.oid = belongs.role where belongs.role < cast(16384 as oid))), ''))"_s.arg(
+        roleAlias);
 }
 
 static const QRegularExpression &orControlCommentForm()
@@ -111,9 +111,10 @@ static const QRegularExpression &orControlCommentForm()
 static QRegularExpressionMatch orControlComment(const QSqlDatabase &db)
 {
     const QString comment =
-        orValue(db, u"select obj_description(c.oid, 'pg_class') from pg_class c "
-                    "where c.relnamespace = (select oid from pg_namespace where nspname = :s) "
-                    "and c.relname = 'control'"_s,
+        orValue(db,
+                u"select obj_description(c.oid, 'pg_class') from pg_class c "
+                "where c.relnamespace = (select oid from pg_namespace where nspname = :s) "
+                "and c.relname = 'control'"_s,
                 {{u"s"_s, WorkstationSchema()}})
             .toString();
     return orControlCommentForm().match(comment);
@@ -138,8 +139,8 @@ std::optional<TDatabaseMark> ReadDatabaseMark(const QSqlDatabase &db)
             if (mark)
                 mark->otherClaimants.append(role);
             else
-                mark = TDatabaseMark{record->schemaVersion, record->run, role,
-                                     query.value(0).toUInt(), false, {}};
+                mark = TDatabaseMark{record->schemaVersion,   record->run, role,
+                                     query.value(0).toUInt(), false,       {}};
         }
     }
     if (mark)
@@ -220,9 +221,9 @@ static TOwnerRoleFacts orFacts(const QSqlDatabase &db, quint32 roleOid)
         from pg_roles r where r.oid = :o)"_s.arg(RoleServerRightsSql(u"r"_s));
     TOwnerRoleFacts facts;
     QSqlQuery query(db);
-    RunStatement(query, sql,
-                 {{u"o"_s, roleOid}, {u"db"_s, CurrentDatabaseOid(db)},
-                  {u"s"_s, WorkstationSchema()}});
+    RunStatement(
+        query, sql,
+        {{u"o"_s, roleOid}, {u"db"_s, CurrentDatabaseOid(db)}, {u"s"_s, WorkstationSchema()}});
     if (!query.next())
         return facts;
     facts.exists = true;
@@ -239,8 +240,7 @@ static TOwnerRoleFacts orFacts(const QSqlDatabase &db, quint32 roleOid)
     return facts;
 }
 
-QString OwnerRoleRefusal(const QSqlDatabase &db, const TDatabaseMark &mark,
-                         const QString &database)
+QString OwnerRoleRefusal(const QSqlDatabase &db, const TDatabaseMark &mark, const QString &database)
 {
     QStringList reasons;
     const TOwnerRoleFacts facts =
@@ -310,12 +310,12 @@ QString ChooseOwnerRole(const QSqlDatabase &db, const QString &database,
                 return other;
         }
     }
-    const QString members =
-        orValue(db, u"select string_agg(m.rolname, ', ' order by m.rolname) "
-                    "from pg_auth_members a join pg_roles r on r.oid = a.roleid "
-                    "join pg_roles m on m.oid = a.member where r.rolname = :r"_s,
-                {{u"r"_s, role}})
-            .toString();
+    const QString members = orValue(db,
+                                    u"select string_agg(m.rolname, ', ' order by m.rolname) "
+                                    "from pg_auth_members a join pg_roles r on r.oid = a.roleid "
+                                    "join pg_roles m on m.oid = a.member where r.rolname = :r"_s,
+                                    {{u"r"_s, role}})
+                                .toString();
     throw Exception(
         u"Роль %1 уже существует на сервере PostgreSQL, но не записана в базе данных %2 как ее "
         "роль-владелец: возможно, это роль другой базы данных (роли остаются на сервере и после "
@@ -341,7 +341,8 @@ void GiveOwnerRoleTheSchema(QSqlDatabase &db, const QString &ownerRole)
 std::optional<TOwnerRecord> ReadOwnerRecord(const QSqlDatabase &db, const QString &ownerRole)
 {
     const QString comment =
-        orValue(db, u"select shobj_description(oid, 'pg_authid') from pg_roles where rolname = :o"_s,
+        orValue(db,
+                u"select shobj_description(oid, 'pg_authid') from pg_roles where rolname = :o"_s,
                 {{u"o"_s, ownerRole}})
             .toString();
     if (std::optional<TOwnerRecord> record = TOwnerRecord::FromComment(comment))

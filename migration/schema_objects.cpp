@@ -400,9 +400,8 @@ QString UserTableReadRefusal(QSqlDatabase &db, const QString &table)
             savepoint.Rollback();
             return u"Таблицу %1 базы данных %2 мастер не читает: %3. Ничего не изменено; повторите "
                    "позже."_s.arg(table, soValue(db, u"select current_database()"_s).toString(),
-                                  e.NativeCode() == u"55P03"
-                                      ? u"ее сейчас изменяет другой сеанс"_s
-                                      : e.Message().section(u'\n', 0, 0));
+                                  e.NativeCode() == u"55P03" ? u"ее сейчас изменяет другой сеанс"_s
+                                                             : e.Message().section(u'\n', 0, 0));
         }
         savepoint.Release();
     }

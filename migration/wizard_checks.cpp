@@ -434,14 +434,13 @@ QStringList ProgramUsersWithAccess(const QSqlDatabase &db, const QString &ownerR
     if (ownerRole.isEmpty())
         return users;
     // The wizard's own login is no program user: it may change roles.
-    static const QString sql =
-        uR"(select count(*) from pg_roles r join pg_roles o on o.rolname = :o
+    static const QString sql = uR"(select count(*) from pg_roles r join pg_roles o on o.rolname = :o
         where r.rolname::text in (:c, lower(:c)) and r.rolcanlogin
           and r.rolname <> session_user and r.rolname <> current_user and not %1
           and exists (select 1 from pg_auth_members m where m.member = r.oid
                       and m.roleid = o.oid)
           and has_database_privilege(r.oid, current_database(), 'CONNECT'))"_s.arg(
-            RoleHasServerRightsSql(u"r"_s));
+        RoleHasServerRightsSql(u"r"_s));
     QSqlQuery query(db);
     for (const QString &code : codes) {
         const QString trimmed = code.trimmed();

@@ -38,9 +38,9 @@ qint64 RunningProgramInFolder(const QString &program, const QString &folder);
 
 // Whether the login has every right the run uses in the target: create a schema, create tables
 // and views, create roles, hand a table to an owner role, grant that role to another role, drop
-// the tables and views. Each is tried on objects of its own inside a savepoint (or a transaction of its own)
-// that is always rolled back, so nothing stays. The refusal text naming database and server and
-// then the first missing right with the server's reason; empty when the rights suffice.
+// the tables and views. Each is tried on objects of its own inside a savepoint (or a transaction of
+// its own) that is always rolled back, so nothing stays. The refusal text naming database and
+// server and then the first missing right with the server's reason; empty when the rights suffice.
 QString CheckRights(QSqlDatabase &target, const TPgConnectionParams &params);
 
 // Whether the target's workstation schema holds any table or view.
@@ -109,8 +109,9 @@ enum class TCreatedDatabaseFate {
 // connections are refused first (ALLOW_CONNECTIONS false, as its owner), then the other
 // sessions, the objects and the database's mark are looked at, then it is dropped, never WITH
 // (FORCE). The workstation's objects count as ours only under a record on the owner role naming
-// ownRun (the run id the wizard gives its runs), never by the control table's comment. Kept, reason says why and connections are allowed again. Throws
-// EDatabaseError when the server cannot be asked or refuses.
+// ownRun (the run id the wizard gives its runs), never by the control table's comment. Kept, reason
+// says why and connections are allowed again. Throws EDatabaseError when the server cannot be asked
+// or refuses.
 TCreatedDatabaseFate DropCreatedPgDatabase(const TPgConnectionParams &params, quint32 oid,
                                            const QString &ownRun, QString &reason);
 

@@ -831,9 +831,9 @@ TEST_F(MigrationRunTest, OneRunPerDatabase)
 TEST_F(MigrationRunTest, ARunRefusedWhileAnotherWizardsDoneHoldsTheDatabaseSaysSo)
 {
     QString error;
-    ASSERT_TRUE(InspectMovedDatabaseLocked(
-        m_target->params(), {},
-        [&](const TMovedDatabase &) { EXPECT_FALSE(run(options(), &error)); }));
+    ASSERT_TRUE(InspectMovedDatabaseLocked(m_target->params(), {}, [&](const TMovedDatabase &) {
+        EXPECT_FALSE(run(options(), &error));
+    }));
     EXPECT_TRUE(
         error.startsWith(u"Перенос в базу данных %1 невозможен: другой запуск мастера "
                          "сейчас настраивает на нее программу ТАРН"_s.arg(m_target->name())))
@@ -1055,14 +1055,26 @@ TEST_P(MigrationMarkTest, TheControlCommentIsTrustedOnlyAsTheOwnerRoleConfirmsIt
         QString refusal;                // empty: the refill goes on with the database's own role
     };
     const QList<Case> cases = {
-        {"the record, the comment naming the wizard's login", false, false,
-         [&] { return wizard; }, {}},
-        {"the record, the comment naming a built-in role of the server", false, false,
-         [&] { return serverProgram; }, {}},
-        {"the record, the comment naming another workstation's owner role", false, true,
-         otherOwner, {}},
-        {"the earlier form, the comment naming the database's own role", true, false,
-         [&] { return owner; }, {}},
+        {"the record, the comment naming the wizard's login",
+         false,
+         false,
+         [&] { return wizard; },
+         {}},
+        {"the record, the comment naming a built-in role of the server",
+         false,
+         false,
+         [&] { return serverProgram; },
+         {}},
+        {"the record, the comment naming another workstation's owner role",
+         false,
+         true,
+         otherOwner,
+         {}},
+        {"the earlier form, the comment naming the database's own role",
+         true,
+         false,
+         [&] { return owner; },
+         {}},
         {"the earlier form, the comment naming the wizard's login", true, false,
          [&] { return wizard; }, u"это вход, под которым работает мастер переноса"_s},
         {"the earlier form, the comment naming a built-in role of the server", true, false,
@@ -1117,10 +1129,10 @@ TEST_P(MigrationMarkTest, TheControlCommentIsTrustedOnlyAsTheOwnerRoleConfirmsIt
     }
     if (!c.refusal.isEmpty()) {
         ASSERT_FALSE(ok);
-        EXPECT_TRUE(error.startsWith(u"Роль %1, названная ролью-владельцем базы данных %2 в "
-                                     "комментарии таблицы control (его может изменить любой "
-                                     "пользователь базы данных), не подтверждена: "_s.arg(
-                                         named, m_target->name())))
+        EXPECT_TRUE(error.startsWith(
+            u"Роль %1, названная ролью-владельцем базы данных %2 в "
+            "комментарии таблицы control (его может изменить любой "
+            "пользователь базы данных), не подтверждена: "_s.arg(named, m_target->name())))
             << error.toStdString();
         EXPECT_TRUE(error.contains(c.refusal)) << error.toStdString();
         EXPECT_TRUE(error.contains(u"на сервере ничего не изменено"_s)) << error.toStdString();
@@ -1131,9 +1143,9 @@ TEST_P(MigrationMarkTest, TheControlCommentIsTrustedOnlyAsTheOwnerRoleConfirmsIt
     ASSERT_TRUE(ok) << error.toStdString();
     EXPECT_EQ(test::MoveRecordField(m_target->name(), u"owner"_s), owner);
     EXPECT_EQ(test::MoveRecordField(m_target->name(), u"run"_s), refill.runId);
-    EXPECT_EQ(targetValue(u"select tableowner from pg_tables where tablename = 'documents'"_s)
-                  .toString(),
-              owner);
+    EXPECT_EQ(
+        targetValue(u"select tableowner from pg_tables where tablename = 'documents'"_s).toString(),
+        owner);
     // The user keeps the database, now recorded by his role's oid.
     EXPECT_EQ(test::MoveRecordField(m_target->name(), u"users"_s),
               test::PsqlValue(u"postgres"_s, u"select json_build_array(json_build_object('oid', "

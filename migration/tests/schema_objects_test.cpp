@@ -174,9 +174,9 @@ TEST_F(SchemaObjectsTest, AnUnmarkedVersionTableIsReadOnlyAsAPlainTable)
             wizard.close();
         }
         QSqlDatabase::removeDatabase(name);
-        EXPECT_EQ(test::PsqlValue(m_target->name(),
-                                  u"select is_called from public.tarn_probe_runs"_s),
-                  u"f"_s);
+        EXPECT_EQ(
+            test::PsqlValue(m_target->name(), u"select is_called from public.tarn_probe_runs"_s),
+            u"f"_s);
     }
 }
 

@@ -936,7 +936,7 @@ TEST_F(SorvelFormTest, ExistingRolesWithMoreThanTheDatabaseAreMarkedAndNamed)
          {u"Каждый пользователь базы данных может выполнить код от имени любого другого"_s,
           u"не только этой базе данных"_s,
           u"Ролям %1, %2 мастер доступа не даст: у них есть права на сервере"_s.arg(creator,
-                                                                                     runner)})
+                                                                                    runner)})
         EXPECT_TRUE(note->text().contains(said)) << note->text().toStdString();
     EXPECT_TRUE(note->text().contains(owning)) << note->text().toStdString();
     m_shots.SaveWithTitleBar(*form, u"sorvel_3_users_rights"_s);
@@ -1668,18 +1668,18 @@ TEST_F(SorvelWizardSessionTest, AUsersCodeNeverRunsInTheWizardsSessions)
     EXPECT_TRUE(memo(*form).contains(u"Роль-владелец базы данных: %1 (роль этой базы данных по "
                                      "записи прежнего переноса)"_s.arg(owner)))
         << memo(*form).toStdString();
-    EXPECT_TRUE(memo(*form).contains(u"Комментарий таблицы control называет ролью-владельцем базы "
-                                     "данных «%1», но база данных записана за ролью %2"_s.arg(
-                                         m_wizard->name(), owner)))
+    EXPECT_TRUE(memo(*form).contains(
+        u"Комментарий таблицы control называет ролью-владельцем базы "
+        "данных «%1», но база данных записана за ролью %2"_s.arg(m_wizard->name(), owner)))
         << memo(*form).toStdString();
     m_shots.SaveWithTitleBar(*form, u"sorvel_4_summary_recorded_owner"_s);
     // Read the summary, the administrator starts the move; the comment is rewritten meanwhile.
     ASSERT_EQ(user.Run(markNaming(serverProgram)), QString());
     ASSERT_TRUE(runMigration(*form)) << memo(*form).toStdString();
     EXPECT_FALSE(ranAsAnother());
-    EXPECT_TRUE(memo(*form).contains(u"Комментарий таблицы control называет ролью-владельцем базы "
-                                     "данных «%1», но база данных записана за ролью %2"_s.arg(
-                                         serverProgram, owner)))
+    EXPECT_TRUE(memo(*form).contains(
+        u"Комментарий таблицы control называет ролью-владельцем базы "
+        "данных «%1», но база данных записана за ролью %2"_s.arg(serverProgram, owner)))
         << memo(*form).toStdString();
     EXPECT_EQ(test::PsqlValue(m_target->name(),
                               u"select tableowner from pg_tables where tablename = 's_users'"_s),
@@ -1688,8 +1688,7 @@ TEST_F(SorvelWizardSessionTest, AUsersCodeNeverRunsInTheWizardsSessions)
     EXPECT_EQ(membersOf(serverProgram), serverProgramMembers);
     // Nothing but his own objects depends on his functions and operators: the move's views and
     // keys bound the catalog's.
-    EXPECT_EQ(test::PsqlValue(m_target->name(),
-                              uR"(with his(classid, objid) as (
+    EXPECT_EQ(test::PsqlValue(m_target->name(), uR"(with his(classid, objid) as (
                                       select 'pg_proc'::regclass, p.oid from pg_proc p
                                       where p.proowner = '%1'::regrole
                                       union all
@@ -1700,7 +1699,7 @@ TEST_F(SorvelWizardSessionTest, AUsersCodeNeverRunsInTheWizardsSessions)
                                   from pg_depend d join his h on h.classid = d.refclassid
                                       and h.objid = d.refobjid
                                   where (d.classid, d.objid) not in (select * from his))"_s.arg(
-                                  clerk)),
+                                                    clerk)),
               QString());
 
     // Before "Готово" the users' table is his to replace: a view calling his function over the
@@ -1744,8 +1743,8 @@ TEST_F(SorvelWizardSessionTest, AUsersCodeNeverRunsInTheWizardsSessions)
             ASSERT_TRUE(db.open());
             for (const QString &statement :
                  {u"select count(*) from \"public\".\"control\""_s, u"begin"_s,
-                  u"set local search_path = public, pg_temp"_s,
-                  u"select count(*) from documents"_s, u"commit"_s})
+                  u"set local search_path = public, pg_temp"_s, u"select count(*) from documents"_s,
+                  u"commit"_s})
                 ASSERT_EQ(test::ExecSql(db, statement), QString()) << statement.toStdString();
             db.close();
         }
@@ -1841,15 +1840,16 @@ TEST_F(SorvelWizardSessionTest, RolesWithServerRightsAreNoProgramUsers)
     ASSERT_EQ(form->CurrentPage(), pgFinish) << m_messages->Shown().join(u'\n').toStdString();
     const QString summary = memo(*form);
     EXPECT_FALSE(summary.contains(u"Сохранят доступ"_s)) << summary.toStdString();
-    const QString notUsers = summary.section(u"не считаются пользователями программы"_s, 1)
-                                 .section(u'\n', 0, 0);
+    const QString notUsers =
+        summary.section(u"не считаются пользователями программы"_s, 1).section(u'\n', 0, 0);
     for (const QString &role : withRights)
         EXPECT_TRUE(notUsers.contains(role + u" — "_s)) << summary.toStdString();
     EXPECT_TRUE(notUsers.contains(u"у роли есть права на сервере (SUPERUSER)"_s));
     EXPECT_TRUE(notUsers.contains(u"у роли есть права на сервере (CREATEROLE)"_s));
     ASSERT_TRUE(runMigration(*form)) << memo(*form).toStdString();
-    const QString nobody = u"Ни один пользователь ПО \"Тивер\" не получил доступа к базе данных "_s +
-                           m_target->name() + u':';
+    const QString nobody =
+        u"Ни один пользователь ПО \"Тивер\" не получил доступа к базе данных "_s +
+        m_target->name() + u':';
     EXPECT_TRUE(memo(*form).contains(nobody)) << memo(*form).toStdString();
     // The hand's grant is the server's administrator's: the move neither counts nor takes it.
     EXPECT_EQ(directMember(creator), u"1"_s);

@@ -57,7 +57,8 @@ QList<Token> tokens(const QString &sql)
         } else if (c == u'/' && i + 1 < n && sql.at(i + 1) == u'*') {
             const qsizetype end = sql.indexOf(u"*/"_s, i + 2);
             i = end < 0 ? n : end + 2;
-        } else if (c == u'\'' || ((c == u'E' || c == u'e') && i + 1 < n && sql.at(i + 1) == u'\'')) {
+        } else if (c == u'\'' ||
+                   ((c == u'E' || c == u'e') && i + 1 < n && sql.at(i + 1) == u'\'')) {
             const bool escapes = c != u'\'';
             i += escapes ? 2 : 1;
             while (i < n) {
@@ -91,12 +92,14 @@ QList<Token> tokens(const QString &sql)
                 name += sql.at(i++);
             }
             out.append(Token{Token::Name, name});
-        } else if (c == u'$' && (i + 1 < n) && (sql.at(i + 1) == u'$' || sql.at(i + 1).isLetter())) {
+        } else if (c == u'$' && (i + 1 < n) &&
+                   (sql.at(i + 1) == u'$' || sql.at(i + 1).isLetter())) {
             const qsizetype close = sql.indexOf(u'$', i + 1);
             const QString tag = close < 0 ? QString() : sql.mid(i, close - i + 1);
             const qsizetype end = tag.isEmpty() ? -1 : sql.indexOf(tag, close + 1);
             // The body, for a DO block's sake: its text is the statement's third token.
-            out.append(Token{Token::Literal, end < 0 ? QString() : sql.mid(close + 1, end - close - 1)});
+            out.append(
+                Token{Token::Literal, end < 0 ? QString() : sql.mid(close + 1, end - close - 1)});
             i = end < 0 ? n : end + tag.size();
         } else if (c.isDigit()) {
             while (i < n && (sql.at(i).isDigit() || sql.at(i) == u'.'))
@@ -143,7 +146,8 @@ QStringList statements(const QString &text)
         } else if (c == u'-' && i + 1 < n && text.at(i + 1) == u'-') {
             while (i < n && text.at(i) != u'\n')
                 ++i;
-        } else if (c == u'$' && i + 1 < n && (text.at(i + 1) == u'$' || text.at(i + 1).isLetter())) {
+        } else if (c == u'$' && i + 1 < n &&
+                   (text.at(i + 1) == u'$' || text.at(i + 1).isLetter())) {
             const qsizetype close = text.indexOf(u'$', i + 1);
             const QString tag = close < 0 ? QString() : text.mid(i, close - i + 1);
             const qsizetype end = tag.isEmpty() ? -1 : text.indexOf(tag, close + 1);
@@ -203,9 +207,9 @@ QStringList pathOf(const QList<Token> &t)
 // The name a statement makes or moves, from the tokens at i on: (schema or empty, name).
 QPair<QString, QString> objectName(const QList<Token> &t, qsizetype i)
 {
-    while (isName(t, i) && (t.at(i).text == u"if" || t.at(i).text == u"not" ||
-                            t.at(i).text == u"exists" || t.at(i).text == u"concurrently" ||
-                            t.at(i).text == u"only"))
+    while (isName(t, i) &&
+           (t.at(i).text == u"if" || t.at(i).text == u"not" || t.at(i).text == u"exists" ||
+            t.at(i).text == u"concurrently" || t.at(i).text == u"only"))
         ++i;
     if (isName(t, i) && isPunct(t, i + 1, u'.') && isName(t, i + 2))
         return {t.at(i).text, t.at(i + 2).text};
@@ -261,7 +265,8 @@ QSet<QString> StatementLog::Applications() const
     return applications;
 }
 
-QList<StatementLog::ForeignRead> StatementLog::ForeignReads(const QSet<QString> &namesInPublic) const
+QList<StatementLog::ForeignRead>
+StatementLog::ForeignReads(const QSet<QString> &namesInPublic) const
 {
     QList<ForeignRead> found;
     QHash<QString, Session> sessions;
@@ -308,17 +313,17 @@ QList<StatementLog::ForeignRead> StatementLog::ForeignReads(const QSet<QString> 
                 }
                 continue;
             }
-            if (first == u"set" && (second == u"search_path" ||
-                                    (second == u"local" && t.size() > 2 &&
-                                     t.at(2).text == u"search_path"))) {
+            if (first == u"set" &&
+                (second == u"search_path" ||
+                 (second == u"local" && t.size() > 2 && t.at(2).text == u"search_path"))) {
                 (second == u"local" ? tx.path : session.path) = pathOf(t);
                 continue;
             }
             static const QSet<QString> readNothing{
-                u"begin"_s,   u"start"_s,   u"commit"_s,  u"end"_s,      u"rollback"_s,
-                u"abort"_s,   u"set"_s,     u"reset"_s,   u"show"_s,     u"deallocate"_s,
-                u"fetch"_s,   u"move"_s,    u"close"_s,   u"discard"_s,  u"drop"_s,
-                u"comment"_s, u"grant"_s,   u"revoke"_s,  u"listen"_s,   u"unlisten"_s};
+                u"begin"_s,   u"start"_s, u"commit"_s, u"end"_s,     u"rollback"_s,
+                u"abort"_s,   u"set"_s,   u"reset"_s,  u"show"_s,    u"deallocate"_s,
+                u"fetch"_s,   u"move"_s,  u"close"_s,  u"discard"_s, u"drop"_s,
+                u"comment"_s, u"grant"_s, u"revoke"_s, u"listen"_s,  u"unlisten"_s};
             if (readNothing.contains(first))
                 continue;
             if (first == u"prepare") {
@@ -340,11 +345,11 @@ QList<StatementLog::ForeignRead> StatementLog::ForeignReads(const QSet<QString> 
             // Made here: the schema, the relation, the function; a relation moved in.
             if (first == u"create") {
                 qsizetype i = 1;
-                while (isName(t, i) && QSet<QString>{u"or"_s, u"replace"_s, u"temp"_s,
-                                                     u"temporary"_s, u"unlogged"_s, u"global"_s,
-                                                     u"local"_s, u"unique"_s, u"materialized"_s,
-                                                     u"recursive"_s}
-                                           .contains(t.at(i).text))
+                while (isName(t, i) &&
+                       QSet<QString>{u"or"_s, u"replace"_s, u"temp"_s, u"temporary"_s,
+                                     u"unlogged"_s, u"global"_s, u"local"_s, u"unique"_s,
+                                     u"materialized"_s, u"recursive"_s}
+                           .contains(t.at(i).text))
                     ++i;
                 const QString kind = isName(t, i) ? t.at(i).text : QString();
                 if (kind == u"schema") {
@@ -357,16 +362,15 @@ QList<StatementLog::ForeignRead> StatementLog::ForeignReads(const QSet<QString> 
                         tx.made.insert(resolve(objectName(t, i + 1)));
                     continue;
                 }
-                if (kind == u"table" || kind == u"view" || kind == u"sequence" ||
-                    kind == u"index")
+                if (kind == u"table" || kind == u"view" || kind == u"sequence" || kind == u"index")
                     tx.made.insert(resolve(objectName(t, i + 1)));
             }
             if (first == u"alter") {
                 if (second == u"role" || second == u"database")
                     continue;
                 qsizetype i = 1;
-                while (isName(t, i) && (t.at(i).text == u"materialized" ||
-                                        t.at(i).text == u"foreign"))
+                while (isName(t, i) &&
+                       (t.at(i).text == u"materialized" || t.at(i).text == u"foreign"))
                     ++i;
                 const QString object = resolve(objectName(t, i + 1));
                 bool handed = false;

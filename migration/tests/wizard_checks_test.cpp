@@ -259,19 +259,18 @@ TEST(WizardChecks, ACreatedDatabaseIsDroppedOnlyWhileItIsOursAlone)
     const QString ownRun = u"run-of-this-wizard"_s;
     // The move's mark is the record on the database's owner role, naming the database's oid; a
     // comment on the control table is what anyone who owns the table may write.
-    const QString ownerRole = u"sorvel_drop_owner_"_s +
-                              QString::number(QCoreApplication::applicationPid());
+    const QString ownerRole =
+        u"sorvel_drop_owner_"_s + QString::number(QCoreApplication::applicationPid());
     ASSERT_EQ(test::ExecOnPgServer(u"create role %1 nologin"_s.arg(ownerRole)), QString());
     const auto dropOwner =
         qScopeGuard([&] { test::ExecOnPgServer(u"drop role if exists "_s + ownerRole); });
     const auto marked = [&](const QString &run) {
-        return QStringList{
-            u"create table control (systemid varchar(20))"_s,
-            uR"(do $$ begin execute format('comment on role %I is %L', '%1',
+        return QStringList{u"create table control (systemid varchar(20))"_s,
+                           uR"(do $$ begin execute format('comment on role %I is %L', '%1',
                 'tarn owner: {"database": {"oid": ' || (select oid from pg_database
                 where datname = current_database()) || ', "name": "x"}, "schema": 86, '
                 || '"run": "%2", "users": []}'); end $$)"_s.arg(ownerRole, run),
-            u"create table documents (doc_id int)"_s};
+                           u"create table documents (doc_id int)"_s};
     };
     struct Case
     {
@@ -301,9 +300,7 @@ TEST(WizardChecks, ACreatedDatabaseIsDroppedOnlyWhileItIsOursAlone)
          u"в ней есть таблицы ПО \"Тивер\", созданные не этим мастером: control, documents"_s},
         {"the workstation's schema filled by another run",
          marked(u"run-of-another-wizard"_s) + QStringList{u"insert into documents values (1)"_s},
-         false,
-         false,
-         TCreatedDatabaseFate::Kept,
+         false, false, TCreatedDatabaseFate::Kept,
          u"в нее перенесены данные другим запуском мастера"_s},
         {"the workstation's tables without a mark",
          {u"create table documents (doc_id int)"_s, u"create view q_persons as select 1 as x"_s},

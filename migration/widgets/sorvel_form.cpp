@@ -922,8 +922,8 @@ void TSorvelForm::summarizeOwnerRole()
     const QSqlDatabase target = QSqlDatabase::database(kTargetConnection, false);
     try {
         const std::optional<TDatabaseMark> mark = ReadDatabaseMark(target);
-        const QString role = ChooseOwnerRole(target, m_target.database, mark,
-                                             ui->cbNewOwnerRole->isChecked());
+        const QString role =
+            ChooseOwnerRole(target, m_target.database, mark, ui->cbNewOwnerRole->isChecked());
         AddLogLine(u"Роль-владелец базы данных: %1 (%2)"_s.arg(
             role, mark ? u"роль этой базы данных по записи прежнего переноса"_s
                        : u"будет создана при переносе"_s));
