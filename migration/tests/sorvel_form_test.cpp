@@ -1641,18 +1641,18 @@ TEST_F(SorvelWizardSessionTest, AUsersCodeNeverRunsInTheWizardsSessions)
                              "where r.rolname = current_user"_s;
     const QString before = user.Run(standing);
     ASSERT_EQ(before, u"falsefalse1"_s);
-    // Who belongs to the roles a forged mark names, as the server's administrator sees it.
+    // Who belongs to the roles a forged mark names, as the server's catalog (open to him) says.
     const QString serverProgram = u"pg_execute_server_program"_s;
-    const auto membersOf = [this](const QString &role) {
-        return test::PsqlValue(m_target->name(),
-                               u"select count(*) from pg_auth_members m join pg_roles r "
-                               "on r.oid = m.roleid where r.rolname = '%1'"_s.arg(role));
-    };
-    const QString wizardMembers = membersOf(m_wizard->name());
-    const QString serverProgramMembers = membersOf(serverProgram);
+    const QString membersOfNamed =
+        u"select string_agg(r.rolname || ' ' || (select count(*) from pg_auth_members m "
+        "where m.roleid = r.oid), ', ' order by r.rolname) from pg_roles r "
+        "where r.rolname in ('%1', '%2')"_s.arg(m_wizard->name(), serverProgram);
+    const QString membersBefore = user.Run(membersOfNamed);
     // The road is open: his code does run, as himself, for whoever calls it in his session.
     EXPECT_EQ(user.Run(u"select upper(cast('x' as varchar))"_s), u"X"_s);
-    const auto ranAsAnother = [this] { return test::ProbeRanAsAnother(m_target->name()); };
+    const auto ranAsAnother = [&user] {
+        return user.Run(u"select is_called from public.tarn_probe_foreign"_s) == u"true"_s;
+    };
     ASSERT_FALSE(ranAsAnother());
 
     auto form = makeForm();
@@ -1681,14 +1681,11 @@ TEST_F(SorvelWizardSessionTest, AUsersCodeNeverRunsInTheWizardsSessions)
         u"Комментарий таблицы control называет ролью-владельцем базы "
         "данных «%1», но база данных записана за ролью %2"_s.arg(serverProgram, owner)))
         << memo(*form).toStdString();
-    EXPECT_EQ(test::PsqlValue(m_target->name(),
-                              u"select tableowner from pg_tables where tablename = 's_users'"_s),
-              owner);
-    EXPECT_EQ(membersOf(m_wizard->name()), wizardMembers);
-    EXPECT_EQ(membersOf(serverProgram), serverProgramMembers);
+    EXPECT_EQ(user.Run(u"select tableowner from pg_tables where tablename = 's_users'"_s), owner);
+    EXPECT_EQ(user.Run(membersOfNamed), membersBefore);
     // Nothing but his own objects depends on his functions and operators: the move's views and
     // keys bound the catalog's.
-    EXPECT_EQ(test::PsqlValue(m_target->name(), uR"(with his(classid, objid) as (
+    EXPECT_EQ(user.Run(uR"(with his(classid, objid) as (
                                       select 'pg_proc'::regclass, p.oid from pg_proc p
                                       where p.proowner = '%1'::regrole
                                       union all
@@ -1752,8 +1749,7 @@ TEST_F(SorvelWizardSessionTest, AUsersCodeNeverRunsInTheWizardsSessions)
     }
     QSet<QString> inPublic;
     for (const QString &name :
-         test::PsqlValue(m_target->name(),
-                         u"select string_agg(name, ' ') from (select relname::text as name "
+         user.Run(u"select string_agg(name, ' ') from (select relname::text as name "
                          "from pg_class where relnamespace = 'public'::regnamespace union "
                          "select proname from pg_proc where pronamespace = 'public'::regnamespace "
                          "union select typname from pg_type "
