@@ -1,8 +1,10 @@
 #include "migration_run.h"
 
+#include "definition_schema.h"
 #include "disk_bodies.h"
 #include "load_script.h"
 #include "move_users.h"
+#include "owner_role.h"
 #include "pg_session.h"
 #include "schema_objects.h"
 #include "table_transfer.h"
@@ -44,6 +46,21 @@ void runSql(QSqlDatabase db, const QString &sql, const QVariantMap &binds = {})
     RunStatement(query, sql, binds);
 }
 
+// A failure of the schema's making, naming where (a script's file, or the move of the objects
+// into the workstation's schema) and the statement.
+EDatabaseError runSchemaError(const QString &where, const EDatabaseError &e,
+                              const QString &statement)
+{
+    // 42P07: under the move lock only someone who is not a wizard can have made it.
+    const QString words =
+        e.NativeCode() == u"42P07"
+            ? u"объект с тем же именем создан в базе данных одновременно с этим переносом, "
+              "не мастером; ничего не изменено. "_s
+            : QString();
+    return EDatabaseError(u"Ошибка при создании схемы (%1): %2%3"_s.arg(where, words, e.Message()),
+                          statement);
+}
+
 // Throws the first failure, naming the schema script and the statement.
 void runCreatesOneByOne(QSqlDatabase db, const QString &fileName, const QStringList &statements)
 {
@@ -51,15 +68,7 @@ void runCreatesOneByOne(QSqlDatabase db, const QString &fileName, const QStringL
         try {
             runSql(db, statement);
         } catch (const EDatabaseError &e) {
-            // 42P07: under the move lock only someone who is not a wizard can have made it.
-            const QString words =
-                e.NativeCode() == u"42P07"
-                    ? u"объект с тем же именем создан в базе данных одновременно с этим переносом, "
-                      "не мастером; ничего не изменено. "_s
-                    : QString();
-            throw EDatabaseError(
-                u"Ошибка при создании схемы (%1): %2%3"_s.arg(fileName, words, e.Message()),
-                statement);
+            throw runSchemaError(fileName, e, statement);
         }
     }
 }
@@ -80,6 +89,18 @@ QList<QPair<QString, QString>> pairsOf(QSqlDatabase db, const QString &sql)
     while (query.next())
         rows.append({query.value(0).toString(), query.value(1).toString()});
     return rows;
+}
+
+// Sentences joined into one line: a sentence's own full stop is kept, never doubled ("..").
+QString runJoinedSentences(const QStringList &sentences)
+{
+    QString line;
+    for (const QString &sentence : sentences) {
+        if (!line.isEmpty())
+            line += line.endsWith(u'.') ? u" "_s : u". "_s;
+        line += sentence;
+    }
+    return line;
 }
 
 } // namespace
@@ -170,14 +191,14 @@ bool TMigrationRun::Run()
         runSteps();
         // "Процес" with one "с": the line the users and their support know. Never without the
         // users the run left without access.
-        QString done = u"Процес переноса данных завершен успешно"_s;
+        QStringList done{u"Процес переноса данных завершен успешно"_s};
         if (!m_withoutAccess.isEmpty())
-            done += u". "_s + NoAccessText(m_options.target.database, m_withoutAccess);
+            done << NoAccessText(m_options.target.database, m_withoutAccess);
         if (!m_formerUsers.isEmpty())
-            done += u". "_s + FormerUsersText(m_options.target.database, m_formerUsers);
+            done << FormerUsersText(m_options.target.database, m_formerUsers);
         if (!m_refused.isEmpty())
-            done += u". "_s + RefusedRolesText(m_options.target.database, m_refused);
-        Q_EMIT LogLine(done);
+            done << RefusedRolesText(m_options.target.database, m_refused);
+        Q_EMIT LogLine(runJoinedSentences(done));
     } catch (const Exception &e) {
         m_error = e.Message();
         const auto *database = dynamic_cast<const EDatabaseError *>(&e);
@@ -227,10 +248,11 @@ void TMigrationRun::runSteps()
     moment(u"indexed"_s);
     rewriteStoredSql();
     createUsers();
-    m_usersWithAccess = ProgramUsersWithAccess(target(), m_ownerRole);
+    m_usersWithAccess = ProgramUsersWithAccess(target(), m_ownerRole, m_programUserCodes);
     moment(u"users"_s);
     if (m_options.returnFiles)
         returnFilesToDatabase();
+    checkBindings();
     moment(u"commit"_s);
     m_step = u"Завершение переноса (фиксация транзакции)"_s;
     transaction.Commit();
@@ -263,6 +285,7 @@ void TMigrationRun::clearSchema()
         throw Exception(ClashRefusal(survey, m_options.target.database));
     m_ownerRole =
         ChooseOwnerRole(db, m_options.target.database, survey.mark, m_options.newOwnerRoleIfTaken);
+    const QString controlNote = survey.mark ? ControlCommentNote(db, *survey.mark) : QString();
     // Only the workstation's own objects go; whatever else the database holds stays, and the
     // server refuses rather than drop another program's object that depends on one of ours.
     const QStringList kept = OtherObjects(db);
@@ -280,6 +303,9 @@ void TMigrationRun::clearSchema()
                             u"ПО \"Тивер\""_s, e.Message()));
     }
     Q_EMIT ReplaceLastLine(title + u": Выполнено"_s);
+    Q_EMIT LogLine(u"Роль-владелец базы данных: "_s + m_ownerRole);
+    if (!controlNote.isEmpty())
+        Q_EMIT LogLine(controlNote);
     if (!kept.isEmpty())
         Q_EMIT LogLine(u"Объекты других программ в базе данных сохранены: "_s + kept.join(u", "_s));
 }
@@ -308,6 +334,9 @@ void TMigrationRun::createSchema()
     m_indexStatements.clear();
     m_constraintStatements.clear();
     QSqlDatabase db = target();
+    // The tables and views bind the catalog's functions and operators only; then they go where
+    // the workstation finds them.
+    TDefinitionSchema definitions(db);
     for (const TSchemaScript &script : PostgresSchemaScripts()) {
         QStringList creates;
         for (const QString &statement : SplitSqlScript(script.sql)) {
@@ -326,9 +355,16 @@ void TMigrationRun::createSchema()
             }
         }
         // A script's tables in one round trip; one by one only to name a statement that fails.
-        const TWorkstationDefinitions definitions(db);
         if (!runAllOrNothing(db, creates))
             runCreatesOneByOne(db, script.fileName, creates);
+    }
+    try {
+        definitions.MoveIntoWorkstationSchema();
+    } catch (const EDatabaseError &e) {
+        if (e.ConnectionLost())
+            throw;
+        throw runSchemaError(u"перенос объектов в схему "_s + WorkstationSchema(), e,
+                             e.Statement());
     }
     Q_EMIT ReplaceLastLine(title + u": Выполнено"_s);
 }
@@ -597,54 +633,6 @@ QString AnotherRunMovingText(const QString &database)
                database);
 }
 
-QString ChooseOwnerRole(const QSqlDatabase &db, const QString &database,
-                        const std::optional<TDatabaseMark> &mark, bool newNameIfTaken)
-{
-    const auto exists = [&db](const QString &role) {
-        return valueOf(db, u"select count(*) from pg_roles where rolname = :r"_s, {{u"r"_s, role}})
-                   .toInt() > 0;
-    };
-    // The database's own role, made by the run that made its schema; gone since, it is made anew.
-    if (mark && !mark->ownerRole.isEmpty())
-        return mark->ownerRole;
-    const QString role = database.toLower() + u"_owner"_s;
-    if (!exists(role))
-        return role;
-    if (newNameIfTaken) {
-        for (int n = 2;; ++n) {
-            const QString other = u"%1_%2"_s.arg(role).arg(n);
-            if (!exists(other))
-                return other;
-        }
-    }
-    const QString members =
-        valueOf(db, u"select string_agg(m.rolname, ', ' order by m.rolname) "
-                    "from pg_auth_members a join pg_roles r on r.oid = a.roleid "
-                    "join pg_roles m on m.oid = a.member where r.rolname = :r"_s,
-                {{u"r"_s, role}})
-            .toString();
-    throw Exception(
-        u"Роль %1 уже существует на сервере PostgreSQL, но не записана в базе данных %2 как ее "
-        "роль-владелец: возможно, это роль другой базы данных (роли остаются на сервере и после "
-        "удаления базы данных). Члены роли: %3. Перенос остановлен, на сервере ничего не "
-        "изменено. Удалите эту роль на сервере или отметьте на странице «Данные» «Если "
-        "роль-владелец уже существует, создать роль с новым именем»."_s.arg(
-            role, database, members.isEmpty() ? u"нет"_s : members));
-}
-
-void GiveOwnerRoleTheSchema(QSqlDatabase &db, const QString &ownerRole)
-{
-    if (valueOf(db, u"select count(*) from pg_roles where rolname = :r"_s, {{u"r"_s, ownerRole}})
-            .toInt() == 0)
-        runSql(db, u"create role %1 nologin"_s.arg(PgIdentifier(ownerRole)));
-    // Handing a table to a role takes membership of it (a superuser is a member of every role).
-    if (!valueOf(db, u"select pg_has_role(current_user, :r, 'member')"_s, {{u"r"_s, ownerRole}})
-             .toBool())
-        runSql(db, u"grant %1 to current_user"_s.arg(PgIdentifier(ownerRole)));
-    runSql(db, u"grant usage, create on schema %1 to %2"_s.arg(PgIdentifier(WorkstationSchema()),
-                                                               PgIdentifier(ownerRole)));
-}
-
 void TMigrationRun::createUsers()
 {
     const QString title = u"Создание пользователей в базе данных"_s;
@@ -678,11 +666,15 @@ void TMigrationRun::createUsers()
     // The workstation's administrators end a deleted user's login through it; it is the
     // session's login's, which may change roles, and the owner role's members call it.
     CreateEndUserLoginFunction(db, m_ownerRole);
-    // From now on the database's objects and its owner role are known as the workstation's by
-    // this mark, not by their names.
-    WriteDatabaseMark(db, {kSchemaVersion, m_runId, m_ownerRole});
-
-    TMoveUsers users(db, source(), m_ownerRole, m_options.target.database,
+    // From the commit on the database's objects and its owner role are known as the
+    // workstation's by the record on the owner role (which names this database by its oid), not
+    // by their names.
+    TOwnerRecord record;
+    record.databaseOid = CurrentDatabaseOid(db);
+    record.databaseName = m_options.target.database;
+    record.schemaVersion = kSchemaVersion;
+    record.run = m_runId;
+    TMoveUsers users(db, source(), m_ownerRole, record, m_options.target.database,
                      [this](const QString &line) { Q_EMIT LogLine(line); });
     const bool complete = users.GrantUsers(m_options.users);
     Q_EMIT LogLine(title + (complete ? u": Выполнено"_s : u": Созданы не все пользователи"_s));
@@ -698,6 +690,15 @@ void TMigrationRun::createUsers()
     m_withoutAccess = users.WithoutAccess();
     m_formerUsers = users.FormerUsers();
     m_refused = users.Refused();
+    m_programUserCodes = users.ActiveCodes();
+}
+
+void TMigrationRun::checkBindings()
+{
+    m_step = u"Проверка связей объектов базы данных"_s;
+    const QStringList bindings = ForeignBindings(target());
+    if (!bindings.isEmpty())
+        throw Exception(ForeignBindingsRefusal(m_options.target.database, bindings));
 }
 
 QString NoAccessText(const QString &database, const QStringList &roles)

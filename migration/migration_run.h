@@ -1,5 +1,6 @@
 #pragma once
 
+#include "owner_role.h"
 #include "schema_objects.h"
 #include "table_transfer.h"
 
@@ -95,6 +96,9 @@ public:
     // The codes of the program's active users who can use the database after a successful run
     // (ProgramUsersWithAccess); empty when none can.
     const QStringList &UsersWithAccess() const { return m_usersWithAccess; }
+    // The codes of the active users of the file the run moved, the operating-system user's
+    // among them when it added him: who may be the database's users.
+    const QStringList &ProgramUserCodes() const { return m_programUserCodes; }
     // The roles that were users of the database before the run and lost that: the file it was
     // filled from does not name them as users.
     const QStringList &FormerUsers() const { return m_formerUsers; }
@@ -125,7 +129,11 @@ private:
     // when one failed or no transaction is open.
     static bool runAllOrNothing(QSqlDatabase &db, const QStringList &statements);
     void rewriteStoredSql();
-    // The owner role, the routines ending a user's access, the mark, then TMoveUsers.
+    // Refuses the run when anything it made is bound to an object of the database's users
+    // (ForeignBindings).
+    void checkBindings();
+    // The owner role, the routines ending a user's access, then TMoveUsers, which writes the
+    // record on the owner role (the database's mark).
     void createUsers();
     void returnFilesToDatabase();
 
@@ -152,6 +160,7 @@ private:
     // Ticked roles refused: server rights, or the wizard's own login.
     QStringList m_refused;
     QStringList m_usersWithAccess;
+    QStringList m_programUserCodes;
 };
 
 // What the end of a run says of the database's earlier users whom it took out of its owner role.
@@ -184,22 +193,6 @@ QString MoveLockRefusal(const QSqlDatabase &db, const QString &database);
 // the server and were not ticked, and what a tick would have done (the existing role, with
 // whoever else uses it, gets the database).
 QString NoAccessText(const QString &database, const QStringList &roles);
-
-// The role that is to own the objects of database (its name; db is any connection to its server):
-// the one the database's mark names, else "<database>_owner" while no role has that name. A role
-// of that name the mark does not name may be another database's (roles outlive their databases)
-// and is never used: with newNameIfTaken the first "<database>_owner_N" no role has, otherwise
-// Exception naming the role and its members. Makes nothing; a database yet to be created has no
-// mark.
-QString ChooseOwnerRole(const QSqlDatabase &db, const QString &database,
-                        const std::optional<TDatabaseMark> &mark, bool newNameIfTaken);
-
-// Makes ownerRole (a role without login) ready to own the workstation's tables: created when
-// missing, granted to the login unless it is a member already, and given usage and create on the
-// workstation's schema (WorkstationSchema), which a table's new owner needs. The database itself
-// stays the login's.
-// Throws EDatabaseError when the login may not do one of these.
-void GiveOwnerRoleTheSchema(QSqlDatabase &db, const QString &ownerRole);
 
 // The disk file of a body kept on disk: <folder>/<id div 100, 7 digits>/<id>.ufd, the disk
 // archive's own layout.

@@ -19,6 +19,7 @@ void TMigrationThread::run()
     m_error = migration.ErrorText();
     m_fileErrors = migration.FileErrors();
     m_usersWithAccess = migration.UsersWithAccess();
+    m_programUserCodes = migration.ProgramUserCodes();
     m_formerUsers = migration.FormerUsers();
 }
 

@@ -18,6 +18,7 @@ public:
     const QString &ErrorText() const { return m_error; }
     int FileErrors() const { return m_fileErrors; }
     const QStringList &UsersWithAccess() const { return m_usersWithAccess; }
+    const QStringList &ProgramUserCodes() const { return m_programUserCodes; }
     const QStringList &FormerUsers() const { return m_formerUsers; }
     // Asks the run to stop (any thread): it ends at its next row or step with
     // MigrationCancelledText(), its transaction rolled back; Finished follows as for a failure.
@@ -38,6 +39,7 @@ private:
     QString m_error;
     int m_fileErrors = 0;
     QStringList m_usersWithAccess;
+    QStringList m_programUserCodes;
     QStringList m_formerUsers;
 };
 

@@ -7,9 +7,9 @@
 #include <foundation/db/statement.h>
 #include <platform/core/exceptions.h>
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QSqlQuery>
+
+#include <algorithm>
 
 namespace tarn {
 
@@ -47,10 +47,11 @@ static bool muListHas(const QStringList &codes, const QString &code)
 }
 
 TMoveUsers::TMoveUsers(QSqlDatabase target, QSqlDatabase source, QString ownerRole,
-                       QString database, TLogLine logLine)
+                       TOwnerRecord record, QString database, TLogLine logLine)
     : m_target(std::move(target))
     , m_source(std::move(source))
     , m_ownerRole(std::move(ownerRole))
+    , m_record(std::move(record))
     , m_database(std::move(database))
     , m_logLine(std::move(logLine))
 {
@@ -60,32 +61,29 @@ TMoveUsers::TMoveUsers(QSqlDatabase target, QSqlDatabase source, QString ownerRo
     m_recorded = RecordedDatabaseUsers(m_target, m_ownerRole);
 }
 
-// The owner role's comment: "tarn users: " and a JSON array of role names.
-static constexpr QStringView kMuRecordPrefix = u"tarn users: ";
-
-QStringList RecordedDatabaseUsers(const QSqlDatabase &target, const QString &ownerRole)
+QList<TRecordedRole> RecordedDatabaseUsers(const QSqlDatabase &target, const QString &ownerRole)
 {
-    const QString comment =
-        muValue(target,
-                u"select shobj_description(oid, 'pg_authid') from pg_roles where rolname = :o"_s,
-                {{u"o"_s, ownerRole}})
-            .toString();
-    if (!comment.startsWith(kMuRecordPrefix))
-        return {};
-    QStringList roles;
-    const QJsonArray names =
-        QJsonDocument::fromJson(comment.mid(kMuRecordPrefix.size()).toUtf8()).array();
-    for (const QJsonValue &name : names)
-        roles << name.toString();
-    return roles;
+    const std::optional<TOwnerRecord> record = ReadOwnerRecord(target, ownerRole);
+    return record ? record->users : QList<TRecordedRole>();
 }
 
-void TMoveUsers::recordUsers(const QStringList &roles)
+void TMoveUsers::recordUsers(const QList<TRecordedRole> &roles)
 {
-    const QString names = QString::fromUtf8(
-        QJsonDocument(QJsonArray::fromStringList(roles)).toJson(QJsonDocument::Compact));
-    muRun(m_target, u"comment on role %1 is %2"_s.arg(PgIdentifier(m_ownerRole),
-                                                      PgLiteral(kMuRecordPrefix + names)));
+    TOwnerRecord record = m_record;
+    record.users = roles;
+    WriteOwnerRecord(m_target, m_ownerRole, record);
+}
+
+// Whether a move recorded role, the very role and not a later one of its name.
+static bool muRecorded(const QList<TRecordedRole> &recorded, quint32 oid)
+{
+    return oid != 0 && std::any_of(recorded.cbegin(), recorded.cend(),
+                                   [oid](const TRecordedRole &r) { return r.oid == oid; });
+}
+
+bool TMoveUsers::isRecorded(const QString &role) const
+{
+    return muRecorded(m_recorded, RoleOid(m_target, role));
 }
 
 static bool muNamedBy(const QStringList &activeCodes, const QString &role)
@@ -140,7 +138,8 @@ bool TMoveUsers::grantUser(const QString &role, const TMigrationUser &user)
 {
     const TRoleStanding standing = ReadRoleStanding(m_target, role, m_ownerRole);
     // Whoever is a user of the database can run code as this role: not as one that may more.
-    if (standing.wizardLogin || (standing.Refused() && !standing.databaseUser && user.makeRole)) {
+    // Granted the owner role by hand, it keeps that, and is still no program user.
+    if (standing.Refused() && (user.makeRole || standing.databaseUser)) {
         m_logLine(u"Пользователь %1: %2. Доступ к базе данных %3 мастер не выдает: пользователи "
                   "одной базы данных могут выполнять код от имени друг друга, а с ним получили бы "
                   "и эти права. При необходимости доступ дает администратор сервера."_s.arg(
@@ -240,9 +239,12 @@ void TMoveUsers::AddOsUser(const QString &name, bool osAuthentication)
 
 void TMoveUsers::EndDeletedUsersAccess()
 {
+    // The definer acts only on roles the record names for this database: until the end of this
+    // move, the earlier moves' users.
+    recordUsers(m_recorded);
     for (const QString &code : std::as_const(m_deletedCodes)) {
         const QString role = muRoleOf(code);
-        if (!m_recorded.contains(role) || !isOwnerMember(role))
+        if (!isRecorded(role) || !isOwnerMember(role))
             continue;
         const TRoleAccessEnd done = EndRoleAccess(m_target, role);
         QString line;
@@ -260,33 +262,39 @@ void TMoveUsers::EndDeletedUsersAccess()
     }
 }
 
-// The owner role's direct members, each with whether it is plain: no server rights and not the
+// A direct member of the owner role, and whether it is plain: no server rights and not the
 // session's login (never taken back by a move).
-static QList<QPair<QString, bool>> muOwnerMembers(const QSqlDatabase &target,
-                                                  const QString &ownerRole)
+struct TMuMember
 {
-    QList<QPair<QString, bool>> members;
+    TRecordedRole role;
+    bool plain = false;
+};
+
+static QList<TMuMember> muOwnerMembers(const QSqlDatabase &target, const QString &ownerRole)
+{
+    QList<TMuMember> members;
     QSqlQuery query(target);
     RunStatement(query,
-                 u"select r.rolname, not (r.rolsuper or r.rolcreaterole or r.rolcreatedb "
-                 "or r.rolreplication or r.rolbypassrls) and r.rolname not in (current_user, "
+                 u"select r.oid, r.rolname, not %1 and r.rolname not in (current_user, "
                  "session_user) from pg_auth_members m join pg_roles r on r.oid = m.member "
                  "join pg_roles o on o.oid = m.roleid where o.rolname = :o "
-                 "order by r.rolname"_s,
+                 "order by r.rolname"_s.arg(RoleHasServerRightsSql(u"r"_s)),
                  {{u"o"_s, ownerRole}});
     while (query.next())
-        members.append({query.value(0).toString(), query.value(1).toBool()});
+        members.append(
+            {{query.value(0).toUInt(), query.value(1).toString()}, query.value(2).toBool()});
     return members;
 }
 
 QStringList FormerUsersToEnd(const QSqlDatabase &target, const QString &ownerRole,
                              const QStringList &activeCodes, const QStringList &keptRoles)
 {
-    const QStringList recorded = RecordedDatabaseUsers(target, ownerRole);
+    const QList<TRecordedRole> recorded = RecordedDatabaseUsers(target, ownerRole);
     QStringList former;
-    for (const auto &[role, plain] : muOwnerMembers(target, ownerRole)) {
-        if (plain && recorded.contains(role) && !muNamedBy(activeCodes, role) &&
-            !keptRoles.contains(role))
+    for (const TMuMember &member : muOwnerMembers(target, ownerRole)) {
+        const QString &role = member.role.name;
+        if (member.plain && muRecorded(recorded, member.role.oid) &&
+            !muNamedBy(activeCodes, role) && !keptRoles.contains(role))
             former << role;
     }
     return former;
@@ -300,10 +308,11 @@ void TMoveUsers::EndFormerUsersAccess(const QStringList &keptRoles)
     }
     // Only plain roles are recorded: the wizard's login is a member to own the tables and no
     // program user, and a role with server rights is no move's to give or take.
-    QStringList users;
-    for (const auto &[role, plain] : muOwnerMembers(m_target, m_ownerRole)) {
-        if (plain && (namedByTheFile(role) || keptRoles.contains(role)))
-            users << role;
+    QList<TRecordedRole> users;
+    for (const TMuMember &member : muOwnerMembers(m_target, m_ownerRole)) {
+        if (member.plain &&
+            (namedByTheFile(member.role.name) || keptRoles.contains(member.role.name)))
+            users << member.role;
     }
     recordUsers(users);
 }
@@ -331,13 +340,15 @@ TRoleStanding ReadRoleStanding(const QSqlDatabase &db, const QString &role,
     // What it serves besides: the roles it belongs to (this database's owner role aside) or
     // that belong to it, and what the server records of it outside this database.
     static const QString sql = uR"(
-        select r.rolsuper, r.rolcreaterole, r.rolcreatedb, r.rolreplication, r.rolbypassrls,
+        select %1,
                r.rolname in (session_user, current_user),
-               o.oid is not null and pg_has_role(r.oid, o.oid, 'member'),
+               exists (select 1 from pg_auth_members d where d.member = r.oid
+                       and d.roleid = o.oid),
                (select string_agg(x.what, '; ' order by x.what) from (
                     select 'входит в роль ' || g.rolname as what
                     from pg_auth_members m join pg_roles g on g.oid = m.roleid
                     where m.member = r.oid and m.roleid is distinct from o.oid
+                      and g.oid >= cast(16384 as oid)
                     union
                     select 'в нее входит роль ' || g.rolname
                     from pg_auth_members m join pg_roles g on g.oid = m.member
@@ -361,23 +372,19 @@ TRoleStanding ReadRoleStanding(const QSqlDatabase &db, const QString &role,
                       and not (s.classid = 'pg_database'::regclass
                                and b.datname = current_database())) x)
         from pg_roles r left join pg_roles o on o.rolname = :o
-        where r.rolname = :r)"_s;
+        where r.rolname = :r)"_s.arg(RoleServerRightsSql(u"r"_s));
     TRoleStanding standing;
     QSqlQuery query(db);
     RunStatement(query, sql, {{u"r"_s, role}, {u"o"_s, ownerRole}});
     if (!query.next())
         return standing;
     standing.exists = true;
-    const char *const rights[] = {"SUPERUSER", "CREATEROLE", "CREATEDB", "REPLICATION",
-                                  "BYPASSRLS"};
-    for (int i = 0; i < 5; ++i) {
-        if (query.value(i).toBool())
-            standing.serverRights << QString::fromLatin1(rights[i]);
-    }
-    standing.wizardLogin = query.value(5).toBool();
-    standing.databaseUser = query.value(6).toBool();
-    if (!query.value(7).isNull())
-        standing.servesElsewhere = query.value(7).toString().split(u"; "_s);
+    if (!query.value(0).isNull())
+        standing.serverRights = query.value(0).toString().split(u", "_s);
+    standing.wizardLogin = query.value(1).toBool();
+    standing.databaseUser = query.value(2).toBool();
+    if (!query.value(3).isNull())
+        standing.servesElsewhere = query.value(3).toString().split(u"; "_s);
     return standing;
 }
 

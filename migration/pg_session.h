@@ -38,10 +38,11 @@ QString WorkstationSchema();
 QString WorkstationName(const QString &name);
 
 // While it lives, the transaction open on db searches the workstation's schema after pg_catalog,
-// for statements that name its objects as its own script does, unqualified, and run nothing:
-// its definitions (tables, views, keys and indexes on plain columns) and stored statements that
-// are only parsed. A function of a user's there that fits an argument better than the catalog's
-// is bound into a view this way, never run by the wizard. Then the pinned path is back.
+// for statements that name its objects as its own script does, unqualified, and run nothing of
+// the users': keys and indexes on plain columns (their operators come from operator classes,
+// which only a superuser makes) and stored statements that are only parsed. Tables and views are
+// made elsewhere (TDefinitionSchema): a function or operator of a user's there that fits an
+// argument better than the catalog's would be bound into them. Then the pinned path is back.
 class TWorkstationDefinitions final
 {
 public:

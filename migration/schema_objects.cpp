@@ -209,30 +209,6 @@ TSchemaStatementKind SchemaStatementKind(const QString &statement)
     return TSchemaStatementKind::Create;
 }
 
-std::optional<TDatabaseMark> ReadDatabaseMark(const QSqlDatabase &db)
-{
-    static const QRegularExpression form(u"^tarn: schema (\\d+); run ([^;]*); owner (.+)$"_s);
-    const QString comment =
-        soValue(db, u"select obj_description(c.oid, 'pg_class') from pg_class c "
-                    "where c.relnamespace = (select oid from pg_namespace where nspname = %1) "
-                    "and c.relname = 'control' and c.relkind = 'r'"_s.arg(
-                        PgLiteral(WorkstationSchema())))
-            .toString();
-    const QRegularExpressionMatch m = form.match(comment);
-    if (!m.hasMatch())
-        return std::nullopt;
-    return TDatabaseMark{m.captured(1).toInt(), m.captured(2), m.captured(3)};
-}
-
-void WriteDatabaseMark(const QSqlDatabase &db, const TDatabaseMark &mark)
-{
-    PgExecStatements(db,
-                     {u"comment on table %1 is %2"_s.arg(
-                         WorkstationName(u"control"_s),
-                         PgLiteral(u"tarn: schema %1; run %2; owner %3"_s.arg(mark.schemaVersion)
-                                       .arg(mark.run, mark.ownerRole)))});
-}
-
 TProgramObjectSurvey SurveyProgramObjects(QSqlDatabase &db)
 {
     TProgramObjectSurvey survey;
@@ -279,13 +255,14 @@ TProgramObjectSurvey SurveyProgramObjects(QSqlDatabase &db)
             versionTable = versionTable || (name == u"control" && same);
         }
         savepoint.Rollback();
-        // Filled before the mark existed: the workstation's version table with its row. Its
-        // users may have put a forced policy on it: the read is refused, in words.
+        // Filled before the mark existed: the workstation's version table with its row, read
+        // only once the catalog shows it is a plain table of the catalog's types.
         if (!survey.mark && versionTable) {
             const QString control = u"control"_s;
-            ThrowIfForcedRowSecurity(db, {control});
+            if (const QString refusal = UserTableReadRefusal(db, control); !refusal.isEmpty())
+                throw Exception(refusal);
             survey.workstationDatabase =
-                soValue(db, u"select count(*) from %1 where systemid = 'SYS' "
+                soValue(db, u"select count(*) from only %1 where systemid = 'SYS' "
                             "and varname = 'SCHEMA_VERSION'"_s.arg(WorkstationName(control)))
                     .toInt() > 0;
         }
@@ -409,38 +386,54 @@ QStringList OtherObjects(const QSqlDatabase &db)
     return found;
 }
 
-QString ForcedRowSecurityRefusal(const QSqlDatabase &db, const QStringList &tables)
+QString UserTableReadRefusal(QSqlDatabase &db, const QString &table)
 {
+    const QString name = WorkstationName(table);
+    {
+        // A table another session is changing (its lock conflicts) is not waited for.
+        TPgSavepoint savepoint(db);
+        try {
+            PgExecStatements(db, {u"lock table only %1 in access share mode nowait"_s.arg(name)});
+        } catch (const EDatabaseError &e) {
+            if (e.ConnectionLost())
+                throw;
+            savepoint.Rollback();
+            return u"Таблицу %1 базы данных %2 мастер не читает: %3. Ничего не изменено; повторите "
+                   "позже."_s.arg(table, soValue(db, u"select current_database()"_s).toString(),
+                                  e.NativeCode() == u"55P03" ? u"ее сейчас изменяет другой сеанс"_s
+                                                             : e.Message().section(u'\n', 0, 0));
+        }
+        savepoint.Release();
+    }
     QSqlQuery query(db);
     RunStatement(query,
-                 u"select c.relname, current_database() from pg_class c "
-                 "where c.relnamespace = (select oid from pg_namespace where nspname = :s) "
-                 "and c.relname = any(string_to_array(:t, ',')) "
-                 "and row_security_active(c.oid) order by c.relname"_s,
-                 {{u"s"_s, WorkstationSchema()}, {u"t"_s, tables.join(u',')}});
+                 u"select c.relkind::text, exists (select 1 from pg_rewrite w "
+                 "where w.ev_class = c.oid), row_security_active(c.oid), "
+                 "(select string_agg(a.attname || ' ' || format_type(a.atttypid, a.atttypmod), "
+                 "', ' order by a.attnum) from pg_attribute a join pg_type t "
+                 "on t.oid = a.atttypid where a.attrelid = c.oid and a.attnum > 0 "
+                 "and not a.attisdropped and t.typnamespace <> 'pg_catalog'::regnamespace), "
+                 "current_database() from pg_class c where c.oid = to_regclass(:n)"_s,
+                 {{u"n"_s, name}});
+    if (!query.next())
+        return u"Таблицы %1 в базе данных нет. Ничего не изменено."_s.arg(table);
     QStringList found;
-    QString database;
-    while (query.next()) {
-        found << query.value(0).toString();
-        database = query.value(1).toString();
-    }
+    const QString kind = query.value(0).toString();
+    if (kind != u"r")
+        found << u"это не таблица, а %1"_s.arg(soKindWord(kind));
+    if (query.value(1).toBool())
+        found << u"на ней есть правила (RULE)"_s;
+    if (query.value(2).toBool())
+        found << u"ее защищают правила доступа к строкам (ROW LEVEL SECURITY), которые "
+                 "действовали бы для мастера"_s;
+    if (!query.value(3).isNull())
+        found << u"ее столбцы не встроенных типов сервера: %1"_s.arg(query.value(3).toString());
     if (found.isEmpty())
         return {};
-    return u"%1 базы данных %2 защищен%3 правилами доступа к строкам (ROW LEVEL SECURITY), "
-           "которые задали ее пользователи и которые действовали бы для мастера. Мастер не "
-           "выполняет их со своими правами и такие таблицы не читает; ничего не изменено. "
-           "Отключите эти правила для владельца (ALTER TABLE ... NO FORCE ROW LEVEL SECURITY "
-           "или DISABLE ROW LEVEL SECURITY) и повторите."_s.arg(
-               found.size() == 1 ? u"Таблица "_s + found.first()
-                                 : u"Таблицы "_s + found.join(u", "_s),
-               database, found.size() == 1 ? u"а"_s : u"ы"_s);
-}
-
-void ThrowIfForcedRowSecurity(const QSqlDatabase &db, const QStringList &tables)
-{
-    const QString refusal = ForcedRowSecurityRefusal(db, tables);
-    if (!refusal.isEmpty())
-        throw Exception(refusal);
+    return u"Таблицу %1 базы данных %2 мастер не читает: %3. То, что задали пользователи базы "
+           "данных (представление, правило, тип и его приведения, правила доступа к строкам), "
+           "выполнялось бы с правами мастера. Ничего не изменено."_s.arg(
+               table, query.value(4).toString(), found.join(u"; "_s));
 }
 
 QString ShortList(const QStringList &items, int limit)

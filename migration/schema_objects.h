@@ -1,5 +1,7 @@
 #pragma once
 
+#include "owner_role.h"
+
 #include <QList>
 #include <QSqlDatabase>
 #include <limits>
@@ -52,25 +54,6 @@ QStringList OtherObjects(const QSqlDatabase &db);
 enum class TSchemaStatementKind { Create, Index, Constraint, Seed };
 TSchemaStatementKind SchemaStatementKind(const QString &statement);
 
-// The mark the migration leaves on a server database it made the workstation's schema in: the
-// comment on the schema's version table `control`, naming the program, the schema version, the
-// run that made the schema and the role that owns it. The database's objects are the
-// workstation's by this fact, never by their names alone.
-struct TDatabaseMark
-{
-    int schemaVersion = 0;
-    QString run;
-    QString ownerRole;
-
-    friend bool operator==(const TDatabaseMark &, const TDatabaseMark &) = default;
-};
-// The mark of the workstation's schema (WorkstationSchema); nullopt when there is none (another
-// program's database, an empty one, or one filled before the mark existed).
-std::optional<TDatabaseMark> ReadDatabaseMark(const QSqlDatabase &db);
-// Writes it on the workstation's control table, which the caller owns (or is a member of its
-// owner). Throws EDatabaseError.
-void WriteDatabaseMark(const QSqlDatabase &db, const TDatabaseMark &mark);
-
 // What the workstation's schema holds under the workstation's names.
 struct TProgramObjectSurvey
 {
@@ -95,13 +78,15 @@ TProgramObjectSurvey SurveyProgramObjects(QSqlDatabase &db);
 QString ClashRefusal(const TProgramObjectSurvey &survey, const QString &database,
                      int limit = std::numeric_limits<int>::max());
 
-// The refusal of a read of the workstation's tables (names in its schema) when row security
-// would apply to one of them in this session (its users forced it on the owner, or the session's
-// login is none of them): the session applies none, so the server would refuse the read instead
-// of running the policies. Names the tables and what to do; empty when the read may go.
-QString ForcedRowSecurityRefusal(const QSqlDatabase &db, const QStringList &tables);
-// Throws Exception with that refusal, when there is one.
-void ThrowIfForcedRowSecurity(const QSqlDatabase &db, const QStringList &tables);
+// A read of the workstation's table table (its name in WorkstationSchema) by a session with more
+// rights than the database's users, who own it: for a database whose facts nothing else records.
+// The table is locked (ACCESS SHARE, without waiting: nobody may change it until the transaction
+// open on db ends) before the catalog is asked, and the read may go only when it is a plain table
+// whose columns are all of the catalog's own types, with no rule and no row security that would
+// apply: a view, a rule, a type's functions or a cast of its users', and the operators they bring,
+// would run as whoever reads. The refusal in words naming the table and what was found; empty
+// when the read may go. Needs an open transaction; the lock stays to its end.
+QString UserTableReadRefusal(QSqlDatabase &db, const QString &table);
 
 // items joined by ", ", the first limit of them, then "и еще N".
 QString ShortList(const QStringList &items, int limit = 12);

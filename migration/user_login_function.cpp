@@ -1,5 +1,6 @@
 #include "user_login_function.h"
 
+#include "owner_role.h"
 #include "pg_session.h"
 
 #include <foundation/db/statement.h>
@@ -21,13 +22,15 @@ QStringList EndUserLoginSignatures()
     return {ulSignature(kEndUserLoginFunction), ulSignature(kEndRoleAccessFunction)};
 }
 
-// %1 the schema (quoted), %2 the owner role (a literal), %3 the routine's name.
+// %1 the schema (quoted), %2 the owner role's oid, %3 the routine's name.
 //
 // It runs with its owner's rights, so everything it reads is the server's catalog, named with
 // pg_catalog: a table, view, type, cast, operator, policy or rule of the database's could be
 // replaced by its caller (every caller owns them through the owner role) and would run as the
 // owner. pg_temp comes last in the fixed path and is never searched for functions or operators.
-// The role's name reaches statements only through format's %I.
+// The role's name reaches statements only through format's %I. Roles are known by their oids:
+// the owner role it was made for, and the roles the moves recorded, not a later role that took
+// one of their names.
 static QString ulDefinerDefinition()
 {
     return uR"(create function %1.%3(text)
@@ -38,9 +41,11 @@ as $tarn$
 declare
     role_name alias for $1;
     target record;
-    owner_oid oid;
-    database_oid oid;
+    owner_oid constant pg_catalog.oid := %2;
+    owner_name text;
+    database_oid pg_catalog.oid;
     recorded text;
+    recorded_json pg_catalog.jsonb;
     is_recorded boolean := false;
     others text;
 begin
@@ -48,11 +53,14 @@ begin
     login_ended := false;
     <<decide>>
     begin
-        select r.oid into owner_oid from pg_catalog.pg_roles r where r.rolname = %2;
+        select r.rolname into owner_name from pg_catalog.pg_roles r where r.oid = owner_oid;
         select d.oid into database_oid from pg_catalog.pg_database d
          where d.datname = pg_catalog.current_database();
-        if owner_oid is null
-           or not pg_catalog.pg_has_role(session_user, owner_oid, 'MEMBER') then
+        if owner_name is null then
+            reason := 'роли-владельца этой базы данных больше нет на сервере';
+            exit decide;
+        end if;
+        if not pg_catalog.pg_has_role(session_user, owner_oid, 'MEMBER') then
             reason := 'вызвать функцию может только пользователь этой базы данных';
             exit decide;
         end if;
@@ -79,15 +87,20 @@ begin
             exit decide;
         end if;
         -- The roles moves made this database's users, in the owner role's comment: only a
-        -- login that may change roles writes it, never the owner role's members.
+        -- login that may change roles writes it, never the owner role's members. It names this
+        -- database and each role by its oid.
         select d.description into recorded from pg_catalog.pg_shdescription d
          where d.objoid = owner_oid
            and d.classoid = 'pg_catalog.pg_authid'::pg_catalog.regclass;
-        if pg_catalog.left(recorded, 12) = 'tarn users: ' then
+        if pg_catalog.left(recorded, 12) = 'tarn owner: ' then
             begin
-                is_recorded := pg_catalog.jsonb_exists(
-                    pg_catalog.substr(recorded, 13)::pg_catalog.jsonb, role_name);
-            exception when invalid_text_representation then
+                recorded_json := pg_catalog.substr(recorded, 13)::pg_catalog.jsonb;
+                is_recorded := (recorded_json -> 'database' ->> 'oid')
+                                   = database_oid::pg_catalog.text
+                    and exists (select 1
+                                from pg_catalog.jsonb_array_elements(recorded_json -> 'users') u(e)
+                                where (u.e ->> 'oid') = target.oid::pg_catalog.text);
+            exception when others then
                 is_recorded := false;
             end;
         end if;
@@ -97,7 +110,7 @@ begin
                       'снимает администратор сервера';
             exit decide;
         end if;
-        execute pg_catalog.format('revoke %I from %I', %2, role_name);
+        execute pg_catalog.format('revoke %I from %I', owner_name, role_name);
         if pg_catalog.pg_has_role(target.oid, owner_oid, 'MEMBER') then
             reason := 'роль остается пользователем этой базы данных через другие роли: ее '
                       'доступ снимает администратор сервера';
@@ -190,8 +203,9 @@ void CreateEndUserLoginFunction(QSqlDatabase &db, const QString &ownerRole)
     const QString schema = PgIdentifier(WorkstationSchema());
     const QString entry = QString::fromLatin1(kEndUserLoginFunction);
     const QString definer = QString::fromLatin1(kEndRoleAccessFunction);
+    const QString ownerOid = QString::number(RoleOid(db, ownerRole));
     QStringList statements{
-        ulDefinerDefinition().arg(schema, PgLiteral(ownerRole), definer),
+        ulDefinerDefinition().arg(schema, ownerOid, definer),
         ulEntryDefinition().arg(schema, entry, definer),
     };
     // The owner role's members run them; the definer's own checks decide on which role it acts.

@@ -17,14 +17,16 @@ namespace tarn {
 //   could define or replace (no table, view, type, cast, operator or policy of the database's):
 //   the role is a plain login (no superuser, CREATEROLE, CREATEDB, REPLICATION or BYPASSRLS),
 //   neither the caller's own, the routine's owner nor the owner role, a direct member of the
-//   owner role, and one that a move recorded as a program user of this database (the owner role's
-//   comment, which only a login that may change roles can write): a member the server's
-//   administrator granted by hand is refused. "Serves nothing else": it is a member of no other
-//   role and has none, nothing of another database or of the server depends on it, and it may
-//   connect to no other database but the maintenance database "postgres" (a database open to
-//   PUBLIC counts: its login may be used there); the reason names which of these kept the login,
-//   and what. Any user of the database may call it for any other user's role: they are all
-//   administrators of its data already (any of them may mark a colleague deleted in s_users).
+//   owner role, and one that a move recorded as a program user of this database (the record on
+//   the owner role, which only a login that may change roles can write, naming this database and
+//   each role by its oid): a member the server's administrator granted by hand, or a role he made
+//   later under a recorded name, is refused. The owner role is the one it was made for, by oid.
+//   "Serves nothing else": it is a member of no other role and has none, nothing of another
+//   database or of the server depends on it, and it may connect to no other database but the
+//   maintenance database "postgres" (a database open to PUBLIC counts: its login may be used
+//   there); the reason names which of these kept the login, and what. Any user of the database may
+//   call it for any other user's role: they are all administrators of its data already (any of them
+//   may mark a colleague deleted in s_users).
 // - kEndUserLoginFunction, SECURITY INVOKER (the caller's rights): the entry the workstation
 //   calls. It refuses a role that s_users does not record as a deleted user's (by the program's
 //   login rule: the code trimmed, in lower case) and no active user's, then calls the former.

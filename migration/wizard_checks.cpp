@@ -1,6 +1,7 @@
 #include "wizard_checks.h"
 
 #include "migration_run.h"
+#include "owner_role.h"
 #include "pg_session.h"
 #include "schema_objects.h"
 
@@ -113,7 +114,11 @@ QString CheckRights(QSqlDatabase &target, const TPgConnectionParams &params)
         const QString schema = PgIdentifier(WorkstationSchema());
         const QString table = WorkstationName(u"sorvel_check_access"_s);
         const QString view = WorkstationName(u"sorvel_v_check_access"_s);
+        const QString definitions = PgIdentifier(u"sorvel_check_definitions_"_s + suffix);
         const QList<QPair<QString, QStringList>> rights = {
+            // The move makes its definitions in a schema of its own (definition_schema.h).
+            {u"создание схем в базе данных (CREATE на базу данных)"_s,
+             {u"create schema "_s + definitions, u"drop schema "_s + definitions}},
             {u"создание таблиц и представлений"_s,
              {u"create table %1 (test_id int)"_s.arg(table), u"select * from %1"_s.arg(table),
               u"create view %1 as select * from %2"_s.arg(view, table)}},
@@ -329,7 +334,9 @@ QString wcNotOursAlone(QSqlDatabase &inside, const QString &ownRun)
     const QStringList others = OtherObjects(inside);
     if (!others.isEmpty())
         return u"в ней есть объекты других программ: "_s + ShortList(others);
-    if (const std::optional<TDatabaseMark> mark = ReadDatabaseMark(inside)) {
+    // A mark only the control table's comment bears anyone who owns the table may have written.
+    if (const std::optional<TDatabaseMark> mark = ReadDatabaseMark(inside);
+        mark && !mark->fromControlComment) {
         if (mark->run != ownRun)
             return u"в нее перенесены данные другим запуском мастера"_s;
         return {};
@@ -420,30 +427,31 @@ TCreatedDatabaseFate DropCreatedPgDatabase(const TPgConnectionParams &params, qu
     return TCreatedDatabaseFate::Dropped;
 }
 
-QStringList ProgramUsersWithAccess(const QSqlDatabase &db, const QString &ownerRole)
+QStringList ProgramUsersWithAccess(const QSqlDatabase &db, const QString &ownerRole,
+                                   const QStringList &codes)
 {
     QStringList users;
     if (ownerRole.isEmpty())
         return users;
-    // Read with the wizard's rights: a policy its users forced on the table is refused in words.
-    ThrowIfForcedRowSecurity(db, {u"s_users"_s});
-    QSqlQuery query(db);
     // The wizard's own login is no program user: it may change roles.
-    RunStatement(query,
-                 u"select u.user_code from %1 u where u.user_status = 'A' "
-                 "and exists (select 1 from pg_roles r where r.rolcanlogin "
-                 "and r.rolname in (btrim(u.user_code), lower(btrim(u.user_code))) "
-                 "and r.rolname <> session_user and r.rolname <> current_user "
-                 "and pg_has_role(r.oid, cast(:o as name), 'member') "
-                 "and has_database_privilege(r.oid, current_database(), 'CONNECT')) "
-                 "order by u.user_id"_s.arg(WorkstationName(u"s_users"_s)),
-                 {{u"o"_s, ownerRole}});
-    while (query.next())
-        users.append(query.value(0).toString().trimmed());
+    static const QString sql = uR"(select count(*) from pg_roles r join pg_roles o on o.rolname = :o
+        where r.rolname::text in (:c, lower(:c)) and r.rolcanlogin
+          and r.rolname <> session_user and r.rolname <> current_user and not %1
+          and exists (select 1 from pg_auth_members m where m.member = r.oid
+                      and m.roleid = o.oid)
+          and has_database_privilege(r.oid, current_database(), 'CONNECT'))"_s.arg(
+        RoleHasServerRightsSql(u"r"_s));
+    QSqlQuery query(db);
+    for (const QString &code : codes) {
+        const QString trimmed = code.trimmed();
+        RunStatement(query, sql, {{u"o"_s, ownerRole}, {u"c"_s, trimmed}});
+        if (query.next() && query.value(0).toInt() > 0 && !users.contains(trimmed))
+            users.append(trimmed);
+    }
     return users;
 }
 
-bool InspectMovedDatabaseLocked(const TPgConnectionParams &params,
+bool InspectMovedDatabaseLocked(const TPgConnectionParams &params, const QStringList &userCodes,
                                 const std::function<void(const TMovedDatabase &)> &decide,
                                 TMoveLockHolder *holder)
 {
@@ -455,13 +463,12 @@ bool InspectMovedDatabaseLocked(const TPgConnectionParams &params,
         return false;
     }
     TMovedDatabase found;
-    found.mark = ReadDatabaseMark(connection.db());
-    // A role the mark names that is gone has no members: nobody can use the database.
-    if (found.mark &&
-        wcValue(connection.db(), u"select count(*) from pg_roles where rolname = :o"_s,
-                {{u"o"_s, found.mark->ownerRole}})
-                .toInt() > 0)
-        found.usersWithAccess = ProgramUsersWithAccess(connection.db(), found.mark->ownerRole);
+    found.mark = ReadDatabaseMark(db);
+    if (found.mark) {
+        found.ownerRefusal = OwnerRoleRefusal(db, *found.mark, params.database);
+        if (found.ownerRefusal.isEmpty())
+            found.usersWithAccess = ProgramUsersWithAccess(db, found.mark->ownerRole, userCodes);
+    }
     decide(found);
     return true;
 }

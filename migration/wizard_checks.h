@@ -36,11 +36,11 @@ bool IsRunningProgram(qint64 processId, const QString &program);
 // there: the caller refuses rather than write files that program rewrites at its exit.
 qint64 RunningProgramInFolder(const QString &program, const QString &folder);
 
-// Whether the login has every right the run uses in the target: create tables and views, create
-// roles, hand a table to an owner role, grant that role to another role, drop the tables and
-// views. Each is tried on objects of its own inside a savepoint (or a transaction of its own)
-// that is always rolled back, so nothing stays. The refusal text naming database and server and
-// then the first missing right with the server's reason; empty when the rights suffice.
+// Whether the login has every right the run uses in the target: create a schema, create tables
+// and views, create roles, hand a table to an owner role, grant that role to another role, drop
+// the tables and views. Each is tried on objects of its own inside a savepoint (or a transaction of
+// its own) that is always rolled back, so nothing stays. The refusal text naming database and
+// server and then the first missing right with the server's reason; empty when the rights suffice.
 QString CheckRights(QSqlDatabase &target, const TPgConnectionParams &params);
 
 // Whether the target's workstation schema holds any table or view.
@@ -69,23 +69,29 @@ QString LeftoverOwnerRefusal(const TPgConnectionParams &params, bool newNameIfTa
 // created at the same moment is said in words before the server's text.
 quint32 CreatePgDatabase(const TPgConnectionParams &params, const QString &tablespace = {});
 
-// The codes of the program's active users (s_users) whose server role (the code, or its lower
-// case) logs in, may connect to the current database and is a member of ownerRole (a superuser
-// is a member of every role), in the order of their ids: those who can use the database.
-QStringList ProgramUsersWithAccess(const QSqlDatabase &db, const QString &ownerRole);
+// Those of codes (the program's users, as the file the move read gives them, in its order)
+// whose server role (the code, or its lower case) logs in, may connect to the current database,
+// is a direct member of ownerRole and holds no server right (a superuser is a member of every
+// role, and no program user), in that order: those who can use the database. Asks the catalog
+// alone: nothing of the database's tables, which its users may have replaced.
+QStringList ProgramUsersWithAccess(const QSqlDatabase &db, const QString &ownerRole,
+                                   const QStringList &codes);
 
-// What the workstation would find in the database params names: the run its mark names and who
-// can use it (users of the mark's owner role; none without a mark).
+// What the workstation would find in the database params names: the run its mark names, why
+// its owner role may not serve (OwnerRoleRefusal; empty when it may) and who can use it (of the
+// users a move gave, those of the mark's owner role; none without a mark).
 struct TMovedDatabase
 {
     std::optional<TDatabaseMark> mark;
+    QString ownerRefusal;
     QStringList usersWithAccess;
 };
 // Reads it under the database's move lock, held by a session of its own (kSwitchSessionName)
 // while decide runs, so no run moves other data in meanwhile; false, without calling decide,
-// when another wizard holds the lock, and then holder says whose it is. Throws EDatabaseError
-// when the server cannot be asked; what decide throws passes.
-bool InspectMovedDatabaseLocked(const TPgConnectionParams &params,
+// when another wizard holds the lock, and then holder says whose it is. userCodes: the users of
+// the file the move read (TMigrationRun::ProgramUserCodes). Throws EDatabaseError when the
+// server cannot be asked; what decide throws passes.
+bool InspectMovedDatabaseLocked(const TPgConnectionParams &params, const QStringList &userCodes,
                                 const std::function<void(const TMovedDatabase &)> &decide,
                                 TMoveLockHolder *holder = nullptr);
 
@@ -102,9 +108,10 @@ enum class TCreatedDatabaseFate {
 // database, holds nothing another run or program made and no session but the wizard's: new
 // connections are refused first (ALLOW_CONNECTIONS false, as its owner), then the other
 // sessions, the objects and the database's mark are looked at, then it is dropped, never WITH
-// (FORCE). The workstation's objects count as ours only under a mark naming ownRun (the run id
-// the wizard gives its runs). Kept, reason says why and connections are allowed again. Throws
-// EDatabaseError when the server cannot be asked or refuses.
+// (FORCE). The workstation's objects count as ours only under a record on the owner role naming
+// ownRun (the run id the wizard gives its runs), never by the control table's comment. Kept, reason
+// says why and connections are allowed again. Throws EDatabaseError when the server cannot be asked
+// or refuses.
 TCreatedDatabaseFate DropCreatedPgDatabase(const TPgConnectionParams &params, quint32 oid,
                                            const QString &ownRun, QString &reason);
 

@@ -112,7 +112,9 @@ TEST_F(DeletedUserLogin, ARoleServingMoreLosesThisDatabaseAndKeepsItsLogin)
 }
 
 // Called from another client, the routines act on a deleted user's role of this database alone
-// and answer why not; any user of the database may end a deleted colleague's access.
+// and answer why not; any user of the database may end a deleted colleague's access. The move
+// recorded its users by their roles' oids: a role the server's administrator made later under a
+// recorded name is not the recorded one.
 TEST_F(DeletedUserLogin, TheRoutinesActOnDeletedUsersRolesAlone)
 {
     const QString superuser = u"su_"_s + m_admin.mid(4);
@@ -122,14 +124,18 @@ TEST_F(DeletedUserLogin, TheRoutinesActOnDeletedUsersRolesAlone)
     for (const QString &statement :
          {u"create role %1 superuser login"_s.arg(superuser),
           u"grant %1 to %2"_s.arg(m_ownerRole, superuser), u"create role %1 login"_s.arg(byHand),
-          u"grant %1 to %2"_s.arg(m_ownerRole, byHand)})
+          u"grant %1 to %2"_s.arg(m_ownerRole, byHand),
+          // The recorded user's role dropped, and another login made and granted under its name.
+          u"drop role %1"_s.arg(m_owning), u"create role %1 login"_s.arg(m_owning),
+          u"grant %1 to %2"_s.arg(m_ownerRole, m_owning)})
         ASSERT_EQ(test::ExecOnPgServer(statement), QString()) << statement.toStdString();
     ASSERT_EQ(
         test::ExecSql(m_target->db(), u"insert into s_users (user_code, user_name, user_status) "
                                       "values ('%1', 'Отчеты', 'D')"_s.arg(byHand.toUpper())),
         QString());
     ASSERT_EQ(test::ExecSql(m_target->db(), u"update s_users set user_status = 'D' "
-                                            "where user_code = '%1'"_s.arg(m_clerk.toUpper())),
+                                            "where user_code in ('%1', '%2')"_s.arg(
+                                                m_clerk.toUpper(), m_owning.toUpper())),
               QString());
     struct Case
     {
@@ -159,6 +165,8 @@ TEST_F(DeletedUserLogin, TheRoutinesActOnDeletedUsersRolesAlone)
         {"a member the server's administrator granted by hand", m_admin, entry, byHand,
          u"роль не записана как пользователь программы этой базы данных: ее дал базе данных не "
          "мастер переноса, а администратор сервера"_s},
+        {"a later role under a recorded user's name", m_admin, entry, m_owning,
+         u"роль не записана как пользователь программы этой базы данных"_s},
     };
     const auto standing = [this](const QString &role) {
         return test::PsqlValue(m_target->name(),
@@ -177,6 +185,8 @@ TEST_F(DeletedUserLogin, TheRoutinesActOnDeletedUsersRolesAlone)
     EXPECT_TRUE(isOwnerMember(superuser));
     EXPECT_TRUE(isOwnerMember(byHand));
     EXPECT_TRUE(logsIn(byHand));
+    EXPECT_TRUE(isOwnerMember(m_owning));
+    EXPECT_TRUE(logsIn(m_owning));
     EXPECT_TRUE(isOwnerMember(m_other));
 
     // A user without the program's right to change users: the data are his already.
@@ -303,10 +313,11 @@ TEST_F(DeletedUserLogin, AMoveGivesDeletedAndEarlierUsersNothing)
          {u"create role %1 login"_s.arg(byHand), u"grant %1 to %2"_s.arg(m_ownerRole, byHand)})
         ASSERT_EQ(test::ExecOnPgServer(statement), QString()) << statement.toStdString();
     test::TempSqliteDatabase file(test::TestCatalog::AsShipped);
-    ASSERT_NO_FATAL_FAILURE(addUsers(file, {m_admin, newcomer}, u"A"_s));
+    // Another customer's login is a user of this file too: its role is not given the database.
+    ASSERT_NO_FATAL_FAILURE(addUsers(file, {m_admin, newcomer, m_stranger}, u"A"_s));
     ASSERT_NO_FATAL_FAILURE(addUsers(file, {m_clerk, gone}, u"D"_s));
     // A deleted user ticked all the same (another caller than the wizard's page) gets nothing.
-    ASSERT_TRUE(move(file, {m_admin, newcomer, m_clerk, gone}));
+    ASSERT_TRUE(move(file, {m_admin, newcomer, m_stranger, m_clerk, gone}));
 
     EXPECT_EQ(test::PsqlValue(m_target->name(),
                               u"select count(*) from pg_roles where rolname = '%1'"_s.arg(gone)),
@@ -326,8 +337,12 @@ TEST_F(DeletedUserLogin, AMoveGivesDeletedAndEarlierUsersNothing)
         EXPECT_FALSE(isOwnerMember(role));
         EXPECT_FALSE(readsTheDatabase(role));
     }
-    EXPECT_TRUE(m_lines.last().contains(FormerUsersText(m_target->name(), earlier)))
+    // Each sentence of the last line once, joined without doubling a full stop.
+    EXPECT_TRUE(m_lines.last().endsWith(NoAccessText(m_target->name(), {m_stranger}) + u' ' +
+                                        FormerUsersText(m_target->name(), earlier)))
         << m_lines.last().toStdString();
+    EXPECT_FALSE(m_lines.last().contains(u".."_s)) << m_lines.last().toStdString();
+    EXPECT_FALSE(readsTheDatabase(m_stranger));
     EXPECT_TRUE(readsTheDatabase(m_admin));
     EXPECT_TRUE(readsTheDatabase(newcomer));
     EXPECT_TRUE(isOwnerMember(byHand));

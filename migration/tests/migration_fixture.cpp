@@ -286,6 +286,19 @@ QString PsqlValue(const QString &database, const QString &sql)
     return psqlOutput(database, sql).section(u'\n', 0, 0);
 }
 
+QString MoveRecordField(const QString &database, const QString &field)
+{
+    const QString value = field == u"owner"
+                              ? u"r.rolname::text"_s
+                              : u"substr(d.description, 13)::jsonb ->> '%1'"_s.arg(field);
+    return PsqlValue(
+        database, u"select %1 from pg_shdescription d join pg_roles r on r.oid = d.objoid "
+                  "where d.classoid = 'pg_authid'::regclass "
+                  "and d.description like 'tarn owner: %' "
+                  "and (substr(d.description, 13)::jsonb #>> '{database,oid}')::oid = "
+                  "(select oid from pg_database where datname = current_database())"_s.arg(value));
+}
+
 QMap<QString, QString> PsqlTableCounts(const EmptyPgDatabase &db, const QStringList &tables)
 {
     QStringList parts;

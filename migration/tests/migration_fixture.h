@@ -50,6 +50,10 @@ QMap<QString, QString> SqliteTableCounts(const QString &file, const QStringList 
 QMap<QString, QString> PsqlTableCounts(const EmptyPgDatabase &db, const QStringList &tables);
 // The first value a query answers in database, as psql gives it to the test server's user.
 QString PsqlValue(const QString &database, const QString &sql);
+// A field of the move's record on the owner role of database, as psql reads the server's
+// catalog (not the code under test): "owner" for the role's name, else the record's key ("run",
+// "schema", "users" as JSON); empty when no role's record names the database's oid.
+QString MoveRecordField(const QString &database, const QString &field);
 // The base tables of the database's public schema.
 QStringList PgBaseTables(EmptyPgDatabase &db);
 
@@ -136,6 +140,8 @@ public:
     Q_DISABLE_COPY_MOVE(PrivatePgServer)
 
     const QString &Error() const { return m_error; }
+    // The server's own log (its standard error).
+    QString LogFile() const { return m_folder + u"/server.log"; }
 
 private:
     QString m_folder;

@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 using namespace Qt::Literals::StringLiterals;
@@ -801,10 +802,9 @@ TEST_F(MigrationRunTest, OneRunPerDatabase)
     ASSERT_TRUE(run(first, &error)) << error.toStdString();
     EXPECT_EQ(secondError, AnotherRunMovingText(m_target->name()));
     EXPECT_TRUE(secondLog.filter(u"успешно"_s).isEmpty()) << secondLog.join(u'\n').toStdString();
-    const QString markOfFirst = u"tarn: schema %1; run %2; owner %3_owner"_s.arg(kSchemaVersion)
-                                    .arg(first.runId, m_target->name());
-    const QString mark = u"select obj_description('control'::regclass, 'pg_class')"_s;
-    EXPECT_EQ(targetValue(mark).toString(), markOfFirst);
+    const auto markedRun = [this] { return test::MoveRecordField(m_target->name(), u"run"_s); };
+    EXPECT_EQ(markedRun(), first.runId);
+    EXPECT_EQ(test::MoveRecordField(m_target->name(), u"owner"_s), m_target->name() + u"_owner"_s);
 
     // The second user agreed to clear the database while it was empty: the first run's data,
     // which came since, stays.
@@ -817,13 +817,13 @@ TEST_F(MigrationRunTest, OneRunPerDatabase)
                                "запуском мастера. Ничего не изменено."_s.arg(m_target->name())))
         << secondError.toStdString();
     EXPECT_TRUE(secondLog.filter(u"успешно"_s).isEmpty());
-    EXPECT_EQ(targetValue(mark).toString(), markOfFirst);
+    EXPECT_EQ(markedRun(), first.runId);
 
     // Agreed knowing the first run's data, the second run replaces it.
     second.agreedMarkRun = first.runId;
     runSecond();
     EXPECT_EQ(secondError, QString());
-    EXPECT_TRUE(targetValue(mark).toString().contains(u"; run "_s + second.runId + u';'));
+    EXPECT_EQ(markedRun(), second.runId);
 }
 
 // While another wizard's "Готово" holds the database (its question open), a run is refused in
@@ -831,8 +831,9 @@ TEST_F(MigrationRunTest, OneRunPerDatabase)
 TEST_F(MigrationRunTest, ARunRefusedWhileAnotherWizardsDoneHoldsTheDatabaseSaysSo)
 {
     QString error;
-    ASSERT_TRUE(InspectMovedDatabaseLocked(
-        m_target->params(), [&](const TMovedDatabase &) { EXPECT_FALSE(run(options(), &error)); }));
+    ASSERT_TRUE(InspectMovedDatabaseLocked(m_target->params(), {}, [&](const TMovedDatabase &) {
+        EXPECT_FALSE(run(options(), &error));
+    }));
     EXPECT_TRUE(
         error.startsWith(u"Перенос в базу данных %1 невозможен: другой запуск мастера "
                          "сейчас настраивает на нее программу ТАРН"_s.arg(m_target->name())))
@@ -853,6 +854,34 @@ TEST_F(MigrationRunTest, AStoredStatementIsParsedNeverRun)
         targetValue(u"select count(*) from pg_class where relname = 'tarn_injected'"_s).toInt(), 0);
     EXPECT_EQ(m_log.filter(u"не выполняется на сервере"_s).size(), 1)
         << m_log.join(u'\n').toStdString();
+}
+
+// Whatever the move made that is bound to an object of the database's users (here a default
+// calling the users' function, made by another hand inside the run's transaction) stops the run
+// before its commit, in words naming both; nothing of it stays.
+TEST_F(MigrationRunTest, AnObjectBoundToAUsersFunctionStopsTheRun)
+{
+    ASSERT_EQ(test::ExecSql(m_target->db(),
+                            u"create function public.tarn_value() returns varchar language sql "
+                            "as 'select ''x''::varchar'"_s),
+              QString());
+    TMigrationOptions o = options();
+    o.onMoment = [](const QString &moment, QSqlDatabase &target) {
+        if (moment == u"users") {
+            EXPECT_EQ(test::ExecSql(target, u"alter table public.control alter column varvalue "
+                                            "set default public.tarn_value()"_s),
+                      QString());
+        }
+    };
+    QString error;
+    EXPECT_FALSE(run(o, &error));
+    EXPECT_TRUE(error.startsWith(u"Перенос в базу данных %1 остановлен, ничего не изменено: "
+                                 "объекты ПО \"Тивер\" оказались бы связаны с объектами "
+                                 "пользователей базы данных"_s.arg(m_target->name())))
+        << error.toStdString();
+    EXPECT_TRUE(error.contains(u"таблица control: function public.tarn_value()"_s))
+        << error.toStdString();
+    EXPECT_EQ(m_target->objectCount(), 0);
 }
 
 // A table another session (no wizard: those wait for the move lock) makes under a workstation
@@ -967,9 +996,7 @@ TEST_P(MigrationClashTest, AnotherProgramsTableUnderAWorkstationNameStopsTheRun)
             ASSERT_TRUE(ok) << error.toStdString();
             EXPECT_EQ(targetValue(u"select count(*) from documents where doc_id = 950000"_s).toInt(),
                       0);
-            EXPECT_TRUE(targetValue(u"select obj_description('control'::regclass, 'pg_class')"_s)
-                            .toString()
-                            .startsWith(u"tarn: schema 86; run "_s));
+            EXPECT_EQ(test::MoveRecordField(m_target->name(), u"schema"_s), u"86"_s);
             return;
         }
         ASSERT_FALSE(ok);
@@ -996,6 +1023,140 @@ TEST_P(MigrationClashTest, AnotherProgramsTableUnderAWorkstationNameStopsTheRun)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MigrationClashTest, ::testing::Range(0, kMigrationClashCases));
+
+// Which database a role owns is recorded on the role itself, which only a login that may change
+// roles can write; the control table's comment, which moves before wrote the mark on, every user
+// of the database may rewrite. A comment naming another role changes nothing in a database whose
+// record is on its owner role: the refill takes that role, says why not the comment's, and gives
+// the comment's role nothing. A database moved before the record (the comment alone, and the
+// earlier list of names on the role) is trusted only as far as the role the comment names
+// confirms it: then the refill takes it and writes the record; otherwise it is refused in words,
+// nothing changed, and no other workstation's users are taken off their database.
+class MigrationMarkTest : public MigrationRunTest, public ::testing::WithParamInterface<int>
+{
+};
+
+constexpr int kMigrationMarkCases = 7;
+
+TEST_P(MigrationMarkTest, TheControlCommentIsTrustedOnlyAsTheOwnerRoleConfirmsIt)
+{
+    const QString owner = m_target->name() + u"_owner"_s;
+    const QString wizard = test::TestPgSetting(u"user"_s);
+    const QString serverProgram = u"pg_execute_server_program"_s;
+    // Another workstation's database, moved too: its owner role and users.
+    std::optional<test::EmptyPgDatabase> other;
+    const auto otherOwner = [&]() -> QString { return other->name() + u"_owner"_s; };
+    struct Case
+    {
+        const char *name;
+        bool earlierForm; // the comment alone marks the database, as moves before the record did
+        bool otherWorkstation;
+        std::function<QString()> named; // the role the comment names
+        QString refusal;                // empty: the refill goes on with the database's own role
+    };
+    const QList<Case> cases = {
+        {"the record, the comment naming the wizard's login",
+         false,
+         false,
+         [&] { return wizard; },
+         {}},
+        {"the record, the comment naming a built-in role of the server",
+         false,
+         false,
+         [&] { return serverProgram; },
+         {}},
+        {"the record, the comment naming another workstation's owner role",
+         false,
+         true,
+         otherOwner,
+         {}},
+        {"the earlier form, the comment naming the database's own role",
+         true,
+         false,
+         [&] { return owner; },
+         {}},
+        {"the earlier form, the comment naming the wizard's login", true, false,
+         [&] { return wizard; }, u"это вход, под которым работает мастер переноса"_s},
+        {"the earlier form, the comment naming a built-in role of the server", true, false,
+         [&] { return serverProgram; }, u"это встроенная роль сервера"_s},
+        {"the earlier form, the comment naming another workstation's owner role", true, true,
+         otherOwner, u"у нее есть объекты или права вне этой базы данных (база данных "_s},
+    };
+    ASSERT_EQ(cases.size(), kMigrationMarkCases);
+    const Case &c = cases.at(GetParam());
+    SCOPED_TRACE(c.name);
+    QString error;
+    ASSERT_TRUE(run(options(), &error)) << error.toStdString();
+    const QString role = m_userCode.toLower();
+    if (c.otherWorkstation) {
+        other.emplace();
+        TMigrationOptions o = options();
+        o.target = other->params();
+        o.users = {{m_userCode, m_password, true}};
+        ASSERT_TRUE(run(o, &error)) << error.toStdString();
+    }
+    const QString named = c.named();
+    const auto sql = [this](const QString &statement) {
+        ASSERT_EQ(test::ExecSql(m_target->db(), statement), QString()) << statement.toStdString();
+    };
+    if (c.earlierForm)
+        sql(u"comment on role %1 is 'tarn users: [\"%2\"]'"_s.arg(owner, role));
+    sql(u"comment on table control is 'tarn: schema 86; run forged; owner %1'"_s.arg(named));
+    // What a role is and has, as the server's administrator reads it.
+    const auto standing = [](const QString &r) {
+        return test::PsqlValue(u"postgres"_s,
+                               u"select (select count(*) from pg_auth_members m "
+                               "where m.roleid = r.oid) || ' ' || coalesce(shobj_description("
+                               "r.oid, 'pg_authid'), '') from pg_roles r "
+                               "where r.rolname = '%1'"_s.arg(r));
+    };
+    const QString namedBefore = standing(named);
+    const QString otherBefore = other ? standing(otherOwner()) : QString();
+    const QStringList tables = test::PgBaseTables(*m_target);
+    const QMap<QString, QString> counts = test::PsqlTableCounts(*m_target, tables);
+
+    m_log.clear();
+    TMigrationOptions refill = options();
+    refill.runId = u"refill-"_s + m_userCode;
+    const bool ok = run(refill, &error);
+    // The database's own role gets its record; any other the comment names is left as it was.
+    if (named != owner) {
+        EXPECT_EQ(standing(named), namedBefore);
+    }
+    if (other) {
+        EXPECT_EQ(standing(otherOwner()), otherBefore);
+        EXPECT_EQ(test::MoveRecordField(other->name(), u"owner"_s), otherOwner());
+    }
+    if (!c.refusal.isEmpty()) {
+        ASSERT_FALSE(ok);
+        EXPECT_TRUE(error.startsWith(
+            u"Роль %1, названная ролью-владельцем базы данных %2 в "
+            "комментарии таблицы control (его может изменить любой "
+            "пользователь базы данных), не подтверждена: "_s.arg(named, m_target->name())))
+            << error.toStdString();
+        EXPECT_TRUE(error.contains(c.refusal)) << error.toStdString();
+        EXPECT_TRUE(error.contains(u"на сервере ничего не изменено"_s)) << error.toStdString();
+        EXPECT_EQ(test::PgBaseTables(*m_target), tables);
+        EXPECT_EQ(test::PsqlTableCounts(*m_target, tables), counts);
+        return;
+    }
+    ASSERT_TRUE(ok) << error.toStdString();
+    EXPECT_EQ(test::MoveRecordField(m_target->name(), u"owner"_s), owner);
+    EXPECT_EQ(test::MoveRecordField(m_target->name(), u"run"_s), refill.runId);
+    EXPECT_EQ(
+        targetValue(u"select tableowner from pg_tables where tablename = 'documents'"_s).toString(),
+        owner);
+    // The user keeps the database, now recorded by his role's oid.
+    EXPECT_EQ(test::MoveRecordField(m_target->name(), u"users"_s),
+              test::PsqlValue(u"postgres"_s, u"select json_build_array(json_build_object('oid', "
+                                             "oid::bigint, 'name', rolname))::jsonb from pg_roles "
+                                             "where rolname = '%1'"_s.arg(role)));
+    const QString note = u"Комментарий таблицы control называет ролью-владельцем базы данных «%1», "
+                         "но база данных записана за ролью %2"_s.arg(named, owner);
+    EXPECT_EQ(m_log.filter(note).size(), c.earlierForm ? 0 : 1) << m_log.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MigrationMarkTest, ::testing::Range(0, kMigrationMarkCases));
 
 // The owner role is the run's own: a role of its name left from another database (granted to
 // another customer's login) is never used. The run stops before it changes anything, naming the
@@ -1045,10 +1206,7 @@ TEST_F(MigrationRunTest, ALeftoverOwnerRoleIsNotTheRuns)
                           "and tableowner <> '%1'"_s.arg(fresh))
                   .toInt(),
               0);
-    EXPECT_EQ(targetValue(u"select obj_description('control'::regclass, 'pg_class')"_s)
-                  .toString()
-                  .section(u"; owner "_s, 1),
-              fresh);
+    EXPECT_EQ(test::MoveRecordField(m_target->name(), u"owner"_s), fresh);
     for (const QString &sql : {u"select count(*) from s_users"_s,
                                u"update s_users set user_name = 'x' returning 1"_s}) {
         const QString read = readAsOther(sql);
@@ -1171,7 +1329,8 @@ TEST(MigrationRights, RightsCheckNamesTheMissingRight)
     const QList<RightsCase> cases = {
         {"administrator", u"createdb createrole"_s, true, {}},
         {"no CREATEROLE", u"createdb"_s, true, u"создание ролей (CREATEROLE)"_s},
-        {"not the owner", u"createdb createrole"_s, false, u"создание таблиц и представлений"_s},
+        {"not the owner", u"createdb createrole"_s, false,
+         u"создание схем в базе данных (CREATE на базу данных)"_s},
     };
     for (const RightsCase &c : cases) {
         SCOPED_TRACE(c.name);

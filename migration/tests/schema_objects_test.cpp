@@ -113,5 +113,72 @@ TEST_F(SchemaObjectsTest, OtherProgramsObjectsAreNamedOnceEach)
     EXPECT_EQ(ShortList({u"a"_s, u"b"_s, u"c"_s}, 2), u"a, b и еще 1"_s);
 }
 
+// A database filled before the move's record existed is known by its version row, which the
+// wizard reads only while the version table has the shape the schema gives it and, under a lock,
+// the catalog shows a plain table of the catalog's types without rules or row security: its
+// users may have put a view in its place, or a rule on it, each of which would run as the
+// reader. The view is named as another program's object, the rule is refused in words naming
+// the table; none of their code runs.
+TEST_F(SchemaObjectsTest, AnUnmarkedVersionTableIsReadOnlyAsAPlainTable)
+{
+    struct Case
+    {
+        const char *name;
+        QStringList statements; // after the schema, before the survey
+        QString refusal;        // empty: the survey answers
+        QStringList clashes;
+    };
+    // Counts every run of the users' code.
+    const QStringList probe{
+        u"create sequence public.tarn_probe_runs"_s,
+        u"create function public.tarn_probe() returns boolean language plpgsql as $p$ begin "
+        "perform pg_catalog.nextval('public.tarn_probe_runs'); return true; end $p$"_s};
+    const QList<Case> cases = {
+        {"the version table as the earlier program made it", {}, {}, {}},
+        {"a view calling the users' function in its place",
+         {u"alter table control rename to control_kept"_s,
+          u"create view control as select * from control_kept where public.tarn_probe()"_s},
+         {},
+         {u"представление control"_s}},
+        {"a rule on it",
+         {u"create rule tarn_rule as on update to control do also select public.tarn_probe()"_s},
+         u"на ней есть правила (RULE)"_s,
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_target = std::make_unique<test::EmptyPgDatabase>();
+        QSqlDatabase db = m_target->db();
+        ASSERT_NO_THROW(CreatePostgresSchema(db));
+        for (const QString &statement : probe + c.statements)
+            ASSERT_EQ(test::ExecSql(db, statement), QString()) << statement.toStdString();
+        const QString name = u"sorvel-survey-"_s + m_target->name();
+        {
+            QSqlDatabase wizard = QSqlDatabase::addDatabase(u"QPSQL"_s, name);
+            ApplyWizardSession(wizard, m_target->params());
+            ASSERT_TRUE(wizard.open());
+            try {
+                const TProgramObjectSurvey survey = SurveyProgramObjects(wizard);
+                EXPECT_EQ(c.refusal, QString());
+                EXPECT_EQ(survey.workstationDatabase, c.clashes.isEmpty());
+                for (const QString &clash : c.clashes)
+                    EXPECT_TRUE(survey.clashes.contains(clash))
+                        << survey.clashes.join(u", "_s).toStdString();
+            } catch (const Exception &e) {
+                EXPECT_TRUE(e.Message().startsWith(
+                    u"Таблицу control базы данных %1 мастер не читает: "_s.arg(m_target->name())))
+                    << e.Message().toStdString();
+                EXPECT_FALSE(c.refusal.isEmpty());
+                EXPECT_TRUE(e.Message().contains(c.refusal)) << e.Message().toStdString();
+            }
+            wizard.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        EXPECT_EQ(
+            test::PsqlValue(m_target->name(), u"select is_called from public.tarn_probe_runs"_s),
+            u"f"_s);
+    }
+}
+
 } // namespace
 } // namespace tarn

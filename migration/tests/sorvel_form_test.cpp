@@ -1,4 +1,5 @@
 #include "migration_fixture.h"
+#include "statement_log.h"
 
 #include <migration/migration_thread.h>
 #include <migration/pg_session.h>
@@ -884,18 +885,22 @@ TEST_F(SorvelFormTest, ExistingRolesWithMoreThanTheDatabaseAreMarkedAndNamed)
 {
     const QString creator = u"cr"_s + m_userCode.mid(1, 10);
     const QString owning = u"ow"_s + m_userCode.mid(1, 10);
+    // A member of the server's own role that runs programs on the server's computer.
+    const QString runner = u"ex"_s + m_userCode.mid(1, 10);
     const QString ownedDatabase = m_target->name() + u"_own"_s;
     const auto cleanup = qScopeGuard([&] {
         test::ExecOnPgServer(u"drop database if exists "_s + ownedDatabase);
-        test::ExecOnPgServer(u"drop role if exists "_s + creator);
-        test::ExecOnPgServer(u"drop role if exists "_s + owning);
+        for (const QString &role : {creator, owning, runner})
+            test::ExecOnPgServer(u"drop role if exists "_s + role);
     });
     for (const QString &statement :
          {u"create role %1 login createrole"_s.arg(creator), u"create role %1 login"_s.arg(owning),
-          u"create database %1 owner %2"_s.arg(ownedDatabase, owning)})
+          u"create database %1 owner %2"_s.arg(ownedDatabase, owning),
+          u"create role %1 login in role pg_execute_server_program"_s.arg(runner)})
         ASSERT_EQ(test::ExecOnPgServer(statement), QString()) << statement.toStdString();
     for (const auto &[code, name] :
-         {std::pair{creator, u"Петров Петр"_s}, std::pair{owning, u"Сидорова Анна"_s}})
+         {std::pair{creator, u"Петров Петр"_s}, std::pair{owning, u"Сидорова Анна"_s},
+          std::pair{runner, u"Исполнитель"_s}})
         ASSERT_EQ(test::ExecSql(m_source->db(),
                                 u"insert into s_users (user_code, user_name, user_status) "
                                 "values ('%1', '%2', 'A')"_s.arg(code, name)),
@@ -919,12 +924,19 @@ TEST_F(SorvelFormTest, ExistingRolesWithMoreThanTheDatabaseAreMarkedAndNamed)
                                "базе данных"_s.arg(owning));
     EXPECT_EQ(serving->toolTip(), servingConcern);
     EXPECT_TRUE(serving->flags().testFlag(Qt::ItemIsEnabled));
+    QListWidgetItem *running = list->item(int(form->UserCodes().indexOf(runner)));
+    ASSERT_NE(running, nullptr);
+    EXPECT_EQ(running->text(),
+              u"%1 (Исполнитель) — права на сервере: доступ не выдается"_s.arg(runner));
+    EXPECT_EQ(running->toolTip(), u"у роли есть права на сервере (pg_execute_server_program)"_s);
+    EXPECT_FALSE(running->flags().testFlag(Qt::ItemIsEnabled));
     auto *note = child<QLabel>(*form, "lbExistingRoles");
     EXPECT_TRUE(note->isVisible());
     for (const QString &said :
          {u"Каждый пользователь базы данных может выполнить код от имени любого другого"_s,
           u"не только этой базе данных"_s,
-          u"Роли %1 мастер доступа не даст: у нее есть права на сервере"_s.arg(creator)})
+          u"Ролям %1, %2 мастер доступа не даст: у них есть права на сервере"_s.arg(creator,
+                                                                                    runner)})
         EXPECT_TRUE(note->text().contains(said)) << note->text().toStdString();
     EXPECT_TRUE(note->text().contains(owning)) << note->text().toStdString();
     m_shots.SaveWithTitleBar(*form, u"sorvel_3_users_rights"_s);
@@ -942,7 +954,8 @@ TEST_F(SorvelFormTest, ExistingRolesWithMoreThanTheDatabaseAreMarkedAndNamed)
         "базы данных смогут действовать от их имени и там): %1 — %2"_s.arg(owning, servingConcern)))
         << memo(*form).toStdString();
     EXPECT_TRUE(memo(*form).contains(
-        u"Не получат доступа к базе данных (его дает только администратор сервера): %1 — %2"_s.arg(
+        u"Не получат доступа к базе данных от мастера и не считаются пользователями программы "
+        "(доступ таким ролям дает и снимает только администратор сервера): %1 — %2"_s.arg(
             creator, rightsConcern)))
         << memo(*form).toStdString();
     m_shots.SaveWithTitleBar(*form, u"sorvel_4_summary_rights"_s);
@@ -954,6 +967,7 @@ TEST_F(SorvelFormTest, ExistingRolesWithMoreThanTheDatabaseAreMarkedAndNamed)
                                "'member')"_s.arg(role));
     };
     EXPECT_EQ(member(creator), u"f"_s);
+    EXPECT_EQ(member(runner), u"f"_s);
     EXPECT_EQ(member(owning), u"t"_s);
 }
 
@@ -1547,12 +1561,16 @@ protected:
 
 // A program user with psql, with the rights the wizard leaves him, puts his code wherever the
 // wizard's sessions could meet it: functions, an aggregate and operators in the schema that fit
-// the wizard's arguments better than the catalog's, forced row-security policies on the tables
-// it reads, the database's search path. Then the survey ("Вперед"), a second move and "Готово":
-// none of his code runs as any role but his own, he gains nothing, and the wizard says in words
-// what it refused.
+// the wizard's arguments better than the catalog's, forced row-security policies on the tables,
+// the database's search path, the control table's comment naming another owner role; before
+// "Готово" a view calling his function in the users' table's place over his own type with an
+// implicit cast. Then the survey ("Вперед"), a second move and "Готово": none of his code runs
+// as any role but his own, he gains nothing, nothing the move made is bound to his objects, and
+// the server's statement log shows that the wizard's sessions read nothing but the catalog and
+// what their own transaction had just made.
 TEST_F(SorvelWizardSessionTest, AUsersCodeNeverRunsInTheWizardsSessions)
 {
+    ASSERT_EQ(test::StatementLog::TurnOn(), QString());
     const QString clerk = m_userCode.toLower();
     {
         auto first = makeForm();
@@ -1561,6 +1579,8 @@ TEST_F(SorvelWizardSessionTest, AUsersCodeNeverRunsInTheWizardsSessions)
         first->btNextClick();
         ASSERT_TRUE(runMigration(*first)) << memo(*first).toStdString();
     }
+    const QString owner = test::MoveRecordField(m_target->name(), u"owner"_s);
+    ASSERT_EQ(owner, m_target->name() + u"_owner"_s);
     TPgConnectionParams database = m_target->params();
     test::RoleSession user(database, clerk);
     const auto shadow = [](const QString &name, const QString &arguments, const QString &body) {
@@ -1604,6 +1624,12 @@ TEST_F(SorvelWizardSessionTest, AUsersCodeNeverRunsInTheWizardsSessions)
     };
     statements << forcedPolicies({u"s_users"_s, u"s_group_members"_s, u"control"_s, u"sqls"_s,
                                   u"doc_categories"_s, u"files_arh"_s});
+    // The comment the wizard once took for the database's mark names the wizard's own login.
+    const auto markNaming = [](const QString &role) {
+        return u"comment on table public.control is 'tarn: schema 86; run forged; owner %1'"_s.arg(
+            role);
+    };
+    statements << markNaming(m_wizard->name());
     for (const QString &statement : statements)
         ASSERT_EQ(user.Run(statement), QString()) << statement.toStdString();
     // The database is the wizard's: its search path is not his to set.
@@ -1615,9 +1641,18 @@ TEST_F(SorvelWizardSessionTest, AUsersCodeNeverRunsInTheWizardsSessions)
                              "where r.rolname = current_user"_s;
     const QString before = user.Run(standing);
     ASSERT_EQ(before, u"falsefalse1"_s);
+    // Who belongs to the roles a forged mark names, as the server's catalog (open to him) says.
+    const QString serverProgram = u"pg_execute_server_program"_s;
+    const QString membersOfNamed =
+        u"select string_agg(r.rolname || ' ' || (select count(*) from pg_auth_members m "
+        "where m.roleid = r.oid), ', ' order by r.rolname) from pg_roles r "
+        "where r.rolname in ('%1', '%2')"_s.arg(m_wizard->name(), serverProgram);
+    const QString membersBefore = user.Run(membersOfNamed);
     // The road is open: his code does run, as himself, for whoever calls it in his session.
     EXPECT_EQ(user.Run(u"select upper(cast('x' as varchar))"_s), u"X"_s);
-    const auto ranAsAnother = [this] { return test::ProbeRanAsAnother(m_target->name()); };
+    const auto ranAsAnother = [&user] {
+        return user.Run(u"select is_called from public.tarn_probe_foreign"_s) == u"true"_s;
+    };
     ASSERT_FALSE(ranAsAnother());
 
     auto form = makeForm();
@@ -1629,32 +1664,200 @@ TEST_F(SorvelWizardSessionTest, AUsersCodeNeverRunsInTheWizardsSessions)
         << m_messages->Shown().last().toStdString();
     form->btNextClick();
     ASSERT_EQ(form->CurrentPage(), pgFinish) << m_messages->Shown().join(u'\n').toStdString();
+    // The summary names the owner role the database's record names, and why not the comment's.
+    EXPECT_TRUE(memo(*form).contains(u"Роль-владелец базы данных: %1 (роль этой базы данных по "
+                                     "записи прежнего переноса)"_s.arg(owner)))
+        << memo(*form).toStdString();
+    EXPECT_TRUE(memo(*form).contains(
+        u"Комментарий таблицы control называет ролью-владельцем базы "
+        "данных «%1», но база данных записана за ролью %2"_s.arg(m_wizard->name(), owner)))
+        << memo(*form).toStdString();
+    m_shots.SaveWithTitleBar(*form, u"sorvel_4_summary_recorded_owner"_s);
+    // Read the summary, the administrator starts the move; the comment is rewritten meanwhile.
+    ASSERT_EQ(user.Run(markNaming(serverProgram)), QString());
     ASSERT_TRUE(runMigration(*form)) << memo(*form).toStdString();
     EXPECT_FALSE(ranAsAnother());
+    EXPECT_TRUE(memo(*form).contains(
+        u"Комментарий таблицы control называет ролью-владельцем базы "
+        "данных «%1», но база данных записана за ролью %2"_s.arg(serverProgram, owner)))
+        << memo(*form).toStdString();
+    EXPECT_EQ(user.Run(u"select tableowner from pg_tables where tablename = 's_users'"_s), owner);
+    EXPECT_EQ(user.Run(membersOfNamed), membersBefore);
+    // Nothing but his own objects depends on his functions and operators: the move's views and
+    // keys bound the catalog's.
+    EXPECT_EQ(user.Run(uR"(with his(classid, objid) as (
+                                      select 'pg_proc'::regclass, p.oid from pg_proc p
+                                      where p.proowner = '%1'::regrole
+                                      union all
+                                      select 'pg_operator'::regclass, o.oid from pg_operator o
+                                      where o.oprowner = '%1'::regrole)
+                                  select coalesce(string_agg(pg_describe_object(d.classid,
+                                      d.objid, d.objsubid), '; '), '')
+                                  from pg_depend d join his h on h.classid = d.refclassid
+                                      and h.objid = d.refobjid
+                                  where (d.classid, d.objid) not in (select * from his))"_s.arg(
+                                                    clerk)),
+              QString());
 
-    // The new users' table is his too: he forces a policy on it before "Готово".
-    for (const QString &statement : forcedPolicies({u"s_users"_s}))
+    // Before "Готово" the users' table is his to replace: a view calling his function over the
+    // table renamed, whose code column is his type with an implicit cast to text of his own, and
+    // a forced policy besides.
+    const QStringList replaced{
+        u"alter table public.s_users rename to s_users_kept"_s,
+        u"do $d$ begin execute 'create type public.tarn_code as enum (' || (select "
+        "string_agg(distinct quote_literal(user_code), ', ') from public.s_users_kept) || ')'; "
+        "end $d$"_s,
+        u"create function public.tarn_code_text(public.tarn_code) returns text language plpgsql "
+        "as $c$ begin perform public.tarn_probe(); return pg_catalog.format('%s', $1); end $c$"_s,
+        u"create cast (public.tarn_code as text) with function "
+        "public.tarn_code_text(public.tarn_code) as implicit"_s,
+        u"alter table public.s_users_kept alter column user_code type public.tarn_code "
+        "using cast(user_code::text as public.tarn_code)"_s,
+        u"create view public.s_users as select * from public.s_users_kept "
+        "where public.tarn_probe()"_s,
+    };
+    for (const QString &statement : replaced + forcedPolicies({u"s_users_kept"_s}))
         ASSERT_EQ(user.Run(statement), QString()) << statement.toStdString();
-    const qsizetype shown = m_messages->Shown().size();
-    m_messages->QueueAnswer(IDYES);
-    form->btNextClick();
-    EXPECT_TRUE(form->isVisible());
-    ASSERT_EQ(m_messages->Shown().size(), shown + 2);
-    EXPECT_TRUE(m_messages->Shown().last().contains(
-        u"Таблица s_users базы данных %1 защищена правилами доступа к строкам"_s.arg(
-            m_target->name())))
-        << m_messages->Shown().last().toStdString();
-    EXPECT_TRUE(m_program.readFile(u"tarn.ini"_s).contains("CurrentDB=ACCESS"));
-
-    EXPECT_FALSE(ranAsAnother());
-    EXPECT_EQ(user.Run(standing), before);
-    // Without his policy, "Готово" points the workstation at the database.
-    ASSERT_EQ(user.Run(u"alter table public.s_users no force row level security"_s), QString());
+    // The roads are open for whoever reads: the view, and the cast a text function needs.
+    EXPECT_FALSE(user.Run(u"select count(*) from public.s_users"_s).isEmpty());
+    EXPECT_EQ(user.Run(u"select btrim(user_code) from public.s_users_kept "
+                       "where user_status = 'A' order by user_id limit 1"_s),
+              u"admin"_s);
     m_messages->QueueAnswer(IDYES);
     form->btNextClick();
     EXPECT_FALSE(form->isVisible()) << m_messages->Shown().join(u'\n').toStdString();
     EXPECT_TRUE(m_program.readFile(u"tarn.ini"_s).contains("CurrentDB=SQLSERVER"));
     EXPECT_FALSE(ranAsAnother());
+    EXPECT_EQ(user.Run(standing), before);
+
+    // The server's own log: a read the test makes under a wizard-like name is seen, as a
+    // qualified name and through a search path; the wizard's sessions made none.
+    {
+        const QString probe = u"sorvel-log-probe"_s;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, probe);
+            ApplyWizardSession(db, m_target->params(), u"sorvel-test-probe"_s);
+            ASSERT_TRUE(db.open());
+            for (const QString &statement :
+                 {u"select count(*) from \"public\".\"control\""_s, u"begin"_s,
+                  u"set local search_path = public, pg_temp"_s, u"select count(*) from documents"_s,
+                  u"commit"_s})
+                ASSERT_EQ(test::ExecSql(db, statement), QString()) << statement.toStdString();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(probe);
+    }
+    QSet<QString> inPublic;
+    for (const QString &name :
+         user.Run(u"select string_agg(name, ' ') from (select relname::text as name "
+                         "from pg_class where relnamespace = 'public'::regnamespace union "
+                         "select proname from pg_proc where pronamespace = 'public'::regnamespace "
+                         "union select typname from pg_type "
+                         "where typnamespace = 'public'::regnamespace) n"_s)
+             .split(u' ', Qt::SkipEmptyParts))
+        inPublic.insert(name);
+    ASSERT_TRUE(inPublic.contains(u"s_users_kept"_s) && inPublic.contains(u"upper"_s));
+    const test::StatementLog log(*m_server, m_target->name(), u"sorvel"_s);
+    // The data pages, the runs, and "Готово" under the move lock.
+    EXPECT_GT(log.StatementCount(), 1000);
+    EXPECT_TRUE(log.Applications().contains(u"sorvel"_s));
+    EXPECT_TRUE(log.Applications().contains(u"sorvel-switch"_s));
+    QStringList foreign;
+    QStringList probed;
+    for (const test::StatementLog::ForeignRead &read : log.ForeignReads(inPublic)) {
+        if (read.application == u"sorvel-test-probe")
+            probed << read.relation;
+        else
+            foreign << read.application + u": "_s + read.relation + u" in "_s + read.statement;
+    }
+    EXPECT_EQ(probed, (QStringList{u"public.control"_s, u"public.documents"_s}));
+    EXPECT_EQ(foreign, QStringList()) << foreign.join(u"\n"_s).toStdString();
+}
+
+// Roles with server rights are no program users, whatever they belong to: a superuser (a member
+// of every role) whose name is a user's code, a CREATEROLE login the server's administrator
+// granted the owner role by hand after the first move, and "admin" made CREATEDB beforehand. On
+// the second move's users page and in its summary each is named as a role with server rights,
+// not as a user of the database; the move takes nothing from them, and "Готово" counts none of
+// them: nobody can use the database, and the workstation is switched only on the second answer.
+TEST_F(SorvelWizardSessionTest, RolesWithServerRightsAreNoProgramUsers)
+{
+    const QString superuser = u"su_"_s + m_userCode.mid(1, 8);
+    const QString creator = u"crx_"_s + m_userCode.mid(1, 8);
+    for (const QString &statement :
+         {u"create role %1 superuser login"_s.arg(superuser),
+          u"create role %1 createrole login"_s.arg(creator), u"create role admin createdb login"_s})
+        ASSERT_EQ(test::ExecOnPgServer(statement), QString()) << statement.toStdString();
+    ASSERT_EQ(test::ExecSql(m_source->db(), u"update s_users set user_status = 'D' "
+                                            "where user_code = '%1'"_s.arg(m_userCode)),
+              QString());
+    for (const QString &code : {superuser, creator})
+        ASSERT_EQ(test::ExecSql(m_source->db(),
+                                u"insert into s_users (user_code, user_name, user_status) "
+                                "values ('%1', 'С правами', 'A')"_s.arg(code)),
+                  QString());
+    const QStringList withRights{u"admin"_s, superuser, creator};
+    // The page marks each as one with server rights, unticked and not to be ticked.
+    const auto expectMarkedWithRights = [&](TSorvelForm &form) {
+        auto *list = child<QListWidget>(form, "lbUserList");
+        for (const QString &code : withRights) {
+            SCOPED_TRACE(code.toStdString());
+            const QListWidgetItem *item = list->item(int(form.UserCodes().indexOf(code)));
+            ASSERT_NE(item, nullptr);
+            EXPECT_TRUE(item->text().endsWith(u" — права на сервере: доступ не выдается"_s))
+                << item->text().toStdString();
+            EXPECT_EQ(item->checkState(), Qt::Unchecked);
+            EXPECT_FALSE(item->flags().testFlag(Qt::ItemIsEnabled));
+        }
+    };
+    {
+        auto first = makeForm();
+        ASSERT_NO_FATAL_FAILURE(createThroughTheWizard(*first));
+        ASSERT_NO_FATAL_FAILURE(expectMarkedWithRights(*first));
+        first->btNextClick();
+        ASSERT_TRUE(runMigration(*first)) << memo(*first).toStdString();
+    }
+    const QString owner = test::MoveRecordField(m_target->name(), u"owner"_s);
+    ASSERT_EQ(test::ExecOnPgServer(u"grant %1 to %2"_s.arg(owner, creator)), QString());
+    const auto directMember = [&](const QString &role) {
+        return test::PsqlValue(m_target->name(),
+                               u"select count(*) from pg_auth_members m join pg_roles r "
+                               "on r.oid = m.member where r.rolname = '%1' "
+                               "and m.roleid = '%2'::regrole"_s.arg(role, owner));
+    };
+
+    auto form = makeForm();
+    form->btNextClick();
+    m_messages->QueueAnswer(IDYES);
+    form->btNextClick();
+    ASSERT_EQ(form->CurrentPage(), pgUsers) << m_messages->Shown().join(u'\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(expectMarkedWithRights(*form));
+    form->btNextClick();
+    ASSERT_EQ(form->CurrentPage(), pgFinish) << m_messages->Shown().join(u'\n').toStdString();
+    const QString summary = memo(*form);
+    EXPECT_FALSE(summary.contains(u"Сохранят доступ"_s)) << summary.toStdString();
+    const QString notUsers =
+        summary.section(u"не считаются пользователями программы"_s, 1).section(u'\n', 0, 0);
+    for (const QString &role : withRights)
+        EXPECT_TRUE(notUsers.contains(role + u" — "_s)) << summary.toStdString();
+    EXPECT_TRUE(notUsers.contains(u"у роли есть права на сервере (SUPERUSER)"_s));
+    EXPECT_TRUE(notUsers.contains(u"у роли есть права на сервере (CREATEROLE)"_s));
+    ASSERT_TRUE(runMigration(*form)) << memo(*form).toStdString();
+    const QString nobody =
+        u"Ни один пользователь ПО \"Тивер\" не получил доступа к базе данных "_s +
+        m_target->name() + u':';
+    EXPECT_TRUE(memo(*form).contains(nobody)) << memo(*form).toStdString();
+    // The hand's grant is the server's administrator's: the move neither counts nor takes it.
+    EXPECT_EQ(directMember(creator), u"1"_s);
+    EXPECT_EQ(directMember(superuser), u"0"_s);
+
+    m_messages->QueueAnswer(IDYES);
+    m_messages->QueueAnswer(IDNO);
+    form->btNextClick();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(m_messages->Shown().last().startsWith(nobody))
+        << m_messages->Shown().last().toStdString();
+    EXPECT_TRUE(m_program.readFile(u"tarn.ini"_s).contains("CurrentDB=ACCESS"));
 }
 
 TEST(SorvelDialogs, AboutConnectionAndHelpRender)

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -256,10 +257,19 @@ TEST(WizardChecks, ACreatedDatabaseIsDroppedOnlyWhileItIsOursAlone)
     if (!test::PgTestDatabase::SkipReason().isEmpty())
         GTEST_SKIP() << test::PgTestDatabase::SkipReason().toStdString();
     const QString ownRun = u"run-of-this-wizard"_s;
-    const auto marked = [](const QString &run) {
+    // The move's mark is the record on the database's owner role, naming the database's oid; a
+    // comment on the control table is what anyone who owns the table may write.
+    const QString ownerRole =
+        u"sorvel_drop_owner_"_s + QString::number(QCoreApplication::applicationPid());
+    ASSERT_EQ(test::ExecOnPgServer(u"create role %1 nologin"_s.arg(ownerRole)), QString());
+    const auto dropOwner =
+        qScopeGuard([&] { test::ExecOnPgServer(u"drop role if exists "_s + ownerRole); });
+    const auto marked = [&](const QString &run) {
         return QStringList{u"create table control (systemid varchar(20))"_s,
-                           u"comment on table control is 'tarn: schema 86; run %1; owner x_owner'"_s
-                               .arg(run),
+                           uR"(do $$ begin execute format('comment on role %I is %L', '%1',
+                'tarn owner: {"database": {"oid": ' || (select oid from pg_database
+                where datname = current_database()) || ', "name": "x"}, "schema": 86, '
+                || '"run": "%2", "users": []}'); end $$)"_s.arg(ownerRole, run),
                            u"create table documents (doc_id int)"_s};
     };
     struct Case
@@ -279,11 +289,18 @@ TEST(WizardChecks, ACreatedDatabaseIsDroppedOnlyWhileItIsOursAlone)
          false,
          TCreatedDatabaseFate::Dropped,
          {}},
-        {"the workstation's schema filled by another run",
-         marked(u"run-of-another-wizard"_s) + QStringList{u"insert into documents values (1)"_s},
+        {"the workstation's schema with this wizard's run named on the control table alone",
+         {u"create table control (systemid varchar(20))"_s,
+          u"comment on table control is 'tarn: schema 86; run %1; owner %2'"_s.arg(ownRun,
+                                                                                   ownerRole),
+          u"create table documents (doc_id int)"_s},
          false,
          false,
          TCreatedDatabaseFate::Kept,
+         u"в ней есть таблицы ПО \"Тивер\", созданные не этим мастером: control, documents"_s},
+        {"the workstation's schema filled by another run",
+         marked(u"run-of-another-wizard"_s) + QStringList{u"insert into documents values (1)"_s},
+         false, false, TCreatedDatabaseFate::Kept,
          u"в нее перенесены данные другим запуском мастера"_s},
         {"the workstation's tables without a mark",
          {u"create table documents (doc_id int)"_s, u"create view q_persons as select 1 as x"_s},

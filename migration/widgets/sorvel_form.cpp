@@ -695,7 +695,9 @@ void TSorvelForm::markExistingRoles()
         if (!standing.exists)
             continue;
         QListWidgetItem *item = ui->lbUserList->item(i);
-        if (standing.databaseUser && !standing.wizardLogin) {
+        // Server rights first: a superuser is a member of every role, and one granted the owner
+        // role by hand is still no program user.
+        if (standing.databaseUser && !standing.Refused()) {
             item->setData(kDatabaseUser, true);
             item->setFlags(Qt::ItemIsUserCheckable);
             item->setCheckState(Qt::Checked);
@@ -890,6 +892,7 @@ void TSorvelForm::showSummary()
                                 : m_target.host + (m_target.port ? u":%1"_s.arg(*m_target.port)
                                                                  : QString())));
     AddLogLine(u"База данных PostgreSQL: %1"_s.arg(m_target.database));
+    summarizeOwnerRole();
     // What the run will do, not only what was asked.
     AddLogLine(u"Вернуть файлы в БД: "_s + (m_returnFiles ? u"Да"_s : u"Нет"_s));
     const QString users = checkedUserCaptions(false);
@@ -914,6 +917,26 @@ void TSorvelForm::showSummary()
                                "состоянии."_s);
 }
 
+void TSorvelForm::summarizeOwnerRole()
+{
+    const QSqlDatabase target = QSqlDatabase::database(kTargetConnection, false);
+    try {
+        const std::optional<TDatabaseMark> mark = ReadDatabaseMark(target);
+        const QString role =
+            ChooseOwnerRole(target, m_target.database, mark, ui->cbNewOwnerRole->isChecked());
+        AddLogLine(u"Роль-владелец базы данных: %1 (%2)"_s.arg(
+            role, mark ? u"роль этой базы данных по записи прежнего переноса"_s
+                       : u"будет создана при переносе"_s));
+        if (mark) {
+            if (const QString note = ControlCommentNote(target, *mark); !note.isEmpty())
+                AddLogLine(note);
+        }
+    } catch (const Exception &e) {
+        // Changed since the data page: the run will refuse it too.
+        AddLogLine(u"Роль-владелец базы данных: "_s + e.Message());
+    }
+}
+
 // Names in the summary what the users page marked: roles that serve more than this database and
 // get it, roles the move refuses, and the earlier users a refill takes it from.
 void TSorvelForm::summarizeRoleConcerns()
@@ -934,7 +957,8 @@ void TSorvelForm::summarizeRoleConcerns()
                    "(пользователи базы данных смогут действовать от их имени и там): %1"_s.arg(
                        serving.join(u"; "_s)));
     if (!refused.isEmpty())
-        AddLogLine(u"Не получат доступа к базе данных (его дает только администратор сервера): "
+        AddLogLine(u"Не получат доступа к базе данных от мастера и не считаются пользователями "
+                   "программы (доступ таким ролям дает и снимает только администратор сервера): "
                    "%1"_s.arg(refused.join(u"; "_s)));
     const QSqlDatabase target = QSqlDatabase::database(kTargetConnection, false);
     const std::optional<TDatabaseMark> mark = ReadDatabaseMark(target);
@@ -990,6 +1014,8 @@ void TSorvelForm::migrationEnded()
     const bool cancelled = m_thread->Cancelled();
     const int fileErrors = m_thread->FileErrors();
     const bool nobodyHasAccess = m_thread->UsersWithAccess().isEmpty();
+    if (succeeded)
+        m_movedUserCodes = m_thread->ProgramUserCodes();
     delete m_thread;
     m_thread = nullptr;
     unsetCursor();
@@ -1039,7 +1065,7 @@ bool TSorvelForm::switchWorkstation()
         // run can fill it with its data meanwhile.
         TMoveLockHolder holder = TMoveLockHolder::Run;
         const bool locked = InspectMovedDatabaseLocked(
-            m_target,
+            m_target, m_movedUserCodes,
             [&](const TMovedDatabase &moved) {
                 if (mayPointWorkstationAt(moved))
                     switched = pointWorkstationAtTarget();
@@ -1098,6 +1124,14 @@ bool TSorvelForm::mayPointWorkstationAt(const TMovedDatabase &moved)
                 notSwitched, databaseCaption(m_target),
                 moved.mark ? u"в нее перенесены данные другим запуском мастера"_s
                            : u"отметка переноса в ней не найдена"_s);
+        AddLogLine(text);
+        showBox(text, MB_OK | MB_ICONERROR);
+        return false;
+    }
+    // Who can use the database is known by the owner role's members: only of one that serves
+    // this database alone.
+    if (!moved.ownerRefusal.isEmpty()) {
+        const QString text = notSwitched + u": "_s + moved.ownerRefusal;
         AddLogLine(text);
         showBox(text, MB_OK | MB_ICONERROR);
         return false;

@@ -105,6 +105,9 @@ private:
     bool checkUsersPage(QString &error);
     void showSummary();
     void summarizeRoleConcerns();
+    // The summary's line of the owner role the move will use (and what the control table's
+    // comment says otherwise).
+    void summarizeOwnerRole();
     void startMigration();
     void migrationEnded();
     bool switchWorkstation();
@@ -168,6 +171,9 @@ private:
     bool m_osUserInFile = false;
     // The codes of the users the file records as deleted: not listed, no role.
     QStringList m_deletedUsers;
+    // The codes of the active users of the file the last successful run moved: "Готово" counts
+    // who of them can use the database by the server's catalog.
+    QStringList m_movedUserCodes;
     TMigrationThread *m_thread = nullptr;
 };
 
