@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <QTimer>
 #include <QToolButton>
 
 namespace tarn {
@@ -366,7 +367,9 @@ void TfrmEditOrder::FormActivate()
     if (!m_showErrorsOnActivate)
         return;
     m_showErrorsOnActivate = false;
-    SyntaxChecker().ShowErrors();
+    // Once the activation is over: showing the errors frees the error window shown before,
+    // which may be the window the activation is still busy with.
+    QTimer::singleShot(0, this, [] { SyntaxChecker().ShowErrors(); });
 }
 
 bool TfrmEditOrder::event(QEvent *event)

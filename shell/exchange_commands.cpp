@@ -20,9 +20,9 @@ public:
         ReceiveWithProgress(received);
     }
     void ShowSendForm(QWidget *parent) override { ShowSendDocsForm(parent); }
-    void ShowApplyUpdateForm(std::function<void()> onApplied) override
+    void ShowApplyUpdateForm(std::function<void()> refresh) override
     {
-        tarn::ShowApplyUpdateForm(std::move(onApplied));
+        tarn::ShowApplyUpdateForm(std::move(refresh));
     }
     void SendOrderStateRequest() override { SendRequest(int(TRequestKind::OrderState)); }
     void ToggleOnlineMode() override { tarn::ToggleOnlineMode(); }

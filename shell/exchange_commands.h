@@ -20,8 +20,8 @@ public:
     // "Отправить": the send dialog, modal.
     virtual void ShowSendForm(QWidget *parent) = 0;
     // "Обновление справочников": the directory-update window, which stays open when this
-    // returns; onApplied runs each time it has applied updates.
-    virtual void ShowApplyUpdateForm(std::function<void()> onApplied) = 0;
+    // returns; refresh runs each time it has applied updates and once when it has closed.
+    virtual void ShowApplyUpdateForm(std::function<void()> refresh) = 0;
     // "Отправить запрос о состоянии поручений": the request about the orders sent.
     virtual void SendOrderStateRequest() = 0;
     // "Запустить/остановить фоновый режим обмена".

@@ -192,7 +192,8 @@ void TfrmMain::connectExchangeActions()
         TActionCursor::Arrow);
 }
 
-// The window stays open when this returns: the list is read again each time it applies.
+// The window stays open when this returns: the list is read again each time it applies and
+// once it has closed.
 void TfrmMain::showApplyUpdateForm()
 {
     m_exchange->ShowApplyUpdateForm([window = QPointer<TfrmMain>(this)] {

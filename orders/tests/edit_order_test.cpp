@@ -23,12 +23,15 @@
 #include <tests/support/menu_items.h>
 #include <tests/support/test_databases.h>
 #include <tests/support/widget_shot.h>
+#include <ui/checks/custom_error_list.h>
+#include <ui/checks/order_syntax_checker.h>
 #include <ui/tests/modal_dialog.h>
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QMenu>
 #include <QElapsedTimer>
+#include <QMenu>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTabWidget>
 
@@ -560,6 +563,30 @@ TEST_P(EditOrderRulerTest, ACleanCheckSaysSoWithoutShowingAWindow)
     EXPECT_FALSE(Ruler().HasEditor());
     // Nothing was opened for editing: the body row the page appended was never written.
     EXPECT_EQ(Value(u"select count(*) from order01"_s), QVariant(0));
+}
+
+// A check from the document list that the clerk stops to fix ("Исправить") opens the document
+// made for the check, and its activation shows the findings again.
+TEST_P(EditOrderRulerTest, ACheckStoppedToFixOpensTheDocumentOnItsFindings)
+{
+    const int docId = AddOrder(u"10"_s, TDocStatus::dsEdit, {u"T_head"_s, u"T_body"_s});
+    TTestBodyPage::Finding = u"Договор не найден"_s;
+    QString openedOn;
+    test::WhenModalShown([&](QDialog *box) {
+        ASSERT_EQ(box->objectName(), u"frmExtDialog"_s);
+        box->findChild<QPushButton *>(u"OKBtn"_s)->click(); // "Исправить"
+    });
+    test::WhenModalOfTypeShown<TfrmEditOrder>([&](TfrmEditOrder *editor) {
+        QCoreApplication::processEvents();
+        if (TfrmCustomErrorList *errors = SyntaxChecker().ErrorWindow();
+            errors && errors->isVisible())
+            openedOn = errors->GetErrorsText();
+        editor->reject();
+    });
+    EXPECT_FALSE(Ruler().CheckDocument(docId, false));
+    EXPECT_TRUE(openedOn.contains(u"Договор не найден"_s)) << openedOn.toStdString();
+    EXPECT_FALSE(Ruler().HasEditor());
+    SyntaxChecker().EndCheck();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, EditOrderRulerTest,

@@ -3,10 +3,11 @@
 #include <orders/order_body_table.h>
 
 #include <foundation/data/field.h>
-#include <foundation/widgets/data/field_binder.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/settings/param_store.h>
+#include <foundation/widgets/data/field_binder.h>
 #include <foundation/widgets/ui_support/control_look.h>
+#include <ui/checks/order_syntax_checker.h>
 
 #include <QFormLayout>
 #include <QLineEdit>
@@ -78,6 +79,8 @@ quint8 TTestBodyPage::SyntaxCheck(int docId)
 {
     ++ChecksRun;
     CheckedWhileVisible = CheckedWhileVisible || window()->isVisible();
+    if (!Finding.isEmpty())
+        SyntaxChecker().AddError(lvError, Finding, edContract, PageIndex());
     return TfrmBaseOrderView::SyntaxCheck(docId);
 }
 
@@ -101,6 +104,7 @@ void OrderEditingTest::SetUp()
     m_messages = std::make_unique<ScopedScriptedMessages>();
     TTestBodyPage::ChecksRun = 0;
     TTestBodyPage::CheckedWhileVisible = false;
+    TTestBodyPage::Finding.clear();
     m_factory.RegisterView<TTestHeadPage>(u"T_head"_s);
     m_factory.RegisterView<TTestBodyPage>(u"T_body"_s);
     m_factory.RegisterView<TTestRefusingPage>(u"T_refuse"_s);

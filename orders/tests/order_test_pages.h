@@ -51,6 +51,8 @@ public:
     // Of every page of this class since the last reset: pages die with their editor.
     static inline int ChecksRun = 0;
     static inline bool CheckedWhileVisible = false;
+    // While set, every check of the page finds it as an error on the contract's edit.
+    static inline QString Finding;
 };
 
 // A page that refuses every save with a reason.

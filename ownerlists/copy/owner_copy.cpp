@@ -78,6 +78,9 @@ const QStringList kShareholderBankMap = {u"pay_inn=inn"_s, u"pay_add_info=additi
 const QStringList kShareholderBankNeverCopied = {u"account_type"_s, u"account_code"_s,
                                                  u"inn"_s};
 
+// The payee name's column in the owner directory and in the owner register.
+constexpr int kPayeeNameChars = 160;
+
 QString textOf(const TDataSet &set, const QString &field)
 {
     return set.FieldByName(field).AsString().trimmed();
@@ -149,16 +152,31 @@ bool accountIntoDirectory(TDataSet &account, const TDataSet &holder, const QStri
     return changed;
 }
 
-// A legal entity paid on a trust-management account names the trust object in the payee.
+// A legal entity paid on a trust-management account names the trust object in the payee, once:
+// a payee name that ends with it already (the list put it into the directory, whence it came
+// back) stays as it is, as the full name does. A name that would not fit the payee's column
+// stays too, and the user is told.
 bool bankIntoShareholder(TDataSet &holder, const QStringList &lowerExtra)
 {
     const QString object = textOf(holder, u"object_name"_s);
     if (textOf(holder, u"account_type"_s) != u"03"_s ||
         textOf(holder, u"individual_or_entity"_s) != u"LEGL"_s ||
-        textOf(holder, u"inn"_s) != textOf(holder, u"pay_inn"_s) || object.isEmpty())
+        textOf(holder, u"inn"_s) != textOf(holder, u"pay_inn"_s) || object.isEmpty() ||
+        excluded(lowerExtra, u"pay_name"_s))
         return false;
-    return setUnlessExcluded(holder, lowerExtra, u"pay_name"_s,
-                             QString(textOf(holder, u"pay_name"_s) + u' ' + object));
+    const QString payee = textOf(holder, u"pay_name"_s);
+    if (payee.endsWith(object))
+        return false;
+    const QString named = payee + u' ' + object;
+    if (named.size() > kPayeeNameChars) {
+        MsgBox(u"Не произведено добавление к полю \"Получатель\" значения \"Название объекта "
+               "доверительного управления\" для владельца %1 из - за превышения длины итоговой "
+               "строки %2 символов"_s.arg(textOf(holder, u"sh_dtl_code"_s))
+                   .arg(kPayeeNameChars),
+               nullptr, MB_ICONWARNING);
+        return false;
+    }
+    return SetFieldValueIfChanged(holder, u"pay_name"_s, named);
 }
 
 struct TCopyPlan
@@ -387,7 +405,40 @@ bool findBankProp(TDBOwnerList &owners, TBankPropType type, const QString &curre
     return false;
 }
 
-void putOwner(TDBOrder62 &order, TDBOwnerList &owners)
+// The characters a text keeps in its column: the server drops the blanks that end it.
+qsizetype storedLength(const QString &text)
+{
+    qsizetype length = text.size();
+    while (length > 0 && text.at(length - 1) == u' ')
+        --length;
+    return length;
+}
+
+// A payee name longer than the directory's column stays out of the copy (the directory keeps
+// its own), and the owner goes into notCarried: the put writes everything else.
+void leaveOutLongPayeeName(const TDataSet &props, const TDataSet &source, const TDataSet &holder,
+                           QStringList &exclusions, QStringList &notCarried)
+{
+    const int width = props.FieldByName(u"pay_name"_s).Size();
+    const TField *payee = source.FindField(u"pay_name"_s);
+    if (width <= 0 || !payee || storedLength(payee->AsString()) <= width)
+        return;
+    exclusions << u"pay_name"_s;
+    notCarried << holder.FieldByName(u"sh_dtl_code"_s).AsString().trimmed();
+}
+
+// What a put says of the payee names it left out; nothing when it left none.
+void tellPayeeNamesNotCarried(const QStringList &owners)
+{
+    if (owners.isEmpty())
+        return;
+    ShowWarning(u"Наименование получателя дохода не перенесено в Справочник: оно длиннее %1 "
+                "символов. Сократите его у владельцев: %2"_s.arg(kPayeeNameChars)
+                    .arg(owners.join(u", "_s)));
+}
+
+// payeeNotCarried: the owners whose payee name was too long for the directory.
+void putOwner(TDBOrder62 &order, TDBOwnerList &owners, QStringList &payeeNotCarried)
 {
     TDataSet &holder = order.GetDataSet(TDBOrder62::dsShareholders);
     postIfEditing(holder);
@@ -451,6 +502,8 @@ void putOwner(TDBOrder62 &order, TDBOwnerList &owners)
         accounts.Post();
     }
     exclusions << u"bank_prop_id"_s;
+    leaveOutLongPayeeName(props, type == TBankPropType::Currency ? listProps : holder, holder,
+                          exclusions, payeeNotCarried);
     if (type == TBankPropType::Currency) {
         CopyOwnerRecordToDirectory(otkBankProps, props, listProps, exclusions);
         SetFieldValueIfChanged(props, u"authorization_info"_s,
@@ -463,13 +516,15 @@ void putOwner(TDBOrder62 &order, TDBOwnerList &owners)
 
 } // namespace
 
-bool PutOwnerToDirectory(TDBOrder62 &order, TDBOwnerList &owners)
+namespace {
+
+bool putCurrentOwner(TDBOrder62 &order, TDBOwnerList &owners, QStringList &payeeNotCarried)
 {
     const TDirectoryWriteGuard guard;
     if (!guard.Held())
         return false;
     try {
-        putOwner(order, owners);
+        putOwner(order, owners, payeeNotCarried);
         owners.ApplyUpdates();
         // Written: no longer waiting to be written back (a failure keeps the mark).
         order.ManualEdit().UnmarkCurrent();
@@ -478,6 +533,18 @@ bool PutOwnerToDirectory(TDBOrder62 &order, TDBOwnerList &owners)
         owners.CancelUpdates();
         throw;
     }
+    return true;
+}
+
+} // namespace
+
+bool PutOwnerToDirectory(TDBOrder62 &order, TDBOwnerList &owners)
+{
+    // Said once the lock is given back.
+    QStringList payeeNotCarried;
+    if (!putCurrentOwner(order, owners, payeeNotCarried))
+        return false;
+    tellPayeeNamesNotCarried(payeeNotCarried);
     return true;
 }
 
@@ -557,7 +624,9 @@ void forEveryNewShareholder(TDBOrder62 &order, const QStringList &categories, bo
 
 } // namespace
 
-bool PutOwnersToDirectory(TDBOrder62 &order)
+namespace {
+
+bool putNewOwners(TDBOrder62 &order, QStringList &payeeNotCarried)
 {
     const TDirectoryWriteGuard guard;
     if (!guard.Held())
@@ -571,13 +640,25 @@ bool PutOwnersToDirectory(TDBOrder62 &order)
     const QStringList idsPerOwner{u"owner_list_id"_s, u"owner_account_id"_s, u"bank_prop_id"_s,
                                   u"bank_prop_acc_id"_s};
     forEveryNewShareholder(order, {u"ADD"_s, u"REP"_s}, true, idsPerOwner, [&] {
-        putOwner(order, owners);
+        putOwner(order, owners, payeeNotCarried);
         written << holders.FieldByName(u"ol_shareholder_id"_s).AsString();
     });
     // Once, in one transaction: an error leaves the directory as it was.
     owners.ApplyUpdates();
     for (const QString &id : std::as_const(written))
         order.ManualEdit().Unmark(id);
+    return true;
+}
+
+} // namespace
+
+bool PutOwnersToDirectory(TDBOrder62 &order)
+{
+    // Said once the progress window is gone and the lock given back.
+    QStringList payeeNotCarried;
+    if (!putNewOwners(order, payeeNotCarried))
+        return false;
+    tellPayeeNamesNotCarried(payeeNotCarried);
     return true;
 }
 

@@ -55,11 +55,12 @@ TMultiLock &GetDirectoryLock();
 // Writes the list's current shareholder into the owner directory object and saves it. Needs the
 // user's right EDITDIRECTORY (else Exception "Нет прав на редактирование справочников",
 // nothing written) and holds "DICT_EDIT" while writing (refused: false, the user was told,
-// nothing written). True when written.
+// nothing written). True when written. A payee name longer than the directory's column is not
+// carried (the directory keeps its own) and the user is told so once the write is done.
 bool PutOwnerToDirectory(TDBOrder62 &order, TDBOwnerList &owners);
 // Every new owner ("ADD" shareholders of "ADD" and "REP" register lists) into the directory,
-// saved once in one transaction: an error leaves the directory as it was. Rights and lock as
-// PutOwnerToDirectory.
+// saved once in one transaction: an error leaves the directory as it was. Rights, lock and
+// payee names as PutOwnerToDirectory, the owners whose name was not carried told in one box.
 bool PutOwnersToDirectory(TDBOrder62 &order);
 
 // The lines of a refresh of the list's owners from the directory, by outcome.

@@ -6,6 +6,7 @@
 #include "ol_summary.h"
 #include "ol_texts.h"
 
+#include <documents/services/progress_services.h>
 #include <foundation/data/client_dataset.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/dm/data_module.h>
@@ -30,6 +31,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 
 using namespace Qt::Literals::StringLiterals;
@@ -46,6 +48,8 @@ const QString kUnknownReference =
 
 const QString kNewListReplaces = u"Отправка распоряжения с назначением NEWM приведет к замене ранее "
                                  "предоставленного списка владельцев ценных бумаг."_s;
+// The progress window's animation while the order is saved.
+constexpr int kSaveAnimation = -2;
 const QString kRegisterFirstList =
     u"Формирование изменений списка невозможно. Необходимо зарегистрировать первичный список "
     "владельцев ценных бумаг распоряжением с назначением NEWM"_s;
@@ -304,7 +308,8 @@ void TfrmOrder62View::applyCorpAction(bool clearBlocks)
         model.SetHasCorpAction(false);
         model.SetCorpActionID(-1);
         ui->frmOlSummary->SetViewOnly(readOnly);
-        model.SyncSecBalancesWithRests(false, shown && clearBlocks);
+        // Without a corporate action the rests stay as they are, and so do their blocks.
+        model.SyncSecBalancesWithRests(false, false);
         if (shown && IsEditable()) {
             ClearFields({u"issuer_name"_s, u"issuer_code"_s, u"corporate_action_code"_s,
                          u"record_date"_s, u"information_indicator"_s, u"out_doc_num"_s,
@@ -363,10 +368,12 @@ void TfrmOrder62View::updateControlStates()
     if (!model)
         return;
     const bool amnd = model->MessageFunction() == 2;
-    bool hasClients = false;
+    // The clients the summary counts: those of a change ("CHN") folder are the registered
+    // list's own and tie the list to no corporate action.
+    const bool hasClients =
+        ui->frmOlSummary->AddedCount() > 0 || ui->frmOlSummary->DeletedCount() > 0;
     bool hasRemoved = false;
     model->ForEveryRow(TDBOrder62::dsShareholders, [&](TDataSet &set, int row) {
-        hasClients = true;
         const QString category =
             set.RowValue(row, set.FieldByName(u"shareholder_category"_s).Index()).toString().trimmed();
         hasRemoved = hasRemoved || category.compare(u"DEL"_s, Qt::CaseInsensitive) == 0;
@@ -625,6 +632,8 @@ void TfrmOrder62View::Cancel()
 void TfrmOrder62View::Save()
 {
     TDBOrder62 &model = *m_list;
+    ShowProgressWindow(kSaveAnimation, u"Идет сохранение распоряжения"_s);
+    const auto hide = qScopeGuard([] { HideProgressWindow(); });
     if (IsEditable()) {
         tblOrder->FieldByName(u"owner_code"_s).SetValue(Initiator());
         tblOrder->FieldByName(u"in_doc_num"_s).SetValue(tblOrder->FieldByName(u"out_doc_num"_s).Value());
@@ -689,6 +698,12 @@ quint8 TfrmOrder62View::SyntaxCheck(int docId)
     TOrderSyntaxChecker &checker = SyntaxChecker();
     const quint8 base = TfrmBaseOrderView::SyntaxCheck(docId);
     TDBOrder62 &model = *m_list;
+    {
+        // The rests the list discloses: the page's own summary, shown or not.
+        const int from = checker.Results().Count();
+        ui->frmOlSummary->CheckData();
+        checker.RebindErrors(from, nullptr, 1);
+    }
     if (ui->edDestination->Found()) {
         const int from = checker.Results().Count();
         SetOpenOrder62Model(m_list);
@@ -704,7 +719,8 @@ quint8 TfrmOrder62View::SyntaxCheck(int docId)
     const int actionId = model.CorpActionID();
     const int actionDocId = model.CorpActionDocID();
     if (model.MessageFunction() == 1 && model.HasCorpAction() &&
-        (CorpActionHasRegisterList(actionId) || HasExecutedNewList(docId))) {
+        (CorpActionHasRegisterList(actionId) ||
+         HasExecutedNewList(docId, ui->edReferenceKD->text().trimmed()))) {
         checker.AddError(lvWarning, kNewListReplaces, nullptr, 1);
         checker.SetConfirmQuestion(u"Предупреждение: "_s + kNewListReplaces);
     }

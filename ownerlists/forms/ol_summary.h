@@ -73,6 +73,10 @@ public:
     // A read-only document loads no other orders.
     bool ReadOnlyDocument = false;
     bool OtherOrdersFound() const { return m_found; }
+    // The persons the list adds and removes outside its change ("CHN") folders, as of the
+    // last RefreshTotals.
+    int AddedCount() const { return m_added; }
+    int DeletedCount() const { return m_deleted; }
 
     // The model's rests (the open list's model when null).
     void Bind(TDBOrder62 *model = nullptr);

@@ -351,9 +351,15 @@ int CompareWithLatestReport(qint64 reportId, int corpActionId)
 
 bool HasExecutedNewList(int docId)
 {
-    const QString reference =
-        lookupText(u"select corporate_action_reference_qvt from ol_order62 where doc_id = :doc_id"_s,
-                   {{u"doc_id"_s, docId}});
+    return HasExecutedNewList(
+        docId,
+        lookupText(
+            u"select corporate_action_reference_qvt from ol_order62 where doc_id = :doc_id"_s,
+            {{u"doc_id"_s, docId}}));
+}
+
+bool HasExecutedNewList(int docId, const QString &reference)
+{
     return lookupInt(u"select count(*) from documents d inner join ol_order62 o62 "
                      "on d.doc_id = o62.doc_id where o62.message_function = 'NEWM' "
                      "and d.doc_status in ('EXECUTE') and d.doc_id <> :doc_id "

@@ -75,8 +75,11 @@ QList<int> GetCorpActionReportDocIDs(const QList<int> &orderDocIds, const QStrin
 // 2: no report of the action, or reportId is the newest or newer; 0: an older report of the
 // action; 1: none of the action's reports.
 int CompareWithLatestReport(qint64 reportId, int corpActionId);
-// Whether another owner list of the same reference with message function "NEWM" was executed.
+// Whether another owner list of the same reference with message function "NEWM" was executed:
+// the reference as the list docId stores it, or as given (the one its page shows, before the
+// list is saved).
 bool HasExecutedNewList(int docId);
+bool HasExecutedNewList(int docId, const QString &reference);
 
 // Deletes the registered owner list of a document: register lists, shareholders, balances,
 // blocked rows, tax exemptions and the shareholders' ('O2') identity documents, phones, party

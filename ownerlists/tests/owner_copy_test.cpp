@@ -252,6 +252,108 @@ TEST_P(OwnerCopy, OneRecordCopiesMappedAndLikeNamedFieldsOutsideTheExclusions)
     }
 }
 
+// NEWONE, a legal entity paid on its trust-management account (the payer's INN its own), names
+// the trust object in its payee name once: putting the list into the directory and refreshing
+// the list from it, again and again, leaves the name as the first refresh made it.
+TEST_P(OwnerCopy, APayeeNamedAfterItsTrustObjectKeepsItsNameRoundAfterRound)
+{
+    // The INN is used for this owner.
+    Exec(u"delete from ol_advice_fields"_s);
+    Exec(u"update ol_shareholders set pay_inn = '7777' where ol_shareholder_id = 12"_s);
+    TDBOrder62 order(500);
+    const auto listPayee = [&order] {
+        TDataSet &lists = order.GetDataSet(TDBOrder62::dsRegisterLists);
+        TDataSet &holders = order.GetDataSet(TDBOrder62::dsShareholders);
+        EXPECT_TRUE(lists.Locate(u"ol_register_id"_s, 1));
+        EXPECT_TRUE(holders.Locate(u"ol_shareholder_id"_s, 12));
+        return holders.FieldByName(u"pay_name"_s).AsString();
+    };
+    const auto directoryPayee = [this] {
+        return Value(u"select p.pay_name from rd_bank_prop p inner join rd_owner_list o on "
+                     "o.owner_list_id = p.owner_list_id where o.person_code = 'NEWONE'"_s)
+            .toString();
+    };
+    const auto refreshedAs = [](const TRefreshReport &report) {
+        for (const auto &[lines, outcome] : {std::pair{&report.Updated, "updated"},
+                                             {&report.Same, "same"},
+                                             {&report.NotFound, "not found"},
+                                             {&report.NoAccount, "no account"}})
+            for (const QString &line : *lines)
+                if (line.startsWith(u"NEWONE"_s))
+                    return std::string(outcome);
+        return std::string("absent");
+    };
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(PutOwnersToDirectory(order));
+        EXPECT_EQ(directoryPayee(), round == 1 ? u"ООО Новое"_s : u"ООО Новое Объект"_s);
+        const TRefreshReport report = RefreshOwnersFromDirectory(order);
+        EXPECT_EQ(listPayee(), u"ООО Новое Объект"_s);
+        EXPECT_EQ(refreshedAs(report), round == 1 ? "updated" : "same");
+    }
+}
+
+// The trust object goes into the payee name only while the name fits the payee's column of 160
+// characters; a longer one stays as it is and the user is told.
+TEST_P(OwnerCopy, APayeeNameLongerThanItsColumnIsNotExtended)
+{
+    Exec(u"insert into rd_bank_prop (bank_prop_id, owner_list_id, bank_prop_type, inn, "
+         "pay_accoun, pay_name) values (5, 10, 'R', '7777', '40817', 'x')"_s);
+    TDBOrder62 order(500);
+    TDataSet &holder = order.GetDataSet(TDBOrder62::dsShareholders);
+    ASSERT_TRUE(holder.Locate(u"ol_shareholder_id"_s, 12));
+    struct Case
+    {
+        const char *name;
+        QString payee;
+        QString expected; // empty: the payee as it was
+        bool told;
+    };
+    const QString fits(153, u'Н'); // with " Объект": 160
+    const QString over(154, u'Н');
+    for (const Case &c :
+         {Case{"fits exactly", fits, fits + u" Объект"_s, false}, Case{"one over", over, {}, true},
+          Case{"named already", u"ООО Новое Объект"_s, {}, false}}) {
+        SCOPED_TRACE(c.name);
+        Exec(u"update rd_bank_prop set pay_name = :p where bank_prop_id = 5"_s,
+             {{u"p"_s, c.payee}});
+        TDBOwnerList directory;
+        ASSERT_TRUE(directory.FindOwner(u"ABC"_s));
+        TQVTADOQuery &props = directory.GetDataSet(TDBOwnerList::dsBankProps);
+        ASSERT_EQ(props.GetStr(u"pay_name"_s), c.payee);
+        const test::ScopedScriptedMessages messages;
+        CopyOwnerRecordToList(otkBankProps, holder, props, {});
+        EXPECT_EQ(holder.FieldByName(u"pay_name"_s).AsString(),
+                  c.expected.isEmpty() ? c.payee : c.expected);
+        ASSERT_EQ(messages->Shown().size(), c.told ? 1 : 0);
+        if (c.told) {
+            EXPECT_TRUE(messages->Shown().first().contains(u"NEWONE"_s));
+            EXPECT_TRUE(messages->Shown().first().contains(u"160"_s));
+        }
+    }
+}
+
+// A payee name the list holds longer than the directory's column does not stop the put: every
+// new owner reaches the directory, that one without its payee name, and the user is told whose.
+TEST_P(OwnerCopy, APayeeNameTooLongForTheDirectoryIsLeftOutAndSaid)
+{
+    const QString longName(170, u'Я');
+    Exec(u"update ol_shareholders set pay_name = :p where ol_shareholder_id = 12"_s,
+         {{u"p"_s, longName}});
+    TDBOrder62 order(500);
+    const test::ScopedScriptedMessages messages;
+    ASSERT_TRUE(PutOwnersToDirectory(order));
+    EXPECT_EQ(owners(), (QStringList{u"ABC:Иванов И.:"_s, u"NEWONE:ООО Новое:"_s}));
+    EXPECT_EQ(Value(u"select p.pay_accoun || '/' || coalesce(p.pay_name, '-') from rd_bank_prop "
+                    "p inner join rd_owner_list o on o.owner_list_id = p.owner_list_id where "
+                    "o.person_code = 'NEWONE'"_s)
+                  .toString(),
+              u"40817/-"_s);
+    ASSERT_EQ(messages->Shown().size(), 1);
+    EXPECT_TRUE(messages->Shown().first().contains(u"NEWONE"_s));
+    EXPECT_TRUE(messages->Shown().first().contains(u"160"_s));
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, OwnerCopy,
                          ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
                          test::TestDbKindName);

@@ -5,6 +5,7 @@
 #include "journal_fixture.h"
 
 #include <shell/doc_list/main_view.h>
+#include <shell/exchange_commands.h>
 #include <shell/main_window.h>
 #include <shell/migration_start.h>
 #include <shell/new_doc/new_tranzit_forms.h>
@@ -22,6 +23,7 @@
 #include <documents/services/order_services.h>
 #include <documents/widgets/document_widgets.h>
 #include <exchange/online/online_monitor.h>
+#include <exchange/widgets/dictionary/apply_update_form.h>
 #include <foundation/core/program_dir.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/locks.h>
@@ -43,6 +45,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
@@ -762,6 +766,30 @@ TEST_P(MainWindowActions, ReceivedUpdateRefreshesTheListWhenTheWindowApplies)
     EXPECT_FALSE(listed(appliedAgain));
     commands.Applied();
     EXPECT_TRUE(listed(appliedAgain));
+}
+
+// "Обновление справочников" closed without applying anything still ends as every command of the
+// window does: the list is read again, once the window is gone.
+TEST_P(MainWindowActions, TheUpdateWindowClosedRefreshesTheList)
+{
+    TfrmMain window(nullptr, MakeWorkstationExchangeCommands());
+    window.show();
+    const auto listed = [&window](int docId) {
+        return window.GetMainView()->Orders().Locate(u"doc_id"_s, docId);
+    };
+    action(window, u"acUpdateDictionaries"_s)->trigger();
+    QPointer<TApplyUpdateForm> shown;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *form = qobject_cast<TApplyUpdateForm *>(widget); form && form->isVisible())
+            shown = form;
+    ASSERT_FALSE(shown.isNull());
+    const int added = addDocument(u"ORDER"_s, u"EDIT"_s);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(listed(added));
+    shown->findChild<QPushButton *>(u"btnClose"_s)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(shown.isNull());
+    EXPECT_TRUE(listed(added));
 }
 
 // Every way into the settings dialog asks for SETSETTINGS, refuses while the background mode

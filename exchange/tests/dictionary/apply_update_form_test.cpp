@@ -223,8 +223,8 @@ TEST_P(ApplyUpdateFormTest, AFailedUpdateIsReportedInTheLogAndMarked)
 }
 
 // The window holds the rest of the program while it is open, without a loop of its own: the
-// call returns with the window shown, tells its caller each time it has applied, and its close,
-// from the log of an application too, frees it.
+// call returns with the window shown, tells its caller each time it has applied and once more
+// when its close, from the log of an application too, has freed it.
 TEST_P(ApplyUpdateFormTest, TheModalWindowIsFreedWhenClosed)
 {
     addUpdate(1, u"N"_s, kFirst, u"новое"_s);
@@ -245,8 +245,10 @@ TEST_P(ApplyUpdateFormTest, TheModalWindowIsFreedWhenClosed)
     shown->findChild<QPushButton *>(u"btnRepeat"_s)->click();
     EXPECT_EQ(appliedWhenTold, (QStringList{u"1:Y"_s, u"1:Y"_s}));
     shown->findChild<QPushButton *>(u"btnClose"_s)->click();
+    EXPECT_EQ(appliedWhenTold.size(), 2) << "not before the window is gone";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(shown.isNull());
+    EXPECT_EQ(appliedWhenTold, (QStringList{u"1:Y"_s, u"1:Y"_s, u"1:Y"_s}));
     EXPECT_EQ(applied(), u"1:Y"_s);
 }
 

@@ -137,8 +137,9 @@ QJsonObject ownerListNoticeSpec()
 }
 
 // The clerk at the boxes that come on their own (a check's list of findings, a run's closing
-// box): each is read, with the findings of the last check, and closed, so nothing modal waits
-// for a hand. Watches the whole application while it lives.
+// box): each is read, with the findings of the last check, and closed, which goes on, or, while
+// StopToFix is set, answered "Исправить" where it offers that. Watches the whole application
+// while it lives.
 class TBoxReader final : public QObject
 {
 public:
@@ -148,6 +149,7 @@ public:
 
     // The texts of the boxes read, the details after the message.
     const QStringList &Boxes() const { return m_boxes; }
+    bool StopToFix = false;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -161,7 +163,11 @@ protected:
             m_boxes << (text ? text->text() : QString()) + u'\n' +
                            (details ? details->toPlainText() : QString()) +
                            SyntaxChecker().ErrorLines().join(u'\n');
-            box->reject();
+            auto *fix = box->findChild<QPushButton *>(u"OKBtn"_s);
+            if (StopToFix && fix && fix->text() == u"Исправить"_s)
+                fix->click();
+            else
+                box->reject();
         });
         return false;
     }
@@ -370,25 +376,25 @@ protected:
 
     // "Новый" under "Распоряжение по сбору списка" of the corporate action's editor: the list
     // made for the action, its account taken from it, and the directory's owner with its
-    // balance and pledge put into the list's folder. The list's id.
-    int MakeTheList(int actionDoc)
+    // balance of quantity and a pledge of 10 put into the list's folder. The list's id.
+    int MakeTheList(int actionDoc, const QString &quantity = u"100"_s,
+                    const QString &shot = u"ol_road_new_list"_s)
     {
         const auto pressNew = [](TfrmEditOrder &action) {
             auto *menu = action.findChild<QMenu *>(u"pmCreateOrder62"_s);
             ASSERT_NE(menu, nullptr);
             menu->actions().first()->trigger();
         };
-        const auto fill = [this](TfrmEditOrder &editor) {
+        const auto fill = [this, quantity, shot](TfrmEditOrder &editor) {
             TfrmOrder62View *page = TOwnerListSteps::ListPage(editor);
             if (!page)
                 return;
             EXPECT_EQ(page->edReferenceKD()->text(), QString::fromUtf16(kCorpActionReference));
             EXPECT_EQ(page->edDepoAcc()->text(), QString::fromUtf16(kDepositorAccount));
-            m_lists->EditTheList(
-                *page, TfrmO62_OwnerList::nkAddFolder, u"ol_road_new_list"_s, [this] {
-                    m_lists->ChooseFromTheDirectory({QString::fromUtf16(kOwnerCode), u"01"_s,
-                                                     u"A-0001"_s, u"100"_s, u"PLDG"_s, u"10"_s});
-                });
+            m_lists->EditTheList(*page, TfrmO62_OwnerList::nkAddFolder, shot, [this, quantity] {
+                m_lists->ChooseFromTheDirectory({QString::fromUtf16(kOwnerCode), u"01"_s,
+                                                 u"A-0001"_s, quantity, u"PLDG"_s, u"10"_s});
+            });
         };
         return MakeFromTheCorpAction(actionDoc, pressNew, fill);
     }
@@ -562,6 +568,56 @@ TEST_P(OwnerListRoadTest, FromTheNoticeToTheRegisteredListAndTheConsent)
     ShowInQuickView(noticeDoc, kNoticesCategory, u"ol_road_notice_after_the_road"_s);
     // The owner came complete from the directory: no check on the way found a fault.
     EXPECT_TRUE(m_boxes.Boxes().isEmpty()) << m_boxes.Boxes().join(u'\n').toStdString();
+}
+
+// A list that discloses 150 shares against the account's rest of 100: the list's window, the
+// order's save, "Проверка заполнения" and "Закончить ввод" each find the excess, and the clerk
+// who stops to fix it keeps the order in input, the order open before him.
+TEST_P(OwnerListRoadTest, AListBeyondTheRestIsFoundAndStopsTheInput)
+{
+    const int actionDoc = ReceiveTheNotice();
+    ASSERT_GT(actionDoc, 0) << ReceiveLog().toStdString() << Shown().toStdString();
+    const QString excess = u"Превышен остаток ценных бумаг RU0001 Акции А на междепозитарном "
+                           "счете депо "_s +
+                           QString::fromUtf16(kDepositorAccount);
+    const auto boxesFinding = [&] { return m_boxes.Boxes().filter(excess).size(); };
+
+    // The list's window checks it at "OK", the editor as it saves; the clerk goes on both times.
+    const int listDoc = MakeTheList(actionDoc, u"150"_s, u"ol_road_list_beyond_rest"_s);
+    ASSERT_GT(listDoc, 0) << Shown().toStdString();
+    EXPECT_EQ(OwnerInList(listDoc), u"ADD 150 10"_s);
+    EXPECT_EQ(boxesFinding(), 2) << m_boxes.Boxes().join(u'\n').toStdString();
+
+    // "Проверка заполнения" of the main window: the order's pages opened for the check.
+    m_steps->Click(listDoc, u"acSyntaxCheck"_s);
+    EXPECT_EQ(boxesFinding(), 3) << m_boxes.Boxes().join(u'\n').toStdString();
+    EXPECT_EQ(m_steps->ListedStatus(listDoc), u"EDIT"_s);
+
+    // "Закончить ввод", and "Подготовить к отправке" of the simple process, which runs the
+    // input, the check and the signing as one batch: the clerk answers "Исправить"; the order
+    // opens on its findings and stays in input.
+    int found = boxesFinding();
+    for (const auto &[action, simple] :
+         {std::pair{u"acEditDone"_s, false}, std::pair{u"acProcessingDone"_s, true}}) {
+        SCOPED_TRACE(action.toStdString());
+        m_window->ApplySimpleProcess(simple);
+        m_boxes.StopToFix = true;
+        bool openedToFix = false;
+        WhenModalOf<TfrmEditOrder>(m_window.get(), [&](TfrmEditOrder &editor) {
+            openedToFix = editor.DocID() == listDoc;
+            editor.resize(1100, 700);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(TShotFolder::HasContent(
+                m_shots.SaveWithTitleBar(editor, u"ol_road_fix_the_list"_s)));
+            editor.reject();
+        });
+        m_steps->Click(listDoc, action);
+        m_boxes.StopToFix = false;
+        EXPECT_EQ(boxesFinding(), ++found) << m_boxes.Boxes().join(u'\n').toStdString();
+        EXPECT_TRUE(openedToFix);
+        EXPECT_EQ(m_steps->ListedStatus(listDoc), u"EDIT"_s) << Shown().toStdString();
+        SyntaxChecker().EndCheck();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, OwnerListRoadTest,

@@ -18,6 +18,7 @@
 #include <xml/dictionary/dictionary_apply.h>
 #include <xml/dictionary/updater_error.h>
 
+#include <QCoreApplication>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QScopeGuard>
@@ -299,13 +300,15 @@ void TApplyUpdateForm::offerCertificates()
     crypto->Initialize(true, true);
 }
 
-void ShowApplyUpdateForm(std::function<void()> onApplied)
+void ShowApplyUpdateForm(std::function<void()> refresh)
 {
     auto window = std::make_unique<TApplyUpdateForm>();
     window->OpenUpdates();
-    if (onApplied)
-        QObject::connect(window.get(), &TApplyUpdateForm::UpdatesApplied, window.get(),
-                         std::move(onApplied));
+    if (refresh) {
+        QObject::connect(window.get(), &TApplyUpdateForm::UpdatesApplied, window.get(), refresh);
+        // Closed, applied or not: the caller's view is read again once the window is gone.
+        QObject::connect(window.get(), &QObject::destroyed, qApp, std::move(refresh));
+    }
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowModality(Qt::ApplicationModal);
     // The window lives on by itself; its close frees it.

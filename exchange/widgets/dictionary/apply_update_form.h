@@ -58,8 +58,8 @@ private:
 };
 
 // The window over the received updates, application-modal; returns once it is shown, and the
-// window frees itself when closed. onApplied (when set) runs on the GUI thread each time the
-// window has applied updates, not before.
-void ShowApplyUpdateForm(std::function<void()> onApplied = {});
+// window frees itself when closed. refresh (when set) runs on the GUI thread each time the
+// window has applied updates, not before, and once more when the closed window is gone.
+void ShowApplyUpdateForm(std::function<void()> refresh = {});
 
 } // namespace tarn

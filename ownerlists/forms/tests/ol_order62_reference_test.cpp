@@ -107,6 +107,8 @@ TEST_P(Order62Reference, TheQuestionsNameWhatGoesAndOnlyThatGoes)
         QString question; // '' none
         QStringList balancesOnYes;
         QStringList blockedOnYes, frozenOnYes;
+        QString reference = u"KD-9"_s; // the one typed
+        int actionOnYes = 9;
     };
     const QStringList bothSec1 = {u"111:SEC1"_s, u"121:SEC1"_s};
     const QStringList all = {u"111:SEC1"_s, u"112:SEC2"_s, u"121:SEC1"_s, u"122:SEC2"_s};
@@ -119,6 +121,9 @@ TEST_P(Order62Reference, TheQuestionsNameWhatGoesAndOnlyThatGoes)
         {"both", true, {{1, 121, u"BLK"_s}, {2, 122, u"FRZ"_s}}, kLostQuestion, bothSec1,
          {u"1:121"_s}, {}},
         {"none", false, {}, QString(), bothSec1, {}, {}},
+        // No corporate action to rebuild the rests from: they stay, and their blocks with them.
+        {"an unknown reference", false, {{1, 121, u"BLK"_s}, {2, 111, u"FRZ"_s}}, kBlocksQuestion,
+         bothSec1, {u"1:121"_s}, {u"2:111"_s}, u"KD-X"_s, -1},
     };
     for (const Case &c : cases)
         for (const bool yes : {true, false}) {
@@ -153,7 +158,7 @@ TEST_P(Order62Reference, TheQuestionsNameWhatGoesAndOnlyThatGoes)
                 const test::ScopedScriptedMessages messages;
                 if (!c.question.isEmpty())
                     messages->QueueAnswer(yes ? IDYES : IDNO);
-                page.edReferenceKD()->setText(u"KD-9"_s);
+                page.edReferenceKD()->setText(c.reference);
                 page.edReferenceKDCodeChange();
                 QStringList expected;
                 if (!c.question.isEmpty())
@@ -170,13 +175,13 @@ TEST_P(Order62Reference, TheQuestionsNameWhatGoesAndOnlyThatGoes)
                 }
             }
             const bool accepted = yes || c.question.isEmpty();
-            EXPECT_EQ(OpenOrder62Model()->CorpActionID(), accepted ? 9 : 7);
-            EXPECT_EQ(page.edReferenceKD()->text(), accepted ? u"KD-9"_s : u"KD-7"_s);
+            EXPECT_EQ(OpenOrder62Model()->CorpActionID(), accepted ? c.actionOnYes : 7);
+            EXPECT_EQ(page.edReferenceKD()->text(), accepted ? c.reference : u"KD-7"_s);
             // Only a row in edit takes the new text.
             EXPECT_EQ(page.findChild<TOrderBodyTable *>()
                           ->FieldByName(u"corporate_action_reference_qvt"_s)
                           .AsString(),
-                      yes ? u"KD-9"_s : u"KD-7"_s);
+                      yes ? c.reference : u"KD-7"_s);
             EXPECT_EQ(rows(TDBOrder62::dsSecBalances, u"ol_sec_balance_id"_s,
                            u"proprietary_security_code"_s),
                       accepted ? c.balancesOnYes : balancesBefore);

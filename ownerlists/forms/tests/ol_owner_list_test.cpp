@@ -5,6 +5,7 @@
 #include <ownerlists/forms/ol_warning_edit_arm.h>
 #include <ownerlists/forms/tests/order62_list_test.h>
 
+#include <documents/services/progress_services.h>
 #include <documents/tests/doc_test_database.h>
 #include <foundation/data/client_dataset.h>
 #include <foundation/data/memory_dataset.h>
@@ -12,7 +13,6 @@
 #include <foundation/dm/locks.h>
 #include <foundation/dm/transaction.h>
 #include <foundation/settings/param_store.h>
-#include <ui/code_edit/code_edit.h>
 #include <orders/order_body_table.h>
 #include <ownerlists/copy/owner_copy.h>
 #include <ownerlists/lookups/corp_action_lookups.h>
@@ -20,6 +20,7 @@
 #include <ownerlists/model/order62_model.h>
 #include <platform/core/exceptions.h>
 #include <ui/checks/order_syntax_checker.h>
+#include <ui/code_edit/code_edit.h>
 
 #include <tests/support/scripted_messages.h>
 #include <tests/support/widget_shot.h>
@@ -27,6 +28,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -724,6 +726,134 @@ TEST_P(Order62Page, AccountAndNoticeFollowTheCorporateAction)
     m_shots.Save(page, u"order62_view_unknown"_s);
     EXPECT_GE(page.edCurrencyName()->width(),
               page.edCurrencyName()->fontMetrics().horizontalAdvance(u"Валюта не определена"_s));
+}
+
+// The rests the list discloses are the page's to check, whether or not the page was shown: a
+// list beyond the account's rest of 100 is an error once, on page 1 at the security's row of the
+// summary.
+TEST_P(Order62Page, TheCheckFindsTheRestExceededOnThePage)
+{
+    const QString exceeded = u"Превышен остаток ценных бумаг SEC1 Бумага 1 на междепозитарном "
+                             "счете депо ML-ACC по состоянию на 01.05.2024.  Данные не будут "
+                             "переданы реестродержателю / эмитенту / платежному агенту "_s;
+    addDocumentRows(u"EDIT"_s, u"OLPROGRESS"_s, u"WORK"_s);
+    Exec(u"update ol_order62 set account_code = 'ML-ACC', record_date = '2024-05-01 00:00:00' "
+         "where doc_id = 500"_s);
+    for (const auto &[a, b, found] : {std::tuple{60, 40, false}, {100, 50, true}}) {
+        SCOPED_TRACE(a + b);
+        Exec(u"delete from ol_sec_balances"_s);
+        Exec(u"insert into ol_sec_balances (ol_sec_balance_id, ol_shareholder_id, "
+             "proprietary_security_code, total_quantity) values (111, 11, 'SEC1', :a), "
+             "(121, 12, 'SEC1', :b)"_s,
+             {{u"a"_s, a}, {u"b"_s, b}});
+        // Opened as the check of the document list opens it: never shown.
+        auto params = std::make_unique<TParamStore>();
+        params->SetInt(u"DocID"_s, 500);
+        m_page = std::make_unique<TfrmOrder62View>(&m_host);
+        m_page->SetOwnParams(std::move(params));
+        m_page->Open(500);
+        SyntaxChecker().BeginCheck(nullptr);
+        const quint8 level = m_page->SyntaxCheck(500);
+        QList<TRecError> excess;
+        const TListError &results = SyntaxChecker().Results();
+        for (int i = 0; i < results.Count(); ++i)
+            if (results.GetItem(i).Text == exceeded)
+                excess << results.GetItem(i);
+        SyntaxChecker().EndCheck();
+        ASSERT_EQ(excess.size(), found ? 1 : 0);
+        if (found) {
+            EXPECT_EQ(level, lvError);
+            EXPECT_EQ(excess.first().Level, lvError);
+            EXPECT_EQ(excess.first().PageIndex, 1);
+            EXPECT_EQ(excess.first().Control, m_page->frmOlSummary()->grid());
+            EXPECT_EQ(excess.first().KeyValue.toString().trimmed(), u"SEC1"_s);
+        }
+        m_page.reset();
+    }
+}
+
+// Clients in the change folder are the registered list's own: they do not tie a change list to
+// its corporate action. New and removed clients do, in a change list only.
+TEST_P(Order62Page, TheReferenceLocksForTheClientsTheSummaryCounts)
+{
+    struct Case
+    {
+        const char *name;
+        QString function;
+        bool changeFolderAlone;
+        bool locked;
+    };
+    for (const Case &c :
+         {Case{"a change list with new and removed clients", u"AMND"_s, false, true},
+          Case{"a change list changing clients alone", u"AMND"_s, true, false},
+          Case{"a new list", u"NEWM"_s, false, false}}) {
+        SCOPED_TRACE(c.name);
+        if (c.changeFolderAlone) {
+            Exec(u"delete from ol_shareholders where ol_register_id <> 2"_s);
+            Exec(u"delete from ol_register_list where ol_register_id <> 2"_s);
+        }
+        Exec(u"update ol_order62 set message_function = :f where doc_id = 500"_s,
+             {{u"f"_s, c.function}});
+        TfrmOrder62View &page = openPage(500);
+        EXPECT_EQ(page.edReferenceKD()->isReadOnly(), c.locked);
+        m_page.reset();
+    }
+}
+
+// A new list is warned that it replaces the one executed for its reference as soon as the
+// reference is typed, before the list is first saved.
+TEST_P(Order62Page, ANewListIsWarnedOfTheExecutedOneBeforeItsFirstSave)
+{
+    const QString replaces = u"Отправка распоряжения с назначением NEWM приведет к замене ранее "
+                             "предоставленного списка владельцев ценных бумаг."_s;
+    addDocumentRows(u"EDIT"_s, u"OLPROGRESS"_s, u"WORK"_s);
+    Exec(u"insert into documents (doc_id, doc_date, doc_type, doc_status, keep_status, doc_num, "
+         "doc_read) values (600, '2024-05-20 00:00:00', 'ORDER', 'EXECUTE', 'WORK', '62-0', "
+         "'N')"_s);
+    Exec(u"insert into ol_order62 (doc_id, corp_action_id, message_function, "
+         "corporate_action_reference_qvt) values (600, 7, 'NEWM', 'KD-7')"_s);
+    TfrmOrder62View &page = openPage(501);
+    page.edReferenceKD()->setText(u"KD-7"_s);
+    page.edReferenceKDCodeChange();
+    ASSERT_EQ(Value(u"select count(*) from ol_order62 where doc_id = 501"_s).toInt(), 0)
+        << "not saved yet";
+    SyntaxChecker().BeginCheck(nullptr);
+    page.SyntaxCheck(501);
+    QStringList warnings;
+    const TListError &results = SyntaxChecker().Results();
+    for (int i = 0; i < results.Count(); ++i)
+        if (results.GetItem(i).Level == lvWarning)
+            warnings << results.GetItem(i).Text;
+    SyntaxChecker().EndCheck();
+    EXPECT_TRUE(warnings.contains(replaces)) << warnings.join(u'\n').toStdString();
+}
+
+// Saving shows the animation with its text and hides the window however the save ends.
+TEST_P(Order62Page, SavingShowsItsProgressAndHidesIt)
+{
+    QStringList progress;
+    const TProgressServices before = ProgressServices();
+    const auto restore = qScopeGuard([&] { ProgressServices() = before; });
+    ProgressServices().ShowProgress = [&](int value, const QString &text) {
+        progress << u"%1 %2"_s.arg(value).arg(text);
+    };
+    ProgressServices().HideProgress = [&] { progress << u"hidden"_s; };
+    const QStringList shownAndHidden{u"-2 Идет сохранение распоряжения"_s, u"hidden"_s};
+
+    openPage(500);
+    // A renamed client the save must write.
+    TDataSet &holders = OpenOrder62Model()->GetDataSet(TDBOrder62::dsShareholders);
+    ASSERT_TRUE(holders.Locate(u"ol_shareholder_id"_s, 11));
+    holders.Edit();
+    holders.FieldByName(u"short_name"_s).SetValue(u"Владелец А2"_s);
+    holders.Post();
+    Exec(u"alter table ol_shareholders rename to ol_shareholders_away"_s);
+    EXPECT_ANY_THROW(save());
+    Exec(u"alter table ol_shareholders_away rename to ol_shareholders"_s);
+    EXPECT_EQ(progress, shownAndHidden) << "a failed save";
+    progress.clear();
+    save();
+    EXPECT_EQ(progress, shownAndHidden);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, Order62Page,
