@@ -219,47 +219,48 @@ def issuer_and_serial(cert_pem):
     return fields[3][1] + fields[1][1]
 
 
-def without_signer(signature, signer_id):
-    """The detached CMS signature without the signers whose IssuerAndSerialNumber content is
-    signer_id."""
+def with_signers(signature, change):
+    """The detached CMS signature with its SignerInfos replaced by change(signer infos): a list
+    of (the SignerInfo's DER, its sid's content) in, the DERs to keep out."""
     _, start, end = der_item(signature, 0)
     content_type, wrapper = der_children(signature, start, end)
     (_, _, signed_start, signed_end), = der_children(signature, wrapper[2], wrapper[3])
     parts = [item[1] for item in der_children(signature, signed_start, signed_end)]
     infos = parts[-1]
     _, infos_start, infos_end = der_item(infos, 0)
-    kept = []
+    signers = []
     for _, info, info_start, info_end in der_children(infos, infos_start, infos_end):
         sid = der_children(infos, info_start, info_end)[1]
-        if infos[sid[2]:sid[3]] != signer_id:
-            kept.append(info)
-    parts[-1] = der_encode(0x31, b"".join(kept))
+        signers.append((info, infos[sid[2]:sid[3]]))
+    parts[-1] = der_encode(0x31, b"".join(change(signers)))
     signed_data = der_encode(0x30, b"".join(parts))
     return der_encode(0x30, content_type[1] + der_encode(wrapper[0], signed_data))
 
 
-def with_last_signature_broken(signature):
-    """The detached CMS signature with the signature value of its last signer changed: that
-    signer's check fails, the others' hold."""
-    _, start, end = der_item(signature, 0)
-    content_type, wrapper = der_children(signature, start, end)
-    (_, _, signed_start, signed_end), = der_children(signature, wrapper[2], wrapper[3])
-    parts = [item[1] for item in der_children(signature, signed_start, signed_end)]
-    infos = parts[-1]
-    _, infos_start, infos_end = der_item(infos, 0)
-    signers = [info for _, info, _, _ in der_children(infos, infos_start, infos_end)]
-    last = signers[-1]
-    _, last_start, last_end = der_item(last, 0)
-    fields = [item[1] for item in der_children(last, last_start, last_end)]
+def without_signer(signature, signer_id):
+    """The detached CMS signature without the signers whose IssuerAndSerialNumber content is
+    signer_id."""
+    return with_signers(signature, lambda signers: [info for info, sid in signers
+                                                    if sid != signer_id])
+
+
+def broken_signer_info(info):
+    """The SignerInfo with its signature value changed: its check fails."""
+    _, start, end = der_item(info, 0)
+    fields = [item[1] for item in der_children(info, start, end)]
     # SignerInfo: version, sid, digestAlgorithm, [0] signedAttrs, signatureAlgorithm, signature
     value_tag, value_start, value_end = der_item(fields[-1], 0)
     value = bytearray(fields[-1][value_start:value_end])
     value[len(value) // 2] ^= 0xFF
     fields[-1] = der_encode(value_tag, bytes(value))
-    signers[-1] = der_encode(0x30, b"".join(fields))
-    parts[-1] = der_encode(0x31, b"".join(signers))
-    signed_data = der_encode(0x30, b"".join(parts))
-    return der_encode(0x30, content_type[1] + der_encode(wrapper[0], signed_data))
+    return der_encode(0x30, b"".join(fields))
+
+
+def with_last_signature_broken(signature):
+    """The detached CMS signature with the signature value of its last signer changed: that
+    signer's check fails, the others' hold."""
+    return with_signers(signature, lambda signers: [info for info, _ in signers[:-1]] +
+                        [broken_signer_info(signers[-1][0])])
 
 
 def letter_stamp(parent, tag, moment):

@@ -121,6 +121,27 @@ protected:
         ASSERT_TRUE(output.contains(RoadChildRunMarker())) << output.toStdString();
     }
 
+    // The road up to B's first answer cut off: A's untyped document signed, sent, taken in by
+    // B and delivered, then B's answer begun and the workstation killed while the key store's
+    // password is asked. A's document id, and B's in otherDocId.
+    int AnswerCutOffOnOther(int &otherDocId)
+    {
+        GrantAnswers();
+        const int docId = SignedUntypedDocument();
+        EXPECT_GT(docId, 0);
+        if (docId <= 0)
+            return 0;
+        SendThroughDepository(docId);
+        otherDocId = HasFatalFailure() ? 0 : TakenInByOther();
+        EXPECT_GT(otherDocId, 0) << m_childOutput.toStdString();
+        if (otherDocId <= 0)
+            return 0;
+        HandReceiptOnAndDeliver(docId);
+        if (!HasFatalFailure())
+            RunOnOtherWorkstationKilledAtItsMarker(u"answer-cut"_s, otherDocId);
+        return HasFatalFailure() ? 0 : docId;
+    }
+
     // "status keep" of B's answers to its document, oldest first.
     QStringList OtherAnswers(int otherDocId) const
     {
@@ -322,16 +343,10 @@ TEST_P(TranzitAnswerRoadTest, AnOwnerListOrderTheRegistrarRefusesIsAnsweredWithT
 // naming it; A's answer reaches B.
 TEST_P(TranzitAnswerRoadTest, AnUntypedDocumentIsAnsweredOnceFromItsEditor)
 {
-    GrantAnswers();
-    const int docId = SignedUntypedDocument();
-    ASSERT_GT(docId, 0);
-    ASSERT_NO_FATAL_FAILURE(SendThroughDepository(docId));
-    const int otherDocId = TakenInByOther();
-    ASSERT_GT(otherDocId, 0) << m_childOutput.toStdString();
-    ASSERT_NO_FATAL_FAILURE(HandReceiptOnAndDeliver(docId));
-
     // B's clerk answers; the workstation is killed while the key store's password is asked.
-    ASSERT_NO_FATAL_FAILURE(RunOnOtherWorkstationKilledAtItsMarker(u"answer-cut"_s, otherDocId));
+    int otherDocId = 0;
+    const int docId = AnswerCutOffOnOther(otherDocId);
+    ASSERT_GT(docId, 0);
     const QStringList cut = OtherAnswers(otherDocId);
     ASSERT_EQ(cut.size(), 1);
     EXPECT_TRUE(cut.first().endsWith(u" WORK TRZT_DRAFT"_s)) << cut.first().toStdString();
@@ -409,14 +424,8 @@ TEST_P(TranzitAnswerRoadTest, AnUntypedDocumentIsAnsweredOnceFromItsEditor)
 // nothing.
 TEST_P(TranzitAnswerRoadTest, AFinishedDraftIsTheOneAnswerAndIsNeverThrownAway)
 {
-    GrantAnswers();
-    const int docId = SignedUntypedDocument();
-    ASSERT_GT(docId, 0);
-    ASSERT_NO_FATAL_FAILURE(SendThroughDepository(docId));
-    const int otherDocId = TakenInByOther();
-    ASSERT_GT(otherDocId, 0) << m_childOutput.toStdString();
-    ASSERT_NO_FATAL_FAILURE(HandReceiptOnAndDeliver(docId));
-    ASSERT_NO_FATAL_FAILURE(RunOnOtherWorkstationKilledAtItsMarker(u"answer-cut"_s, otherDocId));
+    int otherDocId = 0;
+    ASSERT_GT(AnswerCutOffOnOther(otherDocId), 0);
     const int draft =
         OtherValue(u"select doc2_id from doc_doc where doc1_id = :s"_s, {{u"s"_s, otherDocId}})
             .toInt();

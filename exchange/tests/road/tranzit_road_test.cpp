@@ -1191,6 +1191,14 @@ protected:
         return HasFatalFailure() ? 0 : docId;
     }
 
+    // The same, B's clerk allowed to edit the received agreement (a counter-offer).
+    int OfferReceivedByOtherWhoMayEdit(int &otherDocId)
+    {
+        ExecOther(u"insert into s_perm_items (object_id, permission_id, relation_kind) "
+                  "values (1, 'DOEDIT', 1)"_s);
+        return OfferReceivedByOther(otherDocId);
+    }
+
     // The road up to B's acceptance leaving through the depository; as OfferReceivedByOther.
     int OfferAcceptedByOther(int &otherDocId)
     {
@@ -1447,10 +1455,8 @@ TEST_P(AgreementRoadTest, AnAcceptanceWithABrokenCountersignatureIsAgreedOnNeith
 // agreed, and its subject page marks the price against A's offer.
 TEST_P(AgreementRoadTest, ACounterOfferIsMarkedOnTheOfferersPages)
 {
-    ExecOther(u"insert into s_perm_items (object_id, permission_id, relation_kind) "
-              "values (1, 'DOEDIT', 1)"_s);
     int otherDocId = 0;
-    const int docId = OfferReceivedByOther(otherDocId);
+    const int docId = OfferReceivedByOtherWhoMayEdit(otherDocId);
     ASSERT_GT(docId, 0);
     ASSERT_GT(otherDocId, 0);
     AnswerOnOtherWorkstation(u"counter"_s, otherDocId, u"13.75"_s);
@@ -1483,10 +1489,8 @@ TEST_P(AgreementRoadTest, ACounterOfferIsMarkedOnTheOfferersPages)
 // workstations.
 TEST_P(AgreementRoadTest, ACounterOfferChangingOnlyTheCommentIsAgreedOnceAccepted)
 {
-    ExecOther(u"insert into s_perm_items (object_id, permission_id, relation_kind) "
-              "values (1, 'DOEDIT', 1)"_s);
     int otherDocId = 0;
-    const int docId = OfferReceivedByOther(otherDocId);
+    const int docId = OfferReceivedByOtherWhoMayEdit(otherDocId);
     ASSERT_GT(docId, 0);
     ASSERT_GT(otherDocId, 0);
     const QString comment = u"Согласны при поставке до пятницы"_s;
