@@ -26,6 +26,7 @@
 #include <ui/code_edit/code_edit_presets.h>
 #include <xml/doc_versions.h>
 #include <xml/templates/order_loader.h>
+#include <xml/typed/tranzit_params_naming.h>
 #include <xml/xml_file_head.h>
 
 #include <QFile>
@@ -132,6 +133,29 @@ bool TfrmTranzitFilePage::IsOwnerListFile(const QString &path, QString &version)
         return false;
     version = text;
     return true;
+}
+
+QString TfrmTranzitFilePage::OwnerListNamingRefusal(const QString &path)
+{
+    // The recipient names the document it takes in by the list's own number and date, read as
+    // it reads them; a list it cannot name it refuses.
+    const std::optional<QString> number = XmlFileElementText(path, {u"header"_s, u"doc_num"_s});
+    const std::optional<QString> date = XmlFileElementText(path, {u"header"_s, u"doc_date"_s});
+    if (!number || !date)
+        return u"в списке владельцев не указаны его номер и дата (header/doc_num, "
+               "header/doc_date), без которых получатель не примет документ"_s;
+    if (number->trimmed().isEmpty())
+        return u"в списке владельцев пуст его номер (header/doc_num), без которого получатель не "
+               "примет документ"_s;
+    if (!TranzitParamDate(*date).isValid()) {
+        const QString written = date->simplified();
+        return (written.isEmpty()
+                    ? u"в списке владельцев пуста его дата (header/doc_date)"_s
+                    : u"дата списка владельцев (header/doc_date) «%1» записана не так, как ее "
+                      "читает получатель"_s.arg(written)) +
+               u". Получатель примет дату в виде "_s + TranzitParamDateForms();
+    }
+    return {};
 }
 
 void TfrmTranzitFilePage::readType(int docId)
@@ -336,13 +360,8 @@ int TfrmTranzitFilePage::AddFiles(const QStringList &paths)
                         m_files);
             continue;
         }
-        // The recipient names the document it takes in by the list's own number and date.
-        if (!XmlFileHasElementPath(path, {u"header"_s, u"doc_num"_s}) ||
-            !XmlFileHasElementPath(path, {u"header"_s, u"doc_date"_s})) {
-            ShowWarning(u"Невозможно добавить файл (%1): в списке владельцев не указаны его номер "
-                        "и дата (header/doc_num, header/doc_date), без которых получатель не "
-                        "примет документ"_s.arg(path),
-                        m_files);
+        if (const QString refusal = OwnerListNamingRefusal(path); !refusal.isEmpty()) {
+            ShowWarning(u"Невозможно добавить файл (%1): %2"_s.arg(path, refusal), m_files);
             continue;
         }
         if (m_files->AddFile(path, u"TRZT_PRM"_s, listed)) {

@@ -60,6 +60,10 @@ public:
     // The owner-list test: a Windows-1251 XML declaration, a REGISTER_OF_SHAREHOLDERS
     // element and a known <version> within the first 1000 bytes; version gets the version.
     static bool IsOwnerListFile(const QString &path, QString &version);
+    // Why the recipient could not name the document by the owner list's number and date (one
+    // of them missing or empty, the date in a form it does not read), in words; empty when it
+    // can.
+    static QString OwnerListNamingRefusal(const QString &path);
 
     // Adds the files as the open dialog would for the page's kind; the number added. A
     // structured type throws Exception "Неподходящий тип транзитного документа "<type>"".

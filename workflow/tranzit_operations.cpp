@@ -2,6 +2,7 @@
 
 #include "doc_workflow.h"
 
+#include <documents/codes/doc_codes.h>
 #include <documents/filestore/file_store.h>
 #include <documents/lookups/system_params.h>
 #include <documents/manager/doc_lock.h>
@@ -16,6 +17,7 @@
 #include <documents/store/tranzit_doc_rows.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/locks.h>
+#include <foundation/dm/sql_dialect.h>
 #include <foundation/dm/system_settings.h>
 #include <foundation/dm/transaction.h>
 #include <foundation/log/tarn_log.h>
@@ -25,6 +27,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <optional>
 
 namespace tarn {
@@ -244,28 +247,59 @@ int TTranzitOperations::copyForSending(int docId,
 static constexpr char16_t kTrzOpsAnswer[] = u"TRZT_ANSWER";
 static constexpr char16_t kTrzOpsDraft[] = u"TRZT_DRAFT";
 
-// The received document's answer, not deleted.
+// The received document's answer, not deleted, as its state makes it: a draft is one a run
+// began and has not finished (still to be edited, checked or signed); whatever is signed is a
+// finished answer, whichever link it carries.
 struct TTrzOpsAnswer
 {
     int DocId = 0;
     QString Number;
-    bool Draft = false;
+    bool DraftLink = false;
+    bool Finished = false;
+    bool Draft() const { return DraftLink && !Finished; }
 };
 
-static std::optional<TTrzOpsAnswer> trzOpsAnswer(int docId)
+static bool trzOpsFinished(TDocStatus status)
 {
-    TQuerySlot answer;
-    answer.Open(u"select d.doc_id, d.doc_num, dd.relation_type from doc_doc dd, documents d "
-                "where dd.doc1_id = :doc_id and dd.relation_type in (:answer, :draft) "
-                "and d.doc_id = dd.doc2_id and d.keep_status <> 'DEL' order by d.doc_id"_s,
-                {{u"doc_id"_s, docId},
-                 {u"answer"_s, QString::fromUtf16(kTrzOpsAnswer)},
-                 {u"draft"_s, QString::fromUtf16(kTrzOpsDraft)}});
-    if (IsEmptyDS(answer.Query()))
-        return std::nullopt;
-    return TTrzOpsAnswer{answer->GetInt(u"doc_id"_s), answer->GetStr(u"doc_num"_s).trimmed(),
-                         answer->GetStr(u"relation_type"_s).trimmed() ==
-                             QString::fromUtf16(kTrzOpsDraft)};
+    return status != TDocStatus::dsEdit && status != TDocStatus::dsCheck &&
+           status != TDocStatus::dsSign;
+}
+
+static TTrzOpsAnswer trzOpsAnswerOf(TQVTQuery &row)
+{
+    return TTrzOpsAnswer{row.GetInt(u"doc_id"_s), row.GetStr(u"doc_num"_s).trimmed(),
+                         row.GetStr(u"relation_type"_s).trimmed() ==
+                             QString::fromUtf16(kTrzOpsDraft),
+                         trzOpsFinished(StrToDocStatus(row.GetStr(u"doc_status"_s).trimmed()))};
+}
+
+// The answers of docId (every received document's when docId is 0), oldest first.
+static QList<TTrzOpsAnswer> trzOpsAnswers(int docId)
+{
+    QList<TTrzOpsAnswer> answers;
+    TQuerySlot rows;
+    rows.Open(u"select d.doc_id, d.doc_num, d.doc_status, dd.relation_type "
+              "from doc_doc dd, documents d where (dd.doc1_id = :doc_id or :doc_id = 0) "
+              "and dd.relation_type in (:answer, :draft) and d.doc_id = dd.doc2_id "
+              "and d.keep_status <> 'DEL' order by d.doc_id"_s,
+              {{u"doc_id"_s, docId},
+               {u"answer"_s, QString::fromUtf16(kTrzOpsAnswer)},
+               {u"draft"_s, QString::fromUtf16(kTrzOpsDraft)}});
+    PreScan(&rows.Query());
+    while (Scan(rows.Query()))
+        answers << trzOpsAnswerOf(rows.Query());
+    return answers;
+}
+
+// A draft finished after all (brought back from the recycle bin and prepared by hand) is the
+// document's answer from now on.
+static void trzOpsMarkAnswer(int answerDocId)
+{
+    ExecSQLFmt(u"update doc_doc set relation_type = :answer where doc2_id = :doc "
+               "and relation_type = :draft"_s,
+               {{u"answer"_s, QString::fromUtf16(kTrzOpsAnswer)},
+                {u"doc"_s, answerDocId},
+                {u"draft"_s, QString::fromUtf16(kTrzOpsDraft)}});
 }
 
 // Why the document cannot be answered: only one received from another participant, at work
@@ -283,35 +317,73 @@ static std::optional<QString> trzOpsNotAnswerable(int docId)
     return std::nullopt;
 }
 
+// Who holds the lock that stands in the way, each named once: "пользователь "X" на компьютере
+// "Y"", joined with commas.
+static QString trzOpsHolders(const TLock &lock)
+{
+    QStringList holders;
+    for (const TLockRec &conflict : lock.Conflicts()) {
+        const QString holder = u"пользователь \"%1\" на компьютере \"%2\""_s.arg(
+            GetLockUserName(conflict.UserId), conflict.ComputerName);
+        if (!holders.contains(holder))
+            holders << holder;
+    }
+    return holders.join(u", "_s);
+}
+
+// Why the draft is not taken back: another program's lock stands on it. What is known of that
+// program, and nothing more: on the server whether it still works with the database; the file
+// database cannot tell a program preparing the answer from one killed while it did.
+static QString trzOpsDraftHeld(int answerDocId, const TLock &probe)
+{
+    const QString answer =
+        u"Ответ на этот документ (документ № %1)"_s.arg(GetDocNum(answerDocId).trimmed());
+    const QString holders = trzOpsHolders(probe);
+    const bool server = CurrentDBKind() == TDBKind::PostgreSQL;
+    if (server && std::any_of(probe.Conflicts().begin(), probe.Conflicts().end(),
+                              [](const TLockRec &lock) { return IsLockHolderGone(lock); }))
+        return answer +
+               u" не закончен, и его держит программа, которая больше не работает с "
+               "базой данных (ее сеанс завершен): "_s +
+               holders +
+               u". Блокировку может снять администратор командой \"Снятие блокировок\"."_s;
+    if (server)
+        return answer + u" еще готовится: его готовит "_s + holders + u'.';
+    return answer + u" не закончен, и его держит программа: "_s + holders +
+           u". Если эта программа не работает, ответ будет удален при следующем входе этого "
+           "пользователя на этом компьютере, или блокировку может снять администратор командой "
+           "\"Снятие блокировок\"."_s;
+}
+
 std::optional<QString> TTranzitOperations::takeBackUnfinishedAnswer(int answerDocId)
 {
     // A preparation under way holds its answer's lock; one a killed run began holds none once
-    // its login has freed it, or the administrator has removed it.
+    // its login has freed it, or the administrator has removed it. Held here, the probe keeps
+    // everyone else from the draft while its state is read.
     TLock probe(TLockType::DOC_EDIT, QString::number(answerDocId));
     if (!probe.CheckGranted())
-        return u"Ответ на этот документ (документ № %1) еще готовится. "_s.arg(
-                   GetDocNum(answerDocId).trimmed()) +
-               LockRefusalText(probe);
+        return trzOpsDraftHeld(answerDocId, probe);
+    if (trzOpsFinished(GetDocStatus(answerDocId))) {
+        trzOpsMarkAnswer(answerDocId);
+        return u"На этот документ уже подготовлен ответ: документ № %1"_s.arg(
+            GetDocNum(answerDocId).trimmed());
+    }
     m_manager.DeleteDocument(answerDocId, false);
     return std::nullopt;
 }
 
 void TTranzitOperations::TakeBackUnfinishedAnswers()
 {
-    QList<int> drafts;
-    {
-        TQuerySlot rows;
-        rows.Open(u"select d.doc_id from doc_doc dd, documents d where dd.relation_type = :draft "
-                  "and d.doc_id = dd.doc2_id and d.keep_status <> 'DEL' order by d.doc_id"_s,
-                  {{u"draft"_s, QString::fromUtf16(kTrzOpsDraft)}});
-        PreScan(&rows.Query());
-        while (Scan(rows.Query()))
-            drafts << rows->GetInt(u"doc_id"_s);
-    }
-    for (const int draft : std::as_const(drafts)) {
-        if (!takeBackUnfinishedAnswer(draft))
+    for (const TTrzOpsAnswer &answer : trzOpsAnswers(0)) {
+        if (!answer.DraftLink)
+            continue;
+        if (answer.Finished) {
+            trzOpsMarkAnswer(answer.DocId);
+            continue;
+        }
+        if (!takeBackUnfinishedAnswer(answer.DocId))
             WriteLog(u"Ответ на транзитный документ (документ № %1), подготовка которого была "
-                     "прервана, перемещен в корзину"_s.arg(GetDocNum(draft).trimmed()));
+                     "прервана, перемещен в корзину"_s.arg(answer.Number));
     }
 }
 
@@ -327,12 +399,18 @@ int TTranzitOperations::startAnswer(int docId, std::unique_ptr<TLock> &preparing
         m_manager.SetLastError(*refusal);
         return 0;
     }
-    if (const std::optional<TTrzOpsAnswer> answer = trzOpsAnswer(docId)) {
-        if (answer->Draft)
-            draft = answer->DocId;
-        else
-            m_manager.SetLastError(
-                u"На этот документ уже подготовлен ответ: документ № %1"_s.arg(answer->Number));
+    const QList<TTrzOpsAnswer> answers = trzOpsAnswers(docId);
+    for (const TTrzOpsAnswer &answer : answers) {
+        if (answer.Draft())
+            continue;
+        if (answer.DraftLink)
+            trzOpsMarkAnswer(answer.DocId);
+        m_manager.SetLastError(
+            u"На этот документ уже подготовлен ответ: документ № %1"_s.arg(answer.Number));
+        return 0;
+    }
+    if (!answers.isEmpty()) {
+        draft = answers.constFirst().DocId;
         return 0;
     }
     // Not inside one transaction with the link: the copy draws its number from the counter,

@@ -54,12 +54,15 @@ public:
     // outgoing one, an answer) or not at work (deleted, archived), and while an answer of it
     // stands (not deleted) or is being prepared by another clerk; a preparation that does not
     // end signed (refused, or cancelled at the key store's password) moves the copy to the
-    // recycle bin, and so does the next press for one a killed run left half prepared. False
-    // in every case: the list is refreshed and the last error shown when there is one.
+    // recycle bin, and so does the next press for one a killed run left half prepared. An
+    // answer is judged by its state: one signed (sent, delivered) is the answer whatever link
+    // it carries, and only an unfinished draft under no lock is taken back. False in every
+    // case: the list is refreshed and the last error shown when there is one.
     bool AgreeTrzt(int docId);
-    // Moves to the recycle bin every answer a run that ended abnormally left half prepared
-    // (none of a preparation under way, which holds its answer's lock); each is logged. Run
-    // after the login.
+    // Moves to the recycle bin every unfinished draft answer a run that ended abnormally left
+    // (none of a preparation under way, which holds its answer's lock); each is logged. A
+    // draft found signed (brought back and finished by hand) becomes the answer. Run after
+    // the login.
     void TakeBackUnfinishedAnswers();
     // A registrar's document copied with its files for a depositor of system parameter
     // SYS/RECIPIENTS_CODES (asked for when there are several) and prepared to send. A failure
@@ -80,8 +83,8 @@ private:
     // its link to the source marking it a draft, and the copy's lock into preparing. 0 when
     // refused (the reason the last error), or with draft the answer a run left half prepared.
     int startAnswer(int docId, std::unique_ptr<TLock> &preparing, int &draft);
-    // Moves the half-prepared answer to the recycle bin unless a preparation under way holds
-    // its lock; then why not, in words.
+    // Moves the half-prepared answer to the recycle bin unless another program's lock holds
+    // it or it is finished (then the answer); why not, in words.
     std::optional<QString> takeBackUnfinishedAnswer(int answerDocId);
     // The current version of a depository order received in transit, addressed to the own
     // participant; 0 when the document is none.

@@ -43,6 +43,27 @@ QString xmlHeadName(xmlTextReaderPtr reader)
     return QString::fromUtf8(reinterpret_cast<const char *>(xmlTextReaderConstName(reader)));
 }
 
+// Reads to the start of the first element on the path below the document element; false when
+// there is none or the file is no well-formed XML before it.
+bool xmlHeadFindPath(xmlTextReaderPtr reader, const QStringList &names)
+{
+    // open[d] is the name of the open element at depth d below the document element, for as
+    // long as every element above it is on the path.
+    QStringList open;
+    while (xmlHeadNextElement(reader)) {
+        const int depth = xmlTextReaderDepth(reader);
+        if (depth == 0 || depth > names.size() || depth - 1 > open.size())
+            continue;
+        open.resize(depth - 1);
+        if (xmlHeadName(reader) != names.at(depth - 1))
+            continue;
+        open.append(names.at(depth - 1));
+        if (open.size() == names.size())
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString XmlFileRootName(const QString &path)
@@ -57,21 +78,24 @@ bool XmlFileHasElementPath(const QString &path, const QStringList &names)
 {
     TXmlErrorCapture quiet;
     const TTextReader reader = xmlHeadReader(path);
-    // open[d] is the name of the open element at depth d below the document element, for as
-    // long as every element above it is on the path.
-    QStringList open;
-    while (xmlHeadNextElement(reader.get())) {
-        const int depth = xmlTextReaderDepth(reader.get());
-        if (depth == 0 || depth > names.size() || depth - 1 > open.size())
-            continue;
-        open.resize(depth - 1);
-        if (xmlHeadName(reader.get()) != names.at(depth - 1))
-            continue;
-        open.append(names.at(depth - 1));
-        if (open.size() == names.size())
-            return true;
-    }
-    return false;
+    return reader && xmlHeadFindPath(reader.get(), names);
+}
+
+std::optional<QString> XmlFileElementText(const QString &path, const QStringList &names)
+{
+    TXmlErrorCapture quiet;
+    const TTextReader reader = xmlHeadReader(path);
+    if (!reader || !xmlHeadFindPath(reader.get(), names))
+        return std::nullopt;
+    xmlChar *text = xmlTextReaderReadString(reader.get());
+    // Nothing read: an element without content, unless the file breaks inside it, where the
+    // reader goes no further.
+    if (text == nullptr)
+        return xmlTextReaderRead(reader.get()) == 1 ? std::optional<QString>(QString())
+                                                    : std::nullopt;
+    const QString value = QString::fromUtf8(reinterpret_cast<const char *>(text));
+    xmlFree(text);
+    return value;
 }
 
 } // namespace tarn

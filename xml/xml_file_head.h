@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace tarn {
 
 // What is asked of a received file before it is loaded, read through libxml2's streaming reader
@@ -18,5 +20,10 @@ QString XmlFileRootName(const QString &path);
 // (qualified names, case kept). Read up to the first such element, the whole file when there is
 // none; false too when the file is no well-formed XML before it.
 bool XmlFileHasElementPath(const QString &path, const QStringList &names);
+
+// The text of the first element on that path (as XmlFileHasElementPath finds it): every text
+// below it, joined, as a loaded document reads an element's value; nothing when there is no
+// such element or the file is no well-formed XML before it.
+std::optional<QString> XmlFileElementText(const QString &path, const QStringList &names);
 
 } // namespace tarn

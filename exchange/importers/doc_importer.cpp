@@ -16,6 +16,16 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
+EPackageRefused::EPackageRefused(const QString &message, QString action, std::source_location where)
+    : Exception(message, where)
+    , m_action(std::move(action))
+{}
+
+QString EPackageRefused::ClassName() const
+{
+    return u"EPackageRefused"_s;
+}
+
 void TDocImporter::Import(TFileList &files)
 {
     // An id left from the previous package would put this one's actions on another file.

@@ -1,11 +1,30 @@
 #pragma once
 
+#include <platform/core/exceptions.h>
+
 #include <QString>
 
 namespace tarn {
 
 class TFileList;
 class TReceiveContext;
+
+// An importer's refusal of the package it was handed, for what the package says (its letter
+// breaks the rules, a file it names is missing): the receive run undoes the package, keeps
+// nothing of it, journals the refusal under the action named and parks the package as it came
+// in BadDocumentsDir, from where "Загрузить" may take it again. Nothing the package decrypted
+// to goes there.
+class EPackageRefused : public Exception
+{
+public:
+    EPackageRefused(const QString &message, QString action,
+                    std::source_location where = std::source_location::current());
+    QString ClassName() const override;
+    const QString &Action() const { return m_action; }
+
+private:
+    QString m_action;
+};
 
 // The base of every importer of received packages: CanImport tells whether the package is its
 // kind, Import writes it into the database and reports into the run's context (log, journal

@@ -23,9 +23,11 @@
 #include <foundation/log/tarn_log.h>
 #include <foundation/system/file_utils.h>
 #include <xml/checks/registrar_doc_checker.h>
+#include <xml/doc_versions.h>
 #include <xml/templates/order_loader.h>
 #include <xml/typed/tranzit_agreement_unloader.h>
 #include <xml/xml_doc_helper.h>
+#include <xml/xml_file_head.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -63,11 +65,16 @@ void TTranzitImporter::ImportFiles()
         }
         RegisterDocFile(index, doc);
     }
+    // A document refused for its name keeps the name it was taken in under.
+    if (!m_contentRefusal.isEmpty())
+        return;
     QDateTime date;
     QString number;
-    if (GetDocNumberAndDate(date, number))
+    if (GetDocNumberAndDate(date, number, true))
         ExecSQLFmt(u"update documents set doc_num = :num, doc_date = :date where doc_id = :doc"_s,
                    {{u"num"_s, number.left(50)}, {u"date"_s, date}, {u"doc"_s, m_docId}});
+    else
+        m_contentRefusal = NamingRefusal();
 }
 
 void TTranzitImporter::DecryptDocFile(int index)
@@ -228,6 +235,17 @@ bool TTranzitImporter::ReadVersionOffer(int tranzitDocId, const QString &copy, Q
     return true;
 }
 
+bool TTranzitImporter::ChangesOfferComment() const
+{
+    // A version starts without a comment of its own: only one the letter brings is a change.
+    const QString comment = MarkValue(u"COMMENT"_s).left(255).trimmed();
+    return !comment.isEmpty() && comment != GetSQLValueFmt(u"select comment from tranzit_docs "
+                                                           "where tranzit_doc_id = :tdoc"_s,
+                                                           {{u"tdoc"_s, m_prevTranzitDocId}})
+                                                .toString()
+                                                .trimmed();
+}
+
 TOfferOnRecord TTranzitImporter::OfferOnRecord(const QString &file)
 {
     if (m_prevTranzitDocId <= 0)
@@ -260,7 +278,7 @@ TOfferOnRecord TTranzitImporter::OfferOnRecord(const QString &file)
     try {
         if (!ReadVersionOffer(m_prevTranzitDocId, copy, record.Signers))
             return {};
-        record.SameText = trzSameContent(file, copy);
+        record.Unchanged = trzSameContent(file, copy) && !ChangesOfferComment();
         // A version is judged on its own signatures: those the offer carried on from the
         // version before it are that version's, not the offerer's of this round.
         QStringList before;
@@ -279,6 +297,21 @@ TOfferOnRecord TTranzitImporter::OfferOnRecord(const QString &file)
     return record;
 }
 
+void TTranzitImporter::CheckOwnerListVersion(const QString &file)
+{
+    if (m_letterType != u"4RESTR08"_s)
+        return;
+    // The list is kept as the file of a version this side takes; of any other it would be
+    // taken for another kind of owner register, and the order would open empty.
+    const QString version = XmlFileElementText(file, {u"version"_s}).value_or(QString()).trimmed();
+    QStringList versions;
+    GetOrderTypeSchemaVersions(m_letterType, versions);
+    if (!versions.contains(version))
+        throw EFatalTranzitException(
+            u"Список владельцев версии «%1» получателем не принимается: его программа принимает "
+            "списки версий %2"_s.arg(version, GetOrderTypeSchemaVersionsText(m_letterType)));
+}
+
 void TTranzitImporter::LoadTransitParameters()
 {
     if (m_letterType == u"QVT0STND"_s)
@@ -293,6 +326,7 @@ void TTranzitImporter::LoadTransitParameters()
     if (index < 0)
         throw Exception(u"Не найден файл с параметрами договора"_s);
     const QString file = (*m_files)[index];
+    CheckOwnerListVersion(file);
     if (m_prevTranzitDocId > 0 && QFileInfo::exists(SignFileOf(file))) {
         // A new version of a conversation is agreed once the parties and the depository signed.
         const QString originator = m_letter->GetNodeValue(

@@ -17,8 +17,6 @@
 
 #include <QFileInfo>
 
-#include <optional>
-
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
@@ -60,11 +58,6 @@ bool TTranzitImporter::CanImport(const TFileList &files)
     return m_letterIndex >= 0;
 }
 
-QString TTranzitImporter::GetTargetDir()
-{
-    return Context ? Context->BadDocumentsDir() : TargetDirSetting(u"BadDocumentsDir"_s);
-}
-
 QString TTranzitImporter::GetCaption()
 {
     return u"Транзитный документ"_s;
@@ -96,34 +89,21 @@ void TTranzitImporter::Import(TFileList &files)
         m_letter.reset();
         m_files = nullptr;
     });
-    std::optional<TFatal> fatal;
-    {
-        // A letter error undoes the whole package before it is reported: a package half taken
-        // would leave its conversation without a current version.
-        TSavepointScope start;
-        try {
-            ImportPackage();
-            start.Release();
-        } catch (const TFatal &error) {
-            fatal = error;
-        } catch (const EXMLMustGetValue &e) {
-            fatal = TFatal{e.Message(), u"XML"_s};
-        }
+    // A letter error undoes the whole package before it is reported: a package half taken
+    // would leave its conversation without a current version. Not taken, the package is parked
+    // by the run as it came, never as the files it decrypted to.
+    TSavepointScope start;
+    try {
+        ImportPackage();
+    } catch (const EXMLMustGetValue &e) {
+        throw EPackageRefused(e.Message(), u"XML"_s);
     }
-    if (!fatal)
-        return;
-    if (Context) {
-        // Parked, not taken: the run counts it with the packages it could not load.
-        Context->SetPackageOutcome(TPackageOutcome::Failed);
-        Context->LogError(fatal->Text);
-        Context->AddImportAction(files.PackageId, true, fatal->Text, false, fatal->Action);
-    }
-    MoveToTargetDir(files);
+    start.Release();
 }
 
 void TTranzitImporter::ReportError(const QString &text, const QString &actionName)
 {
-    throw TFatal{text, actionName};
+    throw EPackageRefused(text, actionName);
 }
 
 TXMLNode TTranzitImporter::MustSelectNode(const QString &path)

@@ -33,8 +33,9 @@ public:
 // conversation, its files stored and checked, a receipt queued for sending back),
 // QVT_TO_ORIG and RECIP_TO_QVT the depository's and the recipient's receipts of a document
 // sent from here, QVT_TO_RECIP_ERR a delivery error, logged. A letter error ends the package:
-// what it wrote is rolled back to the package's start, the package journaled and parked in
-// BadDocumentsDir. One package at a time, on the receive run's thread.
+// what it wrote is rolled back to the package's start and the package refused (EPackageRefused:
+// the run journals it and parks it as it came). A document refused for its content is taken in
+// all the same and refused in its receipt. One package at a time, on the receive run's thread.
 class TTranzitImporter final : public TDocImporter
 {
 public:
@@ -43,7 +44,6 @@ public:
 
     bool CanImport(const TFileList &files) override;
     void Import(TFileList &files) override;
-    QString GetTargetDir() override;
     QString GetCaption() override;
 
     // The index of the first file named "WINF.XML" (any case) when its root is COVERING_LETTER
@@ -55,14 +55,8 @@ public:
     const TRegistrarDocErrors &Errors() const { return m_errors; }
 
 private:
-    // A letter error: the package ends, its rows are undone, then it is reported.
-    struct TFatal
-    {
-        QString Text;
-        QString Action;
-    };
-
     void ImportPackage();
+    // A letter error: the package refused (EPackageRefused), its rows undone.
     [[noreturn]] void ReportError(const QString &text,
                                   const QString &actionName = QStringLiteral("XML"));
     TXMLNode MustSelectNode(const QString &path);
@@ -74,7 +68,14 @@ private:
     void SetStatus(TDocTransition move);
 
     // An incoming document (tranzit_incoming.cpp).
-    bool GetDocNumberAndDate(QDateTime &date, QString &number);
+    // The number and date the package's parameters file names its document by; a closed
+    // envelope not yet opened is "CE" of today. False when none names it.
+    bool GetDocNumberAndDate(QDateTime &date, QString &number, bool opened);
+    // Why a document that names itself by no number and date is refused, the forms of the date
+    // this side reads among it.
+    static QString NamingRefusal();
+    // The conversation's document, or a new one; a document refused for its content (no name,
+    // an agreement renamed) is still taken in, the refusal kept for its receipt.
     void FindOrCreateDocument();
     // The version's row from the letter; answers the originator's code.
     QString InsertTranzitVersion(TXMLNode marks);
@@ -92,6 +93,8 @@ private:
     // The check texts of SERVICE_MARKS or a DOC: the depository's (kind 0) and the
     // recipient's (kind 1), stored and added to Errors.
     void ReadCheckings(TXMLNode node, int tranzitDocId);
+    // The letter's own: SERVICE_MARKS's, and the depository's at the root.
+    void ReadLetterCheckings(TXMLNode marks, int tranzitDocId);
     void AddChecking(TXMLNode checking, int kind, int tranzitDocId);
     void WriteRecipientChecking();
     void PrepareReceipt();
@@ -105,16 +108,21 @@ private:
     // What this workstation holds of the offer the received parameters file may accept: the
     // conversation's previous version, when it went from here to the letter's originator.
     TOfferOnRecord OfferOnRecord(const QString &file);
+    // The letter brings a comment other than the previous version's.
+    bool ChangesOfferComment() const;
     // The version's stored parameters file extracted with its signature to copy, and the key
     // ids of its signatures that are no depository's; false when it has none, or no signature.
     bool ReadVersionOffer(int tranzitDocId, const QString &copy, QStringList &signers);
+    // A registry order of owner lists whose list is of a version this side does not take is
+    // refused (EFatalTranzitException).
+    void CheckOwnerListVersion(const QString &file);
     void LoadTransitParameters();
 
     // Answers to a document sent from here (tranzit_receipts.cpp).
     void FindSentDocument(TXMLNode marks);
     void StoreFileReceipts(bool delivered, bool depositoryError);
     void QueueReceiptExport(TDocTransition move);
-    // The receipt accepts or delivers a version whose agreement table marks it agreed.
+    // The receipt delivers a version whose agreement table marks it agreed (an acceptance).
     bool SettlesAgreement(TDocTransition move) const;
     // What a receipt of a document sent from here says, into the run's log; a refusal with
     // its reasons, the package then counted as a refusal.
@@ -134,6 +142,9 @@ private:
     bool m_fatal = false;
     // Why the received document's type is not taken; empty when it is.
     QString m_typeRefusal;
+    // Why the received document is refused for its content (its number and date); empty when
+    // it is not.
+    QString m_contentRefusal;
     TRegistrarDocErrors m_errors;
 };
 

@@ -18,6 +18,7 @@
 #include <foundation/dm/data_module.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/system/file_utils.h>
+#include <xml/typed/tranzit_params_naming.h>
 #include <xml/xml_doc_helper.h>
 #include <xml/xml_errors.h>
 
@@ -55,7 +56,7 @@ static bool trzReadParameters(const TFileList &files, const QString &name, QDate
     return false;
 }
 
-bool TTranzitImporter::GetDocNumberAndDate(QDateTime &date, QString &number)
+bool TTranzitImporter::GetDocNumberAndDate(QDateTime &date, QString &number, bool opened)
 {
     try {
         if (m_letterType == u"QVT0STND"_s) {
@@ -70,7 +71,7 @@ bool TTranzitImporter::GetDocNumberAndDate(QDateTime &date, QString &number)
             const QString name = m_letter->GetNodeValue(doc, u"FILE_NAME"_s, false);
             if (trzReadParameters(*m_files, name, date, number))
                 return true;
-            if (TranzitYesNoAttr(doc, u"ENCRYPTED"_s) == u"Y"_s) {
+            if (!opened && TranzitYesNoAttr(doc, u"ENCRYPTED"_s) == u"Y"_s) {
                 // A closed envelope: the real number comes once the file is decrypted.
                 number = u"CE"_s;
                 date = QDate::currentDate().startOfDay();
@@ -78,21 +79,32 @@ bool TTranzitImporter::GetDocNumberAndDate(QDateTime &date, QString &number)
             }
         }
         return false;
-    } catch (const TFatal &) {
-        return false;
     } catch (const Exception &) {
+        // A letter error (EPackageRefused) too: this asks only whether the letter names it.
         return false;
     }
+}
+
+QString TTranzitImporter::NamingRefusal()
+{
+    return u"Не указан номер договора и(или) дата заключения договора. Дата принимается в виде "_s +
+           TranzitParamDateForms();
 }
 
 void TTranzitImporter::FindOrCreateDocument()
 {
     m_docId = -1;
     m_prevTranzitDocId = -1;
+    m_contentRefusal.clear();
     QDateTime date;
     QString number;
-    if (!GetDocNumberAndDate(date, number))
-        ReportError(u"Не указан номер договора и(или) дата заключения договора"_s);
+    if (!GetDocNumberAndDate(date, number, false)) {
+        // A document this side cannot name is still kept, under the number its sender gave it,
+        // and refused in its receipt: ended without one, its sender would never learn of it.
+        m_contentRefusal = NamingRefusal();
+        number = MarkValue(u"CONTR_LETTER_ID"_s).trimmed();
+        date = QDate::currentDate().startOfDay();
+    }
     const QString originator = m_letter->MustGetNodeValue(
         m_letter->GetDocumentElement(), u"ORIGINATOR/CONTRAGENT/CONTRAGENT_CODE"_s);
     QString conversation;
@@ -109,11 +121,6 @@ void TTranzitImporter::FindOrCreateDocument()
         }
     }
     if (m_docId > 0) {
-        static const QStringList agreements = {u"2SELL4RU"_s, u"2SELL4CU"_s, u"2SELL_RU"_s,
-                                               u"2SELL_CU"_s, u"2LISTRU"_s};
-        if (agreements.contains(m_letterType) &&
-            (GetDocNum(m_docId) != number || GetDocDate(m_docId).date() != date.date()))
-            ReportError(u"Изменился номер договора и(или) дата заключения договора"_s);
         TQuerySlot slot;
         TQVTQuery &current =
             slot.Open(u"select tranzit_doc_id, originator_code, recipient_code, contragent_code "
@@ -133,6 +140,13 @@ void TTranzitImporter::FindOrCreateDocument()
             ExecSQLFmt(u"update tranzit_docs set is_current = 'N' where tranzit_doc_id = :tdoc"_s,
                        {{u"tdoc"_s, m_prevTranzitDocId}});
         }
+        static const QStringList agreements = {u"2SELL4RU"_s, u"2SELL4CU"_s, u"2SELL_RU"_s,
+                                               u"2SELL_CU"_s, u"2LISTRU"_s};
+        // The agreement keeps its number and date; a version naming others is refused in its
+        // receipt.
+        if (m_contentRefusal.isEmpty() && agreements.contains(m_letterType) &&
+            (GetDocNum(m_docId) != number || GetDocDate(m_docId).date() != date.date()))
+            m_contentRefusal = u"Изменился номер договора и(или) дата заключения договора"_s;
         return;
     }
     m_docId = InsertDocument(TDocType::dtTranzit, number, TDocStatus::dsEdit, date);
@@ -244,8 +258,10 @@ bool TTranzitImporter::ReceiveFiles()
 {
     try {
         ImportFiles();
-        if (!m_typeRefusal.isEmpty())
-            throw EFatalTranzitException(m_typeRefusal);
+        for (const QString &refusal : {m_typeRefusal, m_contentRefusal}) {
+            if (!refusal.isEmpty())
+                throw EFatalTranzitException(refusal);
+        }
         LoadTransitParameters();
         return true;
     } catch (const EFatalTranzitException &e) {
@@ -290,7 +306,7 @@ void TTranzitImporter::ProcessIncomingDocument()
                "values (:doc, :file, 'CVR_L_IN')"_s,
                {{u"doc"_s, m_docId}, {u"file"_s, m_files->GetFileID(m_letterIndex)}});
     const QString originator = InsertTranzitVersion(marks);
-    ReadCheckings(marks, m_tranzitDocId);
+    ReadLetterCheckings(marks, m_tranzitDocId);
     ExecSQLFmt(u"update tranzit_docs set recipient_letter_id = :id where tranzit_doc_id = :tdoc"_s,
                {{u"id"_s, QString::number(m_tranzitDocId)}, {u"tdoc"_s, m_tranzitDocId}});
     if (!ReceiveFiles()) {
@@ -335,12 +351,23 @@ void TTranzitImporter::LogReceived(const QString &originator, bool withError)
 
 void TTranzitImporter::ReadCheckings(TXMLNode node, int tranzitDocId)
 {
-    const std::pair<const char16_t *, int> kinds[] = {{u"QVT_CHECKING", 0},
-                                                      {u"RECIPIENT_CHECKING", 1}};
-    for (const auto &[name, kind] : kinds) {
-        const TXMLNode checking = m_letter->SelectNode(node, QString::fromUtf16(name), false, 1);
-        if (!checking.IsNull())
-            AddChecking(checking, kind, tranzitDocId);
+    for (TXMLNode child = node.FirstChildElement(); child; child = child.NextSiblingElement()) {
+        if (child.NodeName() == u"QVT_CHECKING"_s)
+            AddChecking(child, 0, tranzitDocId);
+        else if (child.NodeName() == u"RECIPIENT_CHECKING"_s)
+            AddChecking(child, 1, tranzitDocId);
+    }
+}
+
+void TTranzitImporter::ReadLetterCheckings(TXMLNode marks, int tranzitDocId)
+{
+    ReadCheckings(marks, tranzitDocId);
+    // A depository that keeps its checks at the root finds there what it would say in
+    // SERVICE_MARKS: an error of its there is its error all the same.
+    for (TXMLNode child = m_letter->GetDocumentElement().FirstChildElement(); child;
+         child = child.NextSiblingElement()) {
+        if (child.NodeName() == u"QVT_CHECKING"_s)
+            AddChecking(child, 0, tranzitDocId);
     }
 }
 

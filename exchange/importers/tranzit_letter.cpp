@@ -58,7 +58,8 @@ TXMLNode TranzitRecipientCheckingAtRoot(const TXMLDocHelper &letter)
     return readWithParent ? TXMLNode() : block;
 }
 
-QString TranzitCheckingText(const TXMLDocHelper &letter, TXMLNode checking)
+QStringList TranzitCheckingFindings(const TXMLDocHelper &letter, TXMLNode checking,
+                                    bool withFacility)
 {
     QStringList found;
     bool blocks = false;
@@ -72,14 +73,38 @@ QString TranzitCheckingText(const TXMLDocHelper &letter, TXMLNode checking)
             continue;
         // Anything but a success is a finding: an error said without its reason must not read
         // as no error at all.
-        QString text = letter.GetNodeValue(block, u"CAPTION"_s, false).trimmed();
-        if (text.isEmpty())
-            text = TXMLDocHelper::GetAttribute(block, u"FACILITY"_s).trimmed();
-        if (text.isEmpty())
-            text = result.isEmpty() ? u"ERROR"_s : result;
-        found << text;
+        const QString caption = letter.GetNodeValue(block, u"CAPTION"_s, false).trimmed();
+        const QString facility = TXMLDocHelper::GetAttribute(block, u"FACILITY"_s).trimmed();
+        if (!caption.isEmpty())
+            found << (withFacility && !facility.isEmpty() ? facility + u'.' + caption : caption);
+        else if (!facility.isEmpty())
+            found << facility;
+        else
+            found << (result.isEmpty() ? u"ERROR"_s : result);
     }
-    return blocks ? found.join(u' ') : checking.Text().trimmed();
+    if (!blocks && !checking.Text().trimmed().isEmpty())
+        found << checking.Text().trimmed();
+    return found;
+}
+
+QString TranzitCheckingText(const TXMLDocHelper &letter, TXMLNode checking)
+{
+    return TranzitCheckingFindings(letter, checking, false).join(u' ');
+}
+
+QList<TXMLNode> TranzitLetterQvtCheckings(const TXMLDocHelper &letter)
+{
+    QList<TXMLNode> found;
+    const TXMLNode root = letter.GetDocumentElement();
+    const TXMLNode marks = letter.SelectNode(root, u"SERVICE_MARKS"_s, false, 1);
+    for (const TXMLNode &parent : {marks, root}) {
+        for (TXMLNode child = parent ? parent.FirstChildElement() : TXMLNode(); child;
+             child = child.NextSiblingElement()) {
+            if (child.NodeName() == u"QVT_CHECKING"_s)
+                found << child;
+        }
+    }
+    return found;
 }
 
 QList<TXMLNode> TranzitLetterDocs(const TXMLDocHelper &letter)
@@ -97,15 +122,6 @@ TXMLNode TranzitChild(TXMLDocHelper &letter, TXMLNode parent, const QString &nam
 {
     TXMLNode node = letter.SelectNode(parent, name, false, 1);
     return node ? node : letter.AppendElement(parent, name);
-}
-
-QDateTime TranzitParamDate(const QString &text)
-{
-    const QString value = text.trimmed().left(10);
-    QDate date = QDate::fromString(value, u"yyyy-MM-dd"_s);
-    if (!date.isValid())
-        date = QDate::fromString(value, u"dd.MM.yyyy"_s);
-    return date.isValid() ? date.startOfDay() : QDateTime();
 }
 
 } // namespace tarn

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace tarn {
@@ -23,9 +24,6 @@ bool TranzitControlOn(const QString &name);
 QVariant TranzitStamp(const QDateTime &value);
 // The text cut to width, or null when empty.
 QVariant TranzitText(const QString &text, int width);
-// A parameters file's date: "yyyy-MM-dd" as the formats write it, or the older "dd.MM.yyyy";
-// invalid when neither.
-QDateTime TranzitParamDate(const QString &text);
 
 // The first QVT_CHECKING among the root's children and grandchildren, in document order.
 TXMLNode TranzitFirstQvtChecking(const TXMLDocHelper &letter);
@@ -33,11 +31,18 @@ TXMLNode TranzitFirstQvtChecking(const TXMLDocHelper &letter);
 // that stands outside SERVICE_MARKS and the DOCs (a depository that keeps its checks at the
 // root), where nothing else reads it; null otherwise.
 TXMLNode TranzitRecipientCheckingAtRoot(const TXMLDocHelper &letter);
-// What a check element (QVT_CHECKING, RECIPIENT_CHECKING) finds: the captions of its CHECKING
-// blocks whose RESULT is "ERROR" (a block without a caption: its FACILITY, else its RESULT),
-// joined with blanks; one that says "SUCCESS" finds nothing. An element without CHECKING blocks
-// finds its own text. Trimmed; empty: nothing found.
+// What a check element (QVT_CHECKING, RECIPIENT_CHECKING) finds: the caption of each CHECKING
+// block whose RESULT is not "SUCCESS" ("FACILITY.CAPTION" withFacility; a block without a
+// caption: its FACILITY, else its RESULT); an element without CHECKING blocks finds its own
+// text. Trimmed; empty: nothing found.
+QStringList TranzitCheckingFindings(const TXMLDocHelper &letter, TXMLNode checking,
+                                    bool withFacility);
+// Those findings, captions alone, joined with blanks.
 QString TranzitCheckingText(const TXMLDocHelper &letter, TXMLNode checking);
+// The depository's check elements of the letter itself, wherever it puts them: the
+// QVT_CHECKING children of SERVICE_MARKS, then those of the root, in document order. A DOC's
+// own are read with the DOC.
+QList<TXMLNode> TranzitLetterQvtCheckings(const TXMLDocHelper &letter);
 // The DOC elements of the letter, in order.
 QList<TXMLNode> TranzitLetterDocs(const TXMLDocHelper &letter);
 // The child element of that name, made when missing.

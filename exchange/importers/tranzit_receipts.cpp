@@ -107,7 +107,7 @@ void TTranzitImporter::ProcessConfirmation()
     const TXMLNode marks = MustSelectNode(u"SERVICE_MARKS"_s);
     FindSentDocument(marks);
     const QDateTime qvtRecept = m_letter->MustGetStdDateTime(marks, u"QVT_RECEPT_TIME"_s);
-    ReadCheckings(marks, m_tranzitDocId);
+    ReadLetterCheckings(marks, m_tranzitDocId);
     // The recipient writes its checking right after the letter's first QVT_CHECKING: with a
     // depository that keeps its checks at the root, that is outside SERVICE_MARKS and the DOCs.
     // Unread, a recipient's refusal would read as delivered.
@@ -162,10 +162,13 @@ void TTranzitImporter::ProcessConfirmation()
         Context->AddImportedDocId(m_docId);
 }
 
-// A sent offer's acceptance: a receipt that accepts or delivers it settles the agreement.
+// A sent acceptance is agreed once its offerer has taken it in: the recipient's receipt that
+// delivers it without a finding. The depository's own receipt says only that it passed on what
+// it co-signed; an acceptance the offerer then cannot take (the depository's signature on it
+// failing its check) would be agreed on one side alone.
 bool TTranzitImporter::SettlesAgreement(TDocTransition move) const
 {
-    return (move == TDocTransition::TranzitDelivered || move == TDocTransition::TranzitAccepted) &&
+    return move == TDocTransition::TranzitDelivered &&
            GetSQLValueFmt(u"select agreed from "_s +
                               GetAgreementTableName(GetOrderTypeId(m_docId)) +
                               u" where tranzit_doc_id = :tdoc"_s,
@@ -235,29 +238,28 @@ static TTrzUndelivered trzUndeliveredDocument(const TXMLDocHelper &letter)
 
 void TTranzitImporter::ProcessDeliveryError()
 {
+    // The depository's reasons, wherever it put them: its check blocks in SERVICE_MARKS or at
+    // the root, and a DOC's of its file. The letter's state is the report itself: without a
+    // reason that reads, the document is undelivered all the same.
     QStringList errors;
-    for (TXMLNode node = TranzitFirstQvtChecking(*m_letter); node;
-         node = node.NextSiblingElement()) {
-        if (node.NodeName() != u"QVT_CHECKING"_s)
-            continue;
-        const TXMLNode checking = m_letter->SelectNode(node, u"CHECKING"_s, false, 1);
-        if (checking.IsNull() || !TXMLDocHelper::HasAttribute(checking, u"RESULT"_s) ||
-            !TXMLDocHelper::HasAttribute(checking, u"FACILITY"_s) ||
-            TXMLDocHelper::GetAttribute(checking, u"RESULT"_s) != u"ERROR"_s)
-            continue;
-        errors << TXMLDocHelper::GetAttribute(checking, u"FACILITY"_s) + u'.' +
-                      m_letter->GetNodeValue(checking, u"CAPTION"_s, false);
+    QList<TXMLNode> checkings = TranzitLetterQvtCheckings(*m_letter);
+    for (const TXMLNode &doc : TranzitLetterDocs(*m_letter)) {
+        for (TXMLNode child = doc.FirstChildElement(); child; child = child.NextSiblingElement()) {
+            if (child.NodeName() == u"QVT_CHECKING"_s)
+                checkings << child;
+        }
     }
+    for (const TXMLNode &checking : std::as_const(checkings))
+        errors << TranzitCheckingFindings(*m_letter, checking, true);
     if (!Context)
         return;
     const TTrzUndelivered undelivered = trzUndeliveredDocument(*m_letter);
-    // A report without an error is news of a document sent from here all the same, and so is
-    // one about a document its recipient has confirmed already: that document stays delivered.
-    Context->SetPackageOutcome(errors.isEmpty() || undelivered.Delivered
-                                   ? TPackageOutcome::Receipt
-                                   : TPackageOutcome::Refused);
+    // A report about a document its recipient has confirmed already is news of it: that
+    // document stays delivered.
+    Context->SetPackageOutcome(undelivered.Delivered ? TPackageOutcome::Receipt
+                                                     : TPackageOutcome::Refused);
     if (errors.isEmpty())
-        return;
+        errors << u"ЖВТ не указал причину"_s;
     const QString recipient =
         undelivered.Recipient.isEmpty() ? QString() : u' ' + undelivered.Recipient;
     if (undelivered.Delivered) {

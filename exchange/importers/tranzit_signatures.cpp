@@ -168,7 +168,7 @@ TAgreementVerdict JudgeAgreement(TCryptoManager &crypto, const QString &originat
                                 "не найден в справочнике «Участники транзита» для «%2»"_s.arg(
                                     trzSignerName(check), originator);
     }
-    verdict.Acceptance = verdict.Acceptance || offer.SameText || checks.size() > 2;
+    verdict.Acceptance = verdict.Acceptance || offer.Unchanged || checks.size() > 2;
     const bool anyFailed = valid < checks.size();
     // Without the offer's signers on record this side's own signature cannot be told apart.
     const bool offererSigned = offer.Signers.isEmpty() || byOfferer;

@@ -31,8 +31,8 @@ void CheckTranzitSenderSign(const std::function<TCryptoManager &()> &crypto, con
 // What the signatures of an agreement's parameters file say of the new version.
 struct TAgreementVerdict
 {
-    // Signed as an acceptance: the file is the offer's text unchanged, carries a signature of
-    // the offer (by one of its signers), or more than two signatures.
+    // Signed as an acceptance: the version changes nothing of the offer, or its file carries a
+    // signature of the offer (by one of its signers), or more than two signatures.
     bool Acceptance = false;
     // An acceptance with more than two valid signatures and none failing, among them the
     // depository's (by a key of its list, with its key usage), the acceptor's (neither the
@@ -54,9 +54,11 @@ struct TOfferOnRecord
     // The key ids of the signatures that version put on its parameters file (not those its
     // file carried from the versions before it).
     QStringList Signers;
-    // The new version's parameters file is that version's text unchanged: signed again, it can
-    // only be its acceptance, whoever's signatures it carries.
-    bool SameText = false;
+    // The new version changes nothing of that version: its parameters file is the text
+    // unchanged, and its covering letter brings no other comment (the comment travels there,
+    // not in the file). Signed again, it can only be its acceptance, whoever's signatures it
+    // carries; one that changes the comment alone is a counter-offer.
+    bool Unchanged = false;
     // The code of the participant who made the offer (this workstation's).
     QString Offerer;
 };

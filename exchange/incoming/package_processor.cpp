@@ -116,6 +116,7 @@ void TPackageProcessor::runPackage(const QString &saved, const QString &received
     m_hash.clear();
     const size_t moves = m_context.MovesMark();
     QString error;
+    QString action = u"IMPORT"_s;
     try {
         TSavepointScope savepoint;
         bool taken = false;
@@ -142,6 +143,9 @@ void TPackageProcessor::runPackage(const QString &saved, const QString &received
         if (taken)
             ++m_taken;
         return;
+    } catch (const EPackageRefused &refused) {
+        error = refused.Message();
+        action = refused.Action();
     } catch (const std::exception &error_) {
         // A lost connection is no fault of the package: the run ends whole, and its packages
         // stay where they were for the next run.
@@ -151,7 +155,7 @@ void TPackageProcessor::runPackage(const QString &saved, const QString &received
     }
     // The savepoint has undone the package's rows; its files go back to where they were.
     m_context.UndoMovesSince(moves);
-    ParkPackage(saved, m_receivedName, error);
+    ParkPackage(saved, m_receivedName, error, action);
 }
 
 // A package whose failure was not one of the pipeline's refusals (an importer that raised, a
@@ -159,7 +163,7 @@ void TPackageProcessor::runPackage(const QString &saved, const QString &received
 // message is marked handled: it is met once, and the packages behind it go on. Like a refused
 // package it is kept there alone, not in the database.
 void TPackageProcessor::ParkPackage(const QString &saved, const QString &receivedName,
-                                    const QString &error)
+                                    const QString &error, const QString &action)
 {
     const QString name = receivedName.isEmpty() ? u"package"_s : receivedName;
     m_context.LogError(u"Пакет «%1» не загружен: %2"_s.arg(
@@ -167,7 +171,7 @@ void TPackageProcessor::ParkPackage(const QString &saved, const QString &receive
     // Kept once, in BadDocumentsDir: the journal's row names no stored file.
     TSavepointScope savepoint;
     const qint64 packageId = InsertImportPackage(m_context.ImportId());
-    InsertImportAction(m_context.ImportId(), packageId, true, error, false, u"IMPORT"_s);
+    InsertImportAction(m_context.ImportId(), packageId, true, error, false, action);
     savepoint.Release();
     if (QFileInfo::exists(saved))
         MoveToBad(saved, name);
@@ -397,10 +401,6 @@ bool TPackageProcessor::Import(TFileList &entries)
     m_context.SetPackageOutcome(TPackageOutcome::Imported);
     importer.Import(entries);
     switch (m_context.PackageOutcome()) {
-    case TPackageOutcome::Failed:
-        // Parked by its importer: not taken, so the same package may come again.
-        m_context.CountFailedPackage();
-        break;
     case TPackageOutcome::Receipt:
         MarkImportPackageImported(entries.PackageId);
         m_context.CountReceiptPackage();
@@ -414,7 +414,7 @@ bool TPackageProcessor::Import(TFileList &entries)
         m_context.CountImportedPackage();
         break;
     }
-    return m_context.PackageOutcome() != TPackageOutcome::Failed;
+    return true;
 }
 
 void TPackageProcessor::MoveToBad(const QString &file, const QString &targetName)

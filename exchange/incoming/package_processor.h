@@ -73,14 +73,16 @@ private:
     bool CheckFiles(TFileList &entries);
     void RefuseForSignature(const std::vector<TCheckedFile> &files, bool signedByOwn);
     void StoreFiles(TFileList &entries, const std::vector<TCheckedFile> &files);
-    // Hands the package over; whether an importer took it.
+    // Hands the package over: true, or the importer's refusal thrown (EPackageRefused).
     bool Import(TFileList &entries);
     void MoveToBad(const QString &file, const QString &targetName);
     // Moves the file into folder under targetName (made unique), recorded to be put back.
     void MoveTo(const QString &file, const QString &folder, const QString &targetName);
     void RefusePackage(const QString &file, const QString &targetName, const QString &action,
                        const QString &reason, const QString &logText);
-    void ParkPackage(const QString &saved, const QString &receivedName, const QString &error);
+    // action: the journal's name of the step that failed.
+    void ParkPackage(const QString &saved, const QString &receivedName, const QString &error,
+                     const QString &action);
 
     TReceiveContext &m_context;
     TOrderReceiver &m_receiver;

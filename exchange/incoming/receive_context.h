@@ -15,9 +15,10 @@ namespace tarn {
 class TCryptoManager;
 
 // What a package handed to an importer came to: taken; taken, and what it brings is a receipt
-// of a document sent from here (accepted, delivered) or a refusal (refused, not delivered); not
-// taken, its files parked in BadDocumentsDir. Said by the importer, counted by the run.
-enum class TPackageOutcome : quint8 { Imported, Receipt, Refused, Failed };
+// of a document sent from here (accepted, delivered) or a refusal (refused, not delivered). Said
+// by the importer, counted by the run; a package not taken the importer refuses by throwing
+// (EPackageRefused).
+enum class TPackageOutcome : quint8 { Imported, Receipt, Refused };
 
 // The folders a receive run works with, each with a trailing "/": where refused packages are
 // parked, where unknown files are kept, and the run's own working folder (made per run inside

@@ -22,6 +22,10 @@ bool TDepositoryPeer::Answer()
         args << u"--registrar-xsd"_s << RegistrarXsdFolder;
     if (!Undeliverable.isEmpty())
         args << u"--undeliverable"_s << Undeliverable;
+    if (UndeliverableLayout == TCheckLayout::MarksText)
+        args << u"--undeliverable-layout"_s << u"marks"_s;
+    else if (UndeliverableLayout == TCheckLayout::Root)
+        args << u"--undeliverable-layout"_s << u"root"_s;
     if (!RzqXsd.isEmpty())
         args << u"--rzq-xsd"_s << RzqXsd;
     if (!KeepFiles.isEmpty())
@@ -32,6 +36,8 @@ bool TDepositoryPeer::Answer()
         args << u"--drop-sender-signature"_s;
     if (DropRecipientSignature)
         args << u"--drop-recipient-signature"_s;
+    if (BreakCountersignature)
+        args << u"--break-countersignature"_s;
     if (ChecksAtRoot)
         args << u"--checks-at-root"_s;
     if (RegisterReport)

@@ -81,6 +81,12 @@ public:
     // originator gets its acceptance and then the delivery error (QVT_TO_RECIP_ERR) with this
     // cause; Lines() then holds "<CONTR_LETTER_ID> UNDELIVERED <cause>".
     QString Undeliverable;
+    // Where that delivery error's cause stands.
+    // Block: a CHECKING block (RESULT "ERROR", FACILITY "ROUTER") in SERVICE_MARKS/QVT_CHECKING;
+    // MarksText: that element's text, as the depository's refusals carry theirs; Root: a
+    // CHECKING block in a QVT_CHECKING of the root, SERVICE_MARKS's left empty.
+    enum class TCheckLayout { Block, MarksText, Root };
+    TCheckLayout UndeliverableLayout = TCheckLayout::Block;
     // When set, forwarded transit files carry no signature of the depository: the sender's
     // alone, an accepted offer the offerer's too (an acceptance forwarded so is not agreed).
     bool WithholdSignature = false;
@@ -90,6 +96,9 @@ public:
     // When set, forwarded transit files carry no signature of their recipient (an acceptance
     // then the acceptor's and the depository's alone).
     bool DropRecipientSignature = false;
+    // When set, the signature the depository adds to a forwarded transit file is broken after
+    // signing: its check fails, the signatures the file carried hold.
+    bool BreakCountersignature = false;
     // When set, the depository's check of a forwarded transit letter stands at the root (a
     // QVT_CHECKING holding a CHECKING block, after the DOCs) instead of in SERVICE_MARKS, so
     // the recipient's receipt carries its own check at the root, right after it.

@@ -76,7 +76,9 @@ originator's alone, an accepted offer the offerer's too), so an acceptance forwa
 agreed. With --drop-sender-signature they keep every signature but their sender's (the
 --participant's): an acceptance then carries the offerer's and the depository's alone. With
 --drop-recipient-signature they keep none of their recipient's: an acceptance then carries the
-acceptor's and the depository's alone.
+acceptor's and the depository's alone. With --break-countersignature the signature the
+depository adds as it forwards (the last signer) is changed after signing: its check fails, the
+others' hold.
 With --bank-update KIND CENTRE DC it answers nothing and instead delivers a directory update
 of the RZQ bank's distribution centre CENTRE (dc DC) as the depository forwards it: the centre's
 covering letter "WINF.XML" (QVT_TO_RECIP from CENTRE to --participant-code, one DOC naming
@@ -90,8 +92,11 @@ the root, a QVT_CHECKING holding a CHECKING block (RESULT "SUCCESS", FACILITY "S
 DOCs, and SERVICE_MARKS holds none: the first QVT_CHECKING of the letter is then a child of the
 root, and the recipient's receipt carries its RECIPIENT_CHECKING right after it.
 With --undeliverable CAUSE an accepted ORIG_TO_QVT letter is forwarded nowhere: the originator
-gets QVT_TO_ORIG and then QVT_TO_RECIP_ERR, whose QVT_CHECKING holds an error of the facility
-ROUTER with the cause as its caption. Line: "<CONTR_LETTER_ID> UNDELIVERED <cause>".
+gets QVT_TO_ORIG and then QVT_TO_RECIP_ERR, whose SERVICE_MARKS/QVT_CHECKING holds an error of
+the facility ROUTER with the cause as its caption; with --undeliverable-layout "marks" that
+element holds the cause as its text (as refusals carry theirs), with "root" it stays empty and
+the CHECKING block stands in a QVT_CHECKING of the root, after the DOCs. Line:
+"<CONTR_LETTER_ID> UNDELIVERED <cause>".
 With --made-up KIND it answers nothing and instead hands the recipient (the second --member) a
 transit package of the first --member it never received, as the road's faults need it: "plain"
 (an untyped document with one file), "conversation" and "stranger" (a typed document "TRX" of
@@ -214,23 +219,48 @@ def issuer_and_serial(cert_pem):
     return fields[3][1] + fields[1][1]
 
 
-def without_signer(signature, signer_id):
-    """The detached CMS signature without the signers whose IssuerAndSerialNumber content is
-    signer_id."""
+def with_signers(signature, change):
+    """The detached CMS signature with its SignerInfos replaced by change(signer infos): a list
+    of (the SignerInfo's DER, its sid's content) in, the DERs to keep out."""
     _, start, end = der_item(signature, 0)
     content_type, wrapper = der_children(signature, start, end)
     (_, _, signed_start, signed_end), = der_children(signature, wrapper[2], wrapper[3])
     parts = [item[1] for item in der_children(signature, signed_start, signed_end)]
     infos = parts[-1]
     _, infos_start, infos_end = der_item(infos, 0)
-    kept = []
+    signers = []
     for _, info, info_start, info_end in der_children(infos, infos_start, infos_end):
         sid = der_children(infos, info_start, info_end)[1]
-        if infos[sid[2]:sid[3]] != signer_id:
-            kept.append(info)
-    parts[-1] = der_encode(0x31, b"".join(kept))
+        signers.append((info, infos[sid[2]:sid[3]]))
+    parts[-1] = der_encode(0x31, b"".join(change(signers)))
     signed_data = der_encode(0x30, b"".join(parts))
     return der_encode(0x30, content_type[1] + der_encode(wrapper[0], signed_data))
+
+
+def without_signer(signature, signer_id):
+    """The detached CMS signature without the signers whose IssuerAndSerialNumber content is
+    signer_id."""
+    return with_signers(signature, lambda signers: [info for info, sid in signers
+                                                    if sid != signer_id])
+
+
+def broken_signer_info(info):
+    """The SignerInfo with its signature value changed: its check fails."""
+    _, start, end = der_item(info, 0)
+    fields = [item[1] for item in der_children(info, start, end)]
+    # SignerInfo: version, sid, digestAlgorithm, [0] signedAttrs, signatureAlgorithm, signature
+    value_tag, value_start, value_end = der_item(fields[-1], 0)
+    value = bytearray(fields[-1][value_start:value_end])
+    value[len(value) // 2] ^= 0xFF
+    fields[-1] = der_encode(value_tag, bytes(value))
+    return der_encode(0x30, b"".join(fields))
+
+
+def with_last_signature_broken(signature):
+    """The detached CMS signature with the signature value of its last signer changed: that
+    signer's check fails, the others' hold."""
+    return with_signers(signature, lambda signers: [info for info, _ in signers[:-1]] +
+                        [broken_signer_info(signers[-1][0])])
 
 
 def letter_stamp(parent, tag, moment):
@@ -1035,12 +1065,18 @@ class Peer:
         return None
 
     def report_undelivered(self, stem, root):
-        """QVT_TO_RECIP_ERR to the originator: the router's error in QVT_CHECKING."""
+        """QVT_TO_RECIP_ERR to the originator: the router's error in QVT_CHECKING, laid out as
+        --undeliverable-layout says."""
         root.set("STATE", "QVT_TO_RECIP_ERR")
         checking = root.find("SERVICE_MARKS/QVT_CHECKING")
-        checking.text = None
-        error = ET.SubElement(checking, "CHECKING", RESULT="ERROR", FACILITY="ROUTER")
-        ET.SubElement(error, "CAPTION").text = self.args.undeliverable
+        layout = self.args.undeliverable_layout
+        if layout == "marks":
+            checking.text = self.args.undeliverable
+        else:
+            checking.text = None
+            parent = checking if layout == "block" else ET.SubElement(root, "QVT_CHECKING")
+            error = ET.SubElement(parent, "CHECKING", RESULT="ERROR", FACILITY="ROUTER")
+            ET.SubElement(error, "CAPTION").text = self.args.undeliverable
         self.deliver_files(stem + "_E", [("WINF.XML", self.letter_bytes(root), None)],
                            "T%s_U.CRY" % stem, self.args.participant)
 
@@ -1074,6 +1110,8 @@ class Peer:
                                        issuer_and_serial(self.pki_file(self.signer() + ".pem")))
         else:
             signature = self.both_signatures(signed)
+            if self.args.break_countersignature:
+                signature = with_last_signature_broken(signature)
         if self.args.drop_sender_signature:
             signature = without_signer(
                 signature, issuer_and_serial(self.pki_file(self.args.participant + ".pem")))
@@ -1291,6 +1329,11 @@ def main():
                              "CENTRE (its dc DC), KIND open or closed, instead of answering")
     parser.add_argument("--undeliverable", metavar="CAUSE",
                         help="answer every accepted transit letter with QVT_TO_RECIP_ERR")
+    parser.add_argument("--undeliverable-layout", choices=["block", "marks", "root"],
+                        default="block",
+                        help="where the delivery error's cause stands: a CHECKING block in "
+                             "SERVICE_MARKS/QVT_CHECKING, that element's text, or a CHECKING "
+                             "block in a QVT_CHECKING of the root")
     parser.add_argument("--made-up", choices=["plain", "conversation", "stranger", "closed",
                                               "closed-foreign", "escape", "absent", "untransit",
                                               "no-letter", "tampered", "foreign-signed", "sealed",
@@ -1306,6 +1349,8 @@ def main():
                         help="forward transit files without their sender's own signature")
     parser.add_argument("--drop-recipient-signature", action="store_true",
                         help="forward transit files without any signature of their recipient")
+    parser.add_argument("--break-countersignature", action="store_true",
+                        help="forward transit files with the depository's co-signature broken")
     parser.add_argument("--checks-at-root", action="store_true",
                         help="the check of a forwarded transit letter at its root, not in "
                              "SERVICE_MARKS")

@@ -740,8 +740,11 @@ TEST_P(TranzitOperationsTest, OnlyAReceivedDocumentAtWorkIsAnsweredUnderItsSubje
 
 // An answer whose preparation was cut off (the program killed while it signed) is no answer:
 // the next start moves it to the recycle bin, and so does the next "Акцептовать и отправить"
-// when it meets one, making the answer anew. One another clerk is preparing at this moment
-// (its lock stands) is left to him, and the press says so.
+// when it meets one, making the answer anew. One another program's lock holds is left to it,
+// and the press says who holds it, each holder once (a preparation holds the answer twice):
+// on the server, whose sessions tell, that it is being prepared; the file database cannot
+// tell a program at work from one killed, so it says no more than it knows and who can free
+// it.
 TEST_P(TranzitOperationsTest, AnAnswerCutOffWhilePreparedGoesToTheRecycleBin)
 {
     GrantOnly({u"CREATE"_s, u"DOAGREE"_s, u"DONEEDIT"_s, u"DONECHECKING"_s, u"SIGNING"_s});
@@ -770,15 +773,25 @@ TEST_P(TranzitOperationsTest, AnAnswerCutOffWhilePreparedGoesToTheRecycleBin)
     const int second = cutOff();
     ASSERT_NE(second, first);
     {
-        // Another clerk's preparation under way holds the answer's lock.
+        // Another clerk's preparation holds the answer's lock, and the document's within it.
         const TLock held(TLockType::DOC_EDIT, QString::number(second), {8, u"PC-OTHER"_s});
+        const TLock within(TLockType::DOC_EDIT, QString::number(second), {8, u"PC-OTHER"_s});
+        Exec(u"insert into s_users (user_id, user_code, user_name, user_status) "
+             "values (8, 'petrov', 'Петров', 'A')"_s);
         m_ops.TakeBackUnfinishedAnswers();
         EXPECT_EQ(keepOf(second), u"WORK"_s);
         EXPECT_FALSE(m_ops.AgreeTrzt(source));
-        EXPECT_TRUE(m_manager.GetLastError().startsWith(
-            u"Ответ на этот документ (документ № %1) еще готовится."_s.arg(GetDocNum(second))))
-            << m_manager.GetLastError().toStdString();
-        EXPECT_TRUE(m_manager.GetLastError().contains(u"PC-OTHER"_s));
+        const QString answer =
+            u"Ответ на этот документ (документ № %1) "_s.arg(GetDocNum(second));
+        const QString holder = u"пользователь \"Петров\" на компьютере \"PC-OTHER\""_s;
+        EXPECT_EQ(m_manager.GetLastError(),
+                  GetParam() == test::TestDbKind::PostgreSQL
+                      ? QString(answer + u"еще готовится: его готовит "_s + holder + u'.')
+                      : answer + u"не закончен, и его держит программа: "_s + holder +
+                            u". Если эта программа не работает, ответ будет удален при "
+                            "следующем входе этого пользователя на этом компьютере, или "
+                            "блокировку может снять администратор командой \"Снятие "
+                            "блокировок\"."_s);
     }
     // Pressed again once nobody prepares it: the cut-off one goes, the answer is made whole.
     EXPECT_FALSE(m_ops.AgreeTrzt(source));
@@ -790,6 +803,75 @@ TEST_P(TranzitOperationsTest, AnAnswerCutOffWhilePreparedGoesToTheRecycleBin)
                   .toString()
                   .trimmed(),
               u"TRZT_ANSWER"_s);
+}
+
+// An answer is judged by its state, not by its link: a draft brought back from the recycle bin
+// and finished by hand ("Закончить обработку") is the document's answer, so the next press is
+// refused naming it, and it becomes the answer; a start after it, or after a sent or delivered
+// one still linked as a draft, takes none of them back. Only a draft left unfinished goes.
+TEST_P(TranzitOperationsTest, AFinishedAnswerIsNeverTakenBackWhateverItsLink)
+{
+    GrantOnly({u"CREATE"_s, u"DOAGREE"_s, u"DONEEDIT"_s, u"DONECHECKING"_s, u"SIGNING"_s});
+    const auto answerOf = [this](int answerDocId) {
+        return Value(u"select d.doc_status || ' ' || d.keep_status || ' ' || dd.relation_type "
+                     "from doc_doc dd, documents d where dd.doc2_id = :d and "
+                     "d.doc_id = dd.doc2_id"_s,
+                     {{u"d"_s, answerDocId}})
+            .toString();
+    };
+    // A draft as a killed preparation leaves it: linked as a draft, still to be finished.
+    const auto cutOff = [this](int source) {
+        m_tranzit->OnPrepare = [](int, bool) -> std::function<void()> {
+            throw std::runtime_error("killed");
+        };
+        EXPECT_THROW(m_ops.AgreeTrzt(source), std::runtime_error);
+        m_tranzit->OnPrepare = [](int, bool) -> std::function<void()> { return [] {}; };
+        return Value(u"select max(doc_id) from documents"_s).toInt();
+    };
+
+    const int source = addTranzit(u"QVT0STND"_s, TDocStatus::dsReceived);
+    linkDocFile(source, storeFile(u"a.txt"_s, u"TRZT"_s, "first"));
+    const int draft = cutOff(source);
+    m_ops.TakeBackUnfinishedAnswers();
+    ASSERT_EQ(answerOf(draft), u"SIGN DEL TRZT_DRAFT"_s);
+    // Brought back and finished by hand.
+    ASSERT_TRUE(m_manager.UndeleteDocument(draft, false));
+    ASSERT_TRUE(m_workflow.PrepareToSend(draft)) << m_manager.GetLastError().toStdString();
+    ASSERT_EQ(answerOf(draft), u"SEND WORK TRZT_DRAFT"_s);
+    const int documents = Count(u"select count(*) from documents"_s);
+    EXPECT_FALSE(m_ops.AgreeTrzt(source));
+    EXPECT_EQ(m_manager.GetLastError(),
+              u"На этот документ уже подготовлен ответ: документ № "_s + GetDocNum(draft));
+    EXPECT_EQ(Count(u"select count(*) from documents"_s), documents);
+    EXPECT_EQ(answerOf(draft), u"SEND WORK TRZT_ANSWER"_s);
+
+    // At a start: drafts of other documents, sent, delivered or left unfinished.
+    struct Case
+    {
+        const char *name;
+        TDocStatus status;
+        QString after;
+    };
+    const Case cases[] = {
+        {"sent", TDocStatus::dsTWCONF, u"TWCONF WORK TRZT_ANSWER"_s},
+        {"delivered", TDocStatus::dsDeliver, u"DELIVER WORK TRZT_ANSWER"_s},
+        {"signed, to be sent", TDocStatus::dsSend, u"SEND WORK TRZT_ANSWER"_s},
+        {"left unfinished", TDocStatus::dsCheck, u"CHECK DEL TRZT_DRAFT"_s},
+    };
+    QList<int> drafts;
+    for (const Case &c : cases) {
+        const int received = addTranzit(u"QVT0STND"_s, TDocStatus::dsReceived);
+        linkDocFile(received, storeFile(u"b.txt"_s, u"TRZT"_s, "second"));
+        drafts << cutOff(received);
+        Exec(u"update documents set doc_status = :s where doc_id = :d"_s,
+             {{u"s"_s, DocStatusToStr(c.status)}, {u"d"_s, drafts.last()}});
+    }
+    m_ops.TakeBackUnfinishedAnswers();
+    for (qsizetype i = 0; i < drafts.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(answerOf(drafts[i]), cases[i].after);
+    }
+    EXPECT_EQ(answerOf(draft), u"SEND WORK TRZT_ANSWER"_s);
 }
 
 // A registrar's document forwarded to a depositor of RECIPIENTS_CODES: none named only warns,

@@ -13,6 +13,7 @@
 #include <xml/xml_doc_helper.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QScopeGuard>
 
@@ -146,13 +147,15 @@ TEST_P(TransitConformanceTest, LettersOfEveryStateAreTakenAsTheirFormatSays)
         std::function<void(int sentDoc)> check;
     };
     const QList<Case> cases = {
-        // A receipt of nothing sent from here is refused by the reader and parked: not loaded.
+        // A receipt of nothing sent from here is refused by the reader and parked as it came,
+        // nothing it decrypted to beside it: not loaded.
         {"a receipt of nothing sent", u"receipt_accepted"_s, {}, false, 0, 0, 0, 1,
-         {u"[Ошибка] Не найден отправленный транзитный документ, на который ссылается "
+         {u"Не найден отправленный транзитный документ, на который ссылается "
           "полученная квитанция о доставке"_s},
          [&](int) {
              EXPECT_EQ(Count(u"documents"_s), 0);
-             EXPECT_TRUE(QFile::exists(File(u"Bad/WINF.XML"_s)));
+             EXPECT_EQ(QDir(File(u"Bad"_s)).entryList(QDir::Files),
+                       QStringList{u"receipt_accepted.cry"_s});
          }},
         {"a document with an RTF letter", u"incoming_letter"_s, {u"W0000017.RTF"_s}, false, 1, 0,
          0, 0,
@@ -321,6 +324,14 @@ TEST_P(TransitConformanceTest, LettersOfEveryStateAreTakenAsTheirFormatSays)
              EXPECT_FALSE(Log().contains(u"SIGN."_s));
              EXPECT_EQ(GetDocStatusName(sentDoc), u"TWCONF"_s);
          }},
+        // Its reason as the text of SERVICE_MARKS' check element, as its refusals say theirs,
+        // and its router's block at the root: each is the error it is.
+        {"not delivered, the reasons in SERVICE_MARKS and at the root",
+         u"delivery_error_marks"_s, {}, true, 0, 0, 1, 0,
+         {u"[Ошибка] Транзитный документ № ИСХ-88 не доставлен получателю MC0001200000"_s,
+          u"[Ошибка] Получатель не забрал документ до истечения срока доставки"_s,
+          u"[Ошибка] ROUTER.Абонентский ящик получателя MC0001200000 закрыт"_s},
+         [&](int sentDoc) { EXPECT_EQ(GetDocStatusName(sentDoc), u"TWCONF"_s); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -595,6 +606,36 @@ TEST_P(TransitConformanceTest, ALaterVersionIsJudgedOnItsOwnSignatures)
               u"AGREED|Y"_s)
         << log.toStdString();
     EXPECT_FALSE(log.contains(u"Договор не отмечен как согласованный"_s)) << log.toStdString();
+}
+
+// An agreement keeps the number and date it was taken in under. A later version of its
+// conversation naming others is taken in as a version all the same, refused with the reason
+// among its checks, and its receipt goes back saying why; the agreement keeps its number.
+TEST_P(TransitConformanceTest, AVersionRenamingTheAgreementIsRefusedInItsReceipt)
+{
+    ReceivePackage(AgreementPackage(u"offer"_s, {u"peer"_s, u"depo"_s}));
+    const int docId = ReceivedDoc(u"{A3D9E2F1-5B6C-4D7E-8F90-1A2B3C4D5E6F}"_s);
+    ASSERT_GT(docId, 0) << Log().toStdString();
+    // Held here under another number than the next version names.
+    ExecSQLFmt(u"update documents set doc_num = 'ГС-4/2024' where doc_id = :d"_s,
+               {{u"d"_s, docId}});
+    const QString log = ReceivePackage(
+        AgreementPackage(u"renamed"_s, {u"peer"_s, u"depo"_s}, u"{A3D9E2F1-RENAMED}"_s));
+    EXPECT_EQ(m_last.FailedPackages, 0) << log.toStdString();
+    EXPECT_EQ(Count(u"documents"_s), 1);
+    EXPECT_EQ(Value(u"select doc_num || '|' || doc_status from documents where doc_id = :d"_s,
+                    {{u"d"_s, docId}})
+                  .toString(),
+              u"ГС-4/2024|RECEIVEDERR"_s)
+        << log.toStdString();
+    EXPECT_EQ(ReceivedDoc(u"{A3D9E2F1-RENAMED}"_s), docId);
+    EXPECT_EQ(Value(u"select c.description from tranzit_doc_checkings c, tranzit_docs t where "
+                    "t.letter_guid = '{A3D9E2F1-RENAMED}' and c.tranzit_doc_id = t.tranzit_doc_id"_s)
+                  .toString(),
+              u"Изменился номер договора и(или) дата заключения договора"_s);
+    EXPECT_EQ(Count(u"doc_file where doc_id = :d and relation_type = 'CVR_LET'"_s,
+                    {{u"d"_s, docId}}),
+              2);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, TransitConformanceTest,

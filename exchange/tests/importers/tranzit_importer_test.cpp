@@ -137,11 +137,18 @@ protected:
         return true;
     }
 
-    QString lastAction() const
+    // The import of a package the importer refuses: "action|text" of its refusal, its rows
+    // undone; "<taken>" when it took the package.
+    QString refusal(TFileList &files)
     {
-        return value(u"select action_name || '|' || success || '|' || error_message "
-                     "from imp_actions order by object_id desc"_s)
-            .toString();
+        try {
+            if (!import(files))
+                return u"<not its kind>"_s;
+        } catch (const EPackageRefused &refused) {
+            m_importer.Context = nullptr;
+            return refused.Action() + u'|' + refused.Message();
+        }
+        return u"<taken>"_s;
     }
 
     // The receipt stored for the document, read back.
@@ -365,10 +372,10 @@ TEST_P(TranzitImporterTest, RegistrarInstructionsPartyIsCheckedAgainstTheSender)
     }
 }
 
-// Packages that break the letter's rules: the package's rows are undone, the failure is
-// journaled with the package and its text, its files go to BadDocumentsDir; a file named
-// outside the package is never read, and the conversation of another document keeps its one
-// current version.
+// Packages that break the letter's rules are refused with the text and the journal's action:
+// the package's rows are undone and its files stay where the run unpacked them, for the run
+// parks the package as it came, never what it decrypted to; a file named outside the package
+// is never read, and the conversation of another document keeps its one current version.
 TEST_P(TranzitImporterTest, BadLettersLeaveNothingBehind)
 {
     const QByteArray canaryBytes = "canary";
@@ -415,8 +422,9 @@ TEST_P(TranzitImporterTest, BadLettersLeaveNothingBehind)
                      {u"P.XML"_s, "<TRX_DOC><DOC_NUM>D-1</DOC_NUM><DOC_DATE>2026-03-05"
                                   "</DOC_DATE></TRX_DOC>"}});
         const QString folder = QFileInfo(files[0]).absolutePath();
-        ASSERT_TRUE(import(files));
-        EXPECT_EQ(lastAction(), u"XML|N|"_s + c.message);
+        const qsizetype unpacked = QDir(folder).entryList(QDir::Files).size();
+        EXPECT_EQ(refusal(files), u"XML|"_s + c.message);
+        EXPECT_EQ(count(u"select count(*) from imp_actions"_s), 0);
         EXPECT_EQ(count(u"select count(*) from documents where doc_id <> :d"_s,
                         {{u"d"_s, sentDoc}}),
                   0);
@@ -424,15 +432,11 @@ TEST_P(TranzitImporterTest, BadLettersLeaveNothingBehind)
         EXPECT_EQ(count(u"select count(*) from tranzit_docs where is_current = 'Y'"_s), 1);
         EXPECT_EQ(count(u"select count(*) from tranzit_files_dtl"_s), 0);
         EXPECT_EQ(count(u"select count(*) from doc_file"_s), 0);
-        EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
-        EXPECT_TRUE(QFileInfo::exists(m_bad + u"WINF.XML"_s));
-        EXPECT_TRUE(m_context->LogLines().last().contains(c.message) ||
-                    m_context->LogLines().join(u'\n').contains(c.message));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), unpacked);
+        EXPECT_EQ(QDir(m_bad).entryList(QDir::Files), QStringList());
         EXPECT_EQ(m_home.readFile(u"in/x.txt"_s), canaryBytes);
         EXPECT_EQ(status(sentDoc), u"TWCONF"_s);
         EXPECT_EQ(m_context->QueuedDocuments().Count(), 0);
-        QDir(m_bad).removeRecursively();
-        QDir().mkpath(m_bad);
     }
 }
 
@@ -490,6 +494,73 @@ TEST_P(TranzitImporterTest, ConversationGrowsByVersions)
                   .toString(),
               u"DEPOB0000002"_s);
     EXPECT_EQ(m_context->QueuedDocuments().Count(), 2);
+}
+
+// A typed document is named by its parameters file's number and date, the date read in the
+// forms the sending page asks for: "yyyy-MM-dd" (a time after it ignored) or "dd.MM.yyyy". One
+// this side cannot name (no date, a date in another form) is still taken in, under the number
+// its letter gives it, refused with the reason among its checks, and its receipt, queued to go
+// back, says why: its sender learns it.
+TEST_P(TranzitImporterTest, ADocumentThisSideCannotNameIsRefusedInItsReceipt)
+{
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const QString refusal = u"Не указан номер договора и(или) дата заключения договора. Дата "
+                            "принимается в виде ГГГГ-ММ-ДД (например, 2026-03-05) или ДД.ММ.ГГГГ "
+                            "(05.03.2026)"_s;
+    const struct
+    {
+        const char *name;
+        QString date;
+        // "number|date|status" of the document, and what its receipt's check says.
+        QString document;
+        QString caption;
+    } cases[] = {
+        {"as the formats write it", u"2026-03-05"_s, u"D-1|2026-03-05|RECEIVED"_s, {}},
+        {"with a time", u"2026-03-05T10:11:12"_s, u"D-1|2026-03-05|RECEIVED"_s, {}},
+        {"in the older form", u"05.03.2026"_s, u"D-1|2026-03-05|RECEIVED"_s, {}},
+        {"empty", {}, u"N-7|"_s + today + u"|RECEIVEDERR"_s, refusal},
+        {"in another form", u"05/03/2026"_s, u"N-7|"_s + today + u"|RECEIVEDERR"_s, refusal},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TrzLetter letter;
+        letter.Type = u"TRX"_s;
+        letter.LetterId = u"{NAME-%1}"_s.arg(++n);
+        letter.Docs = trzDocXml(u"P.XML"_s, u"TRZT_PRM"_s, u"ENCRYPTED=\"NO\""_s);
+        TFileList files = receive(
+            letter, {{u"P.XML"_s, (u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><TRX_DOC "
+                                   "version=\"3\"><DOC_NUM>D-1</DOC_NUM><DOC_DATE>%1</DOC_DATE>"
+                                   "</TRX_DOC>"_s.arg(c.date))
+                                     .toUtf8()}});
+        const qsizetype queued = m_context->QueuedDocuments().Count();
+        ASSERT_TRUE(import(files)) << m_context->LogLines().join(u'\n').toStdString();
+        const int docId = value(u"select max(doc_id) from documents"_s).toInt();
+        ASSERT_GT(docId, 0);
+        const QVariantMap doc{{u"d"_s, docId}};
+        EXPECT_EQ(value(u"select doc_num from documents where doc_id = :d"_s, doc).toString() +
+                      u'|' +
+                      value(u"select doc_date from documents where doc_id = :d"_s, doc)
+                          .toDateTime()
+                          .date()
+                          .toString(Qt::ISODate) +
+                      u'|' + status(docId),
+                  c.document);
+        EXPECT_EQ(value(u"select max(c.description) from tranzit_doc_checkings c, tranzit_docs t "
+                        "where t.doc_id = :d and c.tranzit_doc_id = t.tranzit_doc_id"_s,
+                        doc)
+                      .toString(),
+                  c.caption);
+        EXPECT_EQ(m_context->QueuedDocuments().Count(), queued + 1);
+        TXMLDocHelper receipt;
+        readReceipt(docId, receipt);
+        const TXMLNode checking = receipt.FindNode(receipt.GetDocumentElement(),
+                                                   u"RECIPIENT_CHECKING/CHECKING"_s);
+        ASSERT_FALSE(checking.IsNull());
+        EXPECT_EQ(TXMLDocHelper::GetAttribute(checking, u"RESULT"_s),
+                  c.caption.isEmpty() ? u"SUCCESS"_s : u"ERROR"_s);
+        EXPECT_EQ(receipt.GetNodeValue(checking, u"CAPTION"_s, false), c.caption);
+    }
 }
 
 // The receipts of a document sent from here, one after the other: the depository's accepts
@@ -574,9 +645,8 @@ TEST_P(TranzitImporterTest, ReceiptsMoveTheSentDocument)
     TrzLetter stranger = receipt(u"RECIP_TO_QVT"_s, delivered);
     stranger.Recipient = u"DEPOC0000003"_s;
     TFileList other = receive(stranger, {{u"A.TXT"_s, "a"}});
-    ASSERT_TRUE(import(other));
-    EXPECT_EQ(lastAction(), u"XML|N|Изменился код отправителя / получателя пакета с LETTER_ID="_s +
-                                guid);
+    EXPECT_EQ(refusal(other),
+              u"XML|Изменился код отправителя / получателя пакета с LETTER_ID="_s + guid);
     EXPECT_EQ(status(accepted), u"TACCEPT"_s);
     EXPECT_TRUE(value(u"select recipient_deliv_time from tranzit_docs"_s).isNull());
 }
@@ -584,8 +654,9 @@ TEST_P(TranzitImporterTest, ReceiptsMoveTheSentDocument)
 // Receipts cross on the way: the depository's own receipt may arrive after the recipient's
 // answer or the depository's refusal. Whatever the order, a document ends where its furthest
 // receipt leaves it; the late receipt's marks and texts are kept all the same and the log says
-// the status stood. A sent acceptance (agreed in its table) refused by the recipient stays
-// refused whichever receipt came first.
+// the status stood. A sent acceptance (agreed in its table) is agreed once its recipient, the
+// offerer, has taken it in, never on the depository's receipt alone, and refused by the
+// recipient it stays refused whichever receipt came first.
 TEST_P(TranzitImporterTest, ReceiptsEndAlikeInEitherOrder)
 {
     const QString guid = u"{SENT-2}"_s;
@@ -627,6 +698,11 @@ TEST_P(TranzitImporterTest, ReceiptsEndAlikeInEitherOrder)
          recipientRefused, true, u"DELIVERERR"_s},
         {"an acceptance delivered, then the depository's", recipientDelivered, depository, true,
          u"AGREED"_s},
+        {"the depository's on an acceptance, then delivered", depository, recipientDelivered,
+         true, u"AGREED"_s},
+        // Passed on by the depository, the acceptance waits for its offerer to take it in.
+        {"the depository's on an acceptance, and no more", depository, depository, true,
+         u"TACCEPT"_s},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -652,7 +728,9 @@ TEST_P(TranzitImporterTest, ReceiptsEndAlikeInEitherOrder)
         }
         const QString log = m_context->LogLines().mid(logStart).join(u'\n');
         EXPECT_EQ(status(docId), c.status) << log.toStdString();
-        if (c.second.State == depository.State && c.second.Marks.isEmpty()) {
+        // A depository's receipt after one that took the document further is late.
+        if (c.second.State == depository.State && c.second.Marks.isEmpty() &&
+            c.status != u"TACCEPT"_s) {
             // The late receipt is recorded: its letter, and its marks on the version.
             EXPECT_EQ(count(u"select count(*) from doc_file where doc_id = :d "
                             "and relation_type = 'CVR_L_IN'"_s,

@@ -112,7 +112,7 @@ TEST_P(TranzitSignaturesTest, AnAcceptanceIsAgreedByItsSignaturesAndEveryDoubtIs
         QStringList signers;
         QStringList listed;
         bool ofOurOffer; // the offer's signers are known
-        bool sameText;   // the file is the offer's text unchanged
+        bool unchanged;  // the version changes nothing of the offer
         bool acceptance;
         bool agreed;
         QStringList findings; // parts of each finding, in order
@@ -164,7 +164,7 @@ TEST_P(TranzitSignaturesTest, AnAcceptanceIsAgreedByItsSignaturesAndEveryDoubtIs
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ListSenderCertificates(c.listed);
-        const TOfferOnRecord offer{c.ofOurOffer ? offerer : QStringList{}, c.sameText,
+        const TOfferOnRecord offer{c.ofOurOffer ? offerer : QStringList{}, c.unchanged,
                                    u"DEP000000001"_s};
         const TAgreementVerdict verdict =
             JudgeAgreement(m_env->Manager(), QString::fromUtf16(kSender),

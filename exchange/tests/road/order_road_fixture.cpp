@@ -157,8 +157,10 @@ void OrderRoadTest::SendWithDialog()
 void OrderRoadTest::Receive()
 {
     m_receiveLog.clear();
-    for (TOrderReceiver *receiver : ConfiguredReceivers(m_receivers))
-        m_receiveLog += ReceiveDocuments(*receiver).LogLines;
+    for (TOrderReceiver *receiver : ConfiguredReceivers(m_receivers)) {
+        m_lastReceive = ReceiveDocuments(*receiver);
+        m_receiveLog += m_lastReceive.LogLines;
+    }
 }
 
 QMap<QString, int> OrderRoadTest::AnswersPerOrder()

@@ -4,6 +4,7 @@
 
 #include <exchange/importers/doc_importers.h>
 #include <exchange/incoming/order_receiver.h>
+#include <exchange/incoming/receive_run.h>
 
 #include <crypto/crypto_services.h>
 #include <crypto/tests/crypto_workstation_fixture.h>
@@ -49,7 +50,7 @@ protected:
     // Sends everything waiting to be sent with the send dialog.
     void SendWithDialog();
     // The receive action of the user: the configured transport's run; its protocol is kept in
-    // m_receiveLog.
+    // m_receiveLog, its result in m_lastReceive.
     void Receive();
     // The main window's exchange commands of the road: its receive (Receive) and the send
     // dialog.
@@ -73,6 +74,7 @@ protected:
     TShotFolder m_shots;
     QString m_number;
     QStringList m_receiveLog;
+    TReceiveResult m_lastReceive;
 };
 
 } // namespace tarn::test

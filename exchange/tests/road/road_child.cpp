@@ -6,6 +6,7 @@
 #include <exchange/importers/doc_importers.h>
 #include <exchange/incoming/dir_order_receiver.h>
 #include <exchange/incoming/order_receiver.h>
+#include <exchange/incoming/receive_run.h>
 #include <exchange/outgoing/dir_order_sender.h>
 #include <exchange/outgoing/order_sender.h>
 
@@ -64,6 +65,8 @@ const char kExtract[] = "TARN_ROAD_CHILD_EXTRACT";
 // extract folder).
 const char kDoc[] = "TARN_ROAD_CHILD_DOC";
 const char kPrice[] = "TARN_ROAD_CHILD_PRICE";
+// The comment the "counter" run's counter-offer carries in its covering letter.
+const char kComment[] = "TARN_ROAD_CHILD_COMMENT";
 
 QString Env(const char *name)
 {
@@ -223,15 +226,27 @@ bool RunRoadChild()
             << DocumentManager().GetLastError().toStdString();
         SetTranzitOperations(nullptr);
     }
-    if (run == u"answer"_s || run == u"answer-cut"_s) {
+    if (run == u"answer"_s || run == u"answer-cut"_s || run == u"finish"_s) {
         // The program's start after a killed run: its login frees that run's locks and the
-        // answer it left half prepared goes to the recycle bin. Then the clerk's "Акцептовать и
-        // отправить" on the received untyped document; the send run below takes the answer out.
+        // answer it left half prepared goes to the recycle bin.
         InstallTranzitOperations();
         ReleaseAllLocks();
         TranzitOperations().TakeBackUnfinishedAnswers();
-        EXPECT_FALSE(TranzitOperations().AgreeTrzt(Env(kDoc).toInt()));
-        EXPECT_EQ(DocumentManager().GetLastError(), QString());
+        if (run == u"finish"_s) {
+            // The clerk brings the answer back from the recycle bin and finishes it ("Закончить
+            // обработку").
+            const int answer = Env(kDoc).toInt();
+            EXPECT_TRUE(DocumentManager().UndeleteDocument(answer, false))
+                << DocumentManager().GetLastError().toStdString();
+            EXPECT_TRUE(DocWorkflow().PrepareToSend(answer))
+                << DocumentManager().GetLastError().toStdString();
+        } else {
+            // The clerk's "Акцептовать и отправить" on the received untyped document, its refusal
+            // said on the output; the send run below takes the answer out.
+            EXPECT_FALSE(TranzitOperations().AgreeTrzt(Env(kDoc).toInt()));
+            if (const QString refusal = DocumentManager().GetLastError(); !refusal.isEmpty())
+                std::fprintf(stdout, "refused: %s\n", qPrintable(refusal));
+        }
         SetTranzitOperations(nullptr);
     }
     if (run == u"agree"_s || run == u"counter"_s) {
@@ -243,10 +258,15 @@ bool RunRoadChild()
         if (run == u"agree"_s) {
             answered = TranzitOperations().AgreeAgreement(docId);
         } else if (TranzitOperations().EditAgreement(docId)) {
-            ExecSQLFmt(u"update tranzit_doc_agr_sell set price = :p where tranzit_doc_id = "
-                       "(select tranzit_doc_id from tranzit_docs where doc_id = :d and "
-                       "is_current = 'Y')"_s,
-                       {{u"p"_s, Env(kPrice).toDouble()}, {u"d"_s, docId}});
+            if (!Env(kPrice).isEmpty())
+                ExecSQLFmt(u"update tranzit_doc_agr_sell set price = :p where tranzit_doc_id = "
+                           "(select tranzit_doc_id from tranzit_docs where doc_id = :d and "
+                           "is_current = 'Y')"_s,
+                           {{u"p"_s, Env(kPrice).toDouble()}, {u"d"_s, docId}});
+            if (!Env(kComment).isEmpty())
+                ExecSQLFmt(u"update tranzit_docs set comment = :c where doc_id = :d and "
+                           "is_current = 'Y'"_s,
+                           {{u"c"_s, Env(kComment)}, {u"d"_s, docId}});
             answered = DocWorkflow().DoneEdit(docId) && DocWorkflow().DoneChecking(docId);
         }
         EXPECT_TRUE(answered) << DocumentManager().GetLastError().toStdString();
@@ -272,7 +292,11 @@ bool RunRoadChild()
         TDocImporters importers;
         RegisterDocImporters(importers);
         TReceiverCollection receivers;
-        TOrderReceiver &receiver = receivers.Add(std::make_unique<TDirOrderReceiver>());
+        // "load": the package at TARN_ROAD_CHILD_EXTRACT, as "Загрузить" takes it.
+        const bool byHand = run == u"load"_s;
+        TOrderReceiver &receiver =
+            byHand ? receivers.Add(std::make_unique<TFileReceiver>(Env(kExtract)))
+                   : receivers.Add(std::make_unique<TDirOrderReceiver>());
         receiver.SetCryptoManager(&env.Manager());
         receiver.SetImporters(&importers);
         receiver.ShowResults = false;
@@ -281,8 +305,11 @@ bool RunRoadChild()
         sender.SetCryptoManager(&env.Manager());
         sender.ShowResult = false;
         Announce();
-        ReceiveFromConfiguredTransports(receivers);
-        if (!Env(kExtract).isEmpty())
+        if (byHand)
+            ReceiveDocuments(receiver);
+        else
+            ReceiveFromConfiguredTransports(receivers);
+        if (!byHand && !Env(kExtract).isEmpty())
             ExtractReceivedTranzitFiles(Env(kExtract));
     }
     CryptoServices().CryptoManager.reset();

@@ -33,13 +33,17 @@ inline QByteArray RoadChildRunMarker()
 
 // In the child: the parent's settings, and the run named ("send", "receive", "agree": the
 // received offer TARN_ROAD_CHILD_DOC accepted, signed and sent, or "counter": answered with a
-// counter-offer of the price TARN_ROAD_CHILD_PRICE, or "acceptdepo": the received depository
+// counter-offer of the price TARN_ROAD_CHILD_PRICE (or of the comment TARN_ROAD_CHILD_COMMENT
+// alone), or "load": the package TARN_ROAD_CHILD_EXTRACT taken in by hand ("Загрузить"), or
+// "acceptdepo": the received depository
 // order TARN_ROAD_CHILD_DOC confirmed, signed and sent, or "print": the print view's folder of
 // the document TARN_ROAD_CHILD_DOC copied into TARN_ROAD_CHILD_EXTRACT, or "answer": the program
-// started again, then the received untyped document TARN_ROAD_CHILD_DOC answered, the answer
-// sent, or "answer-cut": the same answer begun without an open key store, the run marker
-// announced when its password is asked, which is never given). False when the process was not
-// started as a child.
+// started again, then the received untyped document TARN_ROAD_CHILD_DOC answered (a refusal
+// printed "refused: <text>"), what is to be sent sent, or "answer-cut": the same answer begun
+// without an open key store, the run marker announced when its password is asked, which is
+// never given, or "finish": the program started again, then the answer TARN_ROAD_CHILD_DOC
+// brought back from the recycle bin and finished). False when the process was not started as
+// a child.
 bool RunRoadChild();
 
 } // namespace tarn::test

@@ -32,17 +32,27 @@ const char16_t *const kRoadOwnerListType[] = {
     u"(34008, 'trz_stnd', 1, 34008), (34008, 'trzfiles', 2, 34008)",
 };
 
-// An owner list in the registrars' format 1.2 as a clerk's back office writes it: Windows-1251,
-// the list's number and date in its header (none when dated is false).
-QByteArray OwnerList(bool dated)
+// The header of an owner list naming its number and date, each as given (a date as the
+// element's content).
+QString ListHeader(const QString &number, const QString &date)
 {
-    const QString header = dated ? u"  <header>\r\n    <doc_num>РС-8</doc_num>\r\n"
-                                   "    <doc_date><date>2026-03-05</date></doc_date>\r\n"
-                                   "  </header>\r\n"_s
-                                 : QString();
+    return u"  <header>\r\n    <doc_num>%1</doc_num>\r\n    <doc_date>%2</doc_date>\r\n"
+           "  </header>\r\n"_s.arg(number, date);
+}
+
+// The list's header as the clerks' back office writes it: "РС-8" of 5 March 2026.
+QString DatedHeader()
+{
+    return ListHeader(u"РС-8"_s, u"<date>2026-03-05</date>"_s);
+}
+
+// An owner list in the registrars' format as a clerk's back office writes it: Windows-1251, its
+// version, the header given (none when empty).
+QByteArray OwnerList(const QString &header, const QString &version = u"1.2"_s)
+{
     const QString text =
         u"<?xml version=\"1.0\" encoding=\"Windows-1251\"?>\r\n<REGISTER_OF_SHAREHOLDERS>\r\n"
-        "  <version>1.2</version>\r\n"_s +
+        "  <version>%1</version>\r\n"_s.arg(version) +
         header +
         u"  <issuer><id><id>ISS01</id><issuer>NDC</issuer></id><name>ПАО \"Ромашка\"</name>"
         "</issuer>\r\n  <register_list>\r\n    <shareholder><shareholder_id><id>OWN1</id>"
@@ -111,6 +121,27 @@ protected:
         ASSERT_TRUE(output.contains(RoadChildRunMarker())) << output.toStdString();
     }
 
+    // The road up to B's first answer cut off: A's untyped document signed, sent, taken in by
+    // B and delivered, then B's answer begun and the workstation killed while the key store's
+    // password is asked. A's document id, and B's in otherDocId.
+    int AnswerCutOffOnOther(int &otherDocId)
+    {
+        GrantAnswers();
+        const int docId = SignedUntypedDocument();
+        EXPECT_GT(docId, 0);
+        if (docId <= 0)
+            return 0;
+        SendThroughDepository(docId);
+        otherDocId = HasFatalFailure() ? 0 : TakenInByOther();
+        EXPECT_GT(otherDocId, 0) << m_childOutput.toStdString();
+        if (otherDocId <= 0)
+            return 0;
+        HandReceiptOnAndDeliver(docId);
+        if (!HasFatalFailure())
+            RunOnOtherWorkstationKilledAtItsMarker(u"answer-cut"_s, otherDocId);
+        return HasFatalFailure() ? 0 : docId;
+    }
+
     // "status keep" of B's answers to its document, oldest first.
     QStringList OtherAnswers(int otherDocId) const
     {
@@ -130,17 +161,36 @@ protected:
 };
 
 // A's clerk makes "Распоряжение на предоставление списка владельцев" to B, its registrar:
-// the page takes only an owner list that names its number and date, the document is signed
-// and sent through the depository, B takes it in as a registry order of owner lists of the
-// format 1.2 with the list byte for byte, and B's receipt reaches A, whose document reads
-// delivered.
+// the page takes only an owner list that B can name by its number and date, read as B reads
+// them, and says why and which forms of the date B reads; the document is signed and sent
+// through the depository, B takes it in as a registry order of owner lists of the format 1.2
+// with the list byte for byte, and B's receipt reaches A, whose document reads delivered.
 TEST_P(TranzitAnswerRoadTest, AnOwnerListOrderReachesTheRegistrarAndItsReceiptComesBack)
 {
     ASSERT_NO_FATAL_FAILURE(InstallOwnerListType());
     const int docId = NewOwnerListOrder();
     ASSERT_GT(docId, 0);
-    const QString undated = m_env->WriteFile(u"lists/undated.xml"_s, OwnerList(false));
-    const QString list = m_env->WriteFile(u"lists/РС-8.xml"_s, OwnerList(true));
+    const QString forms = u"Получатель примет дату в виде ГГГГ-ММ-ДД (например, 2026-03-05) или "
+                          "ДД.ММ.ГГГГ (05.03.2026)"_s;
+    const struct
+    {
+        const char *name;
+        QString header;
+        QString said;
+    } refused[] = {
+        {"no number and date",
+         {},
+         u"в списке владельцев не указаны его номер и дата (header/doc_num, header/doc_date)"_s},
+        {"an empty date", ListHeader(u"РС-8"_s, {}),
+         u"в списке владельцев пуста его дата (header/doc_date). "_s + forms},
+        {"a date in another form", ListHeader(u"РС-8"_s, u"05/03/2026"_s),
+         u"дата списка владельцев (header/doc_date) «05/03/2026» записана не так, как ее "
+         "читает получатель. "_s +
+             forms},
+        {"an empty number", ListHeader(u" "_s, u"2026-03-05"_s),
+         u"в списке владельцев пуст его номер (header/doc_num)"_s},
+    };
+    const QString list = m_env->WriteFile(u"lists/РС-8.xml"_s, OwnerList(DatedHeader()));
     {
         TfrmEditOrder editor(OrderEditorFactory());
         editor.resize(960, 720);
@@ -148,13 +198,15 @@ TEST_P(TranzitAnswerRoadTest, AnOwnerListOrderReachesTheRegistrarAndItsReceiptCo
         editor.ShowPage(0);
         auto *page = qobject_cast<TfrmTranzitFilePage *>(editor.Views()->GetView(0));
         ASSERT_NE(page, nullptr);
-        const qsizetype shown = m_messages->Shown().size();
-        EXPECT_EQ(page->AddFiles({undated}), 0);
-        ASSERT_EQ(m_messages->Shown().size(), shown + 1);
-        EXPECT_TRUE(m_messages->Shown().last().contains(
-            u"в списке владельцев не указаны его номер и дата (header/doc_num, "
-            "header/doc_date)"_s))
-            << m_messages->Shown().last().toStdString();
+        for (const auto &c : refused) {
+            SCOPED_TRACE(c.name);
+            const QString file = m_env->WriteFile(u"lists/bad.xml"_s, OwnerList(c.header));
+            const qsizetype shown = m_messages->Shown().size();
+            EXPECT_EQ(page->AddFiles({file}), 0);
+            ASSERT_EQ(m_messages->Shown().size(), shown + 1);
+            EXPECT_TRUE(m_messages->Shown().last().contains(c.said))
+                << m_messages->Shown().last().toStdString();
+        }
         EXPECT_EQ(page->AddFiles({list}), 1);
         editor.show();
         QCoreApplication::processEvents();
@@ -181,6 +233,109 @@ TEST_P(TranzitAnswerRoadTest, AnOwnerListOrderReachesTheRegistrarAndItsReceiptCo
     HandReceiptOnAndDeliver(docId);
 }
 
+// Registry orders of owner lists B cannot take for what they carry: a list without a date, as
+// a program before the page's check left it in A's document, and a list of the format 1.0,
+// which A's installation takes and B's does not. B keeps each, numbered as it can, refused
+// ("Получен с ошибкой") with the reason among its checks, and its receipt says why; A reads
+// its document not taken by its recipient ("Ошибка доставки"), with B's reason in its protocol
+// and among its checks, instead of waiting for an answer that never comes.
+TEST_P(TranzitAnswerRoadTest, AnOwnerListOrderTheRegistrarRefusesIsAnsweredWithTheReason)
+{
+    ASSERT_NO_FATAL_FAILURE(InstallOwnerListType());
+    // A's installation takes lists of the format 1.0 too.
+    ExecSQL(u"insert into xml_schemas (xml_schema_id, description, version, schema_type) "
+            "values (34010, 'Распоряжение в реестр 1.0', '1.0', 'PARTAD')"_s);
+    ExecSQL(u"insert into doc_versions (doc_version_id, order_desc_id, xml_schema_id) "
+            "values (34010, 34008, 34010)"_s);
+    ExecSQL(u"insert into order_views (order_desc_id, editor_uid, page_number, doc_version_id) "
+            "values (34008, 'trz_stnd', 1, 34010), (34008, 'trzfiles', 2, 34010)"_s);
+    const struct
+    {
+        const char *name;
+        // The list the clerk adds, and the one A's document carries when it is sent.
+        QByteArray added;
+        QByteArray sent;
+        // B's document: its number (empty: A's) and its reason.
+        QString otherNumber;
+        QString reason;
+        // The format A's registrars' directory names for B.
+        QString directoryVersion;
+    } cases[] = {
+        {"a list without a date",
+         OwnerList(DatedHeader()),
+         OwnerList(ListHeader(u"РС-9"_s, {})),
+         {},
+         u"Не указан номер договора и(или) дата заключения договора. Дата принимается в виде "
+         "ГГГГ-ММ-ДД (например, 2026-03-05) или ДД.ММ.ГГГГ (05.03.2026)"_s,
+         u"1.2"_s},
+        // A's directory is behind B's installation.
+        {"a list of the format 1.0", OwnerList(DatedHeader(), u"1.0"_s),
+         OwnerList(DatedHeader(), u"1.0"_s), u"РС-8"_s,
+         u"Список владельцев версии «1.0» получателем не принимается: его программа принимает "
+         "списки версий 1.2"_s,
+         u"1.0"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ExecSQLFmt(u"update persons set version = :v where person_code = 'DEP000000002'"_s,
+                   {{u"v"_s, c.directoryVersion}});
+        const int docId = NewOwnerListOrder();
+        ASSERT_GT(docId, 0);
+        const QString list = m_env->WriteFile(u"lists/РС-8.xml"_s, c.added);
+        {
+            TfrmEditOrder editor(OrderEditorFactory());
+            editor.OpenDocument(docId);
+            auto *page = qobject_cast<TfrmTranzitFilePage *>(editor.Views()->GetView(0));
+            ASSERT_NE(page, nullptr);
+            ASSERT_EQ(page->AddFiles({list}), 1) << m_messages->Shown().join(u'\n').toStdString();
+            ASSERT_TRUE(editor.Save(true)) << m_messages->Shown().join(u'\n').toStdString();
+        }
+        if (c.sent != c.added) {
+            const qint64 fileId =
+                GetSQLValueFmt(u"select file_id from doc_file where doc_id = :d and "
+                               "relation_type = 'TRNZT_FILE'"_s,
+                               {{u"d"_s, docId}})
+                    .toLongLong();
+            const bool zipped = GetSQLValueFmt(u"select compressed from files where "
+                                               "file_id = :f"_s,
+                                               {{u"f"_s, fileId}})
+                                    .toString() == u"Y"_s;
+            UpdateStoredFile(fileId, m_env->WriteFile(u"lists/older.xml"_s, c.sent), false, zipped);
+        }
+        ASSERT_TRUE(FinishAndSign(docId)) << DocumentManager().GetLastError().toStdString();
+        ASSERT_NO_FATAL_FAILURE(SendThroughDepository(docId));
+
+        const int before = OtherMax(u"doc_id"_s, u"documents"_s);
+        ReceiveOnOtherWorkstation();
+        const QString otherNumber = c.otherNumber.isEmpty() ? m_number : c.otherNumber;
+        EXPECT_EQ(OtherNewDocuments(before), QStringList{otherNumber + u"|RECEIVEDERR"_s})
+            << m_childOutput.toStdString();
+        EXPECT_EQ(OtherTexts(u"select c.description from tranzit_doc_checkings c, tranzit_docs t "
+                             "where c.tranzit_doc_id = t.tranzit_doc_id and t.doc_id > :after"_s,
+                             before),
+                  QStringList{c.reason})
+            << m_childOutput.toStdString();
+
+        // B's receipt carries the reason back to A.
+        ASSERT_TRUE(m_otherPeer->Answer()) << m_otherPeer->Error().toStdString();
+        EXPECT_EQ(m_otherPeer->Lines(),
+                  QStringList{m_number + u" RECEIPT DEP000000001 ERROR "_s + c.reason});
+        Receive();
+        const QString log = m_receiveLog.join(u'\n');
+        EXPECT_EQ(Status(docId), u"DELIVERERR"_s) << log.toStdString();
+        EXPECT_TRUE(log.contains(
+            u"[Ошибка] Транзитный документ № %1 не принят получателем"_s.arg(m_number)))
+            << log.toStdString();
+        EXPECT_TRUE(log.contains(c.reason)) << log.toStdString();
+        EXPECT_EQ(GetSQLValueFmt(u"select max(c.description) from tranzit_doc_checkings c, "
+                                 "tranzit_docs t where c.tranzit_doc_id = t.tranzit_doc_id and "
+                                 "t.doc_id = :d"_s,
+                                 {{u"d"_s, docId}})
+                      .toString(),
+                  c.reason);
+    }
+}
+
 // B answers A's untyped document ("Акцептовать и отправить"); its first answer is cut off
 // while it signs (the workstation killed at the key store's password), the next start puts it
 // into the recycle bin, and the answer made again goes to A. A's clerk answers B's answer from
@@ -188,21 +343,16 @@ TEST_P(TranzitAnswerRoadTest, AnOwnerListOrderReachesTheRegistrarAndItsReceiptCo
 // naming it; A's answer reaches B.
 TEST_P(TranzitAnswerRoadTest, AnUntypedDocumentIsAnsweredOnceFromItsEditor)
 {
-    GrantAnswers();
-    const int docId = SignedUntypedDocument();
-    ASSERT_GT(docId, 0);
-    ASSERT_NO_FATAL_FAILURE(SendThroughDepository(docId));
-    const int otherDocId = TakenInByOther();
-    ASSERT_GT(otherDocId, 0) << m_childOutput.toStdString();
-    ASSERT_NO_FATAL_FAILURE(HandReceiptOnAndDeliver(docId));
-
     // B's clerk answers; the workstation is killed while the key store's password is asked.
-    ASSERT_NO_FATAL_FAILURE(RunOnOtherWorkstationKilledAtItsMarker(u"answer-cut"_s, otherDocId));
+    int otherDocId = 0;
+    const int docId = AnswerCutOffOnOther(otherDocId);
+    ASSERT_GT(docId, 0);
     const QStringList cut = OtherAnswers(otherDocId);
     ASSERT_EQ(cut.size(), 1);
     EXPECT_TRUE(cut.first().endsWith(u" WORK TRZT_DRAFT"_s)) << cut.first().toStdString();
     // Started again, B puts the cut-off answer into the recycle bin and answers again.
     RunOnOtherWorkstation(u"answer"_s, {{u"TARN_ROAD_CHILD_DOC"_s, otherDocId}});
+    EXPECT_FALSE(m_childOutput.contains(u"refused:"_s)) << m_childOutput.toStdString();
     const QStringList answers = OtherAnswers(otherDocId);
     ASSERT_EQ(answers.size(), 2) << m_childOutput.toStdString();
     EXPECT_TRUE(answers[0].endsWith(u" DEL TRZT_DRAFT"_s)) << answers[0].toStdString();
@@ -264,6 +414,57 @@ TEST_P(TranzitAnswerRoadTest, AnUntypedDocumentIsAnsweredOnceFromItsEditor)
     ReceiveOnOtherWorkstation();
     EXPECT_EQ(OtherNewDocuments(before), QStringList{GetDocNum(answer) + u"|RECEIVED"_s})
         << m_childOutput.toStdString();
+}
+
+// B's answer to A's untyped document is cut off (the workstation killed at the key store's
+// password) and B's next start puts it into the recycle bin; B's clerk brings it back and
+// finishes it ("Закончить обработку"). Signed, it is the document's answer, whatever it was
+// linked as: after the next start, which leaves it be, "Акцептовать и отправить" is refused
+// naming it; it is the one answer B sends and A receives, and a further start and press change
+// nothing.
+TEST_P(TranzitAnswerRoadTest, AFinishedDraftIsTheOneAnswerAndIsNeverThrownAway)
+{
+    int otherDocId = 0;
+    ASSERT_GT(AnswerCutOffOnOther(otherDocId), 0);
+    const int draft =
+        OtherValue(u"select doc2_id from doc_doc where doc1_id = :s"_s, {{u"s"_s, otherDocId}})
+            .toInt();
+    ASSERT_GT(draft, 0);
+    const QString number =
+        OtherValue(u"select doc_num from documents where doc_id = :d"_s, {{u"d"_s, draft}})
+            .toString()
+            .trimmed();
+
+    RunOnOtherWorkstation(u"finish"_s, {{u"TARN_ROAD_CHILD_DOC"_s, draft}});
+    EXPECT_EQ(OtherAnswers(otherDocId), QStringList{u"SEND WORK TRZT_DRAFT"_s})
+        << m_childOutput.toStdString();
+    const QString refusal =
+        u"refused: На этот документ уже подготовлен ответ: документ № "_s + number;
+    RunOnOtherWorkstation(u"answer"_s, {{u"TARN_ROAD_CHILD_DOC"_s, otherDocId}});
+    EXPECT_TRUE(m_childOutput.contains(refusal)) << m_childOutput.toStdString();
+    EXPECT_EQ(OtherAnswers(otherDocId), QStringList{u"TWCONF WORK TRZT_ANSWER"_s})
+        << m_childOutput.toStdString();
+
+    // The depository hands the one answer on to A.
+    ASSERT_TRUE(m_otherPeer->Answer()) << m_otherPeer->Error().toStdString();
+    EXPECT_EQ(m_otherPeer->Lines(),
+              QStringList{number + u" TRANSIT "_s + QString::fromUtf16(kRoadOriginator)});
+    const int before = GetSQLValue(u"select max(doc_id) from documents"_s).toInt();
+    Receive();
+    EXPECT_EQ(
+        GetSQLValueFmt(u"select count(*) from documents where doc_id > :d"_s, {{u"d"_s, before}})
+            .toInt(),
+        1)
+        << m_receiveLog.join(u'\n').toStdString();
+    const int received = GetSQLValue(u"select max(doc_id) from documents"_s).toInt();
+    EXPECT_EQ(GetDocNum(received).trimmed() + u'|' + Status(received), number + u"|RECEIVED"_s);
+
+    // Started again and pressed again: the answer stays, and nothing more goes.
+    RunOnOtherWorkstation(u"answer"_s, {{u"TARN_ROAD_CHILD_DOC"_s, otherDocId}});
+    EXPECT_TRUE(m_childOutput.contains(refusal)) << m_childOutput.toStdString();
+    EXPECT_EQ(OtherAnswers(otherDocId), QStringList{u"TWCONF WORK TRZT_ANSWER"_s});
+    ASSERT_TRUE(m_otherPeer->Answer()) << m_otherPeer->Error().toStdString();
+    EXPECT_EQ(m_otherPeer->Lines(), QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, TranzitAnswerRoadTest,

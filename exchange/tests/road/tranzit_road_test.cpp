@@ -453,6 +453,9 @@ TEST_P(TranzitRoadTest, MadeUpPackagesAreTakenInOrJournaledAsTheyDeserve)
                       .toInt(),
                   0);
         EXPECT_EQ(ReceivedBytes(canary), canaryBytes);
+        // What is not taken lies in "Ошибочные файлы" as it came, never as what it decrypted to.
+        for (const QString &entry : QDir(Other(u"Bad"_s)).entryList(QDir::Files))
+            EXPECT_TRUE(entry.endsWith(u".CRY"_s, Qt::CaseInsensitive)) << entry.toStdString();
     }
     // The decrypted parameters file names the document and is kept in the clear.
     EXPECT_EQ(OtherValue(u"select doc_date from documents where doc_num = 'M-closed'"_s)
@@ -461,6 +464,40 @@ TEST_P(TranzitRoadTest, MadeUpPackagesAreTakenInOrJournaledAsTheyDeserve)
                   .toString(Qt::ISODate),
               today);
     EXPECT_TRUE(ReceivedBytes(Other(u"received/P.XML"_s)).contains("<DOC_NUM>M-closed</DOC_NUM>"));
+}
+
+// A package the transit import refuses for what it says, here a document of a type B's
+// installation does not know, is parked in "Ошибочные файлы" as it came: the one file there,
+// nothing it decrypted to beside it, nothing of it stored. Once the type is installed,
+// "Загрузить" takes it from there: the document is taken in, and the package leaves the folder.
+TEST_P(TranzitRoadTest, APackageTheImportRefusesIsParkedAsItCameAndLoadedAgain)
+{
+    ExecOther(u"delete from order_descriptors where order_type_id = 'TRX'"_s);
+    ExecOther(u"delete from order_codes where order_type_id = 'TRX'"_s);
+    ASSERT_TRUE(m_peer->SendMadeUp(u"conversation"_s, u"M-park"_s, u"CONV-PARK"_s))
+        << m_peer->Error().toStdString();
+    ASSERT_EQ(m_peer->Lines().size(), 1);
+    const QString package = m_peer->Lines().constFirst().section(u' ', 2);
+    const QByteArray received = ReceivedBytes(Other(u"in/"_s + package));
+    const int lastDoc = OtherMax(u"doc_id"_s, u"documents"_s);
+    const int lastAction = OtherMax(u"action_id"_s, u"imp_actions"_s);
+    ReceiveOnOtherWorkstation();
+    EXPECT_EQ(OtherNewDocuments(lastDoc), QStringList()) << m_childOutput.toStdString();
+    const QStringList journal = OtherFailedActions(lastAction);
+    ASSERT_EQ(journal.size(), 1) << m_childOutput.toStdString();
+    EXPECT_TRUE(journal.constFirst().startsWith(u"XML|"_s)) << journal.constFirst().toStdString();
+    EXPECT_TRUE(journal.constFirst().contains(u"TRX"_s)) << journal.constFirst().toStdString();
+    EXPECT_EQ(QDir(Other(u"Bad"_s)).entryList(QDir::Files), QStringList{package});
+    EXPECT_EQ(ReceivedBytes(Other(u"Bad/"_s + package)), received);
+    EXPECT_EQ(OtherValue(u"select count(*) from files where file_type = 'IMP_PKG'"_s).toInt(), 0);
+
+    // The type back as the installation ships it (its template stayed).
+    ExecOther(QString::fromUtf16(kRoadTypedType[0]));
+    ExecOther(QString::fromUtf16(kRoadTypedType[2]));
+    RunOnOtherWorkstation(u"load"_s, {{u"TARN_ROAD_CHILD_EXTRACT"_s, Other(u"Bad/"_s + package)}});
+    EXPECT_EQ(OtherNewDocuments(lastDoc), QStringList{u"M-park|RECEIVED"_s})
+        << m_childOutput.toStdString();
+    EXPECT_EQ(QDir(Other(u"Bad"_s)).entryList(QDir::Files), QStringList());
 }
 
 // What B's installation holds for the registrar documents it is sent: the instruction to
@@ -596,21 +633,46 @@ TEST_P(TranzitRoadTest, ConversationGrowsByVersionsThroughTheDepository)
     EXPECT_EQ(versions(), u"2|1"_s);
 }
 
-// The depository accepts the document but cannot hand it on: A reads it accepted and its
-// receive run names the depository's error; B gets nothing.
+// The depository accepts the document but cannot hand it on: A reads it accepted, and its
+// receive run says the document was not delivered, with the depository's reason, wherever the
+// depository put it (a check block of SERVICE_MARKS, the text of its check element there, as its
+// refusals carry theirs, or a block at the root beside an empty one in SERVICE_MARKS); the
+// report counts as a refusal, never as a receipt. B gets nothing.
 TEST_P(TranzitRoadTest, DeliveryErrorIsReportedToTheOriginator)
 {
-    const int docId = SignedUntypedDocument();
-    ASSERT_GT(docId, 0);
-    SendWithDialog();
-    m_peer->Undeliverable = u"Получатель не отвечает"_s;
-    ASSERT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
-    EXPECT_EQ(m_peer->Lines(), QStringList{m_number + u" UNDELIVERED Получатель не отвечает"_s});
-    Receive();
-    EXPECT_EQ(Status(docId), u"TACCEPT"_s) << m_receiveLog.join(u'\n').toStdString();
-    EXPECT_TRUE(m_receiveLog.join(u'\n').contains(u"ROUTER.Получатель не отвечает"_s))
-        << m_receiveLog.join(u'\n').toStdString();
-    EXPECT_EQ(QDir(Other(u"in"_s)).entryList(QDir::Files), QStringList());
+    using enum TDepositoryPeer::TCheckLayout;
+    const QString cause = u"Получатель не отвечает"_s;
+    const struct
+    {
+        const char *name;
+        TDepositoryPeer::TCheckLayout layout;
+        QString reason;
+    } cases[] = {
+        {"a block in SERVICE_MARKS", Block, u"ROUTER."_s + cause},
+        {"the text of SERVICE_MARKS' check", MarksText, cause},
+        {"a block at the root", Root, u"ROUTER."_s + cause},
+    };
+    m_peer->Undeliverable = cause;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int docId = SignedUntypedDocument();
+        ASSERT_GT(docId, 0);
+        SendWithDialog();
+        m_peer->UndeliverableLayout = c.layout;
+        ASSERT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
+        EXPECT_EQ(m_peer->Lines(), QStringList{m_number + u" UNDELIVERED "_s + cause});
+        Receive();
+        const QString log = m_receiveLog.join(u'\n');
+        EXPECT_EQ(Status(docId), u"TACCEPT"_s) << log.toStdString();
+        const QString undelivered = u"[Ошибка] Транзитный документ № %1 не доставлен получателю "
+                                    "DEP000000002"_s.arg(m_number);
+        const qsizetype at = m_receiveLog.indexOf(undelivered);
+        ASSERT_GE(at, 0) << log.toStdString();
+        EXPECT_EQ(m_receiveLog.value(at + 1), u"[Ошибка] "_s + c.reason) << log.toStdString();
+        EXPECT_EQ(m_lastReceive.RefusedPackages, 1) << log.toStdString();
+        EXPECT_EQ(m_lastReceive.ReceiptPackages, 1) << log.toStdString();
+        EXPECT_EQ(QDir(Other(u"in"_s)).entryList(QDir::Files), QStringList());
+    }
 }
 
 // "Прочий документ в ЖВТ": made in its dialog, its file added on "file_doc", signed and sent,
@@ -999,11 +1061,13 @@ protected:
     }
 
     // B's child run answering its received document (run "agree" accepts it, "counter" offers
-    // the price instead), signing and sending the answer.
-    void AnswerOnOtherWorkstation(const QString &run, int otherDocId, const QString &price = {})
+    // the price instead, or the comment alone), signing and sending the answer.
+    void AnswerOnOtherWorkstation(const QString &run, int otherDocId, const QString &price = {},
+                                  const QString &comment = {})
     {
         RunOnOtherWorkstation(run, {{u"TARN_ROAD_CHILD_DOC"_s, QString::number(otherDocId)},
-                                    {u"TARN_ROAD_CHILD_PRICE"_s, price}});
+                                    {u"TARN_ROAD_CHILD_PRICE"_s, price},
+                                    {u"TARN_ROAD_CHILD_COMMENT"_s, comment}});
     }
 
     // The agreement body of a version: the columns both participants hold alike.
@@ -1127,6 +1191,14 @@ protected:
         return HasFatalFailure() ? 0 : docId;
     }
 
+    // The same, B's clerk allowed to edit the received agreement (a counter-offer).
+    int OfferReceivedByOtherWhoMayEdit(int &otherDocId)
+    {
+        ExecOther(u"insert into s_perm_items (object_id, permission_id, relation_kind) "
+                  "values (1, 'DOEDIT', 1)"_s);
+        return OfferReceivedByOther(otherDocId);
+    }
+
     // The road up to B's acceptance leaving through the depository; as OfferReceivedByOther.
     int OfferAcceptedByOther(int &otherDocId)
     {
@@ -1145,21 +1217,21 @@ protected:
                    "where person_code = 'DEP000000002'"_s,
                    {{u"certs"_s, u"<certs><cert><name>%1</name></cert></certs>"_s.arg(name)}});
     }
-    // The depository takes B's acceptance, B reads it agreed on the depository's receipt, and
-    // A receives it; A's receive log.
+    // The depository takes B's acceptance, B reads it accepted by the depository, waiting for
+    // A to take it in, and A receives it; A's receive log.
     QString AcceptanceReachesTheOfferer(int otherDocId)
     {
         HandOnFromOther(u"TRANSIT"_s);
         if (HasFatalFailure())
             return {};
         ReceiveOnOtherWorkstation();
-        EXPECT_EQ(AgreementState(m_otherDb->db(), otherDocId), u"AGREED|Y|2"_s)
+        EXPECT_EQ(AgreementState(m_otherDb->db(), otherDocId), u"TACCEPT|Y|2"_s)
             << m_childOutput.toStdString();
         Receive();
         return m_receiveLog.join(u'\n');
     }
-    // A's receipt of B's acceptance goes back through the depository with A's error: B, which
-    // holds its acceptance agreed, reads it not delivered, A's reason kept among its checks.
+    // A's receipt of B's acceptance goes back through the depository with A's error: B reads
+    // its acceptance not delivered, never agreed, A's reason kept among its checks.
     void ExpectOtherToldOfTheRefusal(int otherDocId, const QString &reason)
     {
         ASSERT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
@@ -1225,15 +1297,22 @@ TEST_P(AgreementRoadTest, AnAcceptedOfferIsAgreedOnBothWorkstations)
     ASSERT_GT(docId, 0);
     ASSERT_GT(otherDocId, 0);
 
-    // The depository acknowledges B's acceptance and forwards it to A with its co-signature.
+    // The depository acknowledges B's acceptance and forwards it to A with its co-signature;
+    // B's waits for A to take it in.
     ASSERT_NO_FATAL_FAILURE(HandOnFromOther(u"TRANSIT"_s));
     ReceiveOnOtherWorkstation();
-    EXPECT_EQ(AgreementState(m_otherDb->db(), otherDocId), u"AGREED|Y|2"_s)
+    EXPECT_EQ(AgreementState(m_otherDb->db(), otherDocId), u"TACCEPT|Y|2"_s)
         << m_childOutput.toStdString();
 
     Receive();
     EXPECT_EQ(AgreementState(m_db->db(), docId), u"AGREED|Y|2"_s)
         << m_receiveLog.join(u'\n').toStdString();
+    // A's receipt reaches B: agreed on both workstations.
+    ASSERT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
+    EXPECT_EQ(m_peer->Lines(), QStringList{m_number + u" RECEIPT DEP000000002"_s});
+    ReceiveOnOtherWorkstation();
+    EXPECT_EQ(AgreementState(m_otherDb->db(), otherDocId), u"AGREED|Y|2"_s)
+        << m_childOutput.toStdString();
     EXPECT_EQ(BodyOf(m_db->db(), docId), BodyOf(m_otherDb->db(), otherDocId));
     // The accepted parameters file carries A's, B's and the depository's signatures.
     {
@@ -1291,7 +1370,9 @@ TEST_P(AgreementRoadTest, AnAcceptanceByACertificateTheDirectoryLacksIsAgreedAnd
 }
 
 // Without the depository's co-signature B's acceptance makes nothing agreed at A: the package
-// fails the check of the depository's signature and is put aside, the offer stays as sent.
+// fails the check of the depository's signature and is put aside, the offer stays as sent. B,
+// whose acceptance the depository passed on, is not agreed either: it waits for A to take it
+// in, which A never does.
 TEST_P(AgreementRoadTest, AnAcceptanceWithoutTheDepositorysSignatureIsNotAgreed)
 {
     int otherDocId = 0;
@@ -1305,13 +1386,16 @@ TEST_P(AgreementRoadTest, AnAcceptanceWithoutTheDepositorysSignatureIsNotAgreed)
     EXPECT_EQ(AgreementState(m_db->db(), docId), u"DELIVER|N|1"_s)
         << m_receiveLog.join(u'\n').toStdString();
     EXPECT_EQ(Count(u"tranzit_doc_agr_sell where agreed = 'Y'"_s), 0);
+    ReceiveOnOtherWorkstation();
+    EXPECT_EQ(AgreementState(m_otherDb->db(), otherDocId), u"TACCEPT|Y|2"_s)
+        << m_childOutput.toStdString();
 }
 
 // A checks the senders' signatures, and its participants' directory names for B a certificate
 // B does not sign with (the depository's): B's acceptance, signed by A, B and the depository,
 // fails that check, so A keeps it received with an error, never agreed; A's receipt says why,
-// and B, which held its acceptance agreed once the depository took it, reads it not delivered,
-// with A's reason among its checks.
+// and B, whose acceptance the depository passed on, reads it not delivered, with A's reason
+// among its checks.
 TEST_P(AgreementRoadTest, AnAcceptanceFailingTheSendersCheckIsAgreedOnNeitherSide)
 {
     int otherDocId = 0;
@@ -1347,8 +1431,8 @@ TEST_P(AgreementRoadTest, AnAcceptanceWithoutTheAcceptorsSignatureIsAgreedOnNeit
 
 // The depository forwards B's acceptance without A's signature: the file, A's offer unchanged,
 // carries B's and the depository's signatures alone. A reads it as the acceptance it is, not as
-// a counter-offer, and says why it is not agreed, in its checks and its log; B, which held its
-// acceptance agreed, reads that in A's receipt. Neither side holds it agreed.
+// a counter-offer, and says why it is not agreed, in its checks and its log; B reads that in
+// A's receipt. Neither side holds it agreed.
 TEST_P(AgreementRoadTest, AnAcceptanceWithoutTheOfferersSignatureIsAgreedOnNeitherSide)
 {
     m_droppedSignature = &TDepositoryPeer::DropRecipientSignature;
@@ -1357,14 +1441,22 @@ TEST_P(AgreementRoadTest, AnAcceptanceWithoutTheOfferersSignatureIsAgreedOnNeith
                                         "«DEP000000001»"_s);
 }
 
+// The depository forwards B's acceptance with its own co-signature broken (the one it adds as
+// it forwards; the signatures the file carried hold): A does not hold it agreed and says why,
+// and B reads that in A's receipt. Neither side holds it agreed.
+TEST_P(AgreementRoadTest, AnAcceptanceWithABrokenCountersignatureIsAgreedOnNeitherSide)
+{
+    m_droppedSignature = &TDepositoryPeer::BreakCountersignature;
+    ExpectAcceptanceAgreedOnNeitherSide(u"Договор не отмечен как согласованный: на файле "
+                                        "параметров договора есть неверная подпись"_s);
+}
+
 // B answers with a counter-offer of another price: A takes it in as a new version, not
 // agreed, and its subject page marks the price against A's offer.
 TEST_P(AgreementRoadTest, ACounterOfferIsMarkedOnTheOfferersPages)
 {
-    ExecOther(u"insert into s_perm_items (object_id, permission_id, relation_kind) "
-              "values (1, 'DOEDIT', 1)"_s);
     int otherDocId = 0;
-    const int docId = OfferReceivedByOther(otherDocId);
+    const int docId = OfferReceivedByOtherWhoMayEdit(otherDocId);
     ASSERT_GT(docId, 0);
     ASSERT_GT(otherDocId, 0);
     AnswerOnOtherWorkstation(u"counter"_s, otherDocId, u"13.75"_s);
@@ -1388,6 +1480,70 @@ TEST_P(AgreementRoadTest, ACounterOfferIsMarkedOnTheOfferersPages)
     editor.show();
     QCoreApplication::processEvents();
     EXPECT_TRUE(TShotFolder::HasContent(m_shots.Save(editor, u"agreement_road_counter_offer"_s)));
+}
+
+// B answers with a counter-offer that changes the comment alone, which travels in the covering
+// letter: its parameters file is A's offer's text, signed by B and the depository. A takes it
+// in as the counter-offer it is, not as an acceptance that failed, and accepts it ("Акцепт
+// оферты"); co-signed by the depository and taken in by B, that acceptance is agreed on both
+// workstations.
+TEST_P(AgreementRoadTest, ACounterOfferChangingOnlyTheCommentIsAgreedOnceAccepted)
+{
+    int otherDocId = 0;
+    const int docId = OfferReceivedByOtherWhoMayEdit(otherDocId);
+    ASSERT_GT(docId, 0);
+    ASSERT_GT(otherDocId, 0);
+    const QString comment = u"Согласны при поставке до пятницы"_s;
+    AnswerOnOtherWorkstation(u"counter"_s, otherDocId, {}, comment);
+    EXPECT_EQ(AgreementState(m_otherDb->db(), otherDocId), u"TWCONF|N|2"_s)
+        << m_childOutput.toStdString();
+    ASSERT_NO_FATAL_FAILURE(HandOnFromOther(u"TRANSIT"_s));
+    Receive();
+    const QString log = m_receiveLog.join(u'\n');
+    EXPECT_EQ(AgreementState(m_db->db(), docId), u"RECEIVED|N|2"_s) << log.toStdString();
+    EXPECT_EQ(GetSQLValueFmt(u"select comment from tranzit_docs where doc_id = :d and "
+                             "is_current = 'Y'"_s,
+                             {{u"d"_s, docId}})
+                  .toString(),
+              comment);
+    EXPECT_EQ(GetSQLValueFmt(u"select count(*) from tranzit_doc_checkings c, tranzit_docs t "
+                             "where t.doc_id = :d and t.is_current = 'Y' and "
+                             "c.tranzit_doc_id = t.tranzit_doc_id and c.severity = 'ERR'"_s,
+                             {{u"d"_s, docId}})
+                  .toInt(),
+              0)
+        << log.toStdString();
+
+    // A's clerk accepts the counter-offer, signs and sends the acceptance.
+    SetTranzitOperations(std::make_unique<TTranzitOperations>(
+        DocumentManager(), DocWorkflow(),
+        [](const QStringList &, const QString &, const QString &, int, const QStringList &) {
+            return -1;
+        }));
+    const auto uninstall = qScopeGuard([] { SetTranzitOperations(nullptr); });
+    ASSERT_TRUE(TranzitOperations().AgreeAgreement(docId))
+        << DocumentManager().GetLastError().toStdString();
+    ASSERT_TRUE(DocWorkflow().SignDocument(docId))
+        << DocumentManager().GetLastError().toStdString();
+    SendWithDialog();
+    EXPECT_EQ(Status(docId), u"TWCONF"_s) << m_messages->Shown().join(u'\n').toStdString();
+    // A's receipt of the counter-offer goes with it.
+    ASSERT_TRUE(m_peer->Answer()) << m_peer->Error().toStdString();
+    QStringList lines = m_peer->Lines();
+    lines.sort();
+    EXPECT_EQ(lines, (QStringList{m_number + u" RECEIPT DEP000000002"_s,
+                                  m_number + u" TRANSIT DEP000000002"_s}));
+    Receive();
+    EXPECT_EQ(AgreementState(m_db->db(), docId), u"TACCEPT|Y|3"_s)
+        << m_receiveLog.join(u'\n').toStdString();
+    ReceiveOnOtherWorkstation();
+    EXPECT_EQ(AgreementState(m_otherDb->db(), otherDocId), u"AGREED|Y|3"_s)
+        << m_childOutput.toStdString();
+    // B's receipt of the acceptance reaches A: agreed on both workstations.
+    ASSERT_NO_FATAL_FAILURE(HandOnFromOther(u"RECEIPT"_s));
+    Receive();
+    EXPECT_EQ(AgreementState(m_db->db(), docId), u"AGREED|Y|3"_s)
+        << m_receiveLog.join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, AgreementRoadTest,
