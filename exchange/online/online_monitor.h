@@ -95,6 +95,8 @@ private:
     // A turn's step put off to the next interval: the system message, unless cause was said
     // since the background work last went through.
     void postpone(const QString &cause, const QString &text);
+    // A warning of the running mode as a system message, written by the mode's thread.
+    void say(const QString &text);
     QString modeName() const;
     QDateTime now() const;
 

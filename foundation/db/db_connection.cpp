@@ -2,6 +2,7 @@
 
 #include "server_probe.h"
 #include "server_wait_bound.h"
+#include "statement.h"
 
 #include <foundation/log/tarn_log.h>
 #include <platform/core/exceptions.h>
@@ -10,6 +11,7 @@
 #include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QVariant>
 
 #include <cerrno>
@@ -24,6 +26,26 @@ namespace tarn {
 using namespace Qt::Literals::StringLiterals;
 
 static constexpr char16_t kLostPrefix[] = u"Соединение с сервером базы данных потеряно.";
+static constexpr char16_t kNotDone[] = u"Действие не выполнено.";
+static constexpr char16_t kReconnect[] = u"\rСоединение будет восстановлено при следующем действии.";
+
+// What the words say of a commit lost on the way, by what the server can tell of it.
+static constexpr char16_t kCommitNotKnown[] =
+    u"Сохранены ли изменения, станет известно, когда сервер ответит: программа скажет об этом "
+    u"при следующем сохранении.";
+static constexpr char16_t kCommitRunning[] =
+    u"Сервер базы данных еще не завершил сохранение изменений, прерванное потерей соединения. "
+    u"Сохранены ли они, программа скажет при следующем сохранении; это действие не выполнено.";
+static constexpr char16_t kCommitStored[] =
+    u"Изменения, сохранение которых прервала потеря соединения с сервером базы данных, "
+    u"сохранены. Это действие не выполнено: повторите его, если оно еще нужно.";
+static constexpr char16_t kCommitNotStored[] =
+    u"Изменения, сохранение которых прервала потеря соединения с сервером базы данных, "
+    u"не сохранены. Это действие не выполнено: повторите его.";
+static constexpr char16_t kCommitUntold[] =
+    u"Сервер базы данных не может сказать, сохранены ли изменения, сохранение которых прервала "
+    u"потеря соединения: проверьте их. Это действие не выполнено: повторите его, если оно еще "
+    u"нужно.";
 
 // ---- the objects by driver -------------------------------------------------------------------
 
@@ -181,7 +203,7 @@ void TDbConnection::SetDefaultHooks(std::shared_ptr<const THooks> hooks)
 
 void TDbConnection::throwLost(const QString &detail) const
 {
-    EDatabaseError error(ConnectionLostText(u"Действие не выполнено."_s, m_lossCause));
+    EDatabaseError error(ConnectionLostText(QString::fromUtf16(kNotDone), m_lossCause));
     error.SetConnectionLost(true);
     error.SetDetail(detail);
     throw error;
@@ -325,11 +347,39 @@ void TDbConnection::BeforeWork(bool askServer)
             if (!m_lost)
                 m_lastAnswer = std::chrono::steady_clock::now();
         }
-        if (!m_lost)
+        if (!m_lost) {
+            applyRowWaitLimit();
             return;
+        }
         WriteLog(u"Соединение «%1» с сервером потеряно"_s.arg(m_name));
     }
     reopen();
+    applyRowWaitLimit();
+}
+
+// The server ends a wait for a row another session holds at lock_timeout; a setting of the
+// session, so each session sets it, outside a transaction (a rollback would undo it), on a
+// thread whose waits are bound. Not while a statement's result is still being read.
+void TDbConnection::applyRowWaitLimit()
+{
+    const qint64 limit = TServerWaitBound::RowWaitLimit().count();
+    if (m_rowWaitMs == limit || !TServerWaitBound::AppliesHere() || m_depth > 0)
+        return;
+    PGconn *connection = serverHandle(m_driver.data());
+    if (!connection || PQtransactionStatus(connection) != PQTRANS_IDLE)
+        return;
+    QSqlQuery query(Database());
+    bool set = false;
+    {
+        const TServerWaitBound bound(m_driver.data());
+        set = query.exec(u"set lock_timeout = %1"_s.arg(limit));
+    }
+    // A failure is the loss the next statement meets in its own words.
+    if (set)
+        m_rowWaitMs = limit;
+    else
+        WriteLog(u"Соединение «%1»: lock_timeout не установлен: %2"_s.arg(
+            m_name, query.lastError().text().trimmed()));
 }
 
 void TDbConnection::awaitServer()
@@ -365,6 +415,7 @@ void TDbConnection::reopen()
     m_lost = false;
     m_foreignBlock = false;
     m_lossCause.clear();
+    m_rowWaitMs = 0;
     m_lastAnswer = std::chrono::steady_clock::now();
     WriteLog(u"Соединение «%1» с сервером восстановлено"_s.arg(m_name));
     runHooks(true);
@@ -403,7 +454,7 @@ bool TDbConnection::Failed(const QSqlError &error, std::chrono::milliseconds wai
     return lost;
 }
 
-void TDbConnection::CutByWaitBound(const QString &detail)
+void TDbConnection::noteCutByWaitBound(const QString &detail)
 {
     m_lossCause = TServerWaitBound::CutText();
     if (!m_lost) {
@@ -413,7 +464,91 @@ void TDbConnection::CutByWaitBound(const QString &detail)
     // The server that stopped answering still takes connections, most likely: the probe asks
     // it off this thread, and the next action opens a new session once it answers.
     awaitServer();
+}
+
+void TDbConnection::CutByWaitBound(const QString &detail)
+{
+    noteCutByWaitBound(detail);
     throwLost(detail);
+}
+
+// ---- a commit lost on the way ----------------------------------------------------------------
+
+static EDatabaseError lostCommitError(const QString &text, const QString &detail)
+{
+    EDatabaseError error(text);
+    error.SetConnectionLost(true);
+    error.SetDetail(detail);
+    return error;
+}
+
+void TDbConnection::keepLostCommit(const QString &xid, const QString &detail)
+{
+    m_lostCommit = TLostCommit{xid, std::exchange(m_atEnd, {})};
+    WriteLog(u"Соединение «%1»: ответ на COMMIT транзакции %2 потерян (%3); сохранена ли она, "
+             "будет спрошено у сервера"_s.arg(m_name, xid, detail));
+    throw lostCommitError(ConnectionLostText(QString::fromUtf16(kCommitNotKnown), m_lossCause),
+                          detail);
+}
+
+std::optional<bool> TDbConnection::askLostCommit()
+{
+    QSqlQuery query(Database());
+    QString status;
+    try {
+        RunStatement(query, u"select pg_xact_status(cast(:xid as xid8))"_s,
+                     {{u"xid"_s, m_lostCommit->Xid}});
+        if (query.next())
+            status = query.value(0).toString();
+    } catch (const EDatabaseError &e) {
+        if (e.ConnectionLost())
+            throw;
+        // An id the server does not know (from before a restore, say): it cannot tell.
+        WriteLog(u"Соединение «%1»: сервер не ответил о транзакции %2: %3"_s.arg(
+            m_name, m_lostCommit->Xid, e.Message()));
+    }
+    if (status == u"in progress"_s)
+        throw lostCommitError(QString::fromUtf16(kCommitRunning), {});
+    if (status == u"committed"_s)
+        return true;
+    if (status == u"aborted"_s)
+        return false;
+    return std::nullopt;
+}
+
+void TDbConnection::SettleLostCommit()
+{
+    if (!m_lostCommit || m_depth > 0)
+        return;
+    std::optional<bool> committed;
+    try {
+        BeforeWork();
+        committed = askLostCommit();
+    } catch (const EDatabaseError &e) {
+        if (!e.ConnectionLost() || IsLostCommitText(e.Message()))
+            throw;
+        throw lostCommitError(ConnectionLostText(QString::fromUtf16(kCommitNotKnown), m_lossCause),
+                              e.Detail().isEmpty() ? e.Message() : e.Detail());
+    }
+    TLostCommit lost = std::move(*m_lostCommit);
+    m_lostCommit.reset();
+    WriteLog(u"Соединение «%1»: транзакция %2 с потерянным ответом на COMMIT %3"_s.arg(
+        m_name, lost.Xid,
+        !committed ? u"— сервер не знает ее исхода"_s
+                   : (*committed ? u"сохранена"_s : u"не сохранена"_s)));
+    // What the server cannot tell is taken as not stored: the windows keep what was typed.
+    for (const auto &action : lost.AtEnd) {
+        try {
+            action(committed.value_or(false));
+        } catch (const std::exception &e) {
+            WriteLog(u"Действие по завершении транзакции не выполнено: "_s +
+                     QString::fromUtf8(e.what()));
+        }
+    }
+    throw lostCommitError(QString::fromUtf16(!committed ? kCommitUntold
+                                             : *committed ? kCommitStored
+                                                          : kCommitNotStored),
+                          {});
 }
 
 bool TDbConnection::ReopenForRetry()
@@ -425,9 +560,18 @@ bool TDbConnection::ReopenForRetry()
     return true;
 }
 
+// A lost commit of a connection that closes can no longer be asked about on it: what waited for
+// it never learns the answer (giving back a number the commit may have used would be worse).
+static void dropLostCommitOf(const QString &name, const QString &xid)
+{
+    WriteLog(u"Соединение «%1» закрыто, пока сервер не сказал, сохранена ли транзакция %2 с "
+             "потерянным ответом на COMMIT"_s.arg(name, xid));
+}
+
 void TDbConnection::Opened()
 {
     m_session.store(nextSession(), std::memory_order_release);
+    m_rowWaitMs = 0;
     m_closed = false;
     m_lost = false;
     m_lossCause.clear();
@@ -439,6 +583,9 @@ void TDbConnection::Opened()
 void TDbConnection::Closed()
 {
     m_session.store(nextSession(), std::memory_order_release);
+    if (m_lostCommit)
+        dropLostCommitOf(m_name, std::exchange(m_lostCommit, std::nullopt)->Xid);
+    m_rowWaitMs = 0;
     m_closed = true;
     m_lost = false;
     m_lossCause.clear();
@@ -453,6 +600,8 @@ void TDbConnection::Closed()
 void TDbConnection::Abandoned()
 {
     m_session.store(nextSession(), std::memory_order_release);
+    if (m_lostCommit)
+        dropLostCommitOf(m_name, std::exchange(m_lostCommit, std::nullopt)->Xid);
     m_closed = true;
     m_lost = false;
     m_foreignBlock = false;
@@ -484,13 +633,37 @@ void TDbConnection::runHooks(bool reopened)
 QString ConnectionLostText(const QString &notDone, const QString &cause)
 {
     return (cause.isEmpty() ? QString::fromUtf16(kLostPrefix) : cause) + u' ' + notDone +
-           u"\rСоединение будет восстановлено при следующем действии."_s;
+           QString::fromUtf16(kReconnect);
+}
+
+// "Сервер базы данных не ответил за": the bound's words up to its number.
+static QString cutTextStart()
+{
+    return TServerWaitBound::CutText().section(u' ', 0, 5);
 }
 
 bool IsConnectionLostText(const QString &message)
 {
-    return message.startsWith(QStringView(kLostPrefix)) ||
-           message.startsWith(TServerWaitBound::CutText().section(u' ', 0, 5));
+    return message.startsWith(QStringView(kLostPrefix)) || message.startsWith(cutTextStart());
+}
+
+QString ConnectionLossCause(const QString &message)
+{
+    if (!message.startsWith(cutTextStart()))
+        return {};
+    // The bound's sentence ends with the first full stop after its number.
+    const qsizetype end = message.indexOf(u'.', cutTextStart().size());
+    return end < 0 ? QString() : message.left(end + 1);
+}
+
+bool IsLostCommitText(const QString &message)
+{
+    for (const char16_t *words :
+         {kCommitNotKnown, kCommitRunning, kCommitStored, kCommitNotStored, kCommitUntold}) {
+        if (message.contains(QStringView(words)))
+            return true;
+    }
+    return false;
 }
 
 bool StatementFailedOnLostConnection(const QSqlDriver *driver, const QSqlError &error)

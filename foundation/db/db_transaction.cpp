@@ -3,6 +3,7 @@
 
 #include "db_connection.h"
 #include "server_wait_bound.h"
+#include "statement.h"
 
 #include <foundation/connection/sql_trace.h>
 #include <foundation/log/tarn_log.h>
@@ -10,7 +11,10 @@
 
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
 
+#include <optional>
 #include <utility>
 
 namespace tarn {
@@ -49,6 +53,23 @@ static std::chrono::milliseconds dtSince(std::chrono::steady_clock::time_point s
                                                                  started);
 }
 
+// One BEGIN under the bound on the window's waits: whether it began. A begin the bound cut ends
+// the connection's session and throws the lost words.
+bool TDbConnection::beginBound()
+{
+    QSqlDatabase db = Database();
+    const auto started = std::chrono::steady_clock::now();
+    const TServerWaitBound bound(db.driver());
+    const bool begun = db.isOpen() && db.transaction();
+    if (!begun && bound.Expired()) {
+        Failed(db.lastError(), dtSince(started));
+        CutByWaitBound(db.lastError().text().trimmed());
+    }
+    if (!begun)
+        Failed(db.lastError(), dtSince(started));
+    return begun;
+}
+
 void TDbConnection::BeginTransaction(std::source_location where)
 {
     if (m_depth > 0) {
@@ -60,37 +81,38 @@ void TDbConnection::BeginTransaction(std::source_location where)
     // A block begun around this object is ended by this transaction's end: the driver begins
     // again over it (the server warns, SQLite refuses).
     InTransactionBlock(where);
+    // Work planned before the server said what became of a commit lost on the way may be done
+    // already: the answer is said instead, and nothing begins.
+    SettleLostCommit();
     // A connection the server dropped is opened again before its new transaction begins, and
     // one idle for a while is asked first whether it still stands.
     BeforeWork();
     QSqlDatabase db = Database();
-    auto started = std::chrono::steady_clock::now();
-    bool begun = false;
-    {
-        const TServerWaitBound bound(db.driver());
-        begun = db.isOpen() && db.transaction();
-        if (!begun && bound.Expired()) {
-            Failed(db.lastError(), dtSince(started));
-            CutByWaitBound(db.lastError().text().trimmed());
-        }
-    }
-    bool lost = !begun && Failed(db.lastError(), dtSince(started));
+    bool begun = beginBound();
     // A session that ended just before: nothing had begun, and the begin runs once more on the
     // connection opened again.
-    if (lost && ReopenForRetry()) {
-        started = std::chrono::steady_clock::now();
-        begun = db.transaction();
-        lost = !begun && Failed(db.lastError(), dtSince(started));
-    }
+    if (!begun && m_lost && ReopenForRetry())
+        begun = beginBound();
     if (!begun) {
         const EDatabaseError error = dtDriverError(db, u"BEGIN"_s);
-        if (lost)
+        if (m_lost)
             dtThrowLost(error, u"BEGIN"_s);
         throw error;
     }
     Answered();
     m_depth = 1;
     TraceTransaction(m_name, TTraceTransaction::Begin);
+}
+
+// The id the server gave the open transaction once it wrote something; none when it wrote
+// nothing (its commit then stores nothing, whatever becomes of it).
+static std::optional<QString> dtAssignedTransactionId(const QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    RunStatement(query, u"select cast(pg_current_xact_id_if_assigned() as text)"_s);
+    if (!query.next() || query.value(0).isNull())
+        return std::nullopt;
+    return query.value(0).toString();
 }
 
 void TDbConnection::CommitTransaction(std::source_location where)
@@ -106,18 +128,26 @@ void TDbConnection::CommitTransaction(std::source_location where)
         --m_depth;
         return;
     }
+    // Known before the COMMIT leaves: a COMMIT whose answer is lost may have been applied, and
+    // only the server can say, by this id, once a session reaches it again.
+    QSqlDatabase db = Database();
+    const std::optional<QString> xid =
+        m_server ? dtAssignedTransactionId(db) : std::optional<QString>();
     // The depth stays 1 on failure: SQLite keeps the transaction open after a refused COMMIT
     // (a deferred constraint, a busy database), and only the caller's rollback ends it.
-    QSqlDatabase db = Database();
     const auto started = std::chrono::steady_clock::now();
     const TServerWaitBound bound(db.driver());
     if (!db.commit()) {
         const EDatabaseError error = dtDriverError(db, u"COMMIT"_s);
+        const QString detail = db.lastError().text().trimmed();
         const bool lost = Failed(db.lastError(), dtSince(started));
-        // Whether a commit cut by the bound was applied only the server knows once it runs
-        // again: the words say the connection was cut, as for any loss at a commit.
-        if (bound.Expired())
-            CutByWaitBound(db.lastError().text().trimmed());
+        const bool cut = bound.Expired();
+        if (cut)
+            noteCutByWaitBound(detail);
+        if ((lost || cut) && xid)
+            keepLostCommit(*xid, detail);
+        if (cut)
+            throwLost(detail);
         if (lost)
             dtThrowLost(error, u"COMMIT"_s);
         throw error;
@@ -150,12 +180,15 @@ void TDbConnection::RollbackTransaction(std::source_location where)
         rolledBack = db.rollback();
         if (!rolledBack && bound.Expired()) {
             Failed(db.lastError(), dtSince(started));
-            m_lossCause = TServerWaitBound::CutText();
-            awaitServer();
+            noteCutByWaitBound(db.lastError().text().trimmed());
             rolledBack = true;
         }
     }
-    TraceTransaction(m_name, TTraceTransaction::Rollback);
+    // A commit lost on the way is not rolled back: the server says later what became of it.
+    if (!m_lostCommit || !m_lostCommit->Open)
+        TraceTransaction(m_name, TTraceTransaction::Rollback);
+    if (m_lostCommit)
+        m_lostCommit->Open = false;
     if (gone && !m_lost) {
         m_lost = true;
         WriteLog(u"Соединение «%1» с сервером потеряно в транзакции"_s.arg(m_name));

@@ -46,6 +46,7 @@ protected:
     // then written.
     void SaveData() override;
     void CancelData() override;
+    bool FormCloseQuery(int &modalResult) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -60,6 +61,7 @@ private:
     TDocTypeExt m_kind;
     QString m_counter;
     int m_newDocId = -1;
+    bool m_saveUnsettled = false; // an OK's transaction has not been said to end either way
 };
 
 // Registers TfrmNewOrder as the new-document dialog of orders, unless one is registered;
