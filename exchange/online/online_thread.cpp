@@ -83,6 +83,8 @@ void TOnlineThread::run()
                 break;
             waitInterval();
         }
+        // Handed over before the stop: still the mode's to write.
+        writePostedMessages();
     } catch (const std::exception &e) {
         m_events.DoError(u"TOnlineThread"_s, QString::fromUtf8(e.what()),
                          ExchangeErrorCode(std::current_exception()));

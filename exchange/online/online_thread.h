@@ -72,9 +72,9 @@ public:
     // way. Any thread.
     void Terminate();
     // A system message of the mode, written by the thread on its own connection between its
-    // steps (a wait under way goes on afterwards), so that the thread that hands it over never
-    // waits for the server for it. Any thread; one handed over to a thread told to stop is only
-    // logged.
+    // steps (a wait under way goes on afterwards) and before it ends, so that the thread that
+    // hands it over never waits for the server for it. Any thread; one handed over to a thread
+    // already told to stop is only logged.
     void PostSystemMessage(const QString &text, SystemMessageKind kind);
     bool Terminated() const;
     TExchangerEvents &Events() { return m_events; }
