@@ -180,21 +180,24 @@ static QString workflowBatchStopText(const QStringList &names, qsizetype stopped
 
 // The words of a lost connection saying what the work left undone, in place of the failure
 // that met it: the clerk reads that the connection was lost, what is left, and that the next
-// action connects again. What became of a document whose commit was lost on the way is the
-// server's to say: those words stand, with the document they concern (stoppedAt, in a batch)
-// and what the batch left of the later ones (later).
+// action connects again. What became of a commit lost on the way is the server's to say: those
+// words stand. When it was the document under way's own COMMIT (stoppedAt, in a batch), they
+// concern that document, and later says what the batch left of the others; an answer about an
+// earlier commit, said in place of the document's work, leaves it undone with the rest.
 [[noreturn]] static void workflowThrowLost(const Exception &cause, const QString &notDone,
                                            const QString &stoppedAt = {},
                                            const QString &later = {})
 {
     const auto *database = dynamic_cast<const EDatabaseError *>(&cause);
     QString text = ConnectionLostText(notDone);
-    if (IsLostCommitText(cause.Message())) {
+    if (IsLostCommitOfThisWork(cause)) {
         text = stoppedAt.isEmpty()
             ? cause.Message()
             : u"Обработка остановлена на документе %1.\r%2"_s.arg(stoppedAt, cause.Message());
         if (!later.isEmpty())
             text += u"\r"_s + later;
+    } else if (IsLostCommitText(cause.Message())) {
+        text = stoppedAt.isEmpty() ? cause.Message() : cause.Message() + u"\r"_s + notDone;
     }
     EDatabaseError said(text);
     said.SetConnectionLost(true);
@@ -372,9 +375,9 @@ bool TDocWorkflow::SignAllReadyOrders()
         } catch (const EAbort &) {
             throw;
         } catch (Exception &e) {
-            // The order whose commit was lost is the server's to say, the later ones are left.
-            const bool askServer = IsLostCommitText(e.Message());
-            for (qsizetype k = askServer ? i + 1 : i; k < ready.size(); ++k)
+            // An order whose own commit was lost is the server's to say, the later ones are left.
+            const bool ownCommit = IsLostCommitOfThisWork(e);
+            for (qsizetype k = ownCommit ? i + 1 : i; k < ready.size(); ++k)
                 left.Add(ready.at(k).second, {});
             if (IsLostConnection(e))
                 workflowThrowLost(e, left.Text(), ready.at(i).second,

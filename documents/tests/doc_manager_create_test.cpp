@@ -13,6 +13,7 @@
 #include <foundation/db/server_wait_bound.h>
 #include <tests/support/held_commit.h>
 #include <tests/support/loop_stall.h>
+#include <tests/support/wait_bound.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -286,9 +287,7 @@ TEST_P(DocManagerCreate, ACopyWhoseCommitTheServerHoldsIsToldAsTheServerSays)
 {
     if (GetParam() != test::TestDbKind::PostgreSQL)
         GTEST_SKIP() << "the file database has no server to hold a commit";
-    const std::chrono::milliseconds bound = TServerWaitBound::Limit();
-    TServerWaitBound::SetLimit(std::chrono::seconds(2));
-    const auto restoreBound = qScopeGuard([bound] { TServerWaitBound::SetLimit(bound); });
+    const test::TWaitBound bound(std::chrono::seconds(2));
     const int source = AddPattern35();
     for (const bool stored : {true, false}) {
         SCOPED_TRACE(stored ? "stored" : "refused");
@@ -334,9 +333,7 @@ TEST_P(DocManagerCreate, F5WhileTheCountersCannotDrawEndsWithinTheBoundInWords)
 {
     if (GetParam() != test::TestDbKind::PostgreSQL)
         GTEST_SKIP() << "the file database's counters have no server to wait for";
-    const std::chrono::milliseconds bound = TServerWaitBound::Limit();
-    TServerWaitBound::SetLimit(std::chrono::seconds(2));
-    const auto restoreBound = qScopeGuard([bound] { TServerWaitBound::SetLimit(bound); });
+    const test::TWaitBound bound(std::chrono::seconds(2));
     const int source = AddPattern35();
     struct Case
     {

@@ -2,7 +2,6 @@
 
 #include "server_probe.h"
 #include "server_wait_bound.h"
-#include "statement.h"
 
 #include <foundation/log/tarn_log.h>
 #include <platform/core/exceptions.h>
@@ -28,24 +27,6 @@ using namespace Qt::Literals::StringLiterals;
 static constexpr char16_t kLostPrefix[] = u"Соединение с сервером базы данных потеряно.";
 static constexpr char16_t kNotDone[] = u"Действие не выполнено.";
 static constexpr char16_t kReconnect[] = u"\rСоединение будет восстановлено при следующем действии.";
-
-// What the words say of a commit lost on the way, by what the server can tell of it.
-static constexpr char16_t kCommitNotKnown[] =
-    u"Сохранены ли изменения, станет известно, когда сервер ответит: программа скажет об этом "
-    u"при следующем сохранении.";
-static constexpr char16_t kCommitRunning[] =
-    u"Сервер базы данных еще не завершил сохранение изменений, прерванное потерей соединения. "
-    u"Сохранены ли они, программа скажет при следующем сохранении; это действие не выполнено.";
-static constexpr char16_t kCommitStored[] =
-    u"Изменения, сохранение которых прервала потеря соединения с сервером базы данных, "
-    u"сохранены. Это действие не выполнено: повторите его, если оно еще нужно.";
-static constexpr char16_t kCommitNotStored[] =
-    u"Изменения, сохранение которых прервала потеря соединения с сервером базы данных, "
-    u"не сохранены. Это действие не выполнено: повторите его.";
-static constexpr char16_t kCommitUntold[] =
-    u"Сервер базы данных не может сказать, сохранены ли изменения, сохранение которых прервала "
-    u"потеря соединения: проверьте их. Это действие не выполнено: повторите его, если оно еще "
-    u"нужно.";
 
 // ---- the objects by driver -------------------------------------------------------------------
 
@@ -472,85 +453,6 @@ void TDbConnection::CutByWaitBound(const QString &detail)
     throwLost(detail);
 }
 
-// ---- a commit lost on the way ----------------------------------------------------------------
-
-static EDatabaseError lostCommitError(const QString &text, const QString &detail)
-{
-    EDatabaseError error(text);
-    error.SetConnectionLost(true);
-    error.SetDetail(detail);
-    return error;
-}
-
-void TDbConnection::keepLostCommit(const QString &xid, const QString &detail)
-{
-    m_lostCommit = TLostCommit{xid, std::exchange(m_atEnd, {})};
-    WriteLog(u"Соединение «%1»: ответ на COMMIT транзакции %2 потерян (%3); сохранена ли она, "
-             "будет спрошено у сервера"_s.arg(m_name, xid, detail));
-    throw lostCommitError(ConnectionLostText(QString::fromUtf16(kCommitNotKnown), m_lossCause),
-                          detail);
-}
-
-std::optional<bool> TDbConnection::askLostCommit()
-{
-    QSqlQuery query(Database());
-    QString status;
-    try {
-        RunStatement(query, u"select pg_xact_status(cast(:xid as xid8))"_s,
-                     {{u"xid"_s, m_lostCommit->Xid}});
-        if (query.next())
-            status = query.value(0).toString();
-    } catch (const EDatabaseError &e) {
-        if (e.ConnectionLost())
-            throw;
-        // An id the server does not know (from before a restore, say): it cannot tell.
-        WriteLog(u"Соединение «%1»: сервер не ответил о транзакции %2: %3"_s.arg(
-            m_name, m_lostCommit->Xid, e.Message()));
-    }
-    if (status == u"in progress"_s)
-        throw lostCommitError(QString::fromUtf16(kCommitRunning), {});
-    if (status == u"committed"_s)
-        return true;
-    if (status == u"aborted"_s)
-        return false;
-    return std::nullopt;
-}
-
-void TDbConnection::SettleLostCommit()
-{
-    if (!m_lostCommit || m_depth > 0)
-        return;
-    std::optional<bool> committed;
-    try {
-        BeforeWork();
-        committed = askLostCommit();
-    } catch (const EDatabaseError &e) {
-        if (!e.ConnectionLost() || IsLostCommitText(e.Message()))
-            throw;
-        throw lostCommitError(ConnectionLostText(QString::fromUtf16(kCommitNotKnown), m_lossCause),
-                              e.Detail().isEmpty() ? e.Message() : e.Detail());
-    }
-    TLostCommit lost = std::move(*m_lostCommit);
-    m_lostCommit.reset();
-    WriteLog(u"Соединение «%1»: транзакция %2 с потерянным ответом на COMMIT %3"_s.arg(
-        m_name, lost.Xid,
-        !committed ? u"— сервер не знает ее исхода"_s
-                   : (*committed ? u"сохранена"_s : u"не сохранена"_s)));
-    // What the server cannot tell is taken as not stored: the windows keep what was typed.
-    for (const auto &action : lost.AtEnd) {
-        try {
-            action(committed.value_or(false));
-        } catch (const std::exception &e) {
-            WriteLog(u"Действие по завершении транзакции не выполнено: "_s +
-                     QString::fromUtf8(e.what()));
-        }
-    }
-    throw lostCommitError(QString::fromUtf16(!committed ? kCommitUntold
-                                             : *committed ? kCommitStored
-                                                          : kCommitNotStored),
-                          {});
-}
-
 bool TDbConnection::ReopenForRetry()
 {
     // A block the driver held was gone with the session: the statement's work before it too.
@@ -654,16 +556,6 @@ QString ConnectionLossCause(const QString &message)
     // The bound's sentence ends with the first full stop after its number.
     const qsizetype end = message.indexOf(u'.', cutTextStart().size());
     return end < 0 ? QString() : message.left(end + 1);
-}
-
-bool IsLostCommitText(const QString &message)
-{
-    for (const char16_t *words :
-         {kCommitNotKnown, kCommitRunning, kCommitStored, kCommitNotStored, kCommitUntold}) {
-        if (message.contains(QStringView(words)))
-            return true;
-    }
-    return false;
 }
 
 bool StatementFailedOnLostConnection(const QSqlDriver *driver, const QSqlError &error)

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -247,6 +248,9 @@ QString ConnectionLossCause(const QString &message);
 // Whether a message says what became of a commit lost on the way (stored, not stored, not known
 // yet): words that callers adding what their action left undone keep as they are.
 bool IsLostCommitText(const QString &message);
+// Whether error is the lost COMMIT of the very work that threw it (the work may be stored), as
+// opposed to the server's answer about an earlier one, said in place of work that did not begin.
+bool IsLostCommitOfThisWork(const std::exception &error);
 // For a statement that has just failed with error on driver, a connection no object was made
 // for: whether it is a server connection that is lost (broken, closed by Qt's driver on finding
 // it broken, or ended by the server). Never for the file database, whose driver calls some

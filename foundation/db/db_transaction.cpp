@@ -1,5 +1,6 @@
 // The transaction of a connection object (TDbConnection): every begin, commit and rollback on a
-// program connection goes through here.
+// program connection goes through here, and what became of a commit whose answer was lost is
+// asked of the server here.
 
 #include "db_connection.h"
 #include "server_wait_bound.h"
@@ -20,6 +21,24 @@
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
+
+// What the words say of a commit lost on the way, by what the server can tell of it.
+static constexpr char16_t kDtCommitNotKnown[] =
+    u"Сохранены ли изменения, станет известно, когда сервер ответит: программа скажет об этом "
+    u"при следующем сохранении.";
+static constexpr char16_t kDtCommitRunning[] =
+    u"Сервер базы данных еще не завершил сохранение изменений, прерванное потерей соединения. "
+    u"Сохранены ли они, программа скажет при следующем сохранении; это действие не выполнено.";
+static constexpr char16_t kDtCommitStored[] =
+    u"Изменения, сохранение которых прервала потеря соединения с сервером базы данных, "
+    u"сохранены. Это действие не выполнено: повторите его, если оно еще нужно.";
+static constexpr char16_t kDtCommitNotStored[] =
+    u"Изменения, сохранение которых прервала потеря соединения с сервером базы данных, "
+    u"не сохранены. Это действие не выполнено: повторите его.";
+static constexpr char16_t kDtCommitUntold[] =
+    u"Сервер базы данных не может сказать, сохранены ли изменения, сохранение которых прервала "
+    u"потеря соединения: проверьте их. Это действие не выполнено: повторите его, если оно еще "
+    u"нужно.";
 
 static EDatabaseError dtDriverError(const QSqlDatabase &db, const QString &statement)
 {
@@ -201,10 +220,10 @@ void TDbConnection::RollbackTransaction(std::source_location where)
     }
 }
 
-void TDbConnection::endTransaction(bool committed)
+// Runs what waited for a transaction's end; a failure of one is logged, the others run.
+static void dtRunAtEnd(const std::vector<std::function<void(bool)>> &actions, bool committed)
 {
-    m_depth = 0;
-    for (const auto &action : std::exchange(m_atEnd, {})) {
+    for (const auto &action : actions) {
         try {
             action(committed);
         } catch (const std::exception &e) {
@@ -212,6 +231,104 @@ void TDbConnection::endTransaction(bool committed)
                      QString::fromUtf8(e.what()));
         }
     }
+}
+
+void TDbConnection::endTransaction(bool committed)
+{
+    m_depth = 0;
+    dtRunAtEnd(std::exchange(m_atEnd, {}), committed);
+}
+
+// ---- a commit lost on the way ----------------------------------------------------------------
+
+// statement: "COMMIT" for the words of the work whose COMMIT was lost, "BEGIN" for the server's
+// answer said in place of the work that would begin.
+static EDatabaseError dtLostCommitError(const QString &text, const QString &detail,
+                                        const QString &statement)
+{
+    EDatabaseError error(text, statement);
+    error.SetConnectionLost(true);
+    error.SetDetail(detail);
+    return error;
+}
+
+void TDbConnection::keepLostCommit(const QString &xid, const QString &detail)
+{
+    m_lostCommit = TLostCommit{xid, std::exchange(m_atEnd, {})};
+    WriteLog(u"Соединение «%1»: ответ на COMMIT транзакции %2 потерян (%3); сохранена ли она, "
+             "будет спрошено у сервера"_s.arg(m_name, xid, detail));
+    throw dtLostCommitError(ConnectionLostText(QString::fromUtf16(kDtCommitNotKnown), m_lossCause),
+                            detail, u"COMMIT"_s);
+}
+
+std::optional<bool> TDbConnection::askLostCommit()
+{
+    QSqlQuery query(Database());
+    QString status;
+    try {
+        RunStatement(query, u"select pg_xact_status(cast(:xid as xid8))"_s,
+                     {{u"xid"_s, m_lostCommit->Xid}});
+        if (query.next())
+            status = query.value(0).toString();
+    } catch (const EDatabaseError &e) {
+        if (e.ConnectionLost())
+            throw;
+        // An id the server does not know (from before a restore, say): it cannot tell.
+        WriteLog(u"Соединение «%1»: сервер не ответил о транзакции %2: %3"_s.arg(
+            m_name, m_lostCommit->Xid, e.Message()));
+    }
+    if (status == u"in progress"_s)
+        throw dtLostCommitError(QString::fromUtf16(kDtCommitRunning), {}, u"BEGIN"_s);
+    if (status == u"committed"_s)
+        return true;
+    if (status == u"aborted"_s)
+        return false;
+    return std::nullopt;
+}
+
+void TDbConnection::SettleLostCommit()
+{
+    if (!m_lostCommit || m_depth > 0)
+        return;
+    std::optional<bool> committed;
+    try {
+        BeforeWork();
+        committed = askLostCommit();
+    } catch (const EDatabaseError &e) {
+        if (!e.ConnectionLost() || IsLostCommitText(e.Message()))
+            throw;
+        throw dtLostCommitError(ConnectionLostText(QString::fromUtf16(kDtCommitNotKnown), m_lossCause),
+                                e.Detail().isEmpty() ? e.Message() : e.Detail(), u"BEGIN"_s);
+    }
+    TLostCommit lost = std::move(*m_lostCommit);
+    m_lostCommit.reset();
+    WriteLog(u"Соединение «%1»: транзакция %2 с потерянным ответом на COMMIT %3"_s.arg(
+        m_name, lost.Xid,
+        !committed ? u"— сервер не знает ее исхода"_s
+                   : (*committed ? u"сохранена"_s : u"не сохранена"_s)));
+    // What the server cannot tell is taken as not stored: the windows keep what was typed.
+    dtRunAtEnd(lost.AtEnd, committed.value_or(false));
+    throw dtLostCommitError(QString::fromUtf16(!committed ? kDtCommitUntold
+                                             : *committed ? kDtCommitStored
+                                                          : kDtCommitNotStored),
+                            {}, u"BEGIN"_s);
+}
+
+bool IsLostCommitOfThisWork(const std::exception &error)
+{
+    const auto *database = dynamic_cast<const EDatabaseError *>(&error);
+    return database && database->Statement() == QStringView(u"COMMIT") &&
+           IsLostCommitText(database->Message());
+}
+
+bool IsLostCommitText(const QString &message)
+{
+    for (const char16_t *words :
+         {kDtCommitNotKnown, kDtCommitRunning, kDtCommitStored, kDtCommitNotStored, kDtCommitUntold}) {
+        if (message.contains(QStringView(words)))
+            return true;
+    }
+    return false;
 }
 
 void TDbConnection::AfterTransactionEnds(std::function<void(bool committed)> action)

@@ -8,6 +8,7 @@
 #include <platform/core/exceptions.h>
 
 #include <tests/support/test_databases.h>
+#include <tests/support/wait_bound.h>
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -18,6 +19,8 @@
 #include <QVariant>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <libpq-fe.h>
 #include <sys/socket.h>
@@ -36,20 +39,19 @@ protected:
         PostgresSuite::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_limit = TServerWaitBound::Limit();
-        TServerWaitBound::SetLimit(std::chrono::milliseconds(1000));
+        m_bound.emplace(std::chrono::seconds(1));
         pg().openSession(name());
         ConnectionRegistry().Opened(name(), TConnectionPurpose::Test);
     }
     void TearDown() override
     {
-        TServerWaitBound::SetLimit(m_limit);
+        m_bound.reset();
         if (QSqlDatabase::contains(name()))
             ConnectionRegistry().Remove(name());
     }
     static QString name() { return u"server-wait-bound"_s; }
 
-    std::chrono::milliseconds m_limit{0};
+    std::optional<test::TWaitBound> m_bound;
 };
 
 // The socket of the connection's driver.

@@ -9,6 +9,7 @@
 #include <foundation/db/server_wait_bound.h>
 #include <tests/support/held_commit.h>
 #include <tests/support/test_databases.h>
+#include <tests/support/wait_bound.h>
 
 #include <QScopeGuard>
 #include <QSqlError>
@@ -286,9 +287,7 @@ TEST_P(Transactions, ACommitLostOnTheWayIsSettledByTheServersAnswer)
 {
     if (!m_db->isPostgres())
         GTEST_SKIP() << "the file database has no server to hold a commit";
-    const std::chrono::milliseconds bound = TServerWaitBound::Limit();
-    TServerWaitBound::SetLimit(std::chrono::seconds(1));
-    const auto restoreBound = qScopeGuard([bound] { TServerWaitBound::SetLimit(bound); });
+    const test::TWaitBound bound(std::chrono::seconds(1));
     const auto words = [](const std::function<void()> &work) {
         try {
             work();

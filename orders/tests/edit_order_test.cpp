@@ -24,6 +24,7 @@
 #include <tests/support/menu_items.h>
 #include <tests/support/test_databases.h>
 #include <tests/support/widget_shot.h>
+#include <tests/support/wait_bound.h>
 #include <ui/tests/modal_dialog.h>
 
 #include <QAction>
@@ -158,9 +159,7 @@ TEST_P(EditOrderTest, ASaveOnAServerThatStopsAnsweringEndsWithinTheBoundAndGoesT
     TfrmEditOrder editor(m_factory);
     editor.OpenDocument(docId);
     PageOf<TTestHeadPage>(*editor.Views(), 0).SetField(u"contr_d_id"_s, u"N-NEW"_s);
-    const std::chrono::milliseconds bound = TServerWaitBound::Limit();
-    TServerWaitBound::SetLimit(std::chrono::seconds(2));
-    const auto restoreBound = qScopeGuard([bound] { TServerWaitBound::SetLimit(bound); });
+    const test::TWaitBound bound(std::chrono::seconds(2));
     const auto backend = pid_t(GetSQLValue(u"select pg_backend_pid()"_s).toLongLong());
     if (::kill(backend, SIGSTOP) != 0)
         GTEST_SKIP() << "the test may not stop the server's processes: " << std::strerror(errno);
@@ -214,9 +213,7 @@ TEST_P(EditOrderTest, ASaveWhoseCommitTheServerHoldsIsToldAsTheServerSays)
 {
     if (!m_db->isPostgres())
         GTEST_SKIP() << "the file database has no server to hold a commit";
-    const std::chrono::milliseconds bound = TServerWaitBound::Limit();
-    TServerWaitBound::SetLimit(std::chrono::seconds(2));
-    const auto restoreBound = qScopeGuard([bound] { TServerWaitBound::SetLimit(bound); });
+    const test::TWaitBound bound(std::chrono::seconds(2));
     const QString notKnownYet =
         u"Сервер базы данных не ответил за 2 с, соединение с ним прервано. Сохранены ли "
         "изменения, станет известно, когда сервер ответит: программа скажет об этом при "

@@ -18,8 +18,9 @@ namespace tarn {
 // receiver, initiator, outgoing number (drawn from the kind's counter when the dialog opens,
 // given back when it is cancelled), creation date, operation code and execution period. OK,
 // while the user holds the right CREATE as it stands then, inserts the documents row and the
-// orders row in one transaction, every value bound. Made for one showing by the document
-// manager (registered for TNewDocDialogKind::Order); GUI thread.
+// orders row in one transaction, every value bound; when that transaction's COMMIT was lost on
+// the way, the dialog ends as the server says it ended (see FormCloseQuery). Made for one
+// showing by the document manager (registered for TNewDocDialogKind::Order); GUI thread.
 class TfrmNewOrder final : public TfrmBaseDialog, public INewDocDialog
 {
     Q_OBJECT

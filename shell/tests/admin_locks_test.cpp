@@ -12,6 +12,7 @@
 #include <foundation/dm/locks.h>
 #include <foundation/settings/param_store.h>
 #include <tests/support/widget_shot.h>
+#include <tests/support/wait_bound.h>
 
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -175,9 +176,7 @@ TEST_P(AdminLocks, ALockWhoseRowAHungSessionHoldsIsSaidAndKeptWithinTheBound)
 {
     if (!m_db->isPostgres())
         GTEST_SKIP() << "the file database has no row locks";
-    const std::chrono::milliseconds bound = TServerWaitBound::Limit();
-    TServerWaitBound::SetLimit(std::chrono::seconds(2));
-    const auto restoreBound = qScopeGuard([bound] { TServerWaitBound::SetLimit(bound); });
+    const test::TWaitBound bound(std::chrono::seconds(2));
     const TLock edit(TLockType::DOC_EDIT, u"65"_s,
                      TLockIdentity{AddUser(u"petrov"_s, u"Петров"_s), u"PC-2"_s});
     const QString hung = u"hung-session"_s;

@@ -18,6 +18,7 @@
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
 #include <tests/support/widget_shot.h>
+#include <tests/support/wait_bound.h>
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -426,9 +427,7 @@ TEST_P(AdminUsers, ADeletionThatWaitsOnARunningSendsRowsSaysWhatItWaitsFor)
 {
     if (!Pg())
         GTEST_SKIP() << "the file database has no row locks";
-    const std::chrono::milliseconds bound = TServerWaitBound::Limit();
-    TServerWaitBound::SetLimit(std::chrono::seconds(2));
-    const auto restoreBound = qScopeGuard([bound] { TServerWaitBound::SetLimit(bound); });
+    const test::TWaitBound bound(std::chrono::seconds(2));
     const int clerk = AddUser(
         u"tnr_"_s + QUuid::createUuid().toString(QUuid::Id128).left(8), u"Кассир"_s);
     const TLock claim(TLockType::DOC_SEND, u"41"_s, TLockIdentity{clerk, u"WS-B"_s});

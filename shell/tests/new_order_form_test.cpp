@@ -13,6 +13,7 @@
 #include <tests/support/held_commit.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/widget_shot.h>
+#include <tests/support/wait_bound.h>
 #include <ui/code_edit/code_edit.h>
 #include <ui/edits/date_edit.h>
 #include <ui/edits/time_edit.h>
@@ -181,9 +182,7 @@ TEST_P(NewOrderFormTest, AnOkWhoseCommitTheServerHoldsEndsAsTheServerSays)
 {
     if (!m_db->isPostgres())
         GTEST_SKIP() << "the file database has no server to hold a commit";
-    const std::chrono::milliseconds bound = TServerWaitBound::Limit();
-    TServerWaitBound::SetLimit(std::chrono::seconds(2));
-    const auto restoreBound = qScopeGuard([bound] { TServerWaitBound::SetLimit(bound); });
+    const test::TWaitBound bound(std::chrono::seconds(2));
     const auto closeWords = [](TfrmNewOrder &dialog, int result) {
         try {
             dialog.done(result);
