@@ -185,15 +185,15 @@ static QString workflowBatchStopText(const QStringList &names, qsizetype stopped
 // concern that document, and later says what the batch left of the others; an answer about an
 // earlier commit, said in place of the document's work, leaves it undone with the rest.
 [[noreturn]] static void workflowThrowLost(const Exception &cause, const QString &notDone,
-                                           const QString &stoppedAt = {},
-                                           const QString &later = {})
+                                           const QString &stoppedAt = {}, const QString &later = {})
 {
     const auto *database = dynamic_cast<const EDatabaseError *>(&cause);
     QString text = ConnectionLostText(notDone);
     if (IsLostCommitOfThisWork(cause)) {
-        text = stoppedAt.isEmpty()
-            ? cause.Message()
-            : u"Обработка остановлена на документе %1.\r%2"_s.arg(stoppedAt, cause.Message());
+        text =
+            stoppedAt.isEmpty()
+                ? cause.Message()
+                : u"Обработка остановлена на документе %1.\r%2"_s.arg(stoppedAt, cause.Message());
         if (!later.isEmpty())
             text += u"\r"_s + later;
     } else if (IsLostCommitText(cause.Message())) {
@@ -260,9 +260,9 @@ bool TDocWorkflow::processDocs(const TDocIdList &ids, const QString &verb, const
                 const QStringList later = nameLeft ? names.mid(i + 1) : QStringList();
                 workflowThrowLost(e, nameLeft ? left : u"Действие не выполнено."_s,
                                   nameLeft ? names.at(i) : QString(),
-                                  later.isEmpty() ? QString()
-                                                  : u"Не подписаны документы: %1."_s.arg(
-                                                        later.join(u", "_s)));
+                                  later.isEmpty()
+                                      ? QString()
+                                      : u"Не подписаны документы: %1."_s.arg(later.join(u", "_s)));
             }
             // The failure keeps its class, so an expected one (a refused crypto session, a
             // settings problem) is still shown as what it is, not as an internal error.

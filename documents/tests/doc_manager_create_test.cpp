@@ -4,13 +4,13 @@
 #include "doc_manager_fixture.h"
 
 #include <documents/manager/doc_body_rows.h>
+#include <documents/manager/doc_numbers.h>
 #include <documents/manager/stored_statement.h>
+#include <foundation/db/db_connection.h>
+#include <foundation/db/server_wait_bound.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/transaction.h>
-#include <documents/manager/doc_numbers.h>
-#include <foundation/db/db_connection.h>
-#include <foundation/db/server_wait_bound.h>
 #include <tests/support/held_commit.h>
 #include <tests/support/loop_stall.h>
 #include <tests/support/wait_bound.h>
@@ -296,10 +296,11 @@ TEST_P(DocManagerCreate, ACopyWhoseCommitTheServerHoldsIsToldAsTheServerSays)
         test::THeldCommit held(DU()->Connection(), u"s_change_log"_s);
         ASSERT_EQ(held.Error(), QString());
         test::TLoopStall stall;
-        EXPECT_EQ(CopyWords(source, stall),
-                  u"Сервер базы данных не ответил за 2 с, соединение с ним прервано. Сохранены ли "
-                  "изменения, станет известно, когда сервер ответит: программа скажет об этом при "
-                  "следующем сохранении.\rСоединение будет восстановлено при следующем действии."_s);
+        EXPECT_EQ(
+            CopyWords(source, stall),
+            u"Сервер базы данных не ответил за 2 с, соединение с ним прервано. Сохранены ли "
+            "изменения, станет известно, когда сервер ответит: программа скажет об этом при "
+            "следующем сохранении.\rСоединение будет восстановлено при следующем действии."_s);
         EXPECT_LT(stall.Longest(), 3000);
         EXPECT_TRUE(m_editor->Edited.isEmpty()) << "an editor opened on a copy nobody knows of";
         for (int tries = 0; tries < 100 && DU()->Db().AwaitsServer(); ++tries)
@@ -308,11 +309,12 @@ TEST_P(DocManagerCreate, ACopyWhoseCommitTheServerHoldsIsToldAsTheServerSays)
         ASSERT_EQ(stored ? held.Release() : held.Refuse(), QString());
         test::TLoopStall next;
         EXPECT_EQ(CopyWords(source, next),
-                  stored ? u"Изменения, сохранение которых прервала потеря соединения с сервером "
-                           "базы данных, сохранены. Это действие не выполнено: повторите его, "
-                           "если оно еще нужно."_s
-                         : u"Изменения, сохранение которых прервала потеря соединения с сервером "
-                           "базы данных, не сохранены. Это действие не выполнено: повторите его."_s);
+                  stored
+                      ? u"Изменения, сохранение которых прервала потеря соединения с сервером "
+                        "базы данных, сохранены. Это действие не выполнено: повторите его, "
+                        "если оно еще нужно."_s
+                      : u"Изменения, сохранение которых прервала потеря соединения с сервером "
+                        "базы данных, не сохранены. Это действие не выполнено: повторите его."_s);
         EXPECT_EQ(Copies(source), before + (stored ? 1 : 0));
         test::TLoopStall again;
         EXPECT_EQ(CopyWords(source, again), u"<copied>"_s);
@@ -349,7 +351,8 @@ TEST_P(DocManagerCreate, F5WhileTheCountersCannotDrawEndsWithinTheBoundInWords)
          u"Не удалось скопировать документ. \r\nНомер документа сейчас выдает другое рабочее "
          "место: оно не закончило за 1 с. Действие не выполнено, повторите его позже."_s},
     };
-    const QString other = u"counter-holder-"_s + QString::number(QCoreApplication::applicationPid());
+    const QString other =
+        u"counter-holder-"_s + QString::number(QCoreApplication::applicationPid());
     QSqlDatabase holder = QSqlDatabase::cloneDatabase(m_db->connectionName(), other);
     ASSERT_TRUE(holder.open()) << holder.lastError().text().toStdString();
     const auto closeHolder = qScopeGuard([&] {
@@ -369,8 +372,8 @@ TEST_P(DocManagerCreate, F5WhileTheCountersCannotDrawEndsWithinTheBoundInWords)
         ASSERT_EQ(test::QueryValue(holder, u"select count(*) "_s + others, gui), QVariant(1));
         const auto backend =
             pid_t(test::QueryValue(holder, u"select pid "_s + others, gui).toLongLong());
-        const QVariant drawnBefore = Value(
-            u"select counter_value from s_counters where counter_id = 'ORDER_NUM'"_s);
+        const QVariant drawnBefore =
+            Value(u"select counter_value from s_counters where counter_id = 'ORDER_NUM'"_s);
         bool released = false;
         const auto release = [&] {
             if (std::exchange(released, true))
@@ -397,11 +400,11 @@ TEST_P(DocManagerCreate, F5WhileTheCountersCannotDrawEndsWithinTheBoundInWords)
         release();
         // The stopped process goes on with the statement it had taken, then ends: it is waited
         // for, so that whatever it drew is drawn before the next F5.
-        for (int tries = 0; c.stopped && tries < 500 && test::QueryValue(holder,
-                                                            u"select count(*) from "
-                                                            "pg_stat_activity where pid = "_s +
-                                                                QString::number(backend))
-                                                   .toInt() > 0;
+        for (int tries = 0; c.stopped && tries < 500 &&
+                            test::QueryValue(holder, u"select count(*) from "
+                                                     "pg_stat_activity where pid = "_s +
+                                                         QString::number(backend))
+                                    .toInt() > 0;
              ++tries)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
 

@@ -194,9 +194,8 @@ void TOnlineThread::waitInterval()
     WriteLog(u"online: sleep %1"_s.arg(m_interval.count()));
     // A monotonic deadline: a change of the wall clock or midnight changes nothing.
     const auto deadline = std::chrono::steady_clock::now() + m_interval;
-    while (m_wake.wait_until(lock, deadline,
-                             [this] { return m_terminated || !m_posted.empty(); }) &&
-           !m_terminated) {
+    const auto woken = [this] { return m_terminated || !m_posted.empty(); };
+    while (m_wake.wait_until(lock, deadline, woken) && !m_terminated) {
         lock.unlock();
         writePostedMessages();
         lock.lock();

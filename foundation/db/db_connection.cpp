@@ -26,7 +26,8 @@ using namespace Qt::Literals::StringLiterals;
 
 static constexpr char16_t kLostPrefix[] = u"Соединение с сервером базы данных потеряно.";
 static constexpr char16_t kNotDone[] = u"Действие не выполнено.";
-static constexpr char16_t kReconnect[] = u"\rСоединение будет восстановлено при следующем действии.";
+static constexpr char16_t kReconnect[] =
+    u"\rСоединение будет восстановлено при следующем действии.";
 
 // ---- the objects by driver -------------------------------------------------------------------
 

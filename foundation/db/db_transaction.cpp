@@ -297,8 +297,9 @@ void TDbConnection::SettleLostCommit()
     } catch (const EDatabaseError &e) {
         if (!e.ConnectionLost() || IsLostCommitText(e.Message()))
             throw;
-        throw dtLostCommitError(ConnectionLostText(QString::fromUtf16(kDtCommitNotKnown), m_lossCause),
-                                e.Detail().isEmpty() ? e.Message() : e.Detail(), u"BEGIN"_s);
+        throw dtLostCommitError(
+            ConnectionLostText(QString::fromUtf16(kDtCommitNotKnown), m_lossCause),
+            e.Detail().isEmpty() ? e.Message() : e.Detail(), u"BEGIN"_s);
     }
     TLostCommit lost = std::move(*m_lostCommit);
     m_lostCommit.reset();
@@ -308,9 +309,9 @@ void TDbConnection::SettleLostCommit()
                    : (*committed ? u"сохранена"_s : u"не сохранена"_s)));
     // What the server cannot tell is taken as not stored: the windows keep what was typed.
     dtRunAtEnd(lost.AtEnd, committed.value_or(false));
-    throw dtLostCommitError(QString::fromUtf16(!committed ? kDtCommitUntold
-                                             : *committed ? kDtCommitStored
-                                                          : kDtCommitNotStored),
+    throw dtLostCommitError(QString::fromUtf16(!committed   ? kDtCommitUntold
+                                               : *committed ? kDtCommitStored
+                                                            : kDtCommitNotStored),
                             {}, u"BEGIN"_s);
 }
 
@@ -323,8 +324,8 @@ bool IsLostCommitOfThisWork(const std::exception &error)
 
 bool IsLostCommitText(const QString &message)
 {
-    for (const char16_t *words :
-         {kDtCommitNotKnown, kDtCommitRunning, kDtCommitStored, kDtCommitNotStored, kDtCommitUntold}) {
+    for (const char16_t *words : {kDtCommitNotKnown, kDtCommitRunning, kDtCommitStored,
+                                  kDtCommitNotStored, kDtCommitUntold}) {
         if (message.contains(QStringView(words)))
             return true;
     }

@@ -86,8 +86,8 @@ public:
         if (patience && result.wait_for(*patience) != std::future_status::ready) {
             givenUp->store(true);
             WriteLog(u"Счетчики не ответили за %1 мс: ожидание прервано"_s.arg(patience->count()));
-            EDatabaseError error(ConnectionLostText(u"Действие не выполнено."_s,
-                                                    TServerWaitBound::CutText()));
+            EDatabaseError error(
+                ConnectionLostText(u"Действие не выполнено."_s, TServerWaitBound::CutText()));
             error.SetConnectionLost(true);
             error.SetDetail(u"Поток счетчиков не ответил за %1 мс"_s.arg(patience->count()));
             throw error;

@@ -23,8 +23,8 @@
 #include <tests/support/held_commit.h>
 #include <tests/support/menu_items.h>
 #include <tests/support/test_databases.h>
-#include <tests/support/widget_shot.h>
 #include <tests/support/wait_bound.h>
+#include <tests/support/widget_shot.h>
 #include <ui/tests/modal_dialog.h>
 
 #include <QAction>

@@ -11,8 +11,8 @@
 #include <foundation/dm/connection_registry.h>
 #include <foundation/dm/locks.h>
 #include <foundation/settings/param_store.h>
-#include <tests/support/widget_shot.h>
 #include <tests/support/wait_bound.h>
+#include <tests/support/widget_shot.h>
 
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -184,8 +184,9 @@ TEST_P(AdminLocks, ALockWhoseRowAHungSessionHoldsIsSaidAndKeptWithinTheBound)
         QSqlDatabase session = QSqlDatabase::cloneDatabase(m_db->connectionName(), hung);
         ASSERT_TRUE(session.open());
         ASSERT_EQ(test::ExecSql(session, u"begin"_s), QString());
-        ASSERT_EQ(test::ExecSql(session, u"select * from locks where lock_id = '%1' for update"_s
-                                             .arg(edit.LockId())),
+        ASSERT_EQ(test::ExecSql(
+                      session,
+                      u"select * from locks where lock_id = '%1' for update"_s.arg(edit.LockId())),
                   QString());
     }
     const auto endSession = qScopeGuard([&] {

@@ -17,8 +17,8 @@
 #include <foundation/dm/locks.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
-#include <tests/support/widget_shot.h>
 #include <tests/support/wait_bound.h>
+#include <tests/support/widget_shot.h>
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -428,16 +428,17 @@ TEST_P(AdminUsers, ADeletionThatWaitsOnARunningSendsRowsSaysWhatItWaitsFor)
     if (!Pg())
         GTEST_SKIP() << "the file database has no row locks";
     const test::TWaitBound bound(std::chrono::seconds(2));
-    const int clerk = AddUser(
-        u"tnr_"_s + QUuid::createUuid().toString(QUuid::Id128).left(8), u"Кассир"_s);
+    const int clerk =
+        AddUser(u"tnr_"_s + QUuid::createUuid().toString(QUuid::Id128).left(8), u"Кассир"_s);
     const TLock claim(TLockType::DOC_SEND, u"41"_s, TLockIdentity{clerk, u"WS-B"_s});
     const QString send = u"running-send"_s;
     {
         QSqlDatabase session = QSqlDatabase::cloneDatabase(m_db->connectionName(), send);
         ASSERT_TRUE(session.open());
         ASSERT_EQ(test::ExecSql(session, u"begin"_s), QString());
-        ASSERT_EQ(test::ExecSql(session, u"select * from locks where lock_id = '%1' for share"_s
-                                             .arg(claim.LockId())),
+        ASSERT_EQ(test::ExecSql(
+                      session,
+                      u"select * from locks where lock_id = '%1' for share"_s.arg(claim.LockId())),
                   QString());
     }
     const auto endSend = qScopeGuard([&] {

@@ -12,8 +12,8 @@
 #include <shell/tests/new_doc_dialog.h>
 #include <tests/support/held_commit.h>
 #include <tests/support/scripted_messages.h>
-#include <tests/support/widget_shot.h>
 #include <tests/support/wait_bound.h>
+#include <tests/support/widget_shot.h>
 #include <ui/code_edit/code_edit.h>
 #include <ui/edits/date_edit.h>
 #include <ui/edits/time_edit.h>

@@ -35,19 +35,19 @@ THeldCommit::THeldCommit(const QString &connectionName, const QString &table)
     }
     const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
     const QString trigger = u"tarn_test_held_commit_"_s + table;
-    for (const QString &statement : QStringList{
-             u"create or replace function tarn_test_held_commit() returns trigger "
-             "language plpgsql set lock_timeout = 0 as $$ begin "
-             "perform pg_advisory_xact_lock(%1); "
-             "if not pg_try_advisory_xact_lock_shared(%2) then "
-             "raise exception 'the test refused the commit'; end if; "
-             "return null; end $$"_s.arg(kHoldKey)
-                 .arg(kRefuseKey),
-             u"drop trigger if exists "_s + trigger + u" on "_s + table,
-             u"create constraint trigger "_s + trigger + u" after insert or update or delete on "_s +
-                 table +
-                 u" deferrable initially deferred for each row "
-                 "execute function tarn_test_held_commit()"_s}) {
+    for (const QString &statement :
+         QStringList{u"create or replace function tarn_test_held_commit() returns trigger "
+                     "language plpgsql set lock_timeout = 0 as $$ begin "
+                     "perform pg_advisory_xact_lock(%1); "
+                     "if not pg_try_advisory_xact_lock_shared(%2) then "
+                     "raise exception 'the test refused the commit'; end if; "
+                     "return null; end $$"_s.arg(kHoldKey)
+                         .arg(kRefuseKey),
+                     u"drop trigger if exists "_s + trigger + u" on "_s + table,
+                     u"create constraint trigger "_s + trigger +
+                         u" after insert or update or delete on "_s + table +
+                         u" deferrable initially deferred for each row "
+                         "execute function tarn_test_held_commit()"_s}) {
         if (const QString error = ExecSql(db, statement); !error.isEmpty()) {
             m_error = error;
             return;

@@ -25,8 +25,8 @@
 #include <tests/support/test_databases.h>
 
 #include <QElapsedTimer>
-#include <QScopeGuard>
 #include <QEventLoop>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 
