@@ -119,6 +119,7 @@ private:
     // Writes every page in one transaction; nothing, with the reason, when the user was deleted
     // meanwhile, the document's lock no longer stands or the document is gone.
     std::optional<QString> writeDocument();
+    void saveEnded(bool committed);
     // The corporate action's id, or 0 after telling the user it cannot be had.
     int corpActionId();
     // Records a document a button created and closes the window; a refusal is shown.

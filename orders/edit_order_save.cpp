@@ -18,6 +18,8 @@
 #include <ui/checks/order_syntax_checker.h>
 #include <ui/forms/wait_cursor.h>
 
+#include <QPointer>
+
 #include <functional>
 
 namespace tarn {
@@ -72,30 +74,30 @@ bool TfrmEditOrder::saveChecked()
             return false;
         }
     }
-    std::optional<QString> refusal;
-    try {
-        refusal = writeDocument();
-    } catch (...) {
-        // The transaction is gone by now: the pages forget what the failed writes told them.
-        if (m_views) {
-            for (TfrmBaseOrderView *page : *m_views)
-                page->SaveRolledBack();
-        }
-        throw;
-    }
-    if (refusal) {
+    if (std::optional<QString> refusal = writeDocument()) {
         // Nothing was written; the window stays open with what was typed.
         ShowWarning(*refusal);
         return false;
     }
-    // Only now is every page's work stored: a rolled-back save leaves the pages modified.
+    return true;
+}
+
+// How the save's transaction ended: committed, every page's work is stored and the pages forget
+// it; rolled back, the pages forget what the failed writes told them and keep the changes.
+void TfrmEditOrder::saveEnded(bool committed)
+{
     if (m_views) {
-        for (TfrmBaseOrderView *page : *m_views)
-            page->SaveCommitted();
+        for (TfrmBaseOrderView *page : *m_views) {
+            if (committed)
+                page->SaveCommitted();
+            else
+                page->SaveRolledBack();
+        }
     }
+    if (!committed)
+        return;
     m_forceModified = false;
     m_saved = true;
-    return true;
 }
 
 // The rows of every page, what the pages write into documents and the change-log row are one
@@ -103,6 +105,13 @@ bool TfrmEditOrder::saveChecked()
 std::optional<QString> TfrmEditOrder::writeDocument()
 {
     TTransactionScope transaction;
+    // The pages learn how it ended when the server says so: at its commit or rollback, or, for
+    // a commit lost on the way, when the next session asks; so a save stored once is never
+    // stored again from what the pages still hold.
+    AfterTransactionEnds([editor = QPointer<TfrmEditOrder>(this)](bool committed) {
+        if (editor)
+            editor->saveEnded(committed);
+    });
     // Read as the save runs, not when the editor opened: a user the administrator deleted
     // meanwhile writes nothing more.
     if (std::optional<QString> refusal = UserActionRefusal())

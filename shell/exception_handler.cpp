@@ -2,6 +2,7 @@
 
 #include <documents/lookups/db_facts.h>
 #include <foundation/db/db_connection.h>
+#include <foundation/db/statement.h>
 #include <foundation/dm/access_loss.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/system_messages.h>
@@ -92,22 +93,23 @@ static QStringList &lostWordsStack()
     return words;
 }
 
-// The cause is the program's own when it cut the connection (a server that did not answer).
-static QString generalLostText()
-{
-    return ConnectionLostText(u"Действие не выполнено."_s, ThreadConnectionLossCause());
-}
-
-// What the clerk reads of a loss: the words of the failure when they say what was not done,
-// else those of the action under way, else the general ones.
+// What the clerk reads of a loss: the words of the failure when they say what was or was not
+// done, else those of the action under way, else the general ones. The cause is the program's
+// when it cut the connection: this thread's, or another connection's the failure names (the
+// counters').
 static QString lostConnectionText(const Exception &error)
 {
     const QString &message = error.Message();
-    if (IsConnectionLostText(message) && message != generalLostText())
+    if (IsLostCommitText(message))
         return message;
-    return lostWordsStack().isEmpty() ? generalLostText()
-                                      : ConnectionLostText(lostWordsStack().constLast(),
-                                                           ThreadConnectionLossCause());
+    QString cause = ThreadConnectionLossCause();
+    if (cause.isEmpty())
+        cause = ConnectionLossCause(message);
+    const QString general = ConnectionLostText(u"Действие не выполнено."_s, cause);
+    if (IsConnectionLostText(message) && message != general)
+        return message;
+    return lostWordsStack().isEmpty() ? general
+                                      : ConnectionLostText(lostWordsStack().constLast(), cause);
 }
 
 TLostConnectionWords::TLostConnectionWords(const QString &notDone)
@@ -185,9 +187,23 @@ static bool reportAccessRefusal(const Exception &error)
     return true;
 }
 
+// A row another workstation's work held past the bound on such waits: the clerk reads what it
+// is (the failure's words), as the refusal it is; the driver's words go to the log.
+static bool reportRowWait(const Exception &error)
+{
+    if (!IsRowWaitEnded(error))
+        return false;
+    const auto &database = static_cast<const EDatabaseError &>(error);
+    WriteLog(u"Ожидание занятых данных прервано: "_s +
+             (database.Detail().isEmpty() ? error.Message() : database.Detail()));
+    LogWarningMsg(error.Message());
+    return true;
+}
+
 static void reportException(const Exception &error)
 {
-    if (reportLostConnection(error) || reportAccessLost(error) || reportAccessRefusal(error))
+    if (reportLostConnection(error) || reportAccessLost(error) || reportRowWait(error) ||
+        reportAccessRefusal(error))
         return;
     QString text = DecorateExceptionMessage(error);
     // The user's mistake (a wrong password, a folder that cannot be written, a setting that

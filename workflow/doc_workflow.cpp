@@ -180,11 +180,26 @@ static QString workflowBatchStopText(const QStringList &names, qsizetype stopped
 
 // The words of a lost connection saying what the work left undone, in place of the failure
 // that met it: the clerk reads that the connection was lost, what is left, and that the next
-// action connects again.
-[[noreturn]] static void workflowThrowLost(const Exception &cause, const QString &notDone)
+// action connects again. What became of a commit lost on the way is the server's to say: those
+// words stand. When it was the document under way's own COMMIT (stoppedAt, in a batch), they
+// concern that document, and later says what the batch left of the others; an answer about an
+// earlier commit, said in place of the document's work, leaves it undone with the rest.
+[[noreturn]] static void workflowThrowLost(const Exception &cause, const QString &notDone,
+                                           const QString &stoppedAt = {}, const QString &later = {})
 {
     const auto *database = dynamic_cast<const EDatabaseError *>(&cause);
-    EDatabaseError said(ConnectionLostText(notDone));
+    QString text = ConnectionLostText(notDone);
+    if (IsLostCommitOfThisWork(cause)) {
+        text =
+            stoppedAt.isEmpty()
+                ? cause.Message()
+                : u"Обработка остановлена на документе %1.\r%2"_s.arg(stoppedAt, cause.Message());
+        if (!later.isEmpty())
+            text += u"\r"_s + later;
+    } else if (IsLostCommitText(cause.Message())) {
+        text = stoppedAt.isEmpty() ? cause.Message() : cause.Message() + u"\r"_s + notDone;
+    }
+    EDatabaseError said(text);
     said.SetConnectionLost(true);
     said.SetDetail(database && !database->Detail().isEmpty() ? database->Detail()
                                                              : cause.Message());
@@ -241,8 +256,14 @@ bool TDocWorkflow::processDocs(const TDocIdList &ids, const QString &verb, const
                 FlasherServices().StartAppFlasher(false);
             const bool lost = IsLostConnection(e);
             const QString left = nameLeft ? workflowBatchStopText(names, i, {}) : QString();
-            if (lost)
-                workflowThrowLost(e, nameLeft ? left : u"Действие не выполнено."_s);
+            if (lost) {
+                const QStringList later = nameLeft ? names.mid(i + 1) : QStringList();
+                workflowThrowLost(e, nameLeft ? left : u"Действие не выполнено."_s,
+                                  nameLeft ? names.at(i) : QString(),
+                                  later.isEmpty()
+                                      ? QString()
+                                      : u"Не подписаны документы: %1."_s.arg(later.join(u", "_s)));
+            }
             // The failure keeps its class, so an expected one (a refused crypto session, a
             // settings problem) is still shown as what it is, not as an internal error.
             e.ReplaceMessage(u"Не удалось %1 документ: \r\n%2"_s.arg(verb, e.Message()) +
@@ -354,10 +375,13 @@ bool TDocWorkflow::SignAllReadyOrders()
         } catch (const EAbort &) {
             throw;
         } catch (Exception &e) {
-            for (qsizetype k = i; k < ready.size(); ++k)
+            // An order whose own commit was lost is the server's to say, the later ones are left.
+            const bool ownCommit = IsLostCommitOfThisWork(e);
+            for (qsizetype k = ownCommit ? i + 1 : i; k < ready.size(); ++k)
                 left.Add(ready.at(k).second, {});
             if (IsLostConnection(e))
-                workflowThrowLost(e, left.Text());
+                workflowThrowLost(e, left.Text(), ready.at(i).second,
+                                  left.IsEmpty() ? QString() : left.Text());
             e.ReplaceMessage(e.Message() + u"\r"_s + left.Text());
             throw;
         }

@@ -232,6 +232,10 @@ bool TDocManager::CopyDocumentRows(int docId, TDocType docType, QString &number,
         transaction.Commit();
         return true;
     } catch (const Exception &e) {
+        // A loss says in its own words what became of the copy: a commit lost on the way may
+        // have stored it, which only the server can tell.
+        if (IsLostConnection(e))
+            throw;
         SetLastError(u"Не удалось скопировать документ. \r\n"_s + e.Message());
         return false;
     }

@@ -4,10 +4,30 @@
 #include "doc_manager_fixture.h"
 
 #include <documents/manager/doc_body_rows.h>
+#include <documents/manager/doc_numbers.h>
 #include <documents/manager/stored_statement.h>
+#include <foundation/db/db_connection.h>
+#include <foundation/db/server_wait_bound.h>
 #include <foundation/dm/counters.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/transaction.h>
+#include <tests/support/held_commit.h>
+#include <tests/support/loop_stall.h>
+#include <tests/support/wait_bound.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QScopeGuard>
+#include <QSqlError>
+#include <QTimer>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <thread>
+#include <utility>
+
+#include <sys/types.h>
 
 namespace tarn {
 
@@ -66,6 +86,34 @@ protected:
              "values (60, :d, 'O', '123'), (61, :d2, 'S', '456')"_s,
              {{u"d"_s, docId}, {u"d2"_s, docId}});
         return docId;
+    }
+
+    // What F5 on source says to the clerk, run as the window runs it: from its event loop, whose
+    // longest stall stall measures. "<copied>" when it made a copy.
+    QString CopyWords(int source, test::TLoopStall &stall)
+    {
+        QString words;
+        QEventLoop loop;
+        QTimer::singleShot(50, &loop, [&] {
+            try {
+                words = m_manager.CopyToNewDoc(source) ? u"<copied>"_s : m_manager.GetLastError();
+            } catch (const Exception &e) {
+                words = e.Message();
+            }
+            QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        });
+        loop.exec();
+        stall.Stop();
+        return words;
+    }
+
+    // The copies of source, by the CREATEDOC row each copy writes in its transaction.
+    int Copies(int source) const
+    {
+        return Value(u"select count(*) from s_change_log where event_id = 'CREATEDOC' "
+                     "and p1 = :p"_s,
+                     {{u"p"_s, QString::number(source)}})
+            .toInt();
     }
 
     int CopyRows(int docId) const
@@ -229,6 +277,149 @@ TEST_P(DocManagerCreate, RowDeletionPassesOverAMissingTableAndTheTransactionComm
     EXPECT_EQ(Rows(u"order_sec"_s, u"doc_id = :id"_s, 5), 0);
     EXPECT_EQ(Rows(u"ankets"_s, u"doc_id = :id"_s, 5), 0);
     EXPECT_EQ(Rows(u"ankets"_s, u"doc_id = :id"_s, 6), 1);
+}
+
+// The server holds F5's COMMIT past the bound: the copy may be stored or not, and the clerk
+// reads that it is not known yet. Once the server has ended it, the next F5 says what it did and
+// makes no copy: one copy stands when it was stored, none when it was refused, and the F5 after
+// that copies again.
+TEST_P(DocManagerCreate, ACopyWhoseCommitTheServerHoldsIsToldAsTheServerSays)
+{
+    if (GetParam() != test::TestDbKind::PostgreSQL)
+        GTEST_SKIP() << "the file database has no server to hold a commit";
+    const test::TWaitBound bound(std::chrono::seconds(2));
+    const int source = AddPattern35();
+    for (const bool stored : {true, false}) {
+        SCOPED_TRACE(stored ? "stored" : "refused");
+        m_editor->Edited.clear();
+        const int before = Copies(source);
+        test::THeldCommit held(DU()->Connection(), u"s_change_log"_s);
+        ASSERT_EQ(held.Error(), QString());
+        test::TLoopStall stall;
+        EXPECT_EQ(
+            CopyWords(source, stall),
+            u"Сервер базы данных не ответил за 2 с, соединение с ним прервано. Сохранены ли "
+            "изменения, станет известно, когда сервер ответит: программа скажет об этом при "
+            "следующем сохранении.\rСоединение будет восстановлено при следующем действии."_s);
+        EXPECT_LT(stall.Longest(), 3000);
+        EXPECT_TRUE(m_editor->Edited.isEmpty()) << "an editor opened on a copy nobody knows of";
+        for (int tries = 0; tries < 100 && DU()->Db().AwaitsServer(); ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+        ASSERT_EQ(stored ? held.Release() : held.Refuse(), QString());
+        test::TLoopStall next;
+        EXPECT_EQ(CopyWords(source, next),
+                  stored
+                      ? u"Изменения, сохранение которых прервала потеря соединения с сервером "
+                        "базы данных, сохранены. Это действие не выполнено: повторите его, "
+                        "если оно еще нужно."_s
+                      : u"Изменения, сохранение которых прервала потеря соединения с сервером "
+                        "базы данных, не сохранены. Это действие не выполнено: повторите его."_s);
+        EXPECT_EQ(Copies(source), before + (stored ? 1 : 0));
+        test::TLoopStall again;
+        EXPECT_EQ(CopyWords(source, again), u"<copied>"_s);
+        EXPECT_EQ(Copies(source), before + (stored ? 2 : 1));
+    }
+    EXPECT_EQ(Value(u"select count(*) from (select contr_d_id from orders group by contr_d_id "
+                    "having count(*) > 1) twice"_s),
+              QVariant(0))
+        << "a number given twice";
+}
+
+// F5 while the counters cannot draw: their server process stopped (SIGSTOP: the network works,
+// so nothing but the bound ends the wait), or another workstation's session holding the
+// counter's row. The window's event loop stalls no longer than the bound and a second, the
+// clerk reads what happened, and once the counters can draw again the next F5 makes one copy
+// under a number drawn once.
+TEST_P(DocManagerCreate, F5WhileTheCountersCannotDrawEndsWithinTheBoundInWords)
+{
+    if (GetParam() != test::TestDbKind::PostgreSQL)
+        GTEST_SKIP() << "the file database's counters have no server to wait for";
+    const test::TWaitBound bound(std::chrono::seconds(2));
+    const int source = AddPattern35();
+    struct Case
+    {
+        const char *name;
+        bool stopped; // else the row is held
+        QString said;
+    };
+    const Case cases[] = {
+        {"the counters' server process stopped", true,
+         u"Сервер базы данных не ответил за 2 с, соединение с ним прервано. Действие не "
+         "выполнено.\rСоединение будет восстановлено при следующем действии."_s},
+        {"the counter's row held by another session", false,
+         u"Не удалось скопировать документ. \r\nНомер документа сейчас выдает другое рабочее "
+         "место: оно не закончило за 1 с. Действие не выполнено, повторите его позже."_s},
+    };
+    const QString other =
+        u"counter-holder-"_s + QString::number(QCoreApplication::applicationPid());
+    QSqlDatabase holder = QSqlDatabase::cloneDatabase(m_db->connectionName(), other);
+    ASSERT_TRUE(holder.open()) << holder.lastError().text().toStdString();
+    const auto closeHolder = qScopeGuard([&] {
+        holder.close();
+        holder = {};
+        QSqlDatabase::removeDatabase(other);
+    });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The counters have just answered: the draw's own statement is what waits.
+        DocCounters().Reload();
+        // The program's sessions are the window's and the counters'.
+        const QString others = u"from pg_stat_activity where datname = current_database() and "
+                               "backend_type = 'client backend' and pid <> pg_backend_pid() and "
+                               "pid <> :gui"_s;
+        const QVariantMap gui{{u"gui"_s, GetSQLValue(u"select pg_backend_pid()"_s)}};
+        ASSERT_EQ(test::QueryValue(holder, u"select count(*) "_s + others, gui), QVariant(1));
+        const auto backend =
+            pid_t(test::QueryValue(holder, u"select pid "_s + others, gui).toLongLong());
+        const QVariant drawnBefore =
+            Value(u"select counter_value from s_counters where counter_id = 'ORDER_NUM'"_s);
+        bool released = false;
+        const auto release = [&] {
+            if (std::exchange(released, true))
+                return;
+            if (c.stopped)
+                ::kill(backend, SIGCONT);
+            else
+                test::ExecSql(holder, u"rollback"_s);
+        };
+        const auto releaseAtEnd = qScopeGuard(release);
+        if (c.stopped) {
+            if (::kill(backend, SIGSTOP) != 0)
+                GTEST_SKIP() << "the test may not stop the server's processes: "
+                             << std::strerror(errno);
+        } else {
+            ASSERT_EQ(test::ExecSql(holder, u"begin"_s), QString());
+            ASSERT_EQ(test::ExecSql(holder, u"select * from s_counters where counter_id = "
+                                            "'ORDER_NUM' for update"_s),
+                      QString());
+        }
+        test::TLoopStall stall;
+        EXPECT_EQ(CopyWords(source, stall), c.said);
+        EXPECT_LT(stall.Longest(), 3000) << "the window stalled past the bound and a second";
+        release();
+        // The stopped process goes on with the statement it had taken, then ends: it is waited
+        // for, so that whatever it drew is drawn before the next F5.
+        for (int tries = 0; c.stopped && tries < 500 &&
+                            test::QueryValue(holder, u"select count(*) from "
+                                                     "pg_stat_activity where pid = "_s +
+                                                         QString::number(backend))
+                                    .toInt() > 0;
+             ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+        const int copies = Copies(source);
+        test::TLoopStall next;
+        EXPECT_EQ(CopyWords(source, next), u"<copied>"_s);
+        EXPECT_EQ(Copies(source), copies + 1);
+        const QVariant drawn =
+            Value(u"select counter_value from s_counters where counter_id = 'ORDER_NUM'"_s);
+        // The stopped process may still have drawn its number once it went on; never twice.
+        EXPECT_LE(drawn.toInt() - drawnBefore.toInt(), c.stopped ? 2 : 1);
+        EXPECT_EQ(Value(u"select count(*) from orders where contr_d_id = :n"_s,
+                        {{u"n"_s, drawn.toString()}}),
+                  QVariant(1));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, DocManagerCreate,

@@ -199,7 +199,7 @@ void TOnlineMonitor::ExchangerError(const QString &exchanger, const QString &tex
     const bool tolerated = errorCode == 405 || errorCode == 13 ||
                            (errorCode == -404 && m_404.Check(now().toMSecsSinceEpoch()));
     if (tolerated) {
-        AddSystemMessage(text, SystemMessageKind::Warning);
+        say(text);
         return;
     }
     Stop();
@@ -216,9 +216,16 @@ void TOnlineMonitor::postpone(const QString &cause, const QString &text)
         return;
     }
     m_postponed.insert(cause);
-    AddSystemMessage(
-        u"Режим \"%1\": обмен отложен до следующего интервала. %2"_s.arg(modeName(), text),
-        SystemMessageKind::Warning);
+    say(u"Режим \"%1\": обмен отложен до следующего интервала. %2"_s.arg(modeName(), text));
+}
+
+void TOnlineMonitor::say(const QString &text)
+{
+    // The thread writes it: a server that does not answer holds that thread, never the window.
+    if (m_thread)
+        m_thread->PostSystemMessage(text, SystemMessageKind::Warning);
+    else
+        AddSystemMessage(text, SystemMessageKind::Warning);
 }
 
 QString OnlineModeStopReason()

@@ -56,7 +56,8 @@ public:
 
     // The error policy, bound to the waiter's errors (GUI thread): with no thread, or one told
     // to stop, nothing. Codes 405 and 13 of the web service, and -404 as its series rule
-    // allows, are only written as system messages of kind W, and so is a turn's step refused by
+    // allows, are only written as system messages of kind W (by the mode's thread, so that the
+    // window never waits for the server for them), and so is a turn's step refused by
     // another workstation's lock or cut by a lost connection (the next turn tries again): one
     // message per lock refusal and one per outage, however many turns and exchangers meet it,
     // until an exchanger's run goes through. The thread's own lock refused stops the mode and
@@ -95,6 +96,8 @@ private:
     // A turn's step put off to the next interval: the system message, unless cause was said
     // since the background work last went through.
     void postpone(const QString &cause, const QString &text);
+    // A warning of the running mode as a system message, written by the mode's thread.
+    void say(const QString &text);
     QString modeName() const;
     QDateTime now() const;
 

@@ -77,10 +77,14 @@ void TOnlineThread::run()
         // Taken at the first turn that reaches the server.
         std::unique_ptr<TLock> lock;
         while (!Terminated()) {
-            if (!turnOrLoss(lock))
+            const bool goOn = turnOrLoss(lock);
+            writePostedMessages();
+            if (!goOn)
                 break;
             waitInterval();
         }
+        // Handed over before the stop: still the mode's to write.
+        writePostedMessages();
     } catch (const std::exception &e) {
         m_events.DoError(u"TOnlineThread"_s, QString::fromUtf8(e.what()),
                          ExchangeErrorCode(std::current_exception()));
@@ -160,6 +164,31 @@ void TOnlineThread::requestStep()
         WriteLog(u"Request: the order-state request is not installed"_s);
 }
 
+void TOnlineThread::PostSystemMessage(const QString &text, SystemMessageKind kind)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_terminated) {
+            m_posted.emplace_back(text, kind);
+            m_wake.notify_all();
+            return;
+        }
+    }
+    WriteLog(u"online: системное сообщение не записано, режим остановлен: "_s + text);
+}
+
+void TOnlineThread::writePostedMessages()
+{
+    std::vector<std::pair<QString, SystemMessageKind>> posted;
+    {
+        const std::lock_guard lock(m_mutex);
+        posted = std::exchange(m_posted, {});
+    }
+    // Never throws: a message the server cannot take waits for the connection to come back.
+    for (const auto &[text, kind] : posted)
+        AddSystemMessage(text, kind);
+}
+
 void TOnlineThread::waitInterval()
 {
     std::unique_lock lock(m_mutex);
@@ -167,8 +196,13 @@ void TOnlineThread::waitInterval()
         return;
     WriteLog(u"online: sleep %1"_s.arg(m_interval.count()));
     // A monotonic deadline: a change of the wall clock or midnight changes nothing.
-    m_wake.wait_until(lock, std::chrono::steady_clock::now() + m_interval,
-                      [this] { return m_terminated; });
+    const auto deadline = std::chrono::steady_clock::now() + m_interval;
+    const auto woken = [this] { return m_terminated || !m_posted.empty(); };
+    while (m_wake.wait_until(lock, deadline, woken) && !m_terminated) {
+        lock.unlock();
+        writePostedMessages();
+        lock.lock();
+    }
 }
 
 } // namespace tarn

@@ -2,6 +2,8 @@
 
 #include "exchanger.h"
 
+#include <foundation/dm/system_messages.h>
+
 #include <QDateTime>
 #include <QThread>
 
@@ -10,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace tarn {
 
@@ -67,6 +71,11 @@ public:
     // Tells the thread to stop: a wait under way ends at once, a turn ends after the step under
     // way. Any thread.
     void Terminate();
+    // A system message of the mode, written by the thread on its own connection between its
+    // steps (a wait under way goes on afterwards) and before it ends, so that the thread that
+    // hands it over never waits for the server for it. Any thread; one handed over to a thread
+    // already told to stop is only logged.
+    void PostSystemMessage(const QString &text, SystemMessageKind kind);
     bool Terminated() const;
     TExchangerEvents &Events() { return m_events; }
     const TRequestSchedule &Schedule() const { return m_schedule; }
@@ -83,8 +92,10 @@ private:
     QString turnStopReason();
     void turn();
     void requestStep();
-    // Waits the interval on a monotonic clock, or less when told to stop.
+    // Waits the interval on a monotonic clock, or less when told to stop; writes the system
+    // messages handed over meanwhile.
     void waitInterval();
+    void writePostedMessages();
 
     std::unique_ptr<TCustomExchanger> m_receiver;
     std::unique_ptr<TCustomExchanger> m_sender;
@@ -98,6 +109,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_terminated = false;
+    std::vector<std::pair<QString, SystemMessageKind>> m_posted; // guarded by m_mutex
 };
 
 } // namespace tarn

@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QVariant>
 
 #include <cerrno>
@@ -24,6 +25,9 @@ namespace tarn {
 using namespace Qt::Literals::StringLiterals;
 
 static constexpr char16_t kLostPrefix[] = u"Соединение с сервером базы данных потеряно.";
+static constexpr char16_t kNotDone[] = u"Действие не выполнено.";
+static constexpr char16_t kReconnect[] =
+    u"\rСоединение будет восстановлено при следующем действии.";
 
 // ---- the objects by driver -------------------------------------------------------------------
 
@@ -181,7 +185,7 @@ void TDbConnection::SetDefaultHooks(std::shared_ptr<const THooks> hooks)
 
 void TDbConnection::throwLost(const QString &detail) const
 {
-    EDatabaseError error(ConnectionLostText(u"Действие не выполнено."_s, m_lossCause));
+    EDatabaseError error(ConnectionLostText(QString::fromUtf16(kNotDone), m_lossCause));
     error.SetConnectionLost(true);
     error.SetDetail(detail);
     throw error;
@@ -325,11 +329,39 @@ void TDbConnection::BeforeWork(bool askServer)
             if (!m_lost)
                 m_lastAnswer = std::chrono::steady_clock::now();
         }
-        if (!m_lost)
+        if (!m_lost) {
+            applyRowWaitLimit();
             return;
+        }
         WriteLog(u"Соединение «%1» с сервером потеряно"_s.arg(m_name));
     }
     reopen();
+    applyRowWaitLimit();
+}
+
+// The server ends a wait for a row another session holds at lock_timeout; a setting of the
+// session, so each session sets it, outside a transaction (a rollback would undo it), on a
+// thread whose waits are bound. Not while a statement's result is still being read.
+void TDbConnection::applyRowWaitLimit()
+{
+    const qint64 limit = TServerWaitBound::RowWaitLimit().count();
+    if (m_rowWaitMs == limit || !TServerWaitBound::AppliesHere() || m_depth > 0)
+        return;
+    PGconn *connection = serverHandle(m_driver.data());
+    if (!connection || PQtransactionStatus(connection) != PQTRANS_IDLE)
+        return;
+    QSqlQuery query(Database());
+    bool set = false;
+    {
+        const TServerWaitBound bound(m_driver.data());
+        set = query.exec(u"set lock_timeout = %1"_s.arg(limit));
+    }
+    // A failure is the loss the next statement meets in its own words.
+    if (set)
+        m_rowWaitMs = limit;
+    else
+        WriteLog(u"Соединение «%1»: lock_timeout не установлен: %2"_s.arg(
+            m_name, query.lastError().text().trimmed()));
 }
 
 void TDbConnection::awaitServer()
@@ -365,6 +397,7 @@ void TDbConnection::reopen()
     m_lost = false;
     m_foreignBlock = false;
     m_lossCause.clear();
+    m_rowWaitMs = 0;
     m_lastAnswer = std::chrono::steady_clock::now();
     WriteLog(u"Соединение «%1» с сервером восстановлено"_s.arg(m_name));
     runHooks(true);
@@ -406,7 +439,7 @@ bool TDbConnection::Failed(const QSqlError &error, std::chrono::milliseconds wai
     return lost;
 }
 
-void TDbConnection::CutByWaitBound(const QString &detail)
+void TDbConnection::noteCutByWaitBound(const QString &detail)
 {
     m_lossCause = TServerWaitBound::CutText();
     if (!m_lost) {
@@ -416,6 +449,11 @@ void TDbConnection::CutByWaitBound(const QString &detail)
     // The server that stopped answering still takes connections, most likely: the probe asks
     // it off this thread, and the next action opens a new session once it answers.
     awaitServer();
+}
+
+void TDbConnection::CutByWaitBound(const QString &detail)
+{
+    noteCutByWaitBound(detail);
     throwLost(detail);
 }
 
@@ -428,9 +466,18 @@ bool TDbConnection::ReopenForRetry()
     return true;
 }
 
+// A lost commit of a connection that closes can no longer be asked about on it: what waited for
+// it never learns the answer (giving back a number the commit may have used would be worse).
+static void dropLostCommitOf(const QString &name, const QString &xid)
+{
+    WriteLog(u"Соединение «%1» закрыто, пока сервер не сказал, сохранена ли транзакция %2 с "
+             "потерянным ответом на COMMIT"_s.arg(name, xid));
+}
+
 void TDbConnection::Opened()
 {
     m_session.store(nextSession(), std::memory_order_release);
+    m_rowWaitMs = 0;
     m_closed = false;
     m_lost = false;
     m_lossCause.clear();
@@ -442,6 +489,9 @@ void TDbConnection::Opened()
 void TDbConnection::Closed()
 {
     m_session.store(nextSession(), std::memory_order_release);
+    if (m_lostCommit)
+        dropLostCommitOf(m_name, std::exchange(m_lostCommit, std::nullopt)->Xid);
+    m_rowWaitMs = 0;
     m_closed = true;
     m_lost = false;
     m_lossCause.clear();
@@ -456,6 +506,8 @@ void TDbConnection::Closed()
 void TDbConnection::Abandoned()
 {
     m_session.store(nextSession(), std::memory_order_release);
+    if (m_lostCommit)
+        dropLostCommitOf(m_name, std::exchange(m_lostCommit, std::nullopt)->Xid);
     m_closed = true;
     m_lost = false;
     m_foreignBlock = false;
@@ -487,14 +539,30 @@ void TDbConnection::runHooks(bool reopened)
 QString ConnectionLostText(const QString &notDone, const QString &cause)
 {
     return (cause.isEmpty() ? QString::fromUtf16(kLostPrefix) : cause) + u' ' + notDone +
-           u"\rСоединение будет восстановлено при следующем действии."_s;
+           QString::fromUtf16(kReconnect);
+}
+
+// "Сервер базы данных не ответил за": the bound's words up to its number.
+static QString cutTextStart()
+{
+    return TServerWaitBound::CutText().section(u' ', 0, 5);
 }
 
 bool IsConnectionLostText(const QString &message)
 {
-    return message.startsWith(QStringView(kLostPrefix)) ||
-           message.startsWith(TServerWaitBound::CutText().section(u' ', 0, 5)) ||
+    return message.startsWith(QStringView(kLostPrefix)) || message.startsWith(cutTextStart()) ||
            message.startsWith(RunCancelCutText());
+}
+
+QString ConnectionLossCause(const QString &message)
+{
+    if (message.startsWith(RunCancelCutText()))
+        return RunCancelCutText();
+    if (!message.startsWith(cutTextStart()))
+        return {};
+    // The bound's sentence ends with the first full stop after its number.
+    const qsizetype end = message.indexOf(u'.', cutTextStart().size());
+    return end < 0 ? QString() : message.left(end + 1);
 }
 
 bool StatementFailedOnLostConnection(const QSqlDriver *driver, const QSqlError &error)

@@ -7,8 +7,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <source_location>
 #include <vector>
 
@@ -45,6 +47,17 @@ class TServerProbe;
 // - A server that cannot be heard (the round trip unanswered, a statement or an open that
 //   waited and failed) is not waited for again on the owner's thread: a probe asks it off that
 //   thread, and until it answers, work on the connection fails at once with the lost words.
+// - A COMMIT whose answer was lost (the bound, a network cut, a restart) may have been applied:
+//   the transaction's id, read just before the COMMIT, is kept with what waits for the
+//   transaction's end, and the words say that whether it was stored is not known yet. The next
+//   transaction begun on the connection first asks the server (pg_xact_status): the waiting
+//   actions then run with its answer, and the answer is said in place of that transaction, which
+//   does not begin (it was planned before the answer). A transaction that wrote nothing has no
+//   id, and its lost commit stored nothing.
+// - On a connection whose waits are bound (TServerWaitBound::AppliesHere) a wait for a row
+//   another session holds ends after TServerWaitBound::RowWaitLimit() (the server's
+//   lock_timeout, set at the first work of each session): the statement fails as a row wait
+//   (IsRowWaitEnded), the connection stays.
 // The file database's connections are never lost; BeforeWork does nothing for them.
 //
 // Made by the connection registry, one per QtSql connection; the registry and the statements
@@ -110,6 +123,14 @@ public:
     // statement may still run once the server wakes, and is never sent again); throws the lost
     // words with the bound as their cause (LossCause).
     [[noreturn]] void CutByWaitBound(const QString &detail);
+    // Whether a commit lost on the way waits for the server to say what became of it.
+    bool HasLostCommit() const { return m_lostCommit.has_value(); }
+    // At depth 0, with a commit lost on the way: asks the server what became of it. Answered,
+    // the actions that waited for its transaction's end run with the answer, and the answer is
+    // thrown in words (IsLostCommitText; EDatabaseError with ConnectionLost() set, as the tail
+    // of a loss); while the server cannot be reached, or still runs the commit, throws that it
+    // is not known yet. Nothing without such a commit.
+    void SettleLostCommit();
     // Why the connection was lost, when the program cut it (TServerWaitBound::CutText); empty
     // otherwise, and again once it is opened.
     const QString &LossCause() const { return m_lossCause; }
@@ -166,6 +187,17 @@ private:
     TDbConnection(QString name, QSqlDriver *driver);
 
     [[noreturn]] void throwLost(const QString &detail) const;
+    // The wait the bound cut ended the session: lost, the words' cause, the probe.
+    void noteCutByWaitBound(const QString &detail);
+    // One BEGIN under the bound (see the .cpp).
+    bool beginBound();
+    // The COMMIT of transaction xid lost on the way: kept with the actions waiting for the
+    // transaction's end; throws that it is not known yet whether it was stored.
+    [[noreturn]] void keepLostCommit(const QString &xid, const QString &detail);
+    // What the server says of the lost commit: committed, aborted, or nothing it can tell.
+    std::optional<bool> askLostCommit();
+    // The bound on row waits for the session, once per session, at depth 0.
+    void applyRowWaitLimit();
     bool brokenNow() const;
     bool driverInTransaction() const;
     // The round trip of an idle connection: false when the server did not answer in time
@@ -193,6 +225,15 @@ private:
 
     int m_depth = 0;
     std::vector<std::function<void(bool)>> m_atEnd;
+
+    struct TLostCommit
+    {
+        QString Xid;
+        std::vector<std::function<void(bool)>> AtEnd;
+        bool Open = true; // its transaction awaits the caller's rollback
+    };
+    std::optional<TLostCommit> m_lostCommit;
+    qint64 m_rowWaitMs = 0; // the session's lock_timeout as set; 0: not set
 };
 
 // The words of a lost connection to the server: that it was lost (or cause, a sentence, when the
@@ -201,6 +242,15 @@ private:
 QString ConnectionLostText(const QString &notDone, const QString &cause = {});
 // Whether a message is already in those words.
 bool IsConnectionLostText(const QString &message);
+// The cause a message of ConnectionLostText names when the program cut the connection (the
+// bound's words); empty for any other message.
+QString ConnectionLossCause(const QString &message);
+// Whether a message says what became of a commit lost on the way (stored, not stored, not known
+// yet): words that callers adding what their action left undone keep as they are.
+bool IsLostCommitText(const QString &message);
+// Whether error is the lost COMMIT of the very work that threw it (the work may be stored), as
+// opposed to the server's answer about an earlier one, said in place of work that did not begin.
+bool IsLostCommitOfThisWork(const std::exception &error);
 // For a statement that has just failed with error on driver, a connection no object was made
 // for: whether it is a server connection that is lost (broken, closed by Qt's driver on finding
 // it broken, or ended by the server). Never for the file database, whose driver calls some

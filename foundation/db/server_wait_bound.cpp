@@ -5,14 +5,17 @@
 #include <QThread>
 #include <QVariant>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
 #include <libpq-fe.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace tarn {
 
@@ -40,9 +43,21 @@ QString TServerWaitBound::CutText()
         (Limit().count() + 999) / 1000);
 }
 
+std::chrono::milliseconds TServerWaitBound::RowWaitLimit()
+{
+    return std::max(Limit() / 2, std::chrono::milliseconds(1));
+}
+
+qint64 TServerWaitBound::RowWaitSeconds()
+{
+    return (RowWaitLimit().count() + 999) / 1000;
+}
+
 namespace {
 
-// One armed wait: the socket to shut when its deadline passes.
+thread_local bool t_swbBound = false;
+
+// One armed wait: the socket to shut when its deadline passes (a duplicate of the wait's own).
 struct TArmedWait
 {
     int Socket = -1;
@@ -101,8 +116,8 @@ private:
                 if (wait.Expired)
                     continue;
                 if (wait.Deadline <= now) {
-                    // Under the lock: a wait disarmed meanwhile never has its socket, which may
-                    // belong to another connection by then, shut.
+                    // Under the lock: the duplicate stays open until its wait is disarmed, so
+                    // this always shuts the socket of the wait, whatever libpq closed meanwhile.
                     ::shutdown(wait.Socket, SHUT_RDWR);
                     wait.Expired = true;
                 } else if (wait.Deadline < next) {
@@ -150,27 +165,40 @@ static int swbServerSocket(const QSqlDriver *driver)
     return connection ? PQsocket(connection) : -1;
 }
 
-static bool swbOnGuiThread()
+bool TServerWaitBound::AppliesHere()
 {
+    if (t_swbBound)
+        return true;
     const QCoreApplication *application = QCoreApplication::instance();
     return application && QThread::currentThread() == application->thread();
+}
+
+void TServerWaitBound::BindThisThread()
+{
+    t_swbBound = true;
 }
 
 TServerWaitBound::TServerWaitBound(const QSqlDriver *driver)
     : m_runWait(driver)
 {
-    if (!swbOnGuiThread() || Limit().count() <= 0)
+    if (!AppliesHere() || Limit().count() <= 0)
         return;
     const int socket = swbServerSocket(driver);
     if (socket < 0)
         return;
-    m_ticket = waitWatch().Arm(socket, std::chrono::steady_clock::now() + Limit());
+    m_socket = ::fcntl(socket, F_DUPFD_CLOEXEC, 0);
+    if (m_socket < 0)
+        return;
+    m_ticket = waitWatch().Arm(m_socket, std::chrono::steady_clock::now() + Limit());
 }
 
 TServerWaitBound::~TServerWaitBound()
 {
     if (m_ticket != 0)
         waitWatch().Disarm(m_ticket);
+    // Disarmed: the watch no longer knows the duplicate.
+    if (m_socket >= 0)
+        ::close(m_socket);
 }
 
 bool TServerWaitBound::Expired() const

@@ -65,13 +65,33 @@ static QString stDriverText(const QSqlError &error, const QVariantMap &binds)
     return text;
 }
 
+// The server's code of a wait for a lock that lock_timeout ended.
+static constexpr char16_t kRowWaitCode[] = u"55P03";
+
+QString RowWaitText()
+{
+    return u"Данные, нужные для этого действия, сейчас заняты работой другого рабочего места: "
+           "она не освободила их за %1 с. Действие не выполнено, повторите его позже."_s.arg(
+               TServerWaitBound::RowWaitSeconds());
+}
+
+bool IsRowWaitEnded(const std::exception &error)
+{
+    const auto *database = dynamic_cast<const EDatabaseError *>(&error);
+    return database && database->NativeCode() == QStringView(kRowWaitCode);
+}
+
 [[noreturn]] static void stFail(const QSqlError &error, const QString &sql,
                                 const QVariantMap &binds, bool connectionLost)
 {
     QString text = u"Ошибка базы данных: "_s + stDriverText(error, binds) + u"\nЗапрос: "_s + sql;
     if (!binds.isEmpty())
         text += u"\nПараметры: :"_s + binds.keys().join(u", :"_s);
-    EDatabaseError failure(text, sql);
+    // A row another workstation holds is no fault: the clerk reads what it is, support the rest.
+    const bool rowWait = error.nativeErrorCode() == QStringView(kRowWaitCode);
+    EDatabaseError failure(rowWait ? RowWaitText() : text, sql);
+    if (rowWait)
+        failure.SetDetail(text);
     failure.SetNativeCode(error.nativeErrorCode());
     failure.SetConnectionLost(connectionLost);
     throw failure;
@@ -94,13 +114,40 @@ static std::chrono::milliseconds stSince(std::chrono::steady_clock::time_point s
                                                                  started);
 }
 
+// One attempt of a statement under the bound on the window's waits: whether the server answered.
+// An attempt the bound cut ends the connection's session and throws the lost words: the statement
+// may still run once the server wakes, and is never sent again.
+template <typename Attempt>
+static bool stBoundAttempt(QSqlQuery &query, TDbConnection &connection, bool prepareAgain,
+                           Attempt &&attempt)
+{
+    const auto started = std::chrono::steady_clock::now();
+    bool answered = false;
+    bool cut = false;
+    {
+        const TServerWaitBound bound(query.driver());
+        answered = attempt(prepareAgain);
+        cut = !answered && bound.Expired();
+    }
+    if (answered) {
+        connection.Answered();
+        return true;
+    }
+    const QSqlError error = query.lastError();
+    connection.Failed(error, stSince(started));
+    if (cut)
+        connection.CutByWaitBound(error.text().trimmed());
+    return false;
+}
+
 // Runs a statement on query: attempt(prepareAgain) runs it once and answers whether it
 // succeeded; prepareAgain asks it to prepare a statement prepared before anew, because the
 // session it was prepared on is gone. Before the statement its connection is made sure of; a
 // statement outside any transaction that failed on a lost connection did not run, and runs once
-// more on the connection opened again. A transaction block the driver holds counts as a
-// transaction however it was begun (where: the caller, for the log of one begun around the
-// connection's object). Failures throw EDatabaseError through fail(error, lost).
+// more on the connection opened again, under the same bound. A transaction block the driver
+// holds counts as a transaction however it was begun (where: the caller, for the log of one
+// begun around the connection's object). Failures throw EDatabaseError through fail(error,
+// lost).
 template <typename Attempt, typename Fail>
 static void stRun(QSqlQuery &query, std::source_location where, Attempt &&attempt, Fail &&fail)
 {
@@ -115,36 +162,16 @@ static void stRun(QSqlQuery &query, std::source_location where, Attempt &&attemp
     const bool inBlock = connection->InTransactionBlock(where);
     const quint64 session = connection->Session();
     connection->BeforeWork();
-    auto started = std::chrono::steady_clock::now();
-    bool answered = false;
-    bool cut = false;
-    {
-        const TServerWaitBound bound(query.driver());
-        answered = attempt(connection->Session() != session);
-        cut = bound.Expired();
-    }
-    if (answered) {
-        connection->Answered();
+    if (stBoundAttempt(query, *connection, connection->Session() != session, attempt))
         return;
-    }
-    QSqlError error = query.lastError();
-    bool lost = connection->Failed(error, stSince(started));
-    if (cut) {
-        // The statement may still run once the server wakes: it is never sent again.
-        connection->CutByWaitBound(error.text().trimmed());
-    }
-    if (lost && !inBlock && connection->ReopenForRetry()) {
+    // Failed has recorded whether the connection was lost.
+    if (connection->Lost() && !inBlock && connection->ReopenForRetry()) {
         WriteLog(u"Запрос выполняется повторно на восстановленном соединении «%1»"_s.arg(
             connection->Name()));
-        started = std::chrono::steady_clock::now();
-        if (attempt(true)) {
-            connection->Answered();
+        if (stBoundAttempt(query, *connection, true, attempt))
             return;
-        }
-        error = query.lastError();
-        lost = connection->Failed(error, stSince(started));
     }
-    fail(error, lost);
+    fail(query.lastError(), connection->Lost());
 }
 
 static void stBind(QSqlQuery &query, const QVariantMap &binds)

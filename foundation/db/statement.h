@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <exception>
 #include <source_location>
 
 class QSqlError;
@@ -43,6 +44,13 @@ void RunPreparedWith(QSqlQuery &query, const QString &sql, const QStringList &pl
 void RunBoundStatement(QSqlQuery &query, const QString &sql, const QStringList &placeholders,
                        const QVariantList &values,
                        std::source_location where = std::source_location::current());
+// A statement that waited for a row another session holds longer than the bound on such waits
+// (TServerWaitBound::RowWaitLimit) fails with these words (and the server's code 55P03, the
+// driver's text in the error's detail): another workstation's work holds the data.
+QString RowWaitText();
+// Whether error is such a wait (an EDatabaseError with the server's code 55P03).
+bool IsRowWaitEnded(const std::exception &error);
+
 // Throws error of a statement run without the query (straight on the driver's library) as
 // RunBoundStatement throws the query's.
 [[noreturn]] void FailStatement(const QSqlError &error, const QString &sql,

@@ -10,6 +10,7 @@
 
 #include <foundation/data/client_dataset.h>
 #include <foundation/data/column_info.h>
+#include <foundation/db/server_wait_bound.h>
 #include <foundation/db/statement.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
@@ -22,6 +23,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -39,6 +41,11 @@ using namespace Qt::Literals::StringLiterals;
 // waits for its job. A QtSql connection may be used only by the thread that opened it, and the
 // list is called from the GUI and from background threads alike: so the list's connection
 // lives here, and the queue is what makes every draw atomic inside the program.
+//
+// The GUI thread waits for this thread's jobs: the thread's waits for the server are bound as
+// the GUI thread's own are (TServerWaitBound), rows another workstation holds are waited for
+// within the bound on row waits, and a caller with patience gives its job up when it has not
+// ended in time (the job is then skipped if it has not begun, and its result dropped if it has).
 class TCounterThread final
 {
 public:
@@ -58,23 +65,40 @@ public:
     Q_DISABLE_COPY_MOVE(TCounterThread)
 
     // Runs job on the thread and gives its result; rethrows what it threw. Never from a job.
-    template <class F> auto Call(F job) -> decltype(job())
+    // With patience, a job not ended within it is given up and the lost words thrown: a job
+    // that may outlive its caller so holds nothing of the caller's by reference.
+    template <class F>
+    auto Call(F job, std::optional<std::chrono::milliseconds> patience = {}) -> decltype(job())
     {
         Q_ASSERT(std::this_thread::get_id() != m_thread.get_id());
         using R = decltype(job());
         auto task = std::make_shared<std::packaged_task<R()>>(std::move(job));
+        auto givenUp = std::make_shared<std::atomic<bool>>(false);
         std::future<R> result = task->get_future();
         {
             const std::lock_guard lock(m_mutex);
-            m_jobs.emplace_back([task] { (*task)(); });
+            m_jobs.emplace_back([task, givenUp] {
+                if (!givenUp->load())
+                    (*task)();
+            });
         }
         m_wake.notify_one();
+        if (patience && result.wait_for(*patience) != std::future_status::ready) {
+            givenUp->store(true);
+            WriteLog(u"Счетчики не ответили за %1 мс: ожидание прервано"_s.arg(patience->count()));
+            EDatabaseError error(
+                ConnectionLostText(u"Действие не выполнено."_s, TServerWaitBound::CutText()));
+            error.SetConnectionLost(true);
+            error.SetDetail(u"Поток счетчиков не ответил за %1 мс"_s.arg(patience->count()));
+            throw error;
+        }
         return result.get();
     }
 
 private:
     void run()
     {
+        TServerWaitBound::BindThisThread();
         for (;;) {
             std::function<void()> job;
             {
@@ -161,6 +185,7 @@ TCounterList::TCounterList(const QString &connectionName)
           u"tax_exemption_id"_s, u"bank_prop_acc_id"_s})
         m_cached.push_back(TCachedCounterInfo{name.toUpper(), 0, 0, kCounterIdBlockSize});
     m_source = connectionName;
+    m_server = QSqlDatabase::database(connectionName, false).driverName() == u"QPSQL"_s;
     try {
         m_thread->Call([this] { open(); });
     } catch (...) {
@@ -371,11 +396,25 @@ QString TCounterList::Draw(const QString &name, int step, const QString &returne
     DU()->Db().BeforeWork();
     const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     if (db.driverName() == u"QPSQL"_s) {
-        if (!take) {
-            counterGiveBackOnServer(db, name, step, returned);
-            return u"-1"_s;
+        try {
+            if (!take) {
+                counterGiveBackOnServer(db, name, step, returned);
+                return u"-1"_s;
+            }
+            return counterDrawOnServer(db, name, step, date, m_today());
+        } catch (const EDatabaseError &e) {
+            if (!IsRowWaitEnded(e))
+                throw;
+            // Another workstation's session holds the counter's row (its draw is one statement,
+            // so it hangs or works in a transaction of its own): said as what it is.
+            WriteLog(u"Счетчик %1 занят другим сеансом: %2"_s.arg(name, e.Detail()));
+            EDatabaseError busy(u"Номер документа сейчас выдает другое рабочее место: оно не "
+                                "закончило за %1 с. Действие не выполнено, повторите его "
+                                "позже."_s.arg(TServerWaitBound::RowWaitSeconds()));
+            busy.SetNativeCode(e.NativeCode());
+            busy.SetDetail(e.Detail());
+            throw busy;
         }
-        return counterDrawOnServer(db, name, step, date, m_today());
     }
     for (int attempt = 1; attempt <= kCounterDrawAttempts; ++attempt) {
         std::optional<QString> result;
@@ -544,24 +583,37 @@ static QString counterDrawInCallerTransaction(const QString &name, const QDate &
     return drawn;
 }
 
+// The patience of a caller on the GUI thread with a server's counters: the bound on its own
+// waits, and a little for the list's thread to hand the job over.
+std::optional<std::chrono::milliseconds> TCounterList::patience() const
+{
+    if (!m_server || !IsGuiThread())
+        return std::nullopt;
+    return TServerWaitBound::Limit() + std::chrono::milliseconds(500);
+}
+
 QString TCounterList::NextValue(const QString &name)
 {
     if (counterDrawsInCallerTransaction())
         return counterDrawInCallerTransaction(name, m_today(), true);
     const bool mayPause = !IsGuiThread();
-    return m_thread->Call([&] {
-        ensureOpen();
-        return Draw(name, 1, {}, true, m_today(), mayPause);
-    });
+    return m_thread->Call(
+        [this, name, mayPause] {
+            ensureOpen();
+            return Draw(name, 1, {}, true, m_today(), mayPause);
+        },
+        patience());
 }
 
 void TCounterList::ReturnValue(const QString &name, const QString &value)
 {
     const bool mayPause = !IsGuiThread();
-    m_thread->Call([&] {
-        ensureOpen();
-        Draw(name, 1, value, false, m_today(), mayPause);
-    });
+    m_thread->Call(
+        [this, name, value, mayPause] {
+            ensureOpen();
+            Draw(name, 1, value, false, m_today(), mayPause);
+        },
+        patience());
 }
 
 qint32 TCounterList::NextId(const QString &name)
@@ -577,15 +629,17 @@ qint32 TCounterList::NextId(const QString &name)
     if (scope)
         return nextIdOfBlock(*scope, name);
     const bool mayPause = !IsGuiThread();
-    return m_thread->Call([&] {
-        ensureOpen();
-        const QString upper = name.toUpper();
-        for (TCachedCounterInfo &counter : m_cached) {
-            if (counter.Name == upper)
-                return nextCachedId(counter, name, mayPause);
-        }
-        return counterIdOf(Draw(name, 1, {}, true, counterDayZero(), mayPause));
-    });
+    return m_thread->Call(
+        [this, name, mayPause] {
+            ensureOpen();
+            const QString upper = name.toUpper();
+            for (TCachedCounterInfo &counter : m_cached) {
+                if (counter.Name == upper)
+                    return nextCachedId(counter, name, mayPause);
+            }
+            return counterIdOf(Draw(name, 1, {}, true, counterDayZero(), mayPause));
+        },
+        patience());
 }
 
 qint32 TCounterList::nextIdOfBlock(TIdBlockScope &scope, const QString &name)
@@ -611,10 +665,12 @@ qint32 TCounterList::nextIdOfBlock(TIdBlockScope &scope, const QString &name)
         } else {
             const bool mayPause = !IsGuiThread();
             // Drawn straight from the row, past any block the list caches for itself.
-            last = m_thread->Call([&] {
-                ensureOpen();
-                return counterIdOf(Draw(name, size, {}, true, counterDayZero(), mayPause));
-            });
+            last = m_thread->Call(
+                [this, name, size, mayPause] {
+                    ensureOpen();
+                    return counterIdOf(Draw(name, size, {}, true, counterDayZero(), mayPause));
+                },
+                patience());
         }
         block = {last - size + 1, last + 1, size, block.Drawn + size, inTransaction};
     }
@@ -701,27 +757,31 @@ void TIdBlockScope::watchCallerTransaction()
 
 void TCounterList::ResetCache()
 {
-    m_thread->Call([this] {
-        for (TCachedCounterInfo &counter : m_cached) {
-            counter.LastId = 0;
-            counter.BlockEnd = 0;
-        }
-    });
+    m_thread->Call(
+        [this] {
+            for (TCachedCounterInfo &counter : m_cached) {
+                counter.LastId = 0;
+                counter.BlockEnd = 0;
+            }
+        },
+        patience());
 }
 
 void TCounterList::Reload()
 {
-    m_thread->Call([this] {
-        // A list whose connection was handed back, or whose rows are closed, reads them anew on
-        // its next draw anyway.
-        if (!m_connection.isEmpty() && m_counters && m_counters->Active())
-            m_counters->Reload();
-    });
+    m_thread->Call(
+        [this] {
+            // A list whose connection was handed back, or whose rows are closed, reads them
+            // anew on its next draw anyway.
+            if (!m_connection.isEmpty() && m_counters && m_counters->Active())
+                m_counters->Reload();
+        },
+        patience());
 }
 
 void TCounterList::SetClock(std::function<QDate()> today)
 {
-    m_thread->Call([this, &today] { m_today = std::move(today); });
+    m_thread->Call([this, today = std::move(today)]() mutable { m_today = std::move(today); });
 }
 
 void TCounterList::SetMaxRetryPause(std::chrono::milliseconds pause)

@@ -103,7 +103,11 @@ private:
 // Threads: any thread may call any operation. The list works on a thread of its own, which
 // owns the list's connection (a clone of the connection it was made on, opened at creation)
 // and runs the operations one at a time in order of arrival; a caller waits for its own. So a
-// draw is atomic inside the program and a number drawn is committed at once.
+// draw is atomic inside the program and a number drawn is committed at once. On the server the
+// GUI thread waits no longer than its bound on server waits (TServerWaitBound): the list's
+// thread is bound as the GUI thread is, and a job not ended in time is given up with the same
+// words; a counter row another workstation's session holds is waited for within the bound on
+// row waits, then refused: "Номер документа сейчас выдает другое рабочее место ...".
 //
 // Between workstations: on the server a draw is one update of the counter's row that returns
 // the new value; the update locks the row, so a draw waits for another workstation's and then
@@ -179,9 +183,13 @@ private:
     void giveBack(int step, const QString &returned);
     qint32 nextCachedId(TCachedCounterInfo &counter, const QString &name, bool mayPause);
     qint32 nextIdOfBlock(TIdBlockScope &scope, const QString &name);
+    // How long the calling thread waits for a job of the list's thread: unset but for the GUI
+    // thread on a server's counters, which waits no longer than its bound on server waits.
+    std::optional<std::chrono::milliseconds> patience() const;
 
     std::unique_ptr<TCounterThread> m_thread;
     QString m_source;     // the connection the list's own is cloned from
+    bool m_server = false; // the list's connection is a server's
     QString m_connection; // empty while handed back
     std::unique_ptr<TQVTADOClientDataSet> m_counters;
     std::vector<TCachedCounterInfo> m_cached;

@@ -12,6 +12,7 @@
 #include <foundation/system/system_info.h>
 #include <platform/core/exceptions.h>
 
+#include <foundation/db/db_connection.h>
 #include <foundation/db/statement.h>
 
 #include <QCoreApplication>
@@ -129,6 +130,10 @@ static bool lkDeleteLeftBehind(const QSqlDatabase &db, const QString &lockId)
 void ReleaseLocksLeftByLostConnections(const QString &connectionName)
 {
     if (connectionName.isEmpty() || !QSqlDatabase::contains(connectionName))
+        return;
+    // Inside a transaction of the connection (a status bar's tick in a nested loop) the deletes
+    // would be part of it, kept or undone with it: they wait for the next time.
+    if (TDbConnection::ForConnection(connectionName)->InTransactionBlock())
         return;
     QStringList lockIds;
     {

@@ -155,9 +155,10 @@ private:
 // The rows of locks freed while the server was away (their delete failed on a lost connection,
 // a run's claims among them) are deleted on connectionName, a working connection of the program
 // (one opened again, or the main one at the status bar's tick or before a run takes its locks),
-// outside any transaction; a row a transaction of the lost session still holds (the server has
-// not ended it yet) is not waited for, and it and those that fail again wait for the next time.
-// Nothing without such rows. Any thread that owns the connection.
+// outside any transaction (inside one of that connection nothing is done: they wait); a row a
+// transaction of the lost session still holds (the server has not ended it yet) is not waited for,
+// and it and those that fail again wait for the next time. Nothing without such rows. Any thread
+// that owns the connection.
 void ReleaseLocksLeftByLostConnections(const QString &connectionName);
 
 // Deletes every lock row of this workstation's identity (CurrentLockIdentity), the rows a run

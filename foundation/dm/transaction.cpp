@@ -90,6 +90,12 @@ void TTransactionScope::Commit()
     m_open = false;
 }
 
+void SettleLostCommit()
+{
+    if (TDbConnection *connection = txnConnectionOrNone())
+        connection->SettleLostCommit();
+}
+
 // One name for every scope: savepoints of one name nest as a stack on both databases, and
 // release or roll back to the innermost.
 static constexpr char16_t kSavepoint[] = u"savepoint tarn_tolerated";
@@ -161,17 +167,23 @@ void RethrowSayingLostConnection(const QString &notDone)
     const std::exception_ptr error = std::current_exception();
     bool lost = ThreadConnectionLost();
     QString detail;
+    QString cause = ThreadConnectionLossCause();
     try {
         std::rethrow_exception(error);
     } catch (const EDatabaseError &e) {
+        if (IsLostCommitText(e.Message()))
+            throw;
         lost = lost || e.ConnectionLost();
         detail =
             e.Detail().isEmpty() && !IsConnectionLostText(e.Message()) ? e.Message() : e.Detail();
+        // The loss of another connection of the program (the counters') keeps its cause.
+        if (cause.isEmpty())
+            cause = ConnectionLossCause(e.Message());
     } catch (...) {
     }
     if (!lost)
         std::rethrow_exception(error);
-    EDatabaseError said(ConnectionLostText(notDone, ThreadConnectionLossCause()));
+    EDatabaseError said(ConnectionLostText(notDone, cause));
     said.SetConnectionLost(true);
     said.SetDetail(detail);
     throw said;

@@ -92,8 +92,14 @@ QString ThreadConnectionLossCause();
 bool IsLostConnection(const std::exception &error);
 // For a catch block: the exception in flight thrown on as the words of a lost connection
 // (ConnectionLostText with notDone, ConnectionLost() set) when the server dropped the calling
-// thread's connection or the exception says it did; otherwise thrown on as it is.
+// thread's connection or the exception says it did; otherwise thrown on as it is. Words that say
+// what became of a commit lost on the way (IsLostCommitText) are thrown on as they are: what was
+// done is the server's to say, not the action's.
 [[noreturn]] void RethrowSayingLostConnection(const QString &notDone);
+// On the calling thread's connection, before work that would repeat what a commit lost on the
+// way did: asks the server what became of it (TDbConnection::SettleLostCommit; throws its answer
+// in words, or that it is not known yet). Nothing without such a commit or outside a data module.
+void SettleLostCommit();
 
 // A step whose failure the enclosing transaction tolerates, on the calling thread's connection:
 // inside a transaction of GetTarnTransaction the block runs under a savepoint, so a failed

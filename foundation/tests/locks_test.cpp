@@ -723,6 +723,13 @@ TEST_P(Locks, AClaimACutRunLeftBehindIsFreedBeforeTheNextLockIsTaken)
     }).join();
     QSqlDatabase::removeDatabase(run);
     ASSERT_EQ(lockRows(), 1) << "the claim stands after its run";
+    // Inside a transaction of the working connection (a status bar's tick in a nested loop) it
+    // is not freed: the delete would be kept or undone with that transaction.
+    {
+        TTransactionScope transaction;
+        ReleaseLocksLeftByLostConnections(DU()->Connection());
+    }
+    ASSERT_EQ(lockRows(), 1) << "freed inside a transaction that was then undone";
     std::unique_ptr<TLock> claim;
     EXPECT_TRUE(AcquireLock(claim, TLockType::DOC_SEND, u"16"_s));
     EXPECT_EQ(lockRows(), 1) << "the run's claim went, the new one stands";

@@ -5,8 +5,13 @@
 #include <foundation/dm/sql_dialect.h>
 #include <foundation/dm/system_messages.h>
 
+#include <foundation/db/db_connection.h>
+#include <foundation/db/server_wait_bound.h>
+#include <tests/support/held_commit.h>
 #include <tests/support/test_databases.h>
+#include <tests/support/wait_bound.h>
 
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -18,6 +23,7 @@
 #include <functional>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -269,6 +275,72 @@ TEST_P(Transactions, ACutTransactionStoresNoneOfItsWorkAndTheNextOneStores)
         insertRow(++id);
         next.Commit();
         EXPECT_EQ(committedRows(), 1);
+    }
+}
+
+// A COMMIT the server holds past the bound may be applied or not: the transaction's work and
+// what waits for its end stay as they are, and the words say it is not known yet; every
+// transaction begun while the server still runs it is refused in words. The first one begun
+// after the server ended it hears the answer instead of beginning, and what waited for the
+// end runs once with it; the one after begins.
+TEST_P(Transactions, ACommitLostOnTheWayIsSettledByTheServersAnswer)
+{
+    if (!m_db->isPostgres())
+        GTEST_SKIP() << "the file database has no server to hold a commit";
+    const test::TWaitBound bound(std::chrono::seconds(1));
+    const auto words = [](const std::function<void()> &work) {
+        try {
+            work();
+        } catch (const EDatabaseError &e) {
+            return std::pair(e.Message(), e.ConnectionLost());
+        }
+        return std::pair(u"<done>"_s, false);
+    };
+    const auto begin = [] {
+        TTransactionScope transaction;
+        transaction.Commit();
+    };
+    for (const bool stored : {true, false}) {
+        SCOPED_TRACE(stored ? "stored" : "refused");
+        ExecSQL(u"delete from txn_probe"_s);
+        test::THeldCommit held(DU()->Connection(), u"txn_probe"_s);
+        ASSERT_EQ(held.Error(), QString());
+        QList<bool> ended;
+        EXPECT_EQ(words([&] {
+                      TTransactionScope transaction;
+                      insertRow(1);
+                      AfterTransactionEnds([&](bool committed) { ended << committed; });
+                      transaction.Commit();
+                  }),
+                  std::pair(u"Сервер базы данных не ответил за 1 с, соединение с ним прервано. "
+                            "Сохранены ли изменения, станет известно, когда сервер ответит: "
+                            "программа скажет об этом при следующем сохранении.\rСоединение "
+                            "будет восстановлено при следующем действии."_s,
+                            true));
+        EXPECT_EQ(GetTarnTransaction().Depth(), 0);
+        EXPECT_TRUE(ended.isEmpty()) << "told how it ended before the server said";
+        while (DU()->Db().AwaitsServer())
+            QThread::msleep(20);
+        EXPECT_EQ(words(begin),
+                  std::pair(u"Сервер базы данных еще не завершил сохранение изменений, "
+                            "прерванное потерей соединения. Сохранены ли они, программа скажет "
+                            "при следующем сохранении; это действие не выполнено."_s,
+                            true));
+        EXPECT_TRUE(ended.isEmpty());
+
+        ASSERT_EQ(stored ? held.Release() : held.Refuse(), QString());
+        EXPECT_EQ(words(begin),
+                  std::pair(stored ? u"Изменения, сохранение которых прервала потеря соединения "
+                                     "с сервером базы данных, сохранены. Это действие не "
+                                     "выполнено: повторите его, если оно еще нужно."_s
+                                   : u"Изменения, сохранение которых прервала потеря соединения "
+                                     "с сервером базы данных, не сохранены. Это действие не "
+                                     "выполнено: повторите его."_s,
+                            true));
+        EXPECT_EQ(ended, QList<bool>{stored});
+        EXPECT_EQ(committedRows(), stored ? 1 : 0);
+        EXPECT_EQ(words(begin), std::pair(u"<done>"_s, false));
+        EXPECT_EQ(ended.size(), 1);
     }
 }
 

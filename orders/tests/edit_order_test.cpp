@@ -20,8 +20,10 @@
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
 #include <shell/main_window.h>
+#include <tests/support/held_commit.h>
 #include <tests/support/menu_items.h>
 #include <tests/support/test_databases.h>
+#include <tests/support/wait_bound.h>
 #include <tests/support/widget_shot.h>
 #include <ui/checks/custom_error_list.h>
 #include <ui/checks/order_syntax_checker.h>
@@ -160,9 +162,7 @@ TEST_P(EditOrderTest, ASaveOnAServerThatStopsAnsweringEndsWithinTheBoundAndGoesT
     TfrmEditOrder editor(m_factory);
     editor.OpenDocument(docId);
     PageOf<TTestHeadPage>(*editor.Views(), 0).SetField(u"contr_d_id"_s, u"N-NEW"_s);
-    const std::chrono::milliseconds bound = TServerWaitBound::Limit();
-    TServerWaitBound::SetLimit(std::chrono::seconds(2));
-    const auto restoreBound = qScopeGuard([bound] { TServerWaitBound::SetLimit(bound); });
+    const test::TWaitBound bound(std::chrono::seconds(2));
     const auto backend = pid_t(GetSQLValue(u"select pg_backend_pid()"_s).toLongLong());
     if (::kill(backend, SIGSTOP) != 0)
         GTEST_SKIP() << "the test may not stop the server's processes: " << std::strerror(errno);
@@ -192,6 +192,83 @@ TEST_P(EditOrderTest, ASaveOnAServerThatStopsAnsweringEndsWithinTheBoundAndGoesT
     EXPECT_TRUE(editor.Save(true));
     EXPECT_EQ(OrderNumber(docId), QVariant(u"N-NEW"_s));
     EXPECT_EQ(ChangeRows(docId), 1) << "the cut save stored nothing";
+}
+
+// What a save's failure says to the clerk: its words, whether it ended the connection; what
+// a save that went through returns.
+static std::pair<QString, bool> eotSaveWords(TfrmEditOrder &editor)
+{
+    try {
+        return {editor.Save(true) ? u"<saved>"_s : u"<refused>"_s, false};
+    } catch (const EDatabaseError &e) {
+        return {e.Message(), e.ConnectionLost()};
+    }
+}
+
+// The server holds the save's COMMIT past the bound (as with a synchronous standby that does
+// not answer, or a disk that hangs at its flush): whether it is applied only the server knows,
+// and the clerk reads that it is not known yet, again at a second OK while the server still
+// holds it; that OK stores nothing. Once the server has ended it, the next OK says what it did
+// and does nothing else. Stored: the window holds no change any more, and a further OK stores
+// nothing, no second change-log row. Refused: the changes are still in the window, and the OK
+// after stores them once.
+TEST_P(EditOrderTest, ASaveWhoseCommitTheServerHoldsIsToldAsTheServerSays)
+{
+    if (!m_db->isPostgres())
+        GTEST_SKIP() << "the file database has no server to hold a commit";
+    const test::TWaitBound bound(std::chrono::seconds(2));
+    const QString notKnownYet =
+        u"Сервер базы данных не ответил за 2 с, соединение с ним прервано. Сохранены ли "
+        "изменения, станет известно, когда сервер ответит: программа скажет об этом при "
+        "следующем сохранении.\rСоединение будет восстановлено при следующем действии."_s;
+    const QString stillHeld =
+        u"Сервер базы данных еще не завершил сохранение изменений, прерванное потерей "
+        "соединения. Сохранены ли они, программа скажет при следующем сохранении; это действие "
+        "не выполнено."_s;
+    struct Case
+    {
+        const char *name;
+        bool stored;
+        QString said;
+    };
+    const Case cases[] = {
+        {"stored", true,
+         u"Изменения, сохранение которых прервала потеря соединения с сервером базы данных, "
+         "сохранены. Это действие не выполнено: повторите его, если оно еще нужно."_s},
+        {"refused", false,
+         u"Изменения, сохранение которых прервала потеря соединения с сервером базы данных, не "
+         "сохранены. Это действие не выполнено: повторите его."_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int docId = AddOrder(u"01"_s, TDocStatus::dsEdit, {u"T_head"_s, u"T_body"_s});
+        TfrmEditOrder editor(m_factory);
+        editor.OpenDocument(docId);
+        PageOf<TTestHeadPage>(*editor.Views(), 0).SetField(u"contr_d_id"_s, u"N-NEW"_s);
+        test::THeldCommit held(DU()->Connection(), u"s_change_log"_s);
+        ASSERT_EQ(held.Error(), QString());
+
+        QElapsedTimer waited;
+        waited.start();
+        EXPECT_EQ(eotSaveWords(editor), std::pair(notKnownYet, true));
+        EXPECT_LT(waited.elapsed(), 3000);
+        EXPECT_TRUE(held.Holding());
+        EXPECT_TRUE(editor.IsModified());
+        // The server answers others at once: the program's probe hears it.
+        for (int tries = 0; tries < 100 && DU()->Db().AwaitsServer(); ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(eotSaveWords(editor), std::pair(stillHeld, true));
+        EXPECT_EQ(ChangeRows(docId), 0);
+
+        ASSERT_EQ(c.stored ? held.Release() : held.Refuse(), QString());
+        EXPECT_EQ(eotSaveWords(editor), std::pair(c.said, true));
+        EXPECT_EQ(ChangeRows(docId), c.stored ? 1 : 0);
+        EXPECT_EQ(editor.IsModified(), !c.stored);
+        EXPECT_EQ(eotSaveWords(editor), std::pair(u"<saved>"_s, false));
+        EXPECT_EQ(ChangeRows(docId), 1);
+        EXPECT_EQ(OrderNumber(docId), QVariant(u"N-NEW"_s));
+        EXPECT_FALSE(editor.IsModified());
+    }
 }
 
 // The session's login loses its access to the database while the editor is open (as a deleted

@@ -5,11 +5,14 @@
 #include <ui/grid/list_columns.h>
 
 #include <foundation/data/qvt_query.h>
+#include <foundation/db/server_wait_bound.h>
+#include <foundation/db/statement.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/locks.h>
 #include <foundation/dm/sql_dialect.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
+#include <platform/core/exceptions.h>
 
 #include <QPushButton>
 
@@ -154,7 +157,20 @@ void TLockListForm::btnRemoveLockClick()
 
 void TLockListForm::removeLock(const QString &lockId, const QString &reason)
 {
-    ExecSQLFmt(u"delete from locks where lock_id = :lock_id"_s, {{u"lock_id"_s, lockId}});
+    try {
+        ExecSQLFmt(u"delete from locks where lock_id = :lock_id"_s, {{u"lock_id"_s, lockId}});
+    } catch (const EDatabaseError &e) {
+        // The holder's session is inside a transaction that holds the row (its save checks that
+        // the lock stands), and may hang there: waited for within the bound on row waits.
+        if (!IsRowWaitEnded(e))
+            throw;
+        WriteLog(u"Блокировка %1 не снята: ее запись занята: %2"_s.arg(lockId, e.Detail()));
+        ShowWarning(u"Блокировка не снята: программа, которая ее держит, сейчас работает с ней, "
+                    "и ее запись занята дольше %1 с. Попробуйте снять блокировку позже."_s.arg(
+                        TServerWaitBound::RowWaitSeconds()));
+        openLocks();
+        return;
+    }
     WriteLog(reason.isEmpty() ? u"Снята блокировка %1"_s.arg(lockId)
                               : u"Снята блокировка %1: %2"_s.arg(lockId, reason));
     openLocks();

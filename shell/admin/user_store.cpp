@@ -3,6 +3,8 @@
 #include <foundation/connection/password.h>
 #include <foundation/data/db_kind.h>
 #include <foundation/data/qvt_query.h>
+#include <foundation/db/server_wait_bound.h>
+#include <foundation/db/statement.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/sql_dialect.h>
 #include <foundation/dm/transaction.h>
@@ -164,9 +166,23 @@ static void usRemoveRunLocks(int userId, TUserDeletion &deletion)
                 deletion.ClaimsRemoved = count;
         }
     }
-    ExecSQLFmt(u"delete from locks where user_id = :user_id and lock_type in "
-               "('RECEIVE_SEND', 'ONLINE', 'DOC_SEND')"_s,
-               user);
+    try {
+        ExecSQLFmt(u"delete from locks where user_id = :user_id and lock_type in "
+                   "('RECEIVE_SEND', 'ONLINE', 'DOC_SEND')"_s,
+                   user);
+    } catch (const EDatabaseError &e) {
+        // His run is inside its transaction, which holds the rows: waited for within the bound
+        // on row waits, and said as what it is.
+        if (!IsRowWaitEnded(e))
+            throw;
+        EDatabaseError busy(u"Пользователь не удален: его программа сейчас отправляет или "
+                            "получает документы, и эта работа держит свои блокировки дольше "
+                            "%1 с. Повторите удаление, когда она закончится."_s.arg(
+                                TServerWaitBound::RowWaitSeconds()));
+        busy.SetNativeCode(e.NativeCode());
+        busy.SetDetail(e.Detail());
+        throw busy;
+    }
     if (const QString removed = deletion.LocksRemovedText(); !removed.isEmpty())
         WriteLog(removed);
 }

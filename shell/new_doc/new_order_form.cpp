@@ -17,6 +17,7 @@
 #include <ui/controls/component_state.h>
 
 #include <QEvent>
+#include <QPointer>
 
 namespace tarn {
 
@@ -219,6 +220,16 @@ void TfrmNewOrder::SaveData()
     const QDateTime created(ui->ed_createdate->Date(), QTime(0, 0));
     TTransactionScope transaction;
     const int docId = InsertDocument(type, number, TDocStatus::dsEdit, created);
+    // The dialog's document is the one the server stored: known at the commit, or, for a commit
+    // lost on the way, once the server says so (see FormCloseQuery).
+    m_saveUnsettled = true;
+    AfterTransactionEnds([dialog = QPointer<TfrmNewOrder>(this), docId](bool committed) {
+        if (!dialog)
+            return;
+        dialog->m_saveUnsettled = false;
+        if (committed)
+            dialog->m_newDocId = docId;
+    });
     // Refuses an operation code that another workstation made inactive meanwhile.
     const int orderDescId = GetActiveOrderDescId(ui->ed_ORDER_T_ID->text());
     ExecSQLFmt(u"insert into orders (doc_id, deposit_c, contrag_c, contr_d_id, createdate, "
@@ -237,7 +248,27 @@ void TfrmNewOrder::SaveData()
                  m_kind == TDocTypeExt::dtePattern ? ui->ed_pattern_name->text() : u""_s},
                 {u"created_by"_s, DocManagerUserId()}});
     transaction.Commit();
-    m_newDocId = docId;
+}
+
+bool TfrmNewOrder::FormCloseQuery(int &modalResult)
+{
+    // An OK whose commit was lost on the way: the server says what became of its order before
+    // the dialog does anything more, so that no order is stored twice or left behind. Stored,
+    // the dialog ends with it however it is closed now (the editor opens on it, and cancelling
+    // there discards it with its number); not stored, the dialog goes on as before that OK.
+    if (m_saveUnsettled) {
+        try {
+            SettleLostCommit();
+        } catch (const Exception &) {
+            if (m_saveUnsettled)
+                throw; // not known yet
+        }
+        if (m_newDocId > 0) {
+            modalResult = Accepted;
+            return true;
+        }
+    }
+    return TfrmBaseDialog::FormCloseQuery(modalResult);
 }
 
 void TfrmNewOrder::CancelData()

@@ -18,8 +18,9 @@ namespace tarn {
 // receiver, initiator, outgoing number (drawn from the kind's counter when the dialog opens,
 // given back when it is cancelled), creation date, operation code and execution period. OK,
 // while the user holds the right CREATE as it stands then, inserts the documents row and the
-// orders row in one transaction, every value bound. Made for one showing by the document
-// manager (registered for TNewDocDialogKind::Order); GUI thread.
+// orders row in one transaction, every value bound; when that transaction's COMMIT was lost on
+// the way, the dialog ends as the server says it ended (see FormCloseQuery). Made for one
+// showing by the document manager (registered for TNewDocDialogKind::Order); GUI thread.
 class TfrmNewOrder final : public TfrmBaseDialog, public INewDocDialog
 {
     Q_OBJECT
@@ -46,6 +47,7 @@ protected:
     // then written.
     void SaveData() override;
     void CancelData() override;
+    bool FormCloseQuery(int &modalResult) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -60,6 +62,7 @@ private:
     TDocTypeExt m_kind;
     QString m_counter;
     int m_newDocId = -1;
+    bool m_saveUnsettled = false; // an OK's transaction has not been said to end either way
 };
 
 // Registers TfrmNewOrder as the new-document dialog of orders, unless one is registered;

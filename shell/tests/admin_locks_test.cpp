@@ -7,11 +7,14 @@
 #include <shell/admin/lock_list_form.h>
 
 #include <foundation/data/qvt_query.h>
+#include <foundation/db/server_wait_bound.h>
 #include <foundation/dm/connection_registry.h>
 #include <foundation/dm/locks.h>
 #include <foundation/settings/param_store.h>
+#include <tests/support/wait_bound.h>
 #include <tests/support/widget_shot.h>
 
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSqlQuery>
@@ -164,6 +167,50 @@ TEST_P(AdminLocks, ARunningProgramsRunIsNotTakenApartButAGoneOnesLocksGo)
     EXPECT_EQ(locks.GetStr(u"lock_name"_s), u"Отправка документа"_s);
     removeListed(otherClaim.LockId(), true);
     EXPECT_FALSE(LockIds().contains(otherClaim.LockId()));
+}
+
+// Workstation B removes an edit lock whose row A's session holds in a transaction that does
+// not end (A's program hangs inside its save): the list waits no longer than the bound on row
+// waits, says what it met, and keeps the lock; once A's transaction ends the lock goes.
+TEST_P(AdminLocks, ALockWhoseRowAHungSessionHoldsIsSaidAndKeptWithinTheBound)
+{
+    if (!m_db->isPostgres())
+        GTEST_SKIP() << "the file database has no row locks";
+    const test::TWaitBound bound(std::chrono::seconds(2));
+    const TLock edit(TLockType::DOC_EDIT, u"65"_s,
+                     TLockIdentity{AddUser(u"petrov"_s, u"Петров"_s), u"PC-2"_s});
+    const QString hung = u"hung-session"_s;
+    {
+        QSqlDatabase session = QSqlDatabase::cloneDatabase(m_db->connectionName(), hung);
+        ASSERT_TRUE(session.open());
+        ASSERT_EQ(test::ExecSql(session, u"begin"_s), QString());
+        ASSERT_EQ(test::ExecSql(
+                      session,
+                      u"select * from locks where lock_id = '%1' for update"_s.arg(edit.LockId())),
+                  QString());
+    }
+    const auto endSession = qScopeGuard([&] {
+        QSqlDatabase::database(hung, false).close();
+        QSqlDatabase::removeDatabase(hung);
+    });
+
+    TLockListForm window;
+    ASSERT_TRUE(window.Locks().Locate(u"lock_id"_s, edit.LockId()));
+    (*m_messages)->QueueAnswer(IDYES);
+    QElapsedTimer waited;
+    waited.start();
+    Child<QPushButton>(window, u"btnRemoveLock"_s).click();
+    EXPECT_LT(waited.elapsed(), 2000);
+    EXPECT_EQ((*m_messages)->Shown().last(),
+              u"Блокировка не снята: программа, которая ее держит, сейчас работает с ней, и ее "
+              "запись занята дольше 1 с. Попробуйте снять блокировку позже."_s);
+    EXPECT_TRUE(LockIds().contains(edit.LockId()));
+
+    ASSERT_EQ(test::ExecSql(QSqlDatabase::database(hung, false), u"rollback"_s), QString());
+    ASSERT_TRUE(window.Locks().Locate(u"lock_id"_s, edit.LockId()));
+    (*m_messages)->QueueAnswer(IDYES);
+    Child<QPushButton>(window, u"btnRemoveLock"_s).click();
+    EXPECT_FALSE(LockIds().contains(edit.LockId()));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, AdminLocks,

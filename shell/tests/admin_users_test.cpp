@@ -11,16 +11,20 @@
 #include <documents/tests/other_session.h>
 #include <foundation/connection/password.h>
 #include <foundation/data/qvt_query.h>
+#include <foundation/db/server_wait_bound.h>
 #include <foundation/dm/connection_registry.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/locks.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
+#include <tests/support/wait_bound.h>
 #include <tests/support/widget_shot.h>
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QUuid>
 
@@ -414,6 +418,51 @@ TEST_P(AdminUsers, DeletingAUserRemovesHisProgramsExchangeLocksAndSaysSo)
     const int idle = AddUser(
         u"tnm_"_s + QUuid::createUuid().toString(QUuid::Id128).left(8), u"Кладовщик"_s);
     EXPECT_EQ(MarkUserDeleted(idle).LocksRemovedText(), QString());
+}
+
+// The administrator deletes a clerk whose send is inside its transaction, holding its claims'
+// rows: the deletion waits for them no longer than the bound on row waits and says what it waits
+// for; nothing of it is done. Once the send has ended, the deletion goes through.
+TEST_P(AdminUsers, ADeletionThatWaitsOnARunningSendsRowsSaysWhatItWaitsFor)
+{
+    if (!Pg())
+        GTEST_SKIP() << "the file database has no row locks";
+    const test::TWaitBound bound(std::chrono::seconds(2));
+    const int clerk =
+        AddUser(u"tnr_"_s + QUuid::createUuid().toString(QUuid::Id128).left(8), u"Кассир"_s);
+    const TLock claim(TLockType::DOC_SEND, u"41"_s, TLockIdentity{clerk, u"WS-B"_s});
+    const QString send = u"running-send"_s;
+    {
+        QSqlDatabase session = QSqlDatabase::cloneDatabase(m_db->connectionName(), send);
+        ASSERT_TRUE(session.open());
+        ASSERT_EQ(test::ExecSql(session, u"begin"_s), QString());
+        ASSERT_EQ(test::ExecSql(
+                      session,
+                      u"select * from locks where lock_id = '%1' for share"_s.arg(claim.LockId())),
+                  QString());
+    }
+    const auto endSend = qScopeGuard([&] {
+        QSqlDatabase::database(send, false).close();
+        QSqlDatabase::removeDatabase(send);
+    });
+
+    QElapsedTimer waited;
+    waited.start();
+    try {
+        MarkUserDeleted(clerk);
+        ADD_FAILURE() << "deleted past the send's rows";
+    } catch (const EDatabaseError &e) {
+        EXPECT_FALSE(e.ConnectionLost());
+        EXPECT_EQ(e.Message(), u"Пользователь не удален: его программа сейчас отправляет или "
+                               "получает документы, и эта работа держит свои блокировки дольше "
+                               "1 с. Повторите удаление, когда она закончится."_s);
+    }
+    EXPECT_LT(waited.elapsed(), 2000);
+    EXPECT_EQ(UserValue(clerk, u"user_status"_s), u"A"_s);
+
+    ASSERT_EQ(test::ExecSql(QSqlDatabase::database(send, false), u"commit"_s), QString());
+    EXPECT_EQ(MarkUserDeleted(clerk).ClaimsRemoved, 1);
+    EXPECT_EQ(UserValue(clerk, u"user_status"_s), u"D"_s);
 }
 
 // On the server the deleted user's role loses its login: the password that opened a session a

@@ -3,11 +3,16 @@
 #include <shell/new_doc/new_order_form.h>
 
 #include <documents/tests/doc_test_database.h>
+#include <foundation/db/db_connection.h>
+#include <foundation/db/server_wait_bound.h>
 #include <foundation/dm/counters.h>
+#include <foundation/dm/data_module.h>
 #include <foundation/dm/system_settings.h>
 #include <platform/core/exceptions.h>
 #include <shell/tests/new_doc_dialog.h>
+#include <tests/support/held_commit.h>
 #include <tests/support/scripted_messages.h>
+#include <tests/support/wait_bound.h>
 #include <tests/support/widget_shot.h>
 #include <ui/code_edit/code_edit.h>
 #include <ui/edits/date_edit.h>
@@ -15,8 +20,10 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QScopeGuard>
 
 #include <functional>
+#include <thread>
 
 namespace tarn {
 
@@ -163,6 +170,61 @@ TEST_P(NewOrderFormTest, CancelGivesTheNumberBack)
     }));
     EXPECT_FALSE(first.isEmpty());
     EXPECT_EQ(second, first);
+}
+
+// OK with the server holding its commit past the bound (Ctrl+O on a server whose synchronous
+// standby does not answer): whether the order was stored is not known yet, and the dialog stays,
+// neither OK nor "Отмена" ending it while the server still holds the commit. Once the server has
+// ended it, the dialog ends as the server says: an order stored is the dialog's result however
+// it is closed (so the editor opens on it), one refused is stored by the next OK, under the same
+// number; never a second order nor one nobody opens.
+TEST_P(NewOrderFormTest, AnOkWhoseCommitTheServerHoldsEndsAsTheServerSays)
+{
+    if (!m_db->isPostgres())
+        GTEST_SKIP() << "the file database has no server to hold a commit";
+    const test::TWaitBound bound(std::chrono::seconds(2));
+    const auto closeWords = [](TfrmNewOrder &dialog, int result) {
+        try {
+            dialog.done(result);
+            return u"<closed>"_s;
+        } catch (const EDatabaseError &e) {
+            return e.ConnectionLost() ? e.Message() : u"<not the lost words> "_s + e.Message();
+        }
+    };
+    for (const bool stored : {true, false}) {
+        SCOPED_TRACE(stored ? "stored, then closed with \"Отмена\"" : "refused, then OK");
+        const int before = Value(u"select count(*) from documents"_s).toInt();
+        test::THeldCommit held(DU()->Connection(), u"orders"_s);
+        ASSERT_EQ(held.Error(), QString());
+        QString number;
+        int newDocId = 0;
+        const bool ok = RunDialog(
+            TDocTypeExt::dteOrder,
+            [&](TfrmNewOrder &dialog) {
+                SetCode(dialog, u"10"_s);
+                number = DialogChild<QLineEdit>(dialog, "ed_contr_d_id").text();
+                EXPECT_EQ(closeWords(dialog, QDialog::Accepted),
+                          u"Сервер базы данных не ответил за 2 с, соединение с ним прервано. "
+                          "Сохранены ли изменения, станет известно, когда сервер ответит: "
+                          "программа скажет об этом при следующем сохранении.\rСоединение будет "
+                          "восстановлено при следующем действии."_s);
+                for (int tries = 0; tries < 100 && DU()->Db().AwaitsServer(); ++tries)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                EXPECT_EQ(closeWords(dialog, QDialog::Rejected),
+                          u"Сервер базы данных еще не завершил сохранение изменений, прерванное "
+                          "потерей соединения. Сохранены ли они, программа скажет при следующем "
+                          "сохранении; это действие не выполнено."_s);
+                EXPECT_TRUE(dialog.isVisible());
+                EXPECT_EQ(stored ? held.Release() : held.Refuse(), QString());
+                EXPECT_EQ(closeWords(dialog, stored ? QDialog::Rejected : QDialog::Accepted),
+                          u"<closed>"_s);
+            },
+            &newDocId);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(Value(u"select count(*) from documents"_s).toInt(), before + 1);
+        EXPECT_EQ(Value(u"select doc_id from orders where contr_d_id = :n"_s, {{u"n"_s, number}}),
+                  QVariant(newDocId));
+    }
 }
 
 // The receiver's and the initiator's codes show whole, their first characters in sight, in

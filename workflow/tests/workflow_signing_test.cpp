@@ -7,6 +7,8 @@
 #include <foundation/db/db_connection.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
+#include <tests/support/held_commit.h>
+#include <tests/support/wait_bound.h>
 
 #include <QApplication>
 #include <QDir>
@@ -15,6 +17,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -395,6 +398,74 @@ TEST_P(WorkflowSigningOnServer, ABatchCutByALostConnectionNamesTheOrdersLeftUnsi
         EXPECT_EQ(StatusOf(ids[1]), TDocStatus::dsSend);
         EXPECT_EQ(StatusOf(ids[2]), TDocStatus::dsSend);
         EXPECT_EQ(Count(u"select count(*) from locks"_s), 0);
+    }
+}
+
+// A batch whose first order's COMMIT the server holds past the bound: whether that order was
+// signed is not known yet, and the words say so naming it, the later ones left unsigned. Once the
+// server has stored it, the next run says so and signs nothing, naming the orders it left; the
+// run after that signs the rest, the first order signed once.
+TEST_P(WorkflowSigningOnServer, ABatchWhoseCommitTheServerHoldsSaysWhatTheServerSaysOfItsOrder)
+{
+    GrantAll();
+    const test::TWaitBound bound(std::chrono::seconds(1));
+    const QString notKnownYet = ConnectionLostText(
+        u"Сохранены ли изменения, станет известно, когда сервер ответит: программа скажет об "
+        "этом при следующем сохранении."_s,
+        u"Сервер базы данных не ответил за 1 с, соединение с ним прервано."_s);
+    const QString stored = u"Изменения, сохранение которых прервала потеря соединения с сервером "
+                           "базы данных, сохранены. Это действие не выполнено: повторите его, если "
+                           "оно еще нужно."_s;
+    struct Case
+    {
+        const char *name;
+        std::function<bool(TDocWorkflow &, const TDocIdList &)> run;
+        QString held;
+        QString told;
+    };
+    const Case cases[] = {
+        {"the selection", [](TDocWorkflow &w, const TDocIdList &ids) { return w.SignDocs(ids); },
+         u"Обработка остановлена на документе № 1.\r"_s + notKnownYet +
+             u"\rНе подписаны документы: № 2, № 3."_s,
+         stored + u"\rОбработка остановлена на документе № 2. Не подписаны документы: № 2, № 3."_s},
+        {"every ready order",
+         [](TDocWorkflow &w, const TDocIdList &) { return w.SignAllReadyOrders(); },
+         u"Обработка остановлена на документе № 1.\r"_s + notKnownYet +
+             u"\rНе подписано поручений: 2 из 3.\r№ 2, № 3."_s,
+         stored + u"\rНе подписано поручений: 2 из 2.\r№ 2, № 3."_s},
+    };
+    const auto said = [this](const Case &c, const TDocIdList &ids) {
+        m_messages->QueueAnswer(IDYES);
+        try {
+            return c.run(m_workflow, ids) ? u"<signed>"_s : m_manager.GetLastError();
+        } catch (const EDatabaseError &e) {
+            return e.ConnectionLost() ? e.Message() : u"<not the lost words> "_s + e.Message();
+        }
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec(u"update documents set keep_status = 'ARCHIVE'"_s);
+        TDocIdList ids;
+        for (const QString &number : {u"1"_s, u"2"_s, u"3"_s}) {
+            ids << AddOrder(TDocStatus::dsSign);
+            Exec(u"update documents set doc_num = :n where doc_id = :d"_s,
+                 {{u"n"_s, number}, {u"d"_s, ids.last()}});
+        }
+        {
+            test::THeldCommit held(m_db->connectionName(), u"doc_file"_s);
+            ASSERT_EQ(held.Error(), QString());
+            EXPECT_EQ(said(c, ids), c.held);
+            while (DU()->Db().AwaitsServer())
+                QThread::msleep(20);
+            ASSERT_EQ(held.Release(), QString());
+        }
+        EXPECT_EQ(said(c, ids.mid(1)), c.told);
+        EXPECT_EQ(StatusOf(ids[0]), TDocStatus::dsSend);
+        EXPECT_EQ(StatusOf(ids[1]), TDocStatus::dsSign);
+        EXPECT_EQ(said(c, ids.mid(1)), u"<signed>"_s);
+        EXPECT_EQ(StatusOf(ids[2]), TDocStatus::dsSend);
+        EXPECT_EQ(Count(u"select count(*) from doc_file where doc_id = :d"_s, {{u"d"_s, ids[0]}}),
+                  1);
     }
 }
 

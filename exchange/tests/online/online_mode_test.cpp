@@ -26,15 +26,20 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+
+#include <sys/types.h>
 
 namespace tarn::test {
 namespace {
@@ -269,7 +274,8 @@ TEST_P(OnlineMonitorTest, ErrorPolicyActsOnTheServiceCodes)
         if (c.Tolerated) {
             EXPECT_FALSE(thrown) << c.What;
             EXPECT_TRUE(m_monitor->Running()) << c.What;
-            EXPECT_EQ(Messages(u"W"_s, c.Text), 1) << c.What;
+            // Written by the mode's thread.
+            EXPECT_TRUE(SpinUntil([&] { return Messages(u"W"_s, c.Text) == 1; })) << c.What;
             m_monitor->Stop();
         } else {
             EXPECT_EQ(thrown.value_or(QString()), u"Режим \"Фоновый\" остановлен:\n"_s + c.Text)
@@ -292,25 +298,44 @@ TEST_P(OnlineMonitorTest, ErrorPolicyActsOnTheServiceCodes)
 }
 
 // An outage cuts turn after turn, and each step of each turn: the journal gets one message for
-// it; the receiver and the sender refused by one holder in one turn: one message for that.
+// it; the receiver and the sender refused by one holder in one turn: one message for that. The
+// mode's thread writes them, on its own connection: on the server, the window's session stopped
+// meanwhile (SIGSTOP) holds the window for none of them.
 TEST_P(OnlineMonitorTest, OneSystemMessagePerOutageAndPerRefusal)
 {
     m_monitor->Start();
     const QString lost = ConnectionLostText(u"Действие не выполнено."_s);
+    pid_t window = 0;
+    if (m_db->isPostgres()) {
+        window = pid_t(GetSQLValue(u"select pg_backend_pid()"_s).toLongLong());
+        if (::kill(window, SIGSTOP) != 0)
+            window = 0;
+    }
+    const auto resume = [&window] {
+        if (window > 0)
+            ::kill(std::exchange(window, 0), SIGCONT);
+    };
+    const auto resumeAtEnd = qScopeGuard(resume);
+    QElapsedTimer took;
+    took.start();
     for (int turn = 0; turn < 3; ++turn) {
         for (const QString &exchanger : {u"receiver"_s, u"sender"_s, u"TOnlineThread"_s})
             m_monitor->ExchangerError(exchanger, lost, kExchangeConnectionLost);
     }
+    EXPECT_LT(took.elapsed(), 500) << "the window waited for the server";
+    resume();
     const auto postponed = [this] {
         return Count(u"system_messages where sm_type = 'W' and description like "
                      "'Режим \"Фоновый\": обмен отложен до следующего интервала. %'"_s);
     };
+    ASSERT_TRUE(SpinUntil([&] { return postponed() >= 1; }));
     EXPECT_EQ(postponed(), 1);
     const QString refusal =
         u"Нельзя отправлять или получать документы пока идет отправка или получение документов "
         "у пользователя \r \"Петров\" на компьютере \"WS2\""_s;
     for (const QString &exchanger : {u"receiver"_s, u"sender"_s})
         m_monitor->ExchangerError(exchanger, refusal, kExchangeLockRefused);
+    ASSERT_TRUE(SpinUntil([&] { return postponed() >= 2; }));
     EXPECT_EQ(postponed(), 2);
     EXPECT_TRUE(m_monitor->Running());
     m_monitor->Stop();
