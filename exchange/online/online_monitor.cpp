@@ -172,9 +172,8 @@ void TOnlineMonitor::ExchangerError(const QString &exchanger, const QString &tex
         // would come for work the clerk did not ask for at this moment. The journal is the
         // database's too: what it refuses goes to the program log.
         WriteLog(u"online: доступ к базе данных закрыт, режим остановлен: "_s + text);
-        AddSystemMessage(u"Режим \"%1\" остановлен: %2.\r%3"_s.arg(
-                             modeName(), AccessLostStatusText().toLower(), text),
-                         SystemMessageKind::Warning);
+        say(u"Режим \"%1\" остановлен: %2.\r%3"_s.arg(modeName(),
+                                                     AccessLostStatusText().toLower(), text));
         Stop();
         return;
     }
