@@ -618,14 +618,10 @@ void TfrmMain::acCompactDatabaseExecute()
     ShowDatabaseProperties();
 }
 
-// Closing the filter pane drops its filter, keeping the order.
+// Closing the filter pane lifts its filter, keeping the order: no filter works unseen.
 void TfrmMain::acViewFiltersExecute()
 {
-    TfrmMainView *view = GetMainView();
-    const bool visible = ui->acViewFilters->isChecked();
-    if (!visible)
-        view->DropFilter(false);
-    view->SetFilterPaneVisible(visible);
+    GetMainView()->ShowFilterPane(ui->acViewFilters->isChecked());
     RefreshAfterAction(true, true);
 }
 

@@ -16,6 +16,7 @@
 #include <foundation/dm/data_module.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/last_user_folder.h>
+#include <foundation/settings/param_store.h>
 #include <workflow/doc_workflow.h>
 #include <workflow/tranzit_operations.h>
 
@@ -235,6 +236,12 @@ void TfrmMain::acSaveToFileExecute()
     Refresh();
 }
 
+// The kind of file "Загрузить" was last given (its filter's text), kept in the INI file.
+static QString loadKindSetting()
+{
+    return u"LASTFILTER_LOAD"_s;
+}
+
 // The documents are imported on a worker (ImportDocumentFiles); the list shows what was made
 // also when a later file failed.
 void TfrmMain::acLoadFromFileExecute()
@@ -245,11 +252,22 @@ void TfrmMain::acLoadFromFileExecute()
     }
     QFileDialog dialog(this, QString(), LastUserFolder(TUserFolder::Packages));
     dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setNameFilters({u"Документы (Поручения) (*.xml *.dbf)"_s,
-                           u"Уведомления/Отчеты (*.zip *.cry)"_s, u"Все файлы (*)"_s});
+    const QStringList kinds = {u"Документы (Поручения) (*.xml *.dbf)"_s,
+                               u"Уведомления/Отчеты (*.zip *.cry)"_s, u"Все файлы (*)"_s};
+    dialog.setNameFilters(kinds);
+    // The kind of file he last loaded comes first again: a clerk who loads refused packages
+    // does not choose their kind anew each time.
+    TTARNParamStore *settings = SettingsStore();
+    const QString lastKind = settings ? settings->GetStr(loadKindSetting()) : QString();
+    if (kinds.contains(lastKind))
+        dialog.selectNameFilter(lastKind);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     RememberLastUserFolder(dialog.selectedFiles().constFirst(), TUserFolder::Packages);
+    if (settings) {
+        settings->SetStr(loadKindSetting(), dialog.selectedNameFilter());
+        settings->SetSaveToIni(loadKindSetting(), true);
+    }
     const auto refresh = qScopeGuard([this] { Refresh(); });
     ImportDocumentFiles(dialog.selectedFiles());
 }

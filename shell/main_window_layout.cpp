@@ -6,6 +6,7 @@
 #include <ui/forms/window_geometry.h>
 
 #include <QMainWindow>
+#include <QScreen>
 #include <QToolBar>
 
 #include <memory>
@@ -30,12 +31,21 @@ QString TMainWindowLayout::section() const
 void TMainWindowLayout::RestorePlace()
 {
     bool maximised = true;
+    bool placed = false;
     try {
         auto store = TINIParamStore::Create<TWindowPositionStore>(section());
         store->Load();
-        if (ApplyStoredGeometry(m_window, *store))
+        placed = ApplyStoredGeometry(m_window, *store);
+        if (placed)
             maximised = store->GetStr(u"Maximized"_s).isEmpty() || store->GetBool(u"Maximized"_s);
     } catch (const Exception &) {
+    }
+    // At the first start the window takes the screen's free area as its own place, not the
+    // size it was drawn at: it fills the screen also where nothing maximises it (a desktop
+    // that ignores the request, or none).
+    if (!placed) {
+        if (const QScreen *screen = m_window.screen())
+            m_window.setGeometry(screen->availableGeometry());
     }
     if (maximised)
         m_window.setWindowState(m_window.windowState() | Qt::WindowMaximized);

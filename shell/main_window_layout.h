@@ -17,7 +17,8 @@ public:
     TMainWindowLayout(QMainWindow &window, QToolBar &system, QToolBar &document,
                       QToolBar &rowEnd);
 
-    // Opens maximised unless the user left the window otherwise.
+    // Opens maximised unless the user left the window otherwise; at the first start its place
+    // is the screen's free area.
     void RestorePlace();
     void SavePlace() const;
     void RestoreToolbars();

@@ -478,8 +478,9 @@ void TReceiveRun::Report()
     if (m_result.BadMessages > 0) {
         const QStringList lines = {
             u"Внимание! "_s,
-            u"От ЖВТ получено %1 сообщений, содержащих файл (файлы) без ЭЦП ЖВТ. "_s.arg(
-                m_result.BadMessages),
+            // A file whose signature was changed has one, but not a valid one.
+            u"От ЖВТ получено %1 сообщений, содержащих файл (файлы) без ЭЦП ЖВТ или с неверной "
+            "ЭЦП ЖВТ. "_s.arg(m_result.BadMessages),
             u"Ошибочные пакеты помещены в папку «%1»."_s.arg(m_folders.BadDocuments),
             u"Вам необходимо:"_s,
             u"1.  Проверить наличие действующих (в соответствии с Анкетой ЖВТ для ЭДО) "_s,

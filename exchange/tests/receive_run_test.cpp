@@ -606,7 +606,18 @@ TEST_P(ReceiveRunTest, AParkedPackageLoadedByHandMeetsTheChecksOfAReceivedOne)
         kit.Write(u"tampered/good-tampered.xml"_s, "<doc>changed</doc>");
         Deliver(kit.Encrypt(kit.Zip(u"tampered.zip"_s, {file, sign}), u"tampered.cry"_s));
     }
-    Receive();
+    {
+        // The clerk's warning does not call a changed signature a missing one.
+        ScopedScriptedMessages messages;
+        TClosingBoxes closing;
+        m_receiver.ShowResults = true;
+        Receive();
+        m_receiver.ShowResults = false;
+        ASSERT_FALSE(messages->Shown().isEmpty());
+        EXPECT_TRUE(messages->Shown().constFirst().contains(
+            u"содержащих файл (файлы) без ЭЦП ЖВТ или с неверной ЭЦП ЖВТ."_s))
+            << messages->Shown().constFirst().toStdString();
+    }
     ASSERT_EQ(m_importer->Seen.size(), 0u) << Log().toStdString();
     EXPECT_EQ(m_last.BadMessages, 1);
     EXPECT_EQ(Folder(u"Bad"_s), (QStringList{u"later.cry"_s, u"tampered.cry"_s}))

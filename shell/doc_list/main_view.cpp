@@ -401,6 +401,8 @@ void TfrmMainView::SetHeader(QTreeWidgetItem *node)
         }
     }
     m_headerText = u' ' + captions.join(u" / "_s).trimmed();
+    // "В Excel" names its file after the list, as "Сохранить список документов" does.
+    ui->grdOrders->ExportName = listFileName();
     pnHeaderResize();
 }
 

@@ -93,6 +93,10 @@ public:
     void DropFilter(bool resetOrder);
     // Shows or hides the pane of the category's filter frame, which remembers it.
     void SetFilterPaneVisible(bool visible);
+    // The clerk's "Окно фильтра": a hidden pane's conditions are off. Hiding the pane lifts its
+    // filter (the order chosen stays), and the category does not apply it again until
+    // "Применить" in the shown pane; its choices stay in the pane.
+    void ShowFilterPane(bool visible);
     // resetProportion: the grid gets 67 % of the height.
     void SetPreviewVisible(bool visible, bool resetProportion);
     void CustomizeColumns();
@@ -148,7 +152,13 @@ private:
     void tmRefreshListTimer();
     void btFilterOnClick();
     void btFilterOfClick();
+    // The category's filter off: not applied again when the category comes back.
+    void liftFilter(bool resetOrder);
     void acSaveGridToExcellExecute();
+    // The list's name: the category's path, "Поручения / Архив"; as a file's name
+    // "Поручения - Архив".
+    QString listName() const;
+    QString listFileName() const;
 
     // Before the list's rows or the category go: a server connection that cannot be had is
     // found now (EDatabaseError in the lost words), so that the list and the tree stay as

@@ -126,7 +126,8 @@ void TfrmMainView::SelectCategoryFilter(TDocCategoryItem &category)
     if (QAction *filterWindow = m_host ? m_host->Actions().FilterWindow : nullptr)
         filterWindow->setChecked(paneVisible);
     SetFilterPaneVisible(paneVisible);
-    if (m_filterFrame->FilterApplied())
+    // Only a pane on the screen filters the list.
+    if (m_filterFrame->FilterApplied() && paneVisible)
         ApplyFilterFromFrame(true);
     else
         DropFilter(true);
@@ -553,19 +554,41 @@ void TfrmMainView::btFilterOnClick()
 
 void TfrmMainView::btFilterOfClick()
 {
-    if (m_filterFrame)
-        m_filterFrame->SetFilterApplied(false);
-    DropFilter(false);
+    liftFilter(false);
     RefreshDocSt();
     updateDocCount();
 }
 
+void TfrmMainView::liftFilter(bool resetOrder)
+{
+    if (m_filterFrame)
+        m_filterFrame->SetFilterApplied(false);
+    DropFilter(resetOrder);
+}
+
+void TfrmMainView::ShowFilterPane(bool visible)
+{
+    if (!visible)
+        liftFilter(false);
+    SetFilterPaneVisible(visible);
+}
+
+// The list's category path names the file ("Поручения - Архив.xlsx") and heads the sheet
+// ("Поручения / Архив"), whatever the window is called.
 void TfrmMainView::acSaveGridToExcellExecute()
 {
-    // The list's category path names the file ("Поручения - Архив.xlsx").
-    if (const std::optional<QString> file =
-            AskExcelFileName(this, QString(m_headerText).replace(u" / "_s, u" - "_s)))
-        ExportGridToExcel(*ui->grdOrders, *file, windowTitle());
+    if (const std::optional<QString> file = AskExcelFileName(this, listFileName()))
+        ExportGridToExcel(*ui->grdOrders, *file, listName());
+}
+
+QString TfrmMainView::listName() const
+{
+    return m_headerText.trimmed();
+}
+
+QString TfrmMainView::listFileName() const
+{
+    return listName().replace(u" / "_s, u" - "_s);
 }
 
 } // namespace tarn

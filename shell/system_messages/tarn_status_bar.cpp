@@ -19,6 +19,8 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
@@ -61,12 +63,14 @@ TTarnStatusBar::TTarnStatusBar(QStatusBar *statusBar, QObject *parent)
 
 TTarnStatusBar::~TTarnStatusBar() = default;
 
-TTarnStatusBar::TPanelWidths TTarnStatusBar::LayoutPanels(int width)
+TTarnStatusBar::TPanelWidths TTarnStatusBar::LayoutPanels(int width, int modeWidth)
 {
+    TPanelWidths fixedWidths = kFixedPanelWidths;
+    fixedWidths[kModePanel] = std::max(fixedWidths[kModePanel], modeWidth);
     TPanelWidths widths{};
     int used = 0;
     for (int i = PanelCount - 1; i >= 0; --i) {
-        const int fixed = kFixedPanelWidths[size_t(i)];
+        const int fixed = fixedWidths[size_t(i)];
         const int rest = width - used;
         widths[size_t(i)] = rest > fixed ? (fixed > 0 ? fixed : rest) : 0;
         used += fixed;
@@ -78,7 +82,7 @@ void TTarnStatusBar::Relayout()
 {
     if (!m_statusBar)
         return;
-    const TPanelWidths widths = LayoutPanels(m_statusBar->width());
+    const TPanelWidths widths = LayoutPanels(m_statusBar->width(), modeTextWidth());
     for (int i = 0; i < PanelCount; ++i) {
         QLabel *panel = m_panels[size_t(i)];
         if (i > 0)
@@ -87,10 +91,24 @@ void TTarnStatusBar::Relayout()
     }
 }
 
+int TTarnStatusBar::modeTextWidth() const
+{
+    // The text, the frame, the margins and the indent a framed label keeps (half an "x" on
+    // either side at most); not the label's size hint, which the fixed width given it enters.
+    const QLabel &panel = *m_panels[kModePanel];
+    const QFontMetrics metrics = panel.fontMetrics();
+    const QMargins margins = panel.contentsMargins();
+    return metrics.horizontalAdvance(panel.text()) + metrics.horizontalAdvance(u'x') +
+           2 * (panel.frameWidth() + panel.margin()) + margins.left() + margins.right();
+}
+
 void TTarnStatusBar::SetPanelText(int index, const QString &text)
 {
     QLabel *panel = m_panels[size_t(index)];
+    const bool widthMayChange = index == kModePanel && panel->text() != text;
     panel->setText(text);
+    if (widthMayChange)
+        Relayout();
     panel->repaint();
 }
 

@@ -41,8 +41,9 @@ public:
 
     // The panels' widths for a bar of width pixels: panels 1 to 3 have fixed widths (300,
     // 300, 150) and panel 0 the rest; going from panel 3 down, a panel whose width is not
-    // less than what is left of the bar gets 0.
-    static TPanelWidths LayoutPanels(int width);
+    // less than what is left of the bar gets 0. A mode text wider than its panel (a stopped
+    // background mode with its reason) widens panel 1 to modeWidth, taken from the hint's.
+    static TPanelWidths LayoutPanels(int width, int modeWidth = 0);
     // Lays the panels out for the bar's width; also on every resize of the bar.
     void Relayout();
 
@@ -77,6 +78,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The width panel 1 needs for its text whole.
+    int modeTextWidth() const;
+
     QString m_lastFailure; // the tick's last failure logged, so that a lasting one is logged once
     TOperMode m_lastMode = TOperMode::USER; // as the mode panel last read it
     QPointer<QStatusBar> m_statusBar;            // not owned

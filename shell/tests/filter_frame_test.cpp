@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMap>
 #include <QPointer>
@@ -251,23 +252,25 @@ TEST_P(FilterFrame, CacheKeepsOneFramePerCategoryWithItsChoices)
     EXPECT_TRUE(kept.isNull());
 }
 
-// At its needed height every visible panel fits into the frame.
+// At its needed height every visible panel fits into the frame; at the width the list gives
+// it in a main window 1,024 pixels wide, too, its lists and check box are whole.
 TEST_P(FilterFrame, RendersItsPanelsWithinItsNeededHeight)
 {
     const test::TShotFolder shots;
-    for (const int category : {1, 98}) {
-        SCOPED_TRACE(category);
+    for (const auto &[category, width] :
+         {std::pair{1, 900}, std::pair{98, 900}, std::pair{1, 730}}) {
+        SCOPED_TRACE(testing::Message() << category << " at " << width);
         QWidget pane;
         pane.resize(960, 800);
         TfrmFilterDoc frame;
         frame.Init(category);
         frame.setParent(&pane);
-        frame.setGeometry(0, 0, 900, frame.NeededHeight());
+        frame.setGeometry(0, 0, width, frame.NeededHeight());
         pane.show();
         // What the event loop does before the first paint: layouts follow the filled lists.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         EXPECT_EQ(frame.height(), frame.NeededHeight());
-        const QImage shot = shots.Save(frame, u"filter_frame_%1"_s.arg(category));
+        const QImage shot = shots.Save(frame, u"filter_frame_%1_%2"_s.arg(category).arg(width));
         EXPECT_TRUE(test::TShotFolder::HasContent(shot));
         for (const QWidget *panel : frame.findChildren<QWidget *>()) {
             if (!panel->objectName().startsWith(u"pnl"_s) || !panel->isVisible())
@@ -282,6 +285,13 @@ TEST_P(FilterFrame, RendersItsPanelsWithinItsNeededHeight)
             if (combo->isVisible() && combo->sizeAdjustPolicy() == QComboBox::AdjustToContents) {
                 EXPECT_GE(combo->width(), combo->sizeHint().width())
                     << combo->objectName().toStdString();
+            }
+        }
+        for (const QWidget *shown : frame.findChildren<QWidget *>()) {
+            if (shown->isVisible() &&
+                (qobject_cast<const QCheckBox *>(shown) || qobject_cast<const QLabel *>(shown))) {
+                EXPECT_GE(shown->width(), shown->sizeHint().width())
+                    << shown->objectName().toStdString();
             }
         }
     }

@@ -7,15 +7,19 @@
 #include <tests/support/pdf_tools.h>
 #include <tests/support/scripted_messages.h>
 #include <tests/support/widget_shot.h>
+#include <ui/tests/modal_dialog.h>
 #include <xml/print/html_preview_services.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -243,6 +247,60 @@ TEST_F(HtmlPreviewTest, PrintsWithPageCodesInTheDocumentsOrientationAndReportsAF
     EXPECT_FALSE(form.PrintDocument());
     ASSERT_EQ(messages->Shown().size(), 1);
     EXPECT_TRUE(messages->Shown()[0].startsWith(u"Не удалось напечатать документ."_s));
+}
+
+// "Сохранить как" proposes the document's own kind and name: a letter received as HTML (shown
+// with a style sheet of its name that is not there, as the document manager shows it) as
+// "i1218.htm" under the HTML filter, a notice as "notice.xml" under the XML one. A name typed
+// without its kind gets the kind of the filter chosen.
+TEST_F(HtmlPreviewTest, SaveProposesTheDocumentsOwnKindAndName)
+{
+    const QString letter =
+        Write(u"doc/i1218.htm"_s, ToWin1251(u"<html><head><meta charset=\"windows-1251\"></head>"
+                                            "<body><p>Письмо депозитария</p></body></html>"_s));
+    struct Case
+    {
+        const char *name;
+        QString source;
+        QString styleSheet;
+        QString proposed;
+        QString filter;
+        QString typed;   // the name the clerk gives, in the folder saved/
+        QString written; // the file that comes of it
+        bool shownHtml;  // it holds the HTML shown, else the source
+    };
+    const Case cases[] = {
+        {"letter", letter, m_dir.filePath(u"doc/i1218.xsl"_s), u"i1218.htm"_s,
+         u"Файлы html (*.htm *.html)"_s, u"письмо"_s, u"письмо.htm"_s, true},
+        {"notice", WriteNotice(1), WriteStyleSheet(u"portrait"_s), u"notice.xml"_s,
+         u"Файлы xml (*.xml)"_s, u"уведомление"_s, u"уведомление.xml"_s, false},
+    };
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(u"saved"_s));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TfrmHTMLPreview form;
+        form.SetSource(c.source, c.styleSheet);
+        form.BuildHTML();
+        form.NavigateToHTML();
+        QString proposed;
+        QString filter;
+        test::WhenModalShown([&](QDialog *shown) {
+            auto *dialog = qobject_cast<QFileDialog *>(shown);
+            ASSERT_NE(dialog, nullptr);
+            proposed = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s)->text();
+            filter = dialog->selectedNameFilter();
+            dialog->setDirectory(m_dir.filePath(u"saved"_s));
+            dialog->selectFile(c.typed);
+            shown->accept();
+        });
+        form.findChild<QToolButton *>(u"btnSaveAs"_s)->click();
+        EXPECT_EQ(proposed, c.proposed);
+        EXPECT_EQ(filter, c.filter);
+        const QString written = m_dir.filePath(u"saved/"_s + c.written);
+        ASSERT_TRUE(QFileInfo::exists(written))
+            << QDir(m_dir.filePath(u"saved"_s)).entryList(QDir::Files).join(u' ').toStdString();
+        EXPECT_EQ(Read(written), Read(c.shownHtml ? form.HTMLFileName() : c.source));
+    }
 }
 
 TEST_F(HtmlPreviewTest, SavesTheShownHtmlOrTheSourceAndIsInstalledByTheShell)

@@ -12,12 +12,15 @@
 #include <documents/manager/doc_manager.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/widgets/data/dataset_model.h>
+#include <tests/support/desktop_recorder.h>
+#include <tests/support/peer_tools.h>
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/widget_shot.h>
 #include <ui/grid/filtered_grid.h>
 #include <ui/grid/quick_filter/flt_panel.h>
 #include <ui/tests/modal_dialog.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -863,6 +866,52 @@ TEST_P(MainView, TheFilterPanesExcelButtonSavesTheListShown)
     EXPECT_EQ(QFile::permissions(target) & 0x0077, QFile::Permissions());
     orders().Close();
     EXPECT_FALSE(button->isEnabled());
+}
+
+// The list's exports are named after the list, whatever its window is called: "В Excel" hands
+// over "Поручения - Архив.xlsx", "Сохранить список документов" proposes that name and heads the
+// sheet with "Поручения / Архив". Every column has its caption in the sheet, the read mark's
+// too. The sheets are read back by a spreadsheet reader.
+TEST_P(MainView, ExportsAreNamedAfterTheListAndEveryColumnHasItsCaption)
+{
+    openView();
+    selectCategory(2);
+    ASSERT_EQ(listed(), (QStringList{u"OA2"_s, u"OA1"_s}));
+    const auto rows = [](const QString &file) {
+        const QString script = uR"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+for row in ws.iter_rows(max_col=3):
+    print("|".join("" if c.value is None else str(c.value) for c in row))
+)"_s;
+        return QString::fromUtf8(test::RunPeer(u"/usr/bin/python3"_s, {u"-c"_s, script, file}))
+            .split(u'\n', Qt::SkipEmptyParts);
+    };
+    const QString captions = u"Прочитан|Номер|Дата"_s;
+
+    test::DesktopRecorder desktop;
+    grid().ExportToExcel();
+    ASSERT_EQ(desktop.opened().size(), 1);
+    EXPECT_EQ(QFileInfo(desktop.opened().constFirst()).fileName(), u"Поручения - Архив.xlsx"_s);
+    const QStringList handed = rows(desktop.opened().constFirst());
+    ASSERT_EQ(handed.size(), 3);
+    EXPECT_EQ(handed[0], captions);
+    EXPECT_TRUE(handed[1].startsWith(u"Y|OA2|"_s)) << handed[1].toStdString();
+
+    const QString target = m_home.filePath(u"Архив.xlsx"_s);
+    QString offered;
+    test::WhenModalShown([&](QDialog *dialog) {
+        offered = dialog->findChild<QLineEdit *>(u"fileNameEdit"_s)->text();
+        static_cast<QFileDialog *>(dialog)->selectFile(target);
+        dialog->accept();
+    });
+    m_view->findChild<QAction *>(u"acSaveGridToExcell"_s)->trigger();
+    EXPECT_EQ(offered, u"Поручения - Архив.xlsx"_s);
+    const QStringList saved = rows(target);
+    ASSERT_EQ(saved.size(), 4);
+    EXPECT_EQ(saved[0], u"Поручения / Архив||"_s);
+    EXPECT_EQ(saved[1], captions);
+    EXPECT_TRUE(saved[3].startsWith(u"N|OA1|"_s)) << saved[3].toStdString();
 }
 
 TEST_P(MainView, RendersTheWindow)

@@ -29,6 +29,7 @@
 #include <foundation/dm/locks.h>
 #include <foundation/dm/system_settings.h>
 #include <foundation/services/oper_mode.h>
+#include <platform/core/exceptions.h>
 
 #include <tests/support/menu_items.h>
 #include <tests/support/scripted_messages.h>
@@ -688,6 +689,30 @@ TEST_P(MainWindowActions, LoadFromFileStartsInTheUsersLastFolder)
     action(window, u"acLoadFromFile"_s)->trigger();
     EXPECT_EQ(QDir(started), QDir(mine.path()));
     EXPECT_NE(QDir(started), QDir::current());
+
+    // The kind he last loaded is offered the next time.
+    const QString packages = u"Уведомления/Отчеты (*.zip *.cry)"_s;
+    QString offered;
+    test::WhenModalShown([&](QDialog *dialog) {
+        auto *files = qobject_cast<QFileDialog *>(dialog);
+        offered = files->selectedNameFilter();
+        files->selectNameFilter(packages);
+        files->selectFile(QDir(mine.path()).filePath(u"note.txt"_s));
+        dialog->accept();
+    });
+    QFile note(QDir(mine.path()).filePath(u"note.txt"_s));
+    ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+    note.close();
+    // A file of no kind it loads is refused in words (the application's handler shows them).
+    EXPECT_THROW(action(window, u"acLoadFromFile"_s)->trigger(), EInfoException);
+    EXPECT_EQ(offered, u"Документы (Поручения) (*.xml *.dbf)"_s) << "the first kind at first";
+    test::WhenModalShown([&](QDialog *dialog) {
+        offered = qobject_cast<QFileDialog *>(dialog)->selectedNameFilter();
+        dialog->reject();
+    });
+    action(window, u"acLoadFromFile"_s)->trigger();
+    EXPECT_EQ(offered, packages);
+    EXPECT_EQ(SettingsStore()->GetStr(u"LASTFILTER_LOAD"_s), packages);
 }
 
 // A running background mode is its user's to stop, also once the right was taken away or the

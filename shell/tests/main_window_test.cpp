@@ -1,6 +1,7 @@
 #include "doc_list_fixture.h"
 #include "journal_fixture.h"
 
+#include <shell/doc_list/filter/filter_frame_cache.h>
 #include <shell/doc_list/main_view.h>
 #include <shell/main_window.h>
 #include <shell/settings/global_props_form.h>
@@ -8,6 +9,7 @@
 #include <shell/system_messages/tarn_status_bar.h>
 
 #include <documents/actions/availability_actions_manager.h>
+#include <foundation/data/qvt_query.h>
 #include <foundation/db/db_connection.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/system_settings.h>
@@ -22,6 +24,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -30,12 +33,14 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSqlDatabase>
 #include <QTabWidget>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -317,6 +322,23 @@ TEST_P(MainWindow, ToolbarsAndPlaceComeBackAtTheNextStart)
               window.findChild<QToolBar *>(u"tbSystem"_s)->x());
 }
 
+// At the first start, with no place kept, the window fills the screen's free area, maximised
+// and as its own place too: a desktop that does not maximise it leaves it filling the screen,
+// not at the size it was drawn at.
+TEST_P(MainWindow, AFirstStartFillsTheScreen)
+{
+    TfrmMain window;
+    const QRect screen = window.screen()->availableGeometry();
+    ASSERT_NE(screen.size(), QSize(1024, 720)) << "the drawn size would pass for the screen's";
+    EXPECT_EQ(window.normalGeometry(), screen);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.isMaximized());
+    EXPECT_TRUE(screen.contains(window.geometry()))
+        << window.geometry().width() << "x" << window.geometry().height();
+    EXPECT_GE(window.geometry().width(), screen.width() - 20);
+}
+
 // With the server gone (the session ended, nobody listening where the connection goes),
 // "Выход" still ends the program; the next start finds the server back.
 TEST_P(MainWindow, ExitClosesTheWindowWhileTheServerIsAway)
@@ -533,5 +555,116 @@ TEST_P(MainWindowSilentNetwork, ALossSaysWhatWasNotDoneAndTheListAndTreeStay)
 
 INSTANTIATE_TEST_SUITE_P(Server, MainWindowSilentNetwork,
                          ::testing::Values(test::TestDbKind::PostgreSQL), test::TestDbKindName);
+
+} // namespace tarn
+
+namespace tarn {
+
+// The main window over the document list's documents: the orders category lists O1, O2, O3.
+class MainWindowList : public test::DocListOnBothDatabases
+{
+protected:
+    void SetUp() override
+    {
+        DocListOnBothDatabases::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        SettingsStore()->SetStr(u"UserName"_s, u"petrov"_s);
+        SetControlVar(u"SYS"_s, u"OWN_CODE"_s, u"MC0001900000"_s);
+        // The filter frames are kept for the program's run: this test is a run of its own,
+        // its frames filled from this database.
+        FreeFilterFrames();
+    }
+    void TearDown() override
+    {
+        FreeFilterFrames();
+        DocListOnBothDatabases::TearDown();
+    }
+
+    // The doc_num of every row the list shows, sorted.
+    static QStringList shown(TfrmMainView &view)
+    {
+        QStringList nums;
+        const TQVTADOQuery &orders = view.Orders();
+        const int field = orders.FieldByName(u"doc_num"_s).Index();
+        for (int row = 0; row < orders.RecordCount(); ++row)
+            nums.append(orders.RowValue(row, field).toString());
+        nums.sort();
+        return nums;
+    }
+    static QTreeWidgetItem *rootNamed(TfrmMainView &view, const QString &caption)
+    {
+        auto *tree = view.findChild<QTreeWidget *>(u"tvDocTypes"_s);
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            if (tree->topLevelItem(i)->text(0) == caption)
+                return tree->topLevelItem(i);
+        }
+        return nullptr;
+    }
+    static void choose(TfrmMainView &view, const QString &caption)
+    {
+        QTreeWidgetItem *item = rootNamed(view, caption);
+        ASSERT_NE(item, nullptr) << caption.toStdString();
+        view.findChild<QTreeWidget *>(u"tvDocTypes"_s)->setCurrentItem(item);
+        QCoreApplication::processEvents();
+    }
+
+    test::ScopedScriptedMessages m_messages;
+};
+
+// The list never filters by a pane the clerk does not see: "Окно фильтра" closed lifts the
+// pane's filter, and the orders shown again after another category are all there, the pane
+// still closed. Opened again, the pane shows the choice it kept, and "Применить" applies it;
+// a category left with its pane open comes back filtered with the pane on the screen.
+TEST_P(MainWindowList, AHiddenFilterPaneFiltersNothing)
+{
+    TfrmMain window;
+    window.show();
+    QCoreApplication::processEvents();
+    TfrmMainView &view = *window.GetMainView();
+    QAction *paneAction = window.findChild<QAction *>(u"acViewFilters"_s);
+    QWidget *pane = view.findChild<QWidget *>(u"pnlFilters"_s);
+    auto *status = view.findChild<QComboBox *>(u"cbStatus"_s);
+    auto *apply = view.findChild<QToolButton *>(u"btFilterOn"_s);
+    ASSERT_TRUE(paneAction && pane && status && apply);
+    const QStringList all = {u"O1"_s, u"O2"_s, u"O3"_s};
+    const QStringList filtered = {u"O2"_s};
+    choose(view, u"Поручения"_s);
+    ASSERT_EQ(shown(view), all);
+
+    paneAction->trigger();
+    ASSERT_TRUE(pane->isVisible());
+    status->setCurrentText(QString::fromUtf16(test::kDocListQuotedStatusName));
+    apply->click();
+    ASSERT_EQ(shown(view), filtered);
+
+    paneAction->trigger();
+    EXPECT_FALSE(pane->isVisible());
+    EXPECT_EQ(shown(view), all) << "hiding the pane lifts its filter";
+    choose(view, u"Отчеты"_s);
+    choose(view, u"Поручения"_s);
+    EXPECT_FALSE(pane->isVisible());
+    EXPECT_FALSE(paneAction->isChecked());
+    EXPECT_EQ(shown(view), all) << "a hidden pane's filter does not come back with its category";
+
+    paneAction->trigger();
+    EXPECT_TRUE(pane->isVisible());
+    EXPECT_EQ(status->currentText(), QString::fromUtf16(test::kDocListQuotedStatusName));
+    EXPECT_EQ(shown(view), all);
+    apply->click();
+    EXPECT_EQ(shown(view), filtered);
+    choose(view, u"Отчеты"_s);
+    choose(view, u"Поручения"_s);
+    EXPECT_TRUE(pane->isVisible());
+    EXPECT_TRUE(paneAction->isChecked());
+    EXPECT_EQ(shown(view), filtered) << "a filter on the screen comes back with its category";
+    EXPECT_TRUE(m_messages->Shown().isEmpty()) << m_messages->Shown().join(u'|').toStdString();
+    const test::TShotFolder shots;
+    EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(window, u"main_window_filter"_s)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shell, MainWindowList,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
 
 } // namespace tarn

@@ -14,7 +14,10 @@ TARN_EMBED_FILE_VERSION(7, 12, 0, 345);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // An offscreen platform given with its options stays (a screen of 1,280 by 800 for a look
+    // at the pictures: "offscreen:configfile=<json naming the screen>").
+    if (!qgetenv("QT_QPA_PLATFORM").startsWith("offscreen"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     tarn::TTarnApplication app(argc, argv);
     tarn::InstallQtTranslations();

@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QGraphicsView>
@@ -135,12 +136,17 @@ TEST_F(ReportPreviewTest, ZoomListAndButtonsAgree)
 {
     std::unique_ptr<TfrmCRPEPreview> form = PrepareReport(WriteReport(3, false), u"Отчет"_s, {});
     form->show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     auto *zoom = Child<QComboBox>(*form, "ZoomComboBox");
     auto *fit = Child<QToolButton>(*form, "ZoomToFitButton");
     auto *width = Child<QToolButton>(*form, "ZoomToWidthButton");
     auto *actual = Child<QToolButton>(*form, "ActualSizeButton");
     ASSERT_EQ(zoom->count(), 13);
     EXPECT_EQ(zoom->currentText(), u"По ширине страницы"_s);
+    // At the width the window opens at, the list shows its longest preset whole, and the
+    // window fits a screen 1,280 pixels wide.
+    EXPECT_GE(zoom->width(), zoom->sizeHint().width());
+    EXPECT_LE(form->width(), 1280);
     EXPECT_TRUE(width->isChecked());
     EXPECT_FALSE(actual->isChecked());
 

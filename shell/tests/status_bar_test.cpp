@@ -9,6 +9,7 @@
 
 #include <tests/support/scripted_messages.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -29,6 +30,10 @@ TEST(StatusBarLayout, FixedPanelsFromTheRightAndTheRestForTheHint)
     EXPECT_EQ(TTarnStatusBar::LayoutPanels(1000), (W{250, 300, 300, 150}));
     EXPECT_EQ(TTarnStatusBar::LayoutPanels(751), (W{1, 300, 300, 150}));
     EXPECT_EQ(TTarnStatusBar::LayoutPanels(150), (W{0, 0, 0, 0}));
+    // A mode text wider than its panel takes its width from the hint's.
+    EXPECT_EQ(TTarnStatusBar::LayoutPanels(1000, 420), (W{130, 420, 300, 150}));
+    EXPECT_EQ(TTarnStatusBar::LayoutPanels(1000, 120), (W{250, 300, 300, 150}));
+    EXPECT_EQ(TTarnStatusBar::LayoutPanels(800, 420), (W{0, 0, 300, 150}));
 }
 
 class StatusBarMode : public test::JournalOnBothDatabases
@@ -122,6 +127,28 @@ TEST_P(StatusBarMode, UserModeLeavesTheNoticeAloneAndAnUnknownModeFails)
         EXPECT_EQ(e.Message(), u"Не определен режим обмена. Параметр OPERMODE может принимать "
                                "значения: USER, AUTOIE, ONLINE"_s);
     }
+}
+
+// A background mode stopped for its reason says it whole in the main window's bar at its
+// opening width; the panel is back to its width once the mode is said as usual.
+TEST_P(StatusBarMode, AStoppedModeShowsItsReasonWhole)
+{
+    m_bar.resize(1280, 24);
+    m_bar.show();
+    TTarnStatusBar status(&m_bar);
+    const QString stopped = TTarnStatusBar::AccessLostText(TOperMode::ONLINE);
+    EXPECT_EQ(stopped, u"Режим обмена: Фоновый (Остановлен: доступ к базе данных закрыт)"_s);
+    status.SetPanelText(1, stopped);
+    QCoreApplication::processEvents();
+    const QLabel *mode = status.Panel(1);
+    EXPECT_GE(mode->contentsRect().width(), mode->fontMetrics().horizontalAdvance(stopped));
+    EXPECT_GT(status.Panel(0)->width(), 100) << "the hint keeps a share of the bar";
+    EXPECT_EQ(status.Panel(2)->width(), 300);
+
+    status.UpdateModePanel();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(status.PanelText(1), u"Режим обмена: Пользовательский "_s);
+    EXPECT_EQ(mode->width(), 300);
 }
 
 // The tick is nobody's action: with the server away it says so in the mode panel and raises no

@@ -213,6 +213,34 @@ private:
     bool m_wasHidden = true;
 };
 
+namespace {
+
+// What "Сохранить как" proposes for a source: its own kind and name. A letter received as HTML
+// is saved as the HTML it is ("i1218.htm"), an XML document as XML ("notice.xml").
+struct THtmlSaveProposal
+{
+    int Filter = 1;     // 0 HTML, 1 XML
+    QString Suffix;     // added to a name typed without one
+    QString HtmlSuffix; // the HTML filter's: the source's own spelling, else "html"
+    QString FileName;   // empty: none proposed
+};
+
+} // namespace
+
+static THtmlSaveProposal htmlPreviewSaveProposal(const QString &source)
+{
+    const QFileInfo info(source);
+    const QString suffix = info.suffix().toLower();
+    const bool html = suffix == u"htm"_s || suffix == u"html"_s;
+    THtmlSaveProposal proposal;
+    proposal.Filter = html ? 0 : 1;
+    proposal.HtmlSuffix = html ? suffix : u"html"_s;
+    proposal.Suffix = html ? suffix : u"xml"_s;
+    if (!source.isEmpty())
+        proposal.FileName = html ? info.fileName() : info.completeBaseName() + u".xml"_s;
+    return proposal;
+}
+
 TfrmHTMLPreview::TfrmHTMLPreview(QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TfrmHTMLPreview>())
 {
@@ -227,17 +255,25 @@ TfrmHTMLPreview::TfrmHTMLPreview(QWidget *parent)
     askSaveFile = [this](int &filter) {
         const QStringList filters = {u"Файлы html (*.htm *.html)"_s, u"Файлы xml (*.xml)"_s,
                                      u"Все файлы (*.*)"_s};
+        const THtmlSaveProposal proposal = htmlPreviewSaveProposal(m_xmlFileName);
         QFileDialog dialog(this, u"Сохранить как"_s);
         dialog.setObjectName(u"SD"_s);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setDefaultSuffix(u"xml"_s);
         dialog.setNameFilters(filters);
-        dialog.selectNameFilter(filters[1]);
+        dialog.selectNameFilter(filters[proposal.Filter]);
+        dialog.setDefaultSuffix(proposal.Suffix);
+        // A name typed without its kind gets the kind of the filter chosen.
+        connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                [&dialog, &filters, &proposal](const QString &chosen) {
+                    const qsizetype index = filters.indexOf(chosen);
+                    dialog.setDefaultSuffix(index == 0   ? proposal.HtmlSuffix
+                                            : index == 1 ? u"xml"_s
+                                                         : QString());
+                });
         dialog.setDirectory(LastUserFolder(TUserFolder::SavedFiles));
-        // The letter's own name, without the kind the filter chosen gives it.
-        if (!m_xmlFileName.isEmpty())
-            dialog.selectFile(QFileInfo(m_xmlFileName).completeBaseName());
+        if (!proposal.FileName.isEmpty())
+            dialog.selectFile(proposal.FileName);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return QString();
         filter = int(filters.indexOf(dialog.selectedNameFilter()));
@@ -402,7 +438,7 @@ void TfrmHTMLPreview::SaveAs(const QString &fileName, int filter)
 
 void TfrmHTMLPreview::saveAsClicked()
 {
-    int filter = 1;
+    int filter = htmlPreviewSaveProposal(m_xmlFileName).Filter;
     const QString fileName = askSaveFile ? askSaveFile(filter) : QString();
     if (fileName.isEmpty())
         return;

@@ -77,7 +77,8 @@ public:
     THTMLFolderBrowser &Browser() const { return *m_browser; }
 
     // Where "Сохранить как" writes, and with which filter (0 HTML, 1 XML, 2 any); by default
-    // the save dialog. An empty name saves nothing.
+    // the save dialog, which proposes the source's own kind and name (a letter "i1218.htm" as
+    // HTML under that name, a document "notice.xml" as XML). An empty name saves nothing.
     std::function<QString(int &filter)> askSaveFile;
     // Copies the shown HTML (filter 0) or the source (other filters) to the file.
     void SaveAs(const QString &fileName, int filter);

@@ -4,6 +4,8 @@
 
 #include <QList>
 
+#include <algorithm>
+
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
@@ -116,12 +118,36 @@ static TDatePartOrder dttPartOrder()
     return order;
 }
 
+// A date typed as digits alone, "05032024" or "050324": day and month two digits each and the
+// year the rest, in the order of the program's format, as the masked edit would place them.
+// Such a text as one word would be a day past any month: nothing else reads it.
+static QStringList dttDigitsAsWords(const QString &digits, const TDatePartOrder &order)
+{
+    QStringList words(3);
+    qsizetype at = 0;
+    for (int position = 0; position < 3; ++position) {
+        const qsizetype width = position == order.year ? digits.size() - 4 : 2;
+        words[position] = digits.mid(at, width);
+        at += width;
+    }
+    return words;
+}
+
+static bool dttOnlyDigits(const QString &text)
+{
+    return !text.isEmpty() &&
+           std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
 std::optional<QDate> ParseDateText(QStringView text, int twoDigitYearBasis)
 {
     const TDatePartOrder order = dttPartOrder();
     QStringList words;
     for (const QStringView word : dttWords(text, DateWordSeparators()))
         words.append(word.toString().remove(u'_').trimmed());
+    if (words.size() == 1 && (words[0].size() == 6 || words[0].size() == 8) &&
+        dttOnlyDigits(words[0]))
+        words = dttDigitsAsWords(words[0], order);
     const auto wordAt = [&words](int position) {
         return position < words.size() ? words[position] : QString();
     };

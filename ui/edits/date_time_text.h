@@ -36,8 +36,9 @@ QChar ProgramTimeSeparator();
 // Reads a typed date in the order of day, month and year of the program's short date format.
 // A missing month or year is completed with the latest such date not after today ("5" on the
 // 3rd is the 5th of the previous month); a year of one or two digits above twoDigitYearBasis is
-// in the 1900s, otherwise in the 2000s. Mask blanks ("_") are ignored. Nothing when the text
-// holds no day or the date does not exist.
+// in the 1900s, otherwise in the 2000s. Digits alone, six or eight of them ("050324",
+// "05032024"), are the whole date in the format's order. Mask blanks ("_") are ignored. Nothing
+// when the text holds no day or the date does not exist.
 std::optional<QDate> ParseDateText(QStringView text, int twoDigitYearBasis = 30);
 
 // Reads "hours minutes seconds" separated by any of TimeWordSeparators(); missing minutes are

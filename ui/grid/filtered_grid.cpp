@@ -523,6 +523,17 @@ void TFiltereddxDBGrid::ClearFilter()
     afterAction(TFilterAction::faClear);
 }
 
+// The title of the nearest window the widget stands in: a list window inside the main window's
+// MDI area has its own, the main window's names the program.
+static QString fgOwnWindowTitle(const QWidget &widget)
+{
+    for (const QWidget *w = &widget; w; w = w->parentWidget()) {
+        if (!w->windowTitle().isEmpty())
+            return w->windowTitle();
+    }
+    return {};
+}
+
 // The file goes into the program's temporary folder, not beside the program: the program's
 // folder may be read-only, and the run's folder is cleaned up when the program ends.
 void TFiltereddxDBGrid::ExportToExcel()
@@ -532,7 +543,7 @@ void TFiltereddxDBGrid::ExportToExcel()
     // A folder of its own, so the file bears the list's name ("Поручения.xlsx") in the
     // spreadsheet program and in the save dialog.
     const QString folder = CreatePrivateTempDir(u"xlsx"_s);
-    QString name = FileNameOfTitle(window()->windowTitle());
+    QString name = FileNameOfTitle(ExportName.isEmpty() ? fgOwnWindowTitle(*this) : ExportName);
     if (name.isEmpty())
         name = u"Список"_s;
     const QString path = QDir(folder).filePath(name + u".xlsx"_s);

@@ -108,6 +108,9 @@ public:
     QString IniSectionName;
     // The column chooser's caption; empty: the chooser's own.
     QString CustomizingCaption;
+    // What the list holds, the name "В Excel" gives its file ("Поручения - Архив"); empty: the
+    // title of the window the grid stands in (an MDI sub-window's, not the main window's).
+    QString ExportName;
 
     TBeforeFilterEvent BeforeFilter;
     TAfterFilterEvent AfterFilter;

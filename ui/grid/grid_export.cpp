@@ -87,6 +87,15 @@ static void geWriteCell(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, cons
     }
 }
 
+// A column the grid shows by a picture alone (the read mark) is named in the sheet as the
+// field is in words: no column of the sheet goes without its caption.
+static QString geCaption(const TSpreadsheetColumn &column, const TField &field)
+{
+    if (!column.Caption.trimmed().isEmpty())
+        return column.Caption;
+    return field.DisplayLabel.trimmed().isEmpty() ? field.FieldName() : field.DisplayLabel;
+}
+
 void WriteDataSetSpreadsheet(const TDataSet &set, const QList<TSpreadsheetColumn> &columns,
                              const QString &path, const std::optional<QString> &title)
 {
@@ -113,8 +122,8 @@ void WriteDataSetSpreadsheet(const TDataSet &set, const QList<TSpreadsheetColumn
         if (!field)
             continue;
         worksheet_set_column(sheet, col, col, column.Width / 7.0, nullptr);
-        worksheet_write_string(sheet, headerRow, col, column.Caption.toUtf8().constData(),
-                               formats.Header);
+        const QByteArray caption = geCaption(column, *field).toUtf8();
+        worksheet_write_string(sheet, headerRow, col, caption.constData(), formats.Header);
         for (int row = 0; row < set.RecordCount(); ++row)
             geWriteCell(sheet, lxw_row_t(headerRow + 1 + row), col, set, row, *field, formats);
         ++col;

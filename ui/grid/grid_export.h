@@ -19,7 +19,8 @@ struct TSpreadsheetColumn
     int Width = 64;
 };
 
-// Writes the grid's shown columns, left to right under their captions, and every row of its
+// Writes the grid's shown columns, left to right under their captions (a column without one,
+// such as a picture's, under its field's label, else its field's name), and every row of its
 // dataset into a new spreadsheet file (.xlsx) at path, replacing a file there. Cells keep their
 // type: numbers, dates and times (in the program's date format), true/false, and texts, which
 // stay texts even when they begin with "=". With a title (even an empty one) the title is a

@@ -142,6 +142,16 @@ TEST(DateText, CompletesAndChecksTypedDates)
         {march10, u"1.2.0000", QDate()}, // nor a year 0
         {march10, u"29.02", QDate(2024, 2, 29)},
         {QDate(2025, 3, 10), u"29.02", QDate()},
+        // Digits alone, as typed without the dots: day, month, then a year of four or two.
+        {march10, u"05032024", QDate(2024, 3, 5)},
+        {march10, u"050324", QDate(2024, 3, 5)},
+        {march10, u"010231", QDate(1931, 2, 1)},
+        {march10, u" 31122023 ", QDate(2023, 12, 31)},
+        {march10, u"31022024", QDate()},
+        {march10, u"0503202", QDate()},  // seven digits: no such date
+        {march10, u"0503", QDate()},     // a day 503
+        {march10, u"05O32024", QDate()}, // a letter among the digits
+        {march10, u"05.032024", QDate()},
     };
     for (const Case &c : cases) {
         const QString typed = QString::fromUtf16(c.typed);
@@ -284,7 +294,18 @@ TEST(DateEdit, TypedSeparatorsBecomeTheDateSeparatorAndTheDateIsCompletedOnLeavi
     editsType(edit, u"15,12"_s);
     window.leave();
     EXPECT_EQ(edit->Date(), QDate(2023, 12, 15));
+    // Typed without the dots, as on the masked edit.
+    window.focus(edit);
+    edit->clear();
+    editsType(edit, u"01022024"_s);
+    window.leave();
+    EXPECT_EQ(edit->text(), u"01.02.2024"_s);
     EXPECT_TRUE(messages->Shown().isEmpty());
+    window.focus(edit);
+    edit->clear();
+    editsType(edit, u"15,12"_s);
+    window.leave();
+    EXPECT_EQ(edit->Date(), QDate(2023, 12, 15));
 
     // Masked, an untouched text is the empty date; switching the mask off keeps the date.
     edit->SetMaskedInput(true);

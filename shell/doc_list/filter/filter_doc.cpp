@@ -91,25 +91,37 @@ TfrmFilterDoc::TfrmFilterDoc(QWidget *parent)
 
 TfrmFilterDoc::~TfrmFilterDoc() = default;
 
-// The captions before the lists share one width, so that the lists of all panels line up. Date
-// edits are as wide as a date and their calendar button.
+// Date edits are as wide as a date and their calendar button; a period list is never narrower
+// than its longest period ("Сегодня и вчера"), however narrow the list window.
 void TfrmFilterDoc::fitControls()
 {
-    const QList<QLabel *> captions{ui->lbPeriod,   ui->lbFinishPeriod, ui->lbProvision,
-                                   ui->lbStatus,   ui->lbOrderType,    ui->lbType,
-                                   ui->lbKDPeriod, ui->lbFixPeriod,    ui->lbTypeKD,
-                                   ui->lbFCode,    ui->lbDocRead};
-    int width = 0;
-    for (const QLabel *caption : captions)
-        width = std::max(width, caption->sizeHint().width());
-    for (QLabel *caption : captions)
-        caption->setMinimumWidth(width);
     const int dateWidth = fontMetrics().horizontalAdvance(u"00.00.00000"_s) +
                           style()->pixelMetric(QStyle::PM_SmallIconSize) * 2;
     for (TqvtDateEdit *edit : findChildren<TqvtDateEdit *>())
         edit->setFixedWidth(dateWidth);
+    for (QComboBox *period : {ui->cbPeriod, ui->cbKDPeriod, ui->cbFixPeriod, ui->cbFinishPeriod})
+        period->setSizePolicy(QSizePolicy::Fixed, period->sizePolicy().verticalPolicy());
     // An empty first row keeps its height, as the other rows line up below it.
     ui->pnlFirst->setMinimumHeight(ui->pnlDate->sizeHint().height());
+}
+
+// The captions before the lists of the panels shown share one width, so that their lists line
+// up; a caption of a panel the category does not show widens none. The first row's period
+// keeps its own caption's width: with its dates and "Только с моим участием" beside it, it
+// is the widest row, whole in a list window of a main window 1,024 pixels wide.
+void TfrmFilterDoc::alignCaptions()
+{
+    const QList<QLabel *> captions{
+        ui->lbFinishPeriod, ui->lbProvision, ui->lbStatus, ui->lbOrderType, ui->lbType,
+        ui->lbKDPeriod,     ui->lbFixPeriod, ui->lbTypeKD, ui->lbFCode,     ui->lbDocRead};
+    int width = 0;
+    for (QLabel *caption : captions) {
+        caption->setMinimumWidth(0);
+        if (caption->isVisibleTo(this))
+            width = std::max(width, caption->sizeHint().width());
+    }
+    for (QLabel *caption : captions)
+        caption->setMinimumWidth(width);
 }
 
 void TfrmFilterDoc::Init(int categoryId)
@@ -144,6 +156,7 @@ void TfrmFilterDoc::Init(int categoryId)
                 ui->pnlFirst->hide();
         }
         query.Close();
+        alignCaptions();
     }
     FillLists();
     m_neededHeight = sizeHint().height();

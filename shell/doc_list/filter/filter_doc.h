@@ -68,6 +68,7 @@ private:
     TFilterConditions readBackCondition(const QString &sql, const QString &description,
                                         const QString &condition, const QString &name) const;
     void fitControls();
+    void alignCaptions();
     void refreshPanelSizes();
     void followParent();
 
