@@ -135,17 +135,19 @@ std::optional<TDeletedUserReturn> DeletedUserWithCode(const QString &code)
 
 // The deleted user's row comes back for the new user of his code, as a new row would be made:
 // active, without a password until one is set. The lock rows his programs left stay out of
-// nobody's way only while he is deleted: they go in the same transaction.
+// nobody's way only while he is deleted: they go in the same transaction. The row is written
+// only while it is still a deleted user's: another administrator may have brought him back.
 static int usReturnDeletedUser(const TDeletedUserReturn &user, const TUserChanges &changes)
 {
-    if (!user.Refusal.isEmpty())
-        throw EInfoException(user.Refusal);
     const QVariantMap id{{u"user_id"_s, user.UserId}};
-    ExecSQLFmt(u"update s_users set user_code = :user_code, user_name = :user_name, "
-               "user_status = 'A', user_password = null where user_id = :user_id"_s,
-               {{u"user_code"_s, changes.Code},
-                {u"user_name"_s, changes.Name},
-                {u"user_id"_s, user.UserId}});
+    const int returned = ExecSQLFmt(
+        u"update s_users set user_code = :user_code, user_name = :user_name, user_status = 'A', "
+        "user_password = null where user_id = :user_id and trim(user_status) = 'D'"_s,
+        {{u"user_code"_s, changes.Code},
+         {u"user_name"_s, changes.Name},
+         {u"user_id"_s, user.UserId}});
+    if (returned == 0)
+        throw EInfoException(u"Пользователь с указанным кодом\rуже заведен в системе"_s);
     const int locks =
         GetSQLValueFmt(u"select count(*) from locks where user_id = :user_id"_s, id).toInt();
     ExecSQLFmt(u"delete from locks where user_id = :user_id"_s, id);
@@ -168,14 +170,19 @@ static int usInsertUser(const TUserChanges &changes)
 int SaveUser(const TUserChanges &changes)
 {
     // The slow hash is made before the transaction, so the file database is not held locked
-    // meanwhile.
+    // meanwhile. So is the deleted user's look-up: the transaction's first statement writes, or
+    // two administrators saving at once on the file database would both hold it for reading and
+    // neither could write.
     const QString hash = changes.Password == TPasswordChange::Set
                              ? HashUserPassword(changes.NewPassword)
                              : QString();
+    const std::optional<TDeletedUserReturn> deleted =
+        changes.UserId < 0 ? DeletedUserWithCode(changes.Code) : std::nullopt;
+    if (deleted && !deleted->Refusal.isEmpty())
+        throw EInfoException(deleted->Refusal);
     TTransactionScope transaction;
     int userId = changes.UserId;
     if (userId < 0) {
-        const std::optional<TDeletedUserReturn> deleted = DeletedUserWithCode(changes.Code);
         userId = deleted ? usReturnDeletedUser(*deleted, changes) : usInsertUser(changes);
     } else {
         ExecSQLFmt(u"update s_users set user_code = :user_code, user_name = :user_name "

@@ -576,8 +576,9 @@ TEST_P(AdminUsersOnServer, ADeletedUsersRoleWithoutAccessIsGivenBackByTheServers
     const int users = Count(u"select count(*) from s_users"_s);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        if (!c.server.isEmpty())
+        if (!c.server.isEmpty()) {
             ASSERT_EQ(test::ExecSql(m_db->db(), c.server), QString());
+        }
         TfrmEditUser editor(-1);
         editor.show();
         Type(editor, u"edUserCode"_s, m_role);

@@ -264,6 +264,9 @@ TEST_P(MainWindowRoadTest, TheEditorsSigningOfAnOrderSignedMeanwhileSaysWhatBeca
         if (editor.isVisible())
             editor.reject();
     });
+    // The clerk's list shows the order as it stood when he opened it.
+    m_window->GetMainView()->RefreshDocList();
+    ASSERT_EQ(ListedStatus(docId), u"SIGN"_s);
     m_steps->Click(docId, u"acOpenDoc"_s);
 
     EXPECT_FALSE(lockedByTheEditor);
