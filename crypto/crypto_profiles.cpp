@@ -2,6 +2,7 @@
 
 #include "vcert_errors.h"
 
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -60,6 +61,14 @@ TValidataEKUs::TValidataEKUs(const QString &fileName)
         eku.LN = ini.value(u"OID%1/LN"_s.arg(n)).toString();
         m_items << eku;
     }
+}
+
+TProfileFileStamp TProfileFileStamp::Of(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    if (!info.exists())
+        return {};
+    return {true, info.size(), info.lastModified(), info.metadataChangeTime()};
 }
 
 std::optional<QString> TValidataEKUs::LongName(const QString &oid) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -58,6 +59,44 @@ public:
 
 private:
     QList<TValidataEKU> m_items;
+};
+
+// What the file system says of the profile file: tarn-certmgr writes a new file and renames it
+// over the old one, so a changed file shows another stamp.
+struct TProfileFileStamp
+{
+    bool Exists = false;
+    qint64 Size = -1;
+    QDateTime Modified;
+    QDateTime StatusChanged;
+
+    static TProfileFileStamp Of(const QString &fileName);
+    bool operator==(const TProfileFileStamp &) const = default;
+};
+
+// One reading (TCryptoProfiles or TValidataEKUs) of the profile file, read again once the file
+// changed: a profile tarn-certmgr makes while the program runs is found at the next use.
+template <class TReading> class TProfileFileReading
+{
+public:
+    // The reading of fileName as the file stands now. The reference holds until the next call.
+    const TReading &Get(const QString &fileName)
+    {
+        // Taken before the file is read: a change made during the reading is seen next time.
+        const TProfileFileStamp stamp = TProfileFileStamp::Of(fileName);
+        if (!m_reading || fileName != m_fileName || stamp != m_stamp) {
+            m_reading.emplace(fileName);
+            m_fileName = fileName;
+            m_stamp = stamp;
+        }
+        return *m_reading;
+    }
+    void Reset() { m_reading.reset(); }
+
+private:
+    std::optional<TReading> m_reading;
+    QString m_fileName;
+    TProfileFileStamp m_stamp;
 };
 
 } // namespace tarn

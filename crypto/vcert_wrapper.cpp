@@ -382,21 +382,20 @@ void TVcertWrapper::CloseContext(int index)
 void TVcertWrapper::SetProfileFile(const QString &fileName)
 {
     m_profileFile = fileName;
-    m_profiles.reset();
-    m_ekus.reset();
+    m_profiles.Reset();
+    m_ekus.Reset();
     ReadLdapDictionaries();
 }
 
 const TCryptoProfiles &TVcertWrapper::Profiles()
 {
-    if (!m_profiles)
-        m_profiles.emplace(m_profileFile);
-    return *m_profiles;
+    return m_profiles.Get(m_profileFile);
 }
 
 QString TVcertWrapper::SelectProfile(const QString &name, bool ask, bool interactive)
 {
-    const TCryptoProfiles &profiles = Profiles();
+    // A copy: the choice below is a dialog, and the file may be read again meanwhile.
+    const TCryptoProfiles profiles = Profiles();
     TCryptoProfile chosen;
     if (ask) {
         // An installation not set up yet: the user's to mend, not a fault of the program.

@@ -104,6 +104,8 @@ public:
     // The profile: ask lists the profiles (a choice only among several); otherwise the one
     // named. Sets the store paths from it and opens a session; answers the profile's name.
     QString SelectProfile(const QString &name, bool ask, bool interactive);
+    // The profiles of the profile file, read again whenever the file changed since the last
+    // reading. The reference holds until the next call.
     const TCryptoProfiles &Profiles();
     // The file profiles and named identifiers are read from; for tests.
     void SetProfileFile(const QString &fileName);
@@ -223,8 +225,8 @@ private:
     QStringList m_notFoundRecipients;
     QString m_certManagerPath;
     QString m_profileFile;
-    std::optional<TCryptoProfiles> m_profiles;
-    std::optional<TValidataEKUs> m_ekus;
+    TProfileFileReading<TCryptoProfiles> m_profiles;
+    TProfileFileReading<TValidataEKUs> m_ekus;
     std::unique_ptr<TLDAPDictionaries> m_ldapDictionaries;
     std::unique_ptr<TLDAPDictionariesCertLists> m_ldapCertLists;
     int m_serverParam = 2;

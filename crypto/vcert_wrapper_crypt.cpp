@@ -420,9 +420,7 @@ void TVcertWrapper::SetQVTExtUsageOID(const QString &list)
 
 QString TVcertWrapper::GetEKUName(const QString &list)
 {
-    if (!m_ekus)
-        m_ekus.emplace(m_profileFile);
-    return m_ekus->LongName(list).value_or(list);
+    return m_ekus.Get(m_profileFile).LongName(list).value_or(list);
 }
 
 } // namespace tarn

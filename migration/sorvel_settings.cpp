@@ -1,7 +1,7 @@
 #include "sorvel_settings.h"
 
 #include <foundation/core/program_dir.h>
-#include <platform/codec/text_codec.h>
+#include <foundation/settings/ini_file.h>
 
 #include <QDir>
 #include <QFile>
@@ -70,7 +70,9 @@ QString ReadTarnDatabaseFile(const QString &folder)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     static const QRegularExpression lineEnd(u"\r\n|\r|\n"_s);
-    for (const QString &line : FromWin1251(file.readAll()).split(lineEnd)) {
+    // Read as tarn writes it: a path that does not fit Windows-1251 (a folder named "café")
+    // makes the whole file UTF-8 with a byte-order mark.
+    for (const QString &line : DecodeIniText(file.readAll()).split(lineEnd)) {
         const qsizetype equals = line.indexOf(u'=');
         if (equals < 0)
             continue;

@@ -26,8 +26,8 @@ QString MakeMasterConnectionString(const QString &connectionString);
 void GetUserTableNames(const QSqlDatabase &db, QStringList &list);
 
 // The file database the workstation in folder uses: the first line "DatabaseFile=..." of
-// folder's tarn.ini in any section (key matched without regard to case); '' when the file or
-// the line is missing.
+// folder's tarn.ini in any section (key matched without regard to case), the file read in the
+// code page tarn wrote it in (DecodeIniText); '' when the file or the line is missing.
 QString ReadTarnDatabaseFile(const QString &folder);
 
 // The wizard's own settings, section "Params" of sorvel.ini beside the program: DatabaseFile

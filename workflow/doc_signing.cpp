@@ -133,6 +133,18 @@ bool TDocWorkflow::cryptoReady(TDocTransitionRun &run)
     return true;
 }
 
+// A signing that follows status moves is checked first, and the key store's password asked, so
+// that nothing moves the document towards a signing that would not come: a clerk without the
+// right, an order that goes on paper only, a password question answered with "Отмена" or a
+// session that does not open leave it where it stood.
+bool TDocWorkflow::signingMayFollow(int docId)
+{
+    TDocTransitionRun run(docId, TDocTransition::SignDocument);
+    const bool ready = signingPaperOnlyPasses(run) && run.CheckPermission() && cryptoReady(run);
+    m_manager.SetLastError(run.Refusal());
+    return ready;
+}
+
 // A failure of these steps is the answer, with the database work rolled back and the files
 // removed by the time it arrives here.
 static bool signingReported(TDocTransitionRun &run, const std::function<bool()> &steps)

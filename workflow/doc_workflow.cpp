@@ -115,6 +115,8 @@ bool TDocWorkflow::PrepareToSend(int docId)
     const TDocLockScope lock(docId, true);
     if (!lock.Granted())
         return false;
+    if (status != TDocStatus::dsSign && !signingMayFollow(docId))
+        return false;
     if (status == TDocStatus::dsEdit && !DoneEdit(docId))
         return false;
     if (status != TDocStatus::dsSign && !DoneChecking(docId))
@@ -134,12 +136,14 @@ bool TDocWorkflow::SyntaxCheck(int docId, bool reportSuccess)
 
 bool TDocWorkflow::SignDocs(const TDocIdList &ids)
 {
-    return processDocs(ids, u"Подписать"_s, u"Подписание"_s, &TDocWorkflow::SignDocument);
+    return processDocs(ids, u"Подписать"_s, u"Подписание"_s, {TDocStatus::dsSign},
+                       &TDocWorkflow::SignDocument);
 }
 
 bool TDocWorkflow::PrepareDocsToSend(const TDocIdList &ids)
 {
     return processDocs(ids, u"Подготовить к отправке"_s, u"Подготовка к отправке"_s,
+                       {TDocStatus::dsEdit, TDocStatus::dsCheck, TDocStatus::dsSign},
                        &TDocWorkflow::PrepareToSend);
 }
 
@@ -206,8 +210,50 @@ static QString workflowBatchStopText(const QStringList &names, qsizetype stopped
     throw said;
 }
 
+// What became of a document that stands no more where the operation starts (another clerk took
+// it back, signed, archived or deleted it meanwhile), in words; empty while it still stands
+// there (at work, in one of the statuses from). An order is called so, any other document
+// "документ"; one gone from the database is called as gone says.
+static QString workflowWhatBecameOf(int docId, TDocStatusSet from, bool goneIsOrder)
+{
+    TQuerySlot slot;
+    TQVTQuery &row =
+        slot.Open(u"select d.doc_type, d.doc_status, d.keep_status, s.description from "
+                  "documents d left join doc_status s on s.doc_status = "
+                  "d.doc_status where d.doc_id = :doc_id"_s,
+                  {{u"doc_id"_s, docId}});
+    if (row.IsEmpty())
+        return goneIsOrder ? u"поручение удалено"_s : u"документ удален"_s;
+    const bool order = row.GetStr(u"doc_type"_s).trimmed() == u"ORDER"_s;
+    const TDocKeepStatus keep = StrToDocKeepStatus(row.GetStr(u"keep_status"_s).trimmed());
+    const QString status = row.GetStr(u"doc_status"_s).trimmed();
+    const QString description = row.GetStr(u"description"_s).trimmed();
+    const QString moved = order ? u"поручение перенесено"_s : u"документ перенесен"_s;
+    if (keep == TDocKeepStatus::dksDel)
+        return moved + u" в удаленные"_s;
+    if (keep == TDocKeepStatus::dksArchive)
+        return moved + u" в архив"_s;
+    if (!from.Contains(StrToDocStatus(status)))
+        return (order ? u"поручение"_s : u"документ"_s) +
+               u" теперь в состоянии «%1»"_s.arg(description.isEmpty() ? status : description);
+    return {};
+}
+
+// A refusal of docId as the clerk reads it: "Операция неприменима" (or no words at all) gains
+// what became of the document when another clerk moved it on meanwhile.
+static QString workflowRefusalSaid(const QString &refusal, int docId, TDocStatusSet from,
+                                   bool goneIsOrder)
+{
+    if (!refusal.isEmpty() && refusal != QStringView(kDocOperationNotApplicable))
+        return refusal;
+    const QString became = workflowWhatBecameOf(docId, from, goneIsOrder);
+    if (became.isEmpty())
+        return refusal;
+    return QString::fromUtf16(kDocOperationNotApplicable) + u": "_s + became;
+}
+
 bool TDocWorkflow::processDocs(const TDocIdList &ids, const QString &verb, const QString &noun,
-                               bool (TDocWorkflow::*operation)(int))
+                               TDocStatusSet from, bool (TDocWorkflow::*operation)(int))
 {
     m_manager.ClearLastError();
     if (ids.isEmpty())
@@ -225,7 +271,7 @@ bool TDocWorkflow::processDocs(const TDocIdList &ids, const QString &verb, const
     // A stop in a selection of several says which documents it left: the clerk sees only the
     // one it stopped at.
     const bool nameLeft = count > 1;
-    const QStringList names = nameLeft ? workflowDocNames(ids) : QStringList();
+    const QStringList names = workflowDocNames(ids);
     for (qsizetype i = 0; i < count; ++i) {
         const int docId = ids.at(i);
         try {
@@ -241,11 +287,13 @@ bool TDocWorkflow::processDocs(const TDocIdList &ids, const QString &verb, const
                 return false;
             }
             if (!(this->*operation)(docId)) {
-                if (nameLeft) {
-                    const QString refusal = m_manager.GetLastError();
-                    m_manager.SetLastError((refusal.isEmpty() ? QString() : refusal + u"\r"_s) +
-                                           workflowBatchStopText(names, i, {}));
-                }
+                // The list, or an editor opened before another clerk acted, showed the
+                // document where the operation starts.
+                QString said = workflowRefusalSaid(m_manager.GetLastError(), docId, from, false);
+                if (nameLeft)
+                    said = (said.isEmpty() ? QString() : said + u"\r"_s) +
+                           workflowBatchStopText(names, i, {});
+                m_manager.SetLastError(said);
                 return false;
             }
         } catch (const EAbort &) {
@@ -258,7 +306,9 @@ bool TDocWorkflow::processDocs(const TDocIdList &ids, const QString &verb, const
             const QString left = nameLeft ? workflowBatchStopText(names, i, {}) : QString();
             if (lost) {
                 const QStringList later = nameLeft ? names.mid(i + 1) : QStringList();
-                workflowThrowLost(e, nameLeft ? left : u"Действие не выполнено."_s,
+                workflowThrowLost(e,
+                                  nameLeft ? left
+                                           : u"Документ %1 не подписан."_s.arg(names.first()),
                                   nameLeft ? names.at(i) : QString(),
                                   later.isEmpty()
                                       ? QString()
@@ -309,30 +359,6 @@ private:
     QList<std::pair<QString, QStringList>> m_groups; // the refusal, the orders' names
 };
 
-// What became of an order listed as ready that is ready no more (another clerk took it back,
-// signed, archived or deleted it meanwhile), in words; empty while it is still ready.
-static QString workflowWhatBecameOf(int docId)
-{
-    TQuerySlot slot;
-    TQVTQuery &row = slot.Open(u"select d.doc_status, d.keep_status, s.description from "
-                               "documents d left join doc_status s on s.doc_status = "
-                               "d.doc_status where d.doc_id = :doc_id"_s,
-                               {{u"doc_id"_s, docId}});
-    if (row.IsEmpty())
-        return u"поручение удалено"_s;
-    const TDocKeepStatus keep = StrToDocKeepStatus(row.GetStr(u"keep_status"_s).trimmed());
-    const QString status = row.GetStr(u"doc_status"_s).trimmed();
-    const QString description = row.GetStr(u"description"_s).trimmed();
-    if (keep == TDocKeepStatus::dksDel)
-        return u"поручение перенесено в удаленные"_s;
-    if (keep == TDocKeepStatus::dksArchive)
-        return u"поручение перенесено в архив"_s;
-    if (StrToDocStatus(status) != TDocStatus::dsSign)
-        return u"поручение теперь в состоянии «%1»"_s.arg(description.isEmpty() ? status
-                                                                                : description);
-    return {};
-}
-
 bool TDocWorkflow::SignAllReadyOrders()
 {
     m_manager.ClearLastError();
@@ -364,13 +390,9 @@ bool TDocWorkflow::SignAllReadyOrders()
             if (!SignDocument(ready.at(i).first)) {
                 // The list was read before the question: an order may have left its state
                 // since, and the clerk reads what became of it.
-                QString reason = m_manager.GetLastError();
-                if (reason == QStringView(kDocOperationNotApplicable)) {
-                    const QString became = workflowWhatBecameOf(ready.at(i).first);
-                    if (!became.isEmpty())
-                        reason += u": "_s + became;
-                }
-                left.Add(ready.at(i).second, reason);
+                left.Add(ready.at(i).second,
+                         workflowRefusalSaid(m_manager.GetLastError(), ready.at(i).first,
+                                             {TDocStatus::dsSign}, true));
             }
         } catch (const EAbort &) {
             throw;

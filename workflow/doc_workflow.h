@@ -2,6 +2,7 @@
 
 #include "workflow_parts.h"
 
+#include <documents/manager/doc_transitions.h>
 #include <documents/manager/document_manager.h>
 
 #include <QString>
@@ -11,7 +12,6 @@
 namespace tarn {
 
 class TDocTransitionRun;
-enum class TDocTransition : quint8;
 
 // The workflow of a document: the user's transitions (input and checking done, signing,
 // preparing to send, the confirmations, rollback), the syntax check, the batch runs over a
@@ -37,6 +37,8 @@ public:
     // received, with the signatures it came with and this workstation's added.
     bool SignAcceptedDocument(int docId);
     // Input done, checking done and signing under one lock, from where the document stands.
+    // The signing's checks that change nothing and the key store's password come before the
+    // first move: a refusal or "Отмена" there leaves the document where it stood.
     bool PrepareToSend(int docId);
     bool ConfirmDelivery(int docId);
     bool ConfirmAccept(int docId);
@@ -72,13 +74,17 @@ private:
     // The signing of SignDocument by the document's type, after its checks.
     bool signByType(TDocTransitionRun &run, ICryptoManager &crypto);
     bool cryptoReady(TDocTransitionRun &run);
+    // What PrepareToSend asks before its first status move: the signing's own checks and the
+    // key store's password.
+    bool signingMayFollow(int docId);
     bool signOrderXml(TDocTransitionRun &run, ICryptoManager &crypto);
     bool signOrderText(TDocTransitionRun &run, ICryptoManager &crypto);
     bool signTranzit(TDocTransitionRun &run, ICryptoManager &crypto);
     bool resendUnconfirmedPackages();
-    // The batch runner of SignDocs and PrepareDocsToSend.
+    // The batch runner of SignDocs and PrepareDocsToSend; from: the statuses the operation
+    // starts from, so that a document another clerk moved on is named with what became of it.
     bool processDocs(const TDocIdList &ids, const QString &verb, const QString &noun,
-                     bool (TDocWorkflow::*operation)(int));
+                     TDocStatusSet from, bool (TDocWorkflow::*operation)(int));
 
     TDocManager &m_manager;
     TDocWorkflowParts m_parts;

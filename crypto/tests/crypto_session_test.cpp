@@ -113,18 +113,23 @@ TEST_P(CryptoSession, AWrongPasswordIsTheStoresErrorAndACancelLeavesNoSession)
 
 // The own certificate must carry one of the depository's key usages (setting QVTExtKeyUsage, by
 // default the two identifiers joined by ","): a personal store whose certificate lacks them
-// opens no session, and the warning names the usages by the long name that tarn-certmgr
-// register-oid gave that list.
+// opens no session, and the warning names the usages by their identifiers, or by the long name
+// that tarn-certmgr register-oid gave that list, also once registered while the program runs.
 TEST_P(CryptoSession, AnOwnCertificateWithoutTheDepositoryUsageIsWarnedOfByItsRegisteredName)
 {
+    // "Other Participant" carries e-mail protection only.
+    ASSERT_TRUE(QFile::remove(File(u"profile/local.pse"_s)));
+    ASSERT_TRUE(QFile::copy(Pki(u"participant.pse"_s), File(u"profile/local.pse"_s)));
+    EXPECT_THROW(m_env->Initialize(), EAbort);
+    EXPECT_TRUE(Shown(u"Текущий сертификат не имеет расширенной области применения\r"_s +
+                      TVcertWrapper::DefaultDepositoryEKUs()))
+        << m_messages->Shown().join(u'\n').toStdString();
+
     ASSERT_EQ(TestPki::CertMgr({u"register-oid"_s, u"--ini"_s, File(u"mpki.ini"_s), u"--oid"_s,
                                 TVcertWrapper::DefaultDepositoryEKUs(), u"--sn"_s, u"edoQVT"_s,
                                 u"--ln"_s, u"ЭДО с ЖВТ"_s},
                                {}),
               0);
-    // "Other Participant" carries e-mail protection only.
-    ASSERT_TRUE(QFile::remove(File(u"profile/local.pse"_s)));
-    ASSERT_TRUE(QFile::copy(Pki(u"participant.pse"_s), File(u"profile/local.pse"_s)));
     EXPECT_THROW(m_env->Initialize(), EAbort);
     EXPECT_FALSE(Manager().IsInitialized());
     EXPECT_EQ(Manager().Wrapper().ContextCount(), 0);

@@ -75,7 +75,7 @@ static QString iniOneLine(QString text)
 // UTF-8 and says so with its byte-order mark.
 static constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
 
-static QString iniDecoded(const QByteArray &bytes)
+QString DecodeIniText(const QByteArray &bytes)
 {
     if (bytes.startsWith(kUtf8Mark))
         return QString::fromUtf8(QByteArrayView(bytes).sliced(3));
@@ -105,7 +105,7 @@ TIniFile::TIniFile(QString fileName)
         m_unreadable = true;
         return;
     }
-    const QString text = iniDecoded(file.readAll());
+    const QString text = DecodeIniText(file.readAll());
     if (file.error() != QFileDevice::NoError) {
         m_unreadable = true;
         return;

@@ -6,6 +6,11 @@
 
 namespace tarn {
 
+// The text of an INI file's bytes as TIniFile reads and writes them: UTF-8 after a byte-order
+// mark (dropped), which the program writes when a value does not fit Windows-1251 (a folder
+// named "café"), and Windows-1251 otherwise, as the old program wrote every file.
+QString DecodeIniText(const QByteArray &bytes);
+
 // One INI file in the form Windows' profile functions read and write it, which is the form of
 // the program's settings and layout files: Windows-1251 text, CR LF line ends, "[Section]"
 // headers, "key=value" lines, ";" comments. Sections and keys are matched without regard to

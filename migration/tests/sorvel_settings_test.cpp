@@ -83,6 +83,36 @@ TEST(SorvelSettings, DatabaseFileFromTarnIniAndNoPasswordKept)
     EXPECT_EQ(again->GetStr(u"DatabaseFile"_s), u"/mine.db"_s);
 }
 
+// The wizard reads tarn.ini as tarn writes it: in a folder whose name does not fit Windows-1251
+// tarn's own settings store writes the file in UTF-8 with a byte-order mark; an older tarn, or
+// a Windows tool, wrote Windows-1251 without one, a Cyrillic folder name included. Both name
+// the workstation's database to the wizard.
+TEST(SorvelSettings, DatabaseFileReadInTheCodePageTarnWroteIt)
+{
+    {
+        test::TempProgramDir dir(u"café-straße"_s);
+        const QString database = dir.writeFile(u"DataQvt.db"_s, {});
+        {
+            // The workstation's first start: its store finds the database beside the program.
+            const auto tarn = TINIParamStore::Create<TTARNParamStore>(u"Params"_s);
+            ASSERT_EQ(tarn->GetStr(u"DatabaseFile"_s), database);
+            tarn->WriteBack();
+            ASSERT_TRUE(QFile::rename(tarn->FileName(), dir.filePath(u"tarn.ini"_s)));
+        }
+        ASSERT_TRUE(dir.readFile(u"tarn.ini"_s).startsWith("\xEF\xBB\xBF"));
+        EXPECT_EQ(ReadTarnDatabaseFile(dir.path()), database);
+        EXPECT_EQ(TSorvelParamStore::Open()->GetStr(u"DatabaseFile"_s), database);
+    }
+    {
+        test::TempProgramDir dir(u"Программа"_s);
+        const QString database = dir.filePath(u"База депозитария/DataQvt.db"_s);
+        dir.writeFile(u"tarn.ini"_s, test::Win1251Lines({u"[Params]"_s, u"CurrentDB=ACCESS"_s,
+                                                         u"DatabaseFile="_s + database}));
+        EXPECT_EQ(ReadTarnDatabaseFile(dir.path()), database);
+        EXPECT_EQ(TSorvelParamStore::Open()->GetStr(u"DatabaseFile"_s), database);
+    }
+}
+
 TEST(SorvelSettings, UserTablesLeaveOutSqliteOwnTablesAndViews)
 {
     test::TempSqliteDatabase db;

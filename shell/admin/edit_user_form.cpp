@@ -86,6 +86,34 @@ bool TfrmEditUser::checkUserFields()
         ShowWarning(u"Пользователь с указанным кодом\rуже заведен в системе"_s, ui->edUserCode);
         return false;
     }
+    return checkDeletedUsersCode();
+}
+
+// One code is one user: a new user of a deleted user's code brings his row back (SaveUser),
+// unless his server role has lost what only the server's administrator gives back; another
+// user does not take the code over.
+bool TfrmEditUser::checkDeletedUsersCode()
+{
+    const QString code = ui->edUserCode->text();
+    if (m_userId >= 0) {
+        const std::optional<TUserRow> stored = ReadUser(m_userId);
+        if (stored && stored->Code.trimmed().compare(code.trimmed(), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    const std::optional<TDeletedUserReturn> deleted = DeletedUserWithCode(code);
+    if (!deleted)
+        return true;
+    if (m_userId >= 0) {
+        ShowWarning(u"Код «%1» принадлежит удаленному пользователю «%2». Чтобы вернуть его, "
+                    "добавьте пользователя с этим кодом кнопкой «Добавить»."_s.arg(
+                        deleted->Code.trimmed(), deleted->Name.trimmed()),
+                    ui->edUserCode);
+        return false;
+    }
+    if (!deleted->Refusal.isEmpty()) {
+        ShowWarning(deleted->Refusal, ui->edUserCode);
+        return false;
+    }
     return true;
 }
 

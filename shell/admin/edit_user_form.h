@@ -44,6 +44,7 @@ private:
     void FormCreate();
     void showServerLogin();
     bool checkUserFields();
+    bool checkDeletedUsersCode();
     bool checkPasswords();
     TPasswordChange passwordChange() const;
     void clearPasswords();

@@ -12,6 +12,9 @@
 #include <platform/core/exceptions.h>
 #include <schema/schema.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
@@ -46,6 +49,116 @@ bool UserCodeTaken(const QString &code, int exceptUserId)
                   {{u"user_code"_s, code}, {u"user_id"_s, exceptUserId}}));
 }
 
+static QString usQuotedIdentifier(const QString &name)
+{
+    return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"';
+}
+
+// Whether the roles moves recorded as this database's users (the owner role's comment, which
+// only a login that may change roles writes) name role.
+static bool usRecordedUser(const QString &ownerComment, const QString &role)
+{
+    static constexpr QStringView prefix = u"tarn users: ";
+    if (!ownerComment.startsWith(prefix))
+        return false;
+    const QJsonArray roles =
+        QJsonDocument::fromJson(ownerComment.mid(prefix.size()).toUtf8()).array();
+    return roles.contains(QJsonValue(role));
+}
+
+// On the server, why the deleted user of code cannot work again: his role (the code trimmed, in
+// lower case, as the login names it) may not log in or reaches none of the database's tables.
+// Only the server's administrator gives either back, and the words say how: a role a move
+// recorded as the database's user gets back what the move gave it, the owner role's membership.
+// Empty when nothing stands in the way, and when the server has no such role (it is made there,
+// as for any new user).
+static QString usReturnRefusal(const QString &code, const QString &name)
+{
+    if (CurrentDBKind() != TDBKind::PostgreSQL)
+        return {};
+    TQuerySlot slot;
+    const TQVTQuery &row =
+        slot.Open(u"select r.rolname, r.rolcanlogin as can_login, "
+                  "has_table_privilege(r.oid, c.oid, 'SELECT') as reaches_tables, "
+                  "pg_get_userbyid(c.relowner) as owner_role, "
+                  "shobj_description(c.relowner, 'pg_authid') as owner_comment "
+                  "from pg_roles r cross join pg_class c where r.rolname = lower(:code) "
+                  "and c.oid = to_regclass(quote_ident(current_schema()) || '.s_users')"_s,
+                  {{u"code"_s, code.trimmed()}});
+    if (IsEmptyDS(row))
+        return {};
+    const QString role = row.GetStr(u"rolname"_s);
+    const bool canLogin = row.GetValue(u"can_login"_s).toBool();
+    const bool reachesTables = row.GetValue(u"reaches_tables"_s).toBool();
+    if (canLogin && reachesTables)
+        return {};
+    QStringList lost;
+    QStringList mends;
+    if (!reachesTables) {
+        lost << u"доступа к этой базе данных"_s;
+        const QString owner = row.GetStr(u"owner_role"_s);
+        mends << (usRecordedUser(row.GetStr(u"owner_comment"_s), role)
+                      ? u"GRANT %1 TO %2;"_s.arg(usQuotedIdentifier(owner),
+                                                 usQuotedIdentifier(role))
+                      : u"(права на таблицы этой базы данных, как у других ее пользователей)"_s);
+    }
+    if (!canLogin) {
+        lost << u"права входа на сервер"_s;
+        mends << u"ALTER ROLE %1 LOGIN;"_s.arg(usQuotedIdentifier(role));
+    }
+    return u"Пользователь «%1» с кодом «%2» был удален, и его роль «%3» на сервере базы данных "
+           "лишена %4. Программа роли на сервере не меняет: вернуть это может только "
+           "администратор сервера, например так:\r%5\rЗатем добавьте пользователя снова: "
+           "вернется прежний пользователь с этим кодом."_s.arg(
+               name.trimmed(), code.trimmed(), role, lost.join(u" и "_s), mends.join(u"\r"_s));
+}
+
+std::optional<TDeletedUserReturn> DeletedUserWithCode(const QString &code)
+{
+    TDeletedUserReturn user;
+    {
+        TQuerySlot slot;
+        const TQVTQuery &row =
+            slot.Open(u"select user_id, user_code, user_name from s_users where "
+                      "upper(trim(user_code)) = upper(trim(:code)) and trim(user_status) = 'D' "
+                      "and not exists (select 1 from s_users a where upper(trim(a.user_code)) = "
+                      "upper(trim(:code)) and trim(a.user_status) <> 'D') "
+                      "order by user_id desc limit 1"_s,
+                      {{u"code"_s, code}});
+        if (IsEmptyDS(row))
+            return std::nullopt;
+        user.UserId = row.GetInt(u"user_id"_s);
+        user.Code = row.GetStr(u"user_code"_s);
+        user.Name = row.GetStr(u"user_name"_s);
+    }
+    user.Refusal = usReturnRefusal(user.Code, user.Name);
+    return user;
+}
+
+// The deleted user's row comes back for the new user of his code, as a new row would be made:
+// active, without a password until one is set. The lock rows his programs left stay out of
+// nobody's way only while he is deleted: they go in the same transaction. The row is written
+// only while it is still a deleted user's: another administrator may have brought him back.
+static int usReturnDeletedUser(const TDeletedUserReturn &user, const TUserChanges &changes)
+{
+    const QVariantMap id{{u"user_id"_s, user.UserId}};
+    const int returned = ExecSQLFmt(
+        u"update s_users set user_code = :user_code, user_name = :user_name, user_status = 'A', "
+        "user_password = null where user_id = :user_id and trim(user_status) = 'D'"_s,
+        {{u"user_code"_s, changes.Code},
+         {u"user_name"_s, changes.Name},
+         {u"user_id"_s, user.UserId}});
+    if (returned == 0)
+        throw EInfoException(u"Пользователь с указанным кодом\rуже заведен в системе"_s);
+    const int locks =
+        GetSQLValueFmt(u"select count(*) from locks where user_id = :user_id"_s, id).toInt();
+    ExecSQLFmt(u"delete from locks where user_id = :user_id"_s, id);
+    WriteLog(
+        u"Пользователь «%1» (код «%2») возвращен в список пользователей; снято оставшихся "
+        "блокировок его программ: %3"_s.arg(changes.Name, changes.Code, QString::number(locks)));
+    return user.UserId;
+}
+
 static int usInsertUser(const TUserChanges &changes)
 {
     // The id of this very row: another administrator may add a user at the same moment.
@@ -59,20 +172,27 @@ static int usInsertUser(const TUserChanges &changes)
 int SaveUser(const TUserChanges &changes)
 {
     // The slow hash is made before the transaction, so the file database is not held locked
-    // meanwhile.
+    // meanwhile. So is the deleted user's look-up: the transaction's first statement writes, or
+    // two administrators saving at once on the file database would both hold it for reading and
+    // neither could write.
     const QString hash = changes.Password == TPasswordChange::Set
                              ? HashUserPassword(changes.NewPassword)
                              : QString();
+    const std::optional<TDeletedUserReturn> deleted =
+        changes.UserId < 0 ? DeletedUserWithCode(changes.Code) : std::nullopt;
+    if (deleted && !deleted->Refusal.isEmpty())
+        throw EInfoException(deleted->Refusal);
     TTransactionScope transaction;
     int userId = changes.UserId;
-    if (userId < 0)
-        userId = usInsertUser(changes);
-    else
+    if (userId < 0) {
+        userId = deleted ? usReturnDeletedUser(*deleted, changes) : usInsertUser(changes);
+    } else {
         ExecSQLFmt(u"update s_users set user_code = :user_code, user_name = :user_name "
                    u"where user_id = :user_id"_s,
                    {{u"user_code"_s, changes.Code},
                     {u"user_name"_s, changes.Name},
                     {u"user_id"_s, userId}});
+    }
     if (changes.Password == TPasswordChange::Set)
         ExecSQLFmt(u"update s_users set user_password = :user_password where user_id = :user_id"_s,
                    {{u"user_password"_s, hash}, {u"user_id"_s, userId}});
@@ -94,11 +214,6 @@ static QString usLoginRole(const QString &code)
         slot.Open(u"select rolname from pg_roles where rolname = lower(:code)"_s,
                   {{u"code"_s, code.trimmed()}});
     return IsEmptyDS(row) ? QString() : row.GetStr(u"rolname"_s);
-}
-
-static QString usQuotedIdentifier(const QString &name)
-{
-    return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"';
 }
 
 // The migration wizard's routine that ends a deleted user's access, named with the current

@@ -51,8 +51,29 @@ TMemberLists UserGroupLists(int userId);
 // Whether an active user other than exceptUserId has the code (compared without regard to
 // case, as the login compares it).
 bool UserCodeTaken(const QString &code, int exceptUserId);
+// A deleted user whose code a new user is given: one code is one user, so "Добавить" brings
+// his row back instead of adding a second one for the same login.
+struct TDeletedUserReturn
+{
+    int UserId = 0;
+    QString Code; // as stored
+    QString Name; // as stored
+    // Why he cannot come back yet, in words naming what the server's administrator must do;
+    // empty when he can. On the server his role is his login: the deletion took it out of the
+    // database's owner role and may have ended its login, and only a login that may change
+    // roles can give either back (a program user's role may not).
+    QString Refusal;
+};
+// The deleted user whose code is code (trimmed and compared without regard to case, as the
+// login compares it; the latest row when older programs left several); nothing when none is or
+// an active user has the code.
+std::optional<TDeletedUserReturn> DeletedUserWithCode(const QString &code);
 // Writes the user's row, password and memberships in one transaction: a failure leaves them
-// all as they were. A new user gets his id from his own insert. Returns the user's id.
+// all as they were. A new user gets his id from his own insert, unless his code is a deleted
+// user's (DeletedUserWithCode): that row comes back, active, with the new name, password (none
+// when none was typed, as for a new row) and groups, and the lock rows his old programs left
+// are removed in the same transaction. A deleted user the server's catalog shows without access
+// is refused with EInfoException (TDeletedUserReturn::Refusal). Returns the user's id.
 int SaveUser(const TUserChanges &changes);
 // What deleting a user did to his server role.
 struct TRoleAccessOutcome

@@ -157,6 +157,7 @@ TEST_P(AdminUsers, EditorRefusesWhatCannotBeSaved)
         const char *what;
         QString code, name, password, confirm;
         QString warning; // empty: saved
+        int newRows = 1; // when saved
     };
     const Case cases[] = {
         {"blank code", u"  "_s, u"Икс"_s, {}, {}, u"Не указан код пользователя"_s},
@@ -169,7 +170,8 @@ TEST_P(AdminUsers, EditorRefusesWhatCannotBeSaved)
          u"Пользователь с указанным кодом\rуже заведен в системе"_s},
         {"passwords differ", u"x2"_s, u"Икс"_s, u"a"_s, u"b"_s,
          u"Проверьте правильность ввода пароля"_s},
-        {"code of a deleted user", u"sidorov"_s, u"Сидоров"_s, {}, {}, {}},
+        // His row comes back: one code, one user.
+        {"code of a deleted user", u"sidorov"_s, u"Сидоров"_s, {}, {}, {}, 0},
         // A pasted text longer than its column is refused whole, never cut.
         {"a name of 300 characters", u"x3"_s, QString(300, u'Я'), {}, {},
          u"Имя пользователя не может быть длиннее 120 символов (введено 300)"_s},
@@ -191,7 +193,7 @@ TEST_P(AdminUsers, EditorRefusesWhatCannotBeSaved)
         editor.accept();
         if (c.warning.isEmpty()) {
             EXPECT_FALSE(editor.isVisible());
-            EXPECT_EQ(Count(u"select count(*) from s_users"_s), before + 1);
+            EXPECT_EQ(Count(u"select count(*) from s_users"_s), before + c.newRows);
             EXPECT_EQ(Value(u"select user_name from s_users where user_code = :c and "
                             "user_status = 'A'"_s,
                             {{u"c"_s, c.code}})
@@ -204,6 +206,56 @@ TEST_P(AdminUsers, EditorRefusesWhatCannotBeSaved)
             EXPECT_EQ(Count(u"select count(*) from s_users"_s), before);
         }
     }
+}
+
+// A deleted user added again with "Добавить" gets his own row back, whatever the letters of the
+// code: active, with the name, password (none when none is typed, as a new user) and groups of
+// the editor, and without the lock rows his programs left, which would stand in the others' way
+// once he is active. Another user is not given his code.
+TEST_P(AdminUsers, ADeletedUserAddedAgainGetsHisOwnRowBack)
+{
+    const int clerks = AddGroup(u"Операционисты"_s);
+    const int guards = AddGroup(u"Контролеры"_s);
+    const int sidorov = AddUser(u"sidorov"_s, u"Сидоров (уволен)"_s, u"D"_s);
+    AddMember(sidorov, clerks);
+    Exec(u"update s_users set user_password = :h where user_id = :u"_s,
+         {{u"h"_s, HashUserPassword(u"old"_s)}, {u"u"_s, sidorov}});
+    const int petrov = AddUser(u"petrov"_s, u"Петров"_s);
+    std::vector<std::unique_ptr<TLock>> leftBehind;
+    for (const auto &[kind, param] :
+         {std::pair{TLockType::DOC_EDIT, u"43"_s}, std::pair{TLockType::CONNECT, QString()}})
+        leftBehind.push_back(
+            std::make_unique<TLock>(kind, param, TLockIdentity{sidorov, u"WS-S"_s}));
+    const TLock others(TLockType::DOC_EDIT, u"44"_s, TLockIdentity{petrov, u"WS-P"_s});
+    const int users = Count(u"select count(*) from s_users"_s);
+
+    TfrmEditUser renamed(petrov);
+    renamed.show();
+    Type(renamed, u"edUserCode"_s, u"Sidorov"_s);
+    renamed.accept();
+    EXPECT_EQ(LastShown(), u"Код «sidorov» принадлежит удаленному пользователю «Сидоров "
+                           "(уволен)». Чтобы вернуть его, добавьте пользователя с этим кодом "
+                           "кнопкой «Добавить»."_s);
+    EXPECT_TRUE(renamed.isVisible());
+    EXPECT_EQ(UserValue(petrov, u"user_code"_s), u"petrov"_s);
+
+    TfrmUserList list(false);
+    OnNextModal([&](QDialog &editor) {
+        Type(editor, u"edUserCode"_s, u"SIDOROV"_s);
+        Type(editor, u"edUserName"_s, u"Сидоров С."_s);
+        Move(editor, u"lstOut"_s, u"Контролеры"_s, u"btnInclude"_s);
+    });
+    Child<QPushButton>(list, u"btnAdd"_s).click();
+
+    EXPECT_EQ(Count(u"select count(*) from s_users"_s), users) << "no second row for one code";
+    EXPECT_EQ(list.FocusedId(), std::optional(sidorov));
+    EXPECT_EQ(UserValue(sidorov, u"user_status"_s), u"A"_s);
+    EXPECT_EQ(UserValue(sidorov, u"user_code"_s), u"SIDOROV"_s);
+    EXPECT_EQ(UserValue(sidorov, u"user_name"_s), u"Сидоров С."_s);
+    EXPECT_EQ(GroupsOf(sidorov), QList<int>{guards});
+    EXPECT_TRUE(HasEmptyPassword(sidorov)) << "the old password does not come back";
+    EXPECT_EQ(Count(u"select count(*) from locks where user_id = :u"_s, {{u"u"_s, sidorov}}), 0);
+    EXPECT_EQ(Count(u"select count(*) from locks where user_id = :u"_s, {{u"u"_s, petrov}}), 1);
 }
 
 TEST_P(AdminUsers, UntouchedPasswordStaysAndAnErasedOneIsCleared)
@@ -474,6 +526,10 @@ protected:
     {
         if (!m_role.isEmpty())
             test::ExecSql(m_db->db(), u"drop role if exists "_s + m_role);
+        if (!m_ownerRole.isEmpty()) {
+            test::ExecSql(m_db->db(), u"alter table s_users owner to current_user"_s);
+            test::ExecSql(m_db->db(), u"drop role if exists "_s + m_ownerRole);
+        }
         AdminUsers::TearDown();
     }
 
@@ -494,6 +550,7 @@ protected:
     }
 
     QString m_role;
+    QString m_ownerRole;
 };
 
 TEST_P(AdminUsersOnServer, DeletedUsersRoleCannotLogIn)
@@ -517,6 +574,84 @@ TEST_P(AdminUsersOnServer, DeletedUsersRoleCannotLogIn)
                                {{u"r"_s, m_role}}),
               QVariant(false));
     EXPECT_EQ(UserValue(clerk, u"user_status"_s), u"D"_s);
+}
+
+// On the server a deleted user's role is his login, and the program's administrator may not
+// change roles: added again, he is refused while the catalog shows his role without its login
+// or without the database's tables, in words naming what the server's administrator does (what
+// a move gave the role: the owner role's membership, when a move recorded the role as this
+// database's user). Once the server's administrator has given it back, he gets his row back.
+TEST_P(AdminUsersOnServer, ADeletedUsersRoleWithoutAccessIsGivenBackByTheServersAdministrator)
+{
+    const QString id = QUuid::createUuid().toString(QUuid::Id128).left(8);
+    m_role = u"tnu_"_s + id;
+    m_ownerRole = u"tno_"_s + id;
+    // The database as a move leaves it: its tables owned by the owner role, the user's role a
+    // member of it, and the move's record of its users on the owner role.
+    for (const QString &statement : {u"create role %1 nologin"_s.arg(m_ownerRole),
+                                     u"alter table s_users owner to %1"_s.arg(m_ownerRole),
+                                     u"create role %1 login in role %2"_s.arg(m_role, m_ownerRole)})
+        ASSERT_EQ(test::ExecSql(m_db->db(), statement), QString());
+    const int clerk = AddUser(m_role, u"Кассир"_s);
+    EXPECT_EQ(MarkUserDeleted(clerk).LeftUndoneText(), QString());
+    const QString head = u"Пользователь «Кассир» с кодом «%1» был удален, и его роль «%1» на "
+                         "сервере базы данных лишена "_s.arg(m_role);
+    const QString tail = u"Затем добавьте пользователя снова: вернется прежний пользователь с "
+                         "этим кодом."_s;
+    const QString middle = u". Программа роли на сервере не меняет: вернуть это может только "
+                           "администратор сервера, например так:\r"_s;
+    const QString login = u"ALTER ROLE \"%1\" LOGIN;"_s.arg(m_role);
+    const QString grant = u"GRANT \"%1\" TO \"%2\";"_s.arg(m_ownerRole, m_role);
+    // The move's record of the role as a user of this database, on the owner role.
+    const QString recorded =
+        u"comment on role %1 is 'tarn users: [\"%2\"]'"_s.arg(m_ownerRole, m_role);
+    struct Case
+    {
+        const char *what;
+        QString server; // the server's administrator, or the deletion
+        QString refusal;
+    };
+    const Case cases[] = {
+        // A database no routine of the wizard's serves: the deletion ended the login only.
+        {"login ended", {}, head + u"права входа на сервер"_s + middle + login + u"\r"_s + tail},
+        {"access and login ended", u"revoke %1 from %2; "_s.arg(m_ownerRole, m_role) + recorded,
+         head + u"доступа к этой базе данных и права входа на сервер"_s + middle + grant + u"\r"_s +
+             login + u"\r"_s + tail},
+        {"access ended, the role no move's",
+         u"alter role %1 login; comment on role %2 is null"_s.arg(m_role, m_ownerRole),
+         head + u"доступа к этой базе данных"_s + middle +
+             u"(права на таблицы этой базы данных, как у других ее пользователей)\r"_s + tail},
+    };
+    const int users = Count(u"select count(*) from s_users"_s);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.server.isEmpty()) {
+            ASSERT_EQ(test::ExecSql(m_db->db(), c.server), QString());
+        }
+        TfrmEditUser editor(-1);
+        editor.show();
+        Type(editor, u"edUserCode"_s, m_role);
+        Type(editor, u"edUserName"_s, u"Кассир"_s);
+        editor.accept();
+        EXPECT_EQ(LastShown(), c.refusal);
+        EXPECT_TRUE(editor.isVisible());
+        EXPECT_EQ(UserValue(clerk, u"user_status"_s), u"D"_s);
+        // The store refuses alike, whoever calls it.
+        EXPECT_THROW(SaveUser({-1, m_role, u"Кассир"_s, TPasswordChange::Keep, {}, {}}),
+                     EInfoException);
+    }
+    EXPECT_EQ(Count(u"select count(*) from s_users"_s), users);
+
+    ASSERT_EQ(test::ExecSql(m_db->db(), u"grant %1 to %2"_s.arg(m_ownerRole, m_role)), QString());
+    TfrmEditUser editor(-1);
+    editor.show();
+    Type(editor, u"edUserCode"_s, m_role);
+    Type(editor, u"edUserName"_s, u"Кассир"_s);
+    editor.accept();
+    EXPECT_FALSE(editor.isVisible()) << LastShown().toStdString();
+    EXPECT_EQ(editor.UserId(), clerk);
+    EXPECT_EQ(UserValue(clerk, u"user_status"_s), u"A"_s);
+    EXPECT_EQ(Count(u"select count(*) from s_users"_s), users);
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, AdminUsersOnServer,

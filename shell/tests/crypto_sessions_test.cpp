@@ -8,6 +8,7 @@
 
 #include <crypto/tests/crypto_manager_fixture.h>
 #include <platform/core/exceptions.h>
+#include <tests/support/test_pki.h>
 
 #include <QPushButton>
 #include <QTreeWidget>
@@ -43,7 +44,8 @@ TEST_P(CryptoSessionsOverManager, OpensListsAndStopsTheSessionsOfTheCertificateL
 
 // An installation without a crypto profile: "Инициализировать" says so as the user's to mend,
 // naming the profile file and the command that makes a profile, never as an internal error of
-// the program, and no session opens.
+// the program, and no session opens. The clerk does as it says while the program runs, and the
+// same button then opens the session: the profile file is read again once it changed.
 TEST_P(CryptoSessionsOverManager, WithoutAProfileInitialisingSaysHowToMakeOne)
 {
     const QString none = File(u"без-профилей.ini"_s);
@@ -64,6 +66,15 @@ TEST_P(CryptoSessionsOverManager, WithoutAProfileInitialisingSaysHowToMakeOne)
                           "действие."_s});
     EXPECT_FALSE(Manager().IsInitialized());
     EXPECT_EQ(m_env->Prompts(), 0);
+
+    ASSERT_EQ(TestPki::CertMgr({u"create-profile"_s, u"--ini"_s, none, u"--name"_s, u"Основной"_s,
+                                u"--base"_s, File(u"profile"_s)},
+                               {}),
+              0);
+    window.findChild<QPushButton *>(u"btnInit"_s)->click();
+    EXPECT_TRUE(Manager().IsInitialized()) << m_messages->Shown().join(u'\n').toStdString();
+    EXPECT_EQ(m_env->Prompts(), 1);
+    EXPECT_EQ(window.findChild<QTreeWidget *>(u"lvSessions"_s)->topLevelItemCount(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(FileDatabase, CryptoSessionsOverManager,

@@ -667,7 +667,8 @@ TEST_P(TranzitOperationsTest, AReceivedDocumentHasOneAnswerAndAnUnfinishedOneIsT
         EXPECT_EQ(Count(u"select count(*) from documents"_s), documents);
     }
 
-    // The answer deleted, the clerk answers again, and cancels at the key store's password.
+    // The answer deleted, the clerk answers again, and cancels at the key store's password,
+    // which is asked before the answer leaves input.
     ASSERT_TRUE(m_manager.DeleteDocument(answer, false));
     m_crypto->CancelInitialize = true;
     m_prepared.clear();
@@ -675,14 +676,14 @@ TEST_P(TranzitOperationsTest, AReceivedDocumentHasOneAnswerAndAnUnfinishedOneIsT
     EXPECT_TRUE(m_manager.GetLastError().startsWith(
         u"Ответ на документ не подготовлен и удален:\rНе проинициализирована криптобиблиотека"_s))
         << m_manager.GetLastError().toStdString();
-    EXPECT_EQ(answers(), (QStringList{u"SEND DEL"_s, u"SIGN DEL"_s}));
+    EXPECT_EQ(answers(), (QStringList{u"SEND DEL"_s, u"EDIT DEL"_s}));
     EXPECT_EQ(m_prepared.size(), 0);
 
     // Nothing stands in the way of the next answer.
     m_crypto->CancelInitialize = false;
     EXPECT_FALSE(m_ops.AgreeTrzt(source));
     EXPECT_EQ(m_manager.GetLastError(), QString());
-    EXPECT_EQ(answers(), (QStringList{u"SEND DEL"_s, u"SIGN DEL"_s, u"SEND WORK"_s}));
+    EXPECT_EQ(answers(), (QStringList{u"SEND DEL"_s, u"EDIT DEL"_s, u"SEND WORK"_s}));
     EXPECT_EQ(StatusOf(source), TDocStatus::dsReceived);
 }
 

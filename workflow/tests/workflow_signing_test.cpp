@@ -248,8 +248,8 @@ TEST_P(WorkflowSigning, ABatchThatStopsNamesTheOrdersItLeftUnsigned)
     m_messages->QueueAnswer(IDYES);
     EXPECT_FALSE(m_workflow.PrepareDocsToSend({complete, archived, last}));
     EXPECT_EQ(m_manager.GetLastError(),
-              u"Операция неприменима\rОбработка остановлена на документе № 4. Не подписаны "
-              "документы: № 4, № 5."_s);
+              u"Операция неприменима: поручение перенесено в архив\rОбработка остановлена на "
+              "документе № 4. Не подписаны документы: № 4, № 5."_s);
     EXPECT_EQ(StatusOf(complete), TDocStatus::dsSend);
     EXPECT_EQ(StatusOf(last), TDocStatus::dsEdit);
 
@@ -257,6 +257,100 @@ TEST_P(WorkflowSigning, ABatchThatStopsNamesTheOrdersItLeftUnsigned)
     EXPECT_TRUE(m_workflow.PrepareDocsToSend({incomplete}));
     EXPECT_EQ(m_manager.GetLastError(), QString());
     EXPECT_EQ(StatusOf(incomplete), TDocStatus::dsEdit);
+}
+
+// "Закончить обработку" settles what signing needs before it moves anything: a clerk without the
+// right to sign, an order that goes on paper only and a password question answered with
+// "Отмена" leave every order of the selection in "Ввод", its change log empty, and the refusal
+// names the orders left. With the password given, the same selection is signed.
+TEST_P(WorkflowSigning, ProcessingAsksWhatSigningNeedsBeforeTheFirstMove)
+{
+    const QStringList noSigning{u"DONEEDIT"_s, u"DONECHECKING"_s};
+    const QStringList all = noSigning + QStringList{u"SIGNING"_s};
+    const QString depository = u"QVT000000000"_s;
+    struct Case
+    {
+        const char *name;
+        QStringList rights;
+        QString orderType, addressee;
+        bool cancelPassword;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"no right to sign", noSigning, u"01"_s, depository, false,
+         u"У Вас нет прав для совершения этой операции"_s},
+        {"paper only", all, u"30"_s, u"MC0001200000"_s, false,
+         u"Подписать невозможно. Поручение подается только в бумажном виде"_s},
+        {"password cancelled", all, u"01"_s, depository, true,
+         u"Не проинициализирована криптобиблиотека.\rНевозможно подписать документ"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec(u"update documents set keep_status = 'ARCHIVE'"_s);
+        GrantOnly(c.rights);
+        m_crypto->CancelInitialize = c.cancelPassword;
+        TDocIdList ids;
+        for (const QString &number : {u"1"_s, u"2"_s}) {
+            ids << AddOrder(TDocStatus::dsEdit, TDocKeepStatus::dksWork, c.orderType, c.addressee);
+            Exec(u"update documents set doc_num = :n where doc_id = :d"_s,
+                 {{u"n"_s, number}, {u"d"_s, ids.last()}});
+        }
+        m_messages->QueueAnswer(IDYES);
+        EXPECT_FALSE(m_workflow.PrepareDocsToSend(ids));
+        EXPECT_EQ(m_manager.GetLastError(),
+                  c.refusal + u"\rОбработка остановлена на документе № 1. Не подписаны "
+                              "документы: № 1, № 2."_s);
+        for (const int docId : ids) {
+            EXPECT_EQ(StatusOf(docId), TDocStatus::dsEdit);
+            EXPECT_EQ(ChangeLog(docId), QStringList());
+        }
+        EXPECT_EQ(Count(u"select count(*) from locks"_s), 0);
+    }
+    m_crypto->CancelInitialize = false;
+    GrantAll();
+    const TDocIdList ready = {AddOrder(TDocStatus::dsEdit), AddOrder(TDocStatus::dsCheck)};
+    m_messages->QueueAnswer(IDYES);
+    EXPECT_TRUE(m_workflow.PrepareDocsToSend(ready)) << m_manager.GetLastError().toStdString();
+    EXPECT_EQ(StatusOf(ready[0]), TDocStatus::dsSend);
+    EXPECT_EQ(StatusOf(ready[1]), TDocStatus::dsSend);
+}
+
+// An order another clerk moved on while this clerk's list or open editor still showed it where
+// the action starts: "Подписать" and "Закончить обработку" say what became of it, as "Подписать
+// все готовые" does, instead of "Операция неприменима" alone or nothing at all.
+TEST_P(WorkflowSigning, ActionsOnAnOrderMovedOnMeanwhileSayWhatBecameOfIt)
+{
+    GrantAll();
+    using TRun = bool (TDocWorkflow::*)(const TDocIdList &);
+    struct Case
+    {
+        const char *name;
+        TRun run;
+        QString meanwhile; // what the other clerk's action left in the row
+        QString said;
+    };
+    const QString notApplicable = u"Операция неприменима: "_s;
+    const Case cases[] = {
+        {"signed, then Подписать", &TDocWorkflow::SignDocs, u"doc_status = 'SEND'"_s,
+         notApplicable + u"поручение теперь в состоянии «К отправке»"_s},
+        {"signed, then Закончить обработку", &TDocWorkflow::PrepareDocsToSend,
+         u"doc_status = 'SEND'"_s, notApplicable + u"поручение теперь в состоянии «К отправке»"_s},
+        {"taken back, then Подписать", &TDocWorkflow::SignDocs, u"doc_status = 'EDIT'"_s,
+         notApplicable + u"поручение теперь в состоянии «Ввод»"_s},
+        {"archived, then Закончить обработку", &TDocWorkflow::PrepareDocsToSend,
+         u"keep_status = 'ARCHIVE'"_s, notApplicable + u"поручение перенесено в архив"_s},
+        {"deleted, then Подписать", &TDocWorkflow::SignDocs, u"keep_status = 'DEL'"_s,
+         notApplicable + u"поручение перенесено в удаленные"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int docId = AddOrder(TDocStatus::dsSign);
+        Exec(u"update documents set "_s + c.meanwhile + u" where doc_id = :d"_s, {{u"d"_s, docId}});
+        EXPECT_FALSE((m_workflow.*c.run)({docId}));
+        EXPECT_EQ(m_manager.GetLastError(), c.said);
+        EXPECT_EQ(ChangeLog(docId), QStringList()) << "nothing was moved";
+    }
+    EXPECT_EQ(m_crypto->Signed.load(), 0);
 }
 
 // "Подписать все готовые" tries every order whatever became of the one before and ends naming
@@ -467,6 +561,28 @@ TEST_P(WorkflowSigningOnServer, ABatchWhoseCommitTheServerHoldsSaysWhatTheServer
         EXPECT_EQ(Count(u"select count(*) from doc_file where doc_id = :d"_s, {{u"d"_s, ids[0]}}),
                   1);
     }
+}
+
+// One order is named too when the loss cuts its signing, where a bare "Действие не выполнено."
+// left the clerk to find it: the moves before the signing stay, the signing is not stored.
+TEST_P(WorkflowSigningOnServer, OneOrderCutByALostConnectionIsNamed)
+{
+    GrantAll();
+    const int docId = AddOrder(TDocStatus::dsEdit);
+    Exec(u"update documents set doc_num = '7' where doc_id = :d"_s, {{u"d"_s, docId}});
+    const QString connection = m_db->connectionName();
+    m_crypto->OnSign = [connection] {
+        ASSERT_EQ(test::CutSessionAt(connection, u"insert on doc_file"_s), QString());
+    };
+    try {
+        m_workflow.PrepareDocsToSend({docId});
+        ADD_FAILURE() << "the loss was not said";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.ConnectionLost());
+        EXPECT_EQ(e.Message(), ConnectionLostText(u"Документ № 7 не подписан."_s));
+    }
+    EXPECT_EQ(StatusOf(docId), TDocStatus::dsSign);
+    EXPECT_EQ(Count(u"select count(*) from doc_file where doc_id = :d"_s, {{u"d"_s, docId}}), 0);
 }
 
 TEST_P(WorkflowSigning, OrderTextToSignIsSavedWhereTheUserChose)

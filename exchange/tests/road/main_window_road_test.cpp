@@ -9,8 +9,10 @@
 #include "../peer_pop3_receiver.h"
 
 #include <crypto/widgets/certlist/validata_cert_list.h>
+#include <documents/manager/doc_lock.h>
 #include <documents/manager/document_manager.h>
 #include <documents/store/doc_rows.h>
+#include <documents/tests/other_session.h>
 #include <exchange/incoming/dir_order_receiver.h>
 #include <exchange/incoming/mail_order_receivers.h>
 #include <exchange/incoming/order_receiver.h>
@@ -229,6 +231,49 @@ TEST_P(MainWindowRoadTest, SigningAllReadyOrdersNamesTheOrderItCouldNotSign)
     EXPECT_EQ(shown[2], u"Не подписано поручений: 1 из 2.\r№ "_s + numbers[0] + u'.');
     EXPECT_EQ(Status(ready[0]), u"SIGN"_s);
     EXPECT_EQ(Status(ready[1]), u"SEND"_s);
+}
+
+// An order in "Подпись" open in the clerk's editor holds no lock (only an order in "Ввод" does):
+// another clerk signs it meanwhile with nothing in his way, and the editor's "Подписать" then
+// says what became of the order, not a bare "Операция неприменима".
+TEST_P(MainWindowRoadTest, TheEditorsSigningOfAnOrderSignedMeanwhileSaysWhatBecameOfIt)
+{
+    const int docId = NewFilledOrder();
+    TDocWorkflow &workflow = DocWorkflow();
+    ASSERT_TRUE(workflow.SyntaxCheck(docId, false) && workflow.DoneEdit(docId) &&
+                workflow.SyntaxCheck(docId, false) && workflow.DoneChecking(docId))
+        << DocumentManager().GetLastError().toStdString() << Shown().toStdString();
+    ExecSQL(u"insert into s_users (user_id, user_code, user_name, user_status) "
+            "values (31, 'ivanov', 'Иванов', 'A')"_s);
+    const qsizetype before = m_messages->Shown().size();
+    bool lockedByTheEditor = true;
+    WhenModalOf<TfrmEditOrder>(m_window.get(), [&](TfrmEditOrder &editor) {
+        {
+            TOtherSession other(m_db->connectionName(), TLockIdentity{31, u"PC-9"_s});
+            EXPECT_EQ(other.Run([&] {
+                const TDocLockScope lock(docId, true);
+                lockedByTheEditor = !lock.Granted();
+                ExecSQLFmt(u"update documents set doc_status = 'SEND' where doc_id = :d"_s,
+                           {{u"d"_s, docId}});
+            }),
+                      QString());
+        }
+        auto *sign = editor.findChild<QToolButton *>(u"btn_acSignDoc"_s);
+        ASSERT_NE(sign, nullptr);
+        ASSERT_TRUE(sign->isEnabled());
+        sign->click();
+        if (editor.isVisible())
+            editor.reject();
+    });
+    // The clerk's list shows the order as it stood when he opened it.
+    m_window->GetMainView()->RefreshDocList();
+    ASSERT_EQ(ListedStatus(docId), u"SIGN"_s);
+    m_steps->Click(docId, u"acOpenDoc"_s);
+
+    EXPECT_FALSE(lockedByTheEditor);
+    EXPECT_EQ(m_messages->Shown().mid(before),
+              QStringList{u"Операция неприменима: поручение теперь в состоянии «К отправке»"_s});
+    EXPECT_EQ(Status(docId), u"SEND"_s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, MainWindowRoadTest,
