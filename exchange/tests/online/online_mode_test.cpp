@@ -352,9 +352,13 @@ TEST_P(OnlineMonitorTest, ARefusedRightIsToldOnceAndALostAccessStopsTheMode)
         for (const QString &exchanger : {u"receiver"_s, u"TOnlineThread"_s})
             m_monitor->ExchangerError(exchanger, refused, kExchangeRightRefused);
     }
-    EXPECT_EQ(
-        Messages(u"W"_s, u"Режим \"Фоновый\": обмен отложен до следующего интервала. "_s + refused),
-        1);
+    // The mode's thread writes it.
+    const auto told = [&] {
+        return Messages(u"W"_s,
+                        u"Режим \"Фоновый\": обмен отложен до следующего интервала. "_s + refused);
+    };
+    ASSERT_TRUE(SpinUntil([&] { return told() >= 1; }));
+    EXPECT_EQ(told(), 1);
     EXPECT_TRUE(m_monitor->Running());
 
     m_monitor->ExchangerError(u"sender"_s, u"permission denied for table documents"_s,
