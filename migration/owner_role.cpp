@@ -5,9 +5,6 @@
 #include <foundation/db/statement.h>
 #include <platform/core/exceptions.h>
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QVariant>
@@ -15,10 +12,6 @@
 namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
-
-// The record of this form, and the one before it: a JSON array of role names alone.
-static constexpr QStringView kOrRecordPrefix = u"tarn owner: ";
-static constexpr QStringView kOrEarlierRecordPrefix = u"tarn users: ";
 
 static QVariant orValue(const QSqlDatabase &db, const QString &sql, const QVariantMap &binds = {})
 {
@@ -30,45 +23,6 @@ static QVariant orValue(const QSqlDatabase &db, const QString &sql, const QVaria
 quint32 RoleOid(const QSqlDatabase &db, const QString &role)
 {
     return orValue(db, u"select oid from pg_roles where rolname = :r"_s, {{u"r"_s, role}}).toUInt();
-}
-
-QString TOwnerRecord::ToComment() const
-{
-    QJsonArray recorded;
-    for (const TRecordedRole &role : users)
-        recorded.append(QJsonObject{{u"oid"_s, double(role.oid)}, {u"name"_s, role.name}});
-    const QJsonObject object{
-        {u"database"_s, QJsonObject{{u"oid"_s, double(databaseOid)}, {u"name"_s, databaseName}}},
-        {u"schema"_s, schemaVersion},
-        {u"run"_s, run},
-        {u"users"_s, recorded},
-    };
-    return kOrRecordPrefix +
-           QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
-std::optional<TOwnerRecord> TOwnerRecord::FromComment(const QString &comment)
-{
-    if (!comment.startsWith(kOrRecordPrefix))
-        return std::nullopt;
-    const QJsonDocument document =
-        QJsonDocument::fromJson(comment.mid(kOrRecordPrefix.size()).toUtf8());
-    const QJsonObject object = document.object();
-    const QJsonObject database = object.value(u"database"_s).toObject();
-    TOwnerRecord record;
-    record.databaseOid = quint32(database.value(u"oid"_s).toDouble());
-    record.databaseName = database.value(u"name"_s).toString();
-    record.schemaVersion = object.value(u"schema"_s).toInt();
-    record.run = object.value(u"run"_s).toString();
-    if (!document.isObject() || record.databaseOid == 0)
-        return std::nullopt;
-    for (const QJsonValue &value : object.value(u"users"_s).toArray()) {
-        const QJsonObject role = value.toObject();
-        const quint32 oid = quint32(role.value(u"oid"_s).toDouble());
-        if (oid != 0)
-            record.users.append({oid, role.value(u"name"_s).toString()});
-    }
-    return record;
 }
 
 quint32 CurrentDatabaseOid(const QSqlDatabase &db)
@@ -268,7 +222,7 @@ QString OwnerRoleRefusal(const QSqlDatabase &db, const TDatabaseMark &mark, cons
         if (const auto record = TOwnerRecord::FromComment(facts.comment))
             reasons << u"запись переносов на роли называет другую базу данных (%1)"_s.arg(
                 record->databaseName);
-        else if (!facts.comment.startsWith(kOrEarlierRecordPrefix))
+        else if (!EarlierOwnerRecordNames(facts.comment))
             reasons << u"на роли нет записи переносов мастера"_s;
         if (facts.controlOwner != facts.name)
             reasons << u"таблица control принадлежит не ей, а %1"_s.arg(
@@ -347,15 +301,14 @@ std::optional<TOwnerRecord> ReadOwnerRecord(const QSqlDatabase &db, const QStrin
             .toString();
     if (std::optional<TOwnerRecord> record = TOwnerRecord::FromComment(comment))
         return record;
-    if (!comment.startsWith(kOrEarlierRecordPrefix))
+    const std::optional<QStringList> names = EarlierOwnerRecordNames(comment);
+    if (!names)
         return std::nullopt;
     // The form before this one named the roles alone; a name stands for the role that has it now.
     TOwnerRecord record;
-    const QJsonArray names =
-        QJsonDocument::fromJson(comment.mid(kOrEarlierRecordPrefix.size()).toUtf8()).array();
-    for (const QJsonValue &name : names) {
-        if (const quint32 oid = RoleOid(db, name.toString()))
-            record.users.append({oid, name.toString()});
+    for (const QString &name : *names) {
+        if (const quint32 oid = RoleOid(db, name))
+            record.users.append({oid, name});
     }
     return record;
 }

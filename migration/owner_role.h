@@ -1,5 +1,7 @@
 #pragma once
 
+#include <foundation/connection/owner_record.h>
+
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -19,31 +21,6 @@ namespace tarn {
 // the run and the roles it made the database's users, each by oid (a later role of a recorded
 // name is another) and name. Before a move or "Готово" uses the owner role, the server's catalog
 // is asked whether it may serve (OwnerRoleRefusal).
-
-// A role as a move recorded it.
-struct TRecordedRole
-{
-    quint32 oid = 0;
-    QString name; // when recorded; the oid is what counts
-
-    friend bool operator==(const TRecordedRole &, const TRecordedRole &) = default;
-};
-
-// The record on the owner role: "tarn owner: " and a JSON object.
-struct TOwnerRecord
-{
-    quint32 databaseOid = 0;
-    QString databaseName;
-    int schemaVersion = 0;
-    QString run;
-    QList<TRecordedRole> users;
-
-    QString ToComment() const;
-    // nullopt for any other comment.
-    static std::optional<TOwnerRecord> FromComment(const QString &comment);
-
-    friend bool operator==(const TOwnerRecord &, const TOwnerRecord &) = default;
-};
 
 // The mark of a database a move filled: which run, which schema version, which owner role.
 struct TDatabaseMark

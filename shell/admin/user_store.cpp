@@ -1,5 +1,6 @@
 #include "user_store.h"
 
+#include <foundation/connection/owner_record.h>
 #include <foundation/connection/password.h>
 #include <foundation/data/db_kind.h>
 #include <foundation/data/qvt_query.h>
@@ -12,8 +13,6 @@
 #include <platform/core/exceptions.h>
 #include <schema/schema.h>
 
-#include <QJsonArray>
-#include <QJsonDocument>
 
 namespace tarn {
 
@@ -54,18 +53,6 @@ static QString usQuotedIdentifier(const QString &name)
     return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"';
 }
 
-// Whether the roles moves recorded as this database's users (the owner role's comment, which
-// only a login that may change roles writes) name role.
-static bool usRecordedUser(const QString &ownerComment, const QString &role)
-{
-    static constexpr QStringView prefix = u"tarn users: ";
-    if (!ownerComment.startsWith(prefix))
-        return false;
-    const QJsonArray roles =
-        QJsonDocument::fromJson(ownerComment.mid(prefix.size()).toUtf8()).array();
-    return roles.contains(QJsonValue(role));
-}
-
 // On the server, why the deleted user of code cannot work again: his role (the code trimmed, in
 // lower case, as the login names it) may not log in or reaches none of the database's tables.
 // Only the server's administrator gives either back, and the words say how: a role a move
@@ -78,7 +65,7 @@ static QString usReturnRefusal(const QString &code, const QString &name)
         return {};
     TQuerySlot slot;
     const TQVTQuery &row =
-        slot.Open(u"select r.rolname, r.rolcanlogin as can_login, "
+        slot.Open(u"select r.oid as role_oid, r.rolname, r.rolcanlogin as can_login, "
                   "has_table_privilege(r.oid, c.oid, 'SELECT') as reaches_tables, "
                   "pg_get_userbyid(c.relowner) as owner_role, "
                   "shobj_description(c.relowner, 'pg_authid') as owner_comment "
@@ -97,7 +84,8 @@ static QString usReturnRefusal(const QString &code, const QString &name)
     if (!reachesTables) {
         lost << u"доступа к этой базе данных"_s;
         const QString owner = row.GetStr(u"owner_role"_s);
-        mends << (usRecordedUser(row.GetStr(u"owner_comment"_s), role)
+        mends << (OwnerCommentRecordsUser(row.GetStr(u"owner_comment"_s),
+                                          row.GetValue(u"role_oid"_s).toUInt(), role)
                       ? u"GRANT %1 TO %2;"_s.arg(usQuotedIdentifier(owner),
                                                  usQuotedIdentifier(role))
                       : u"(права на таблицы этой базы данных, как у других ее пользователей)"_s);

@@ -9,6 +9,7 @@
 
 #include <documents/store/user_permissions.h>
 #include <documents/tests/other_session.h>
+#include <foundation/connection/owner_record.h>
 #include <foundation/connection/password.h>
 #include <foundation/data/qvt_query.h>
 #include <foundation/db/server_wait_bound.h>
@@ -602,8 +603,16 @@ TEST_P(AdminUsersOnServer, ADeletedUsersRoleWithoutAccessIsGivenBackByTheServers
                            "администратор сервера, например так:\r"_s;
     const QString login = u"ALTER ROLE \"%1\" LOGIN;"_s.arg(m_role);
     const QString grant = u"GRANT \"%1\" TO \"%2\";"_s.arg(m_ownerRole, m_role);
-    // The move's record of the role as a user of this database, on the owner role.
-    const QString recorded =
+    // The move's record of the role as a user of this database, on the owner role: by its oid,
+    // or by its name alone in a record an earlier move wrote.
+    TOwnerRecord record;
+    record.databaseOid = quint32(Count(u"select cast(oid as integer) from pg_database "
+                                       "where datname = current_database()"_s));
+    record.users = {{quint32(Count(u"select cast(oid as integer) from pg_roles where rolname = "
+                                   "'%1'"_s.arg(m_role))),
+                     m_role}};
+    const QString recorded = u"comment on role %1 is '%2'"_s.arg(m_ownerRole, record.ToComment());
+    const QString recordedEarlier =
         u"comment on role %1 is 'tarn users: [\"%2\"]'"_s.arg(m_ownerRole, m_role);
     struct Case
     {
@@ -617,6 +626,9 @@ TEST_P(AdminUsersOnServer, ADeletedUsersRoleWithoutAccessIsGivenBackByTheServers
         {"access and login ended", u"revoke %1 from %2; "_s.arg(m_ownerRole, m_role) + recorded,
          head + u"доступа к этой базе данных и права входа на сервер"_s + middle + grant + u"\r"_s +
              login + u"\r"_s + tail},
+        {"access ended, the role an earlier move's",
+         u"alter role %1 login; "_s.arg(m_role) + recordedEarlier,
+         head + u"доступа к этой базе данных"_s + middle + grant + u"\r"_s + tail},
         {"access ended, the role no move's",
          u"alter role %1 login; comment on role %2 is null"_s.arg(m_role, m_ownerRole),
          head + u"доступа к этой базе данных"_s + middle +
