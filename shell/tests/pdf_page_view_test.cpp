@@ -284,7 +284,7 @@ TEST(PdfPagesPrint, AHugePageIsPrintedWithinThePixelBound)
         QPdfWriter writer(printed);
         writer.setResolution(600);
         std::atomic<int> asked = 0;
-        pages.PaintPages(writer,
+        pages.PaintPages(writer, {},
                          [&asked] {
                              ++asked;
                              return false;
@@ -317,7 +317,7 @@ TEST(PdfPagesPrint, AHugePageIsPrintedWithinThePixelBound)
     QElapsedTimer clock;
     clock.start();
     std::atomic<qint64> stopAsked = -1;
-    EXPECT_THROW(pages.PaintPages(stopped,
+    EXPECT_THROW(pages.PaintPages(stopped, {},
                                   [&] {
                                       qint64 none = -1;
                                       if (++bands > 2)

@@ -111,9 +111,8 @@ QString TOfficeSuite::PrinterFor(const QString &fileName, const QString &printer
     const QString chosen = printer.isEmpty() ? DefaultPrinter() : printer;
     if (chosen.isEmpty())
         throw ERefusal(u"Документ %1 не напечатан: в системе не назначен принтер по "
-                       u"умолчанию.\rОткройте его в окне просмотра («Предварительный "
-                       u"просмотр»): там его можно напечатать на выбранном принтере или "
-                       u"сохранить в PDF («Экспорт»)."_s.arg(QFileInfo(fileName).fileName()));
+                       u"умолчанию.\r%2"_s.arg(QFileInfo(fileName).fileName(),
+                                                NoDefaultPrinterAdvice()));
     return chosen;
 }
 
