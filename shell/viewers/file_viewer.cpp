@@ -368,16 +368,18 @@ static void fileViewPrint(const TFileViewSource &source)
 {
     const std::unique_ptr<QTemporaryDir> work = fileViewWorkFolder();
     QString file;
+    QString shown; // the name it came under
     try {
         const QString text = u"Печать документа"_s;
         const bool cancelled = fileViewRun(text, [&](TWorkControl &control) {
-            control.Report(-1, text + u'\n' + u"Подготовка документа к печати"_s);
+            control.Report(-1, {});
             const bool own = bool(source.fetch);
             file = own ? source.fetch(work->path()) : source.fileName;
             const TOfficeFileKind office =
                 file.isEmpty() ? TOfficeFileKind::None : OfficeFileKindOf(file);
             if (office == TOfficeFileKind::None || control.CancelPending())
                 return;
+            shown = QFileInfo(file).fileName();
             // The suite tells the kind by the name as well.
             QString name = PlainFileName(QFileInfo(file).completeBaseName());
             if (name.isEmpty())
@@ -396,19 +398,19 @@ static void fileViewPrint(const TFileViewSource &source)
         if (cancelled || file.isEmpty())
             return;
     } catch (const EOfficeSandboxUnavailable &error) {
-        fileViewOffer(file, {}, error.Message(), TNoViewerAction::Print);
+        fileViewOffer(file, shown, error.Message(), TNoViewerAction::Print);
         return;
     } catch (const EOfficeConversionError &error) {
         WriteLog(error.Message());
-        fileViewOffer(file, {}, error.Reason(), TNoViewerAction::Print);
+        fileViewOffer(file, shown, error.Reason(), TNoViewerAction::Print);
         return;
     } catch (const EPdfReadError &error) {
         WriteLog(error.Message());
-        fileViewOffer(file, {}, error.Reason(), TNoViewerAction::Print);
+        fileViewOffer(file, shown, error.Reason(), TNoViewerAction::Print);
         return;
     } catch (const EPdfPageNotPrinted &error) {
         WriteLog(error.Message());
-        fileViewOffer(file, {}, error.Reason(), TNoViewerAction::Print);
+        fileViewOffer(file, shown, error.Reason(), TNoViewerAction::Print);
         return;
     }
     // Not a document the suite prints: shown, the file moved into the preview's own folder.
