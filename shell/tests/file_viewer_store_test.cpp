@@ -2,10 +2,12 @@
 // out of the database on the viewer's worker, behind its box, into the viewer's own folder.
 
 #include <shell/shell_viewers.h>
+
 #include <shell/viewers/file_viewer.h>
 #include <shell/viewers/print_spool.h>
 #include <shell/viewers/report_preview.h>
 #include <shell/viewers/word_documents.h>
+#include "counting_print_system.h"
 
 #include <documents/filestore/file_store.h>
 #include <documents/tests/doc_manager_fixture.h>
@@ -75,26 +77,8 @@ static bool viewerStoreLargePdf(const QString &fileName, qint64 bytes)
         file.write(chunk.constData(), std::min<qint64>(left, chunk.size()));
     }
     file.write("\nendstream\nendobj\n");
-    const qint64 xref = file.pos();
-    file.write("xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n");
-    for (const qint64 offset : std::as_const(offsets))
-        file.write(QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n");
-    file.write("trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) +
-               " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n");
-    return file.error() == QFileDevice::NoError;
+    return test::WriteHandPdfTail(file, offsets);
 }
-
-// A printing system that keeps how many jobs it was handed.
-class TViewerStorePrintSystem final : public IPrintSystem
-{
-public:
-    void RequirePrinter(const QString &) const override {}
-    void Submit(const TPrintJob &, const TPrintCancelled &) const override { ++m_jobs; }
-    int Jobs() const { return m_jobs; }
-
-private:
-    mutable int m_jobs = 0;
-};
 
 // The document manager with the program's viewers, on both databases.
 class FileViewerStoreTest : public test::DocManagerTest
@@ -209,7 +193,7 @@ TEST_P(FileViewerStoreOfficeTest, ALetterPrintedKeepsOneCopyOfItInTheSessionFold
     const QString letter = m_dir.writeFile(u"in/i0013.rtf"_s, rtf);
     const int docId = AddLetter(letter);
     QFile::remove(letter);
-    const auto system = std::make_shared<TViewerStorePrintSystem>();
+    const auto system = std::make_shared<test::TCountingPrintSystem>();
     const std::shared_ptr<IPrintSystem> previousSystem = SetPrintSystem(system);
     const auto previousPrinter =
         TOfficeSuite::SetDefaultPrinterSource([] { return u"Office-Laser"_s; });

@@ -4,6 +4,7 @@
 // drawn.
 
 #include <shell/viewers/file_viewer.h>
+
 #include <shell/viewers/no_viewer_dialog.h>
 #include <shell/viewers/pdf_page_view.h>
 #include <shell/viewers/pdf_pages.h>
@@ -12,6 +13,7 @@
 #include <shell/viewers/print_run.h>
 #include <shell/viewers/print_spool.h>
 #include <shell/viewers/report_preview.h>
+#include "counting_print_system.h"
 
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
@@ -333,18 +335,6 @@ TEST(PdfPagesPrint, AHugePageIsPrintedWithinThePixelBound)
 
 namespace tarn {
 
-// A printing system that counts what it is handed; it knows one printer.
-class TPdfLimitPrintSystem final : public IPrintSystem
-{
-public:
-    void RequirePrinter(const QString &) const override {}
-    void Submit(const TPrintJob &, const TPrintCancelled &) const override { ++m_jobs; }
-    int Jobs() const { return m_jobs; }
-
-private:
-    mutable int m_jobs = 0;
-};
-
 // The session's folder in a program folder of the test's own, a printing system of its own,
 // and smaller limits for the PDF helper.
 class PdfPageLimitTest : public ::testing::Test
@@ -378,7 +368,7 @@ protected:
 
     test::TempProgramDir m_dir;
     test::TShotFolder m_shots;
-    std::shared_ptr<TPdfLimitPrintSystem> m_system = std::make_shared<TPdfLimitPrintSystem>();
+    std::shared_ptr<test::TCountingPrintSystem> m_system = std::make_shared<test::TCountingPrintSystem>();
     std::shared_ptr<IPrintSystem> m_previousSystem;
     TReportPrinterFactory m_previousPrinter;
     TPdfLimits m_previousLimits = PdfLimits();

@@ -201,6 +201,19 @@ inline QByteArray SharedTreePdf(int levels)
     return HandPdf(objects);
 }
 
+// Ends a PDF written as it is made, object by object into file: the cross-reference table of
+// the objects' offsets (object 1 the catalog) and the trailer. Whether all of it was written.
+inline bool WriteHandPdfTail(QFile &file, const QList<qint64> &offsets)
+{
+    const qint64 xref = file.pos();
+    file.write("xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n");
+    for (const qint64 offset : offsets)
+        file.write(QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n");
+    file.write("trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) +
+               " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n");
+    return file.error() == QFileDevice::NoError;
+}
+
 // A PDF whose first page, A4, draws count tiny filled squares, one drawing operation each, in
 // content streams of 100,000 squares compressed as a writer compresses them (Flate): some 2.5
 // bytes a square, 10 million in about 24 MB, written as they are made. With secondPageText, a
@@ -253,13 +266,7 @@ inline bool WriteManyRectanglesPdf(const QString &fileName, qint64 count,
     object(page,
            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents [" + contents + "] >>");
     object(page + 1, HandPdfStream(text));
-    const qint64 xref = file.pos();
-    file.write("xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n");
-    for (const qint64 offset : std::as_const(offsets))
-        file.write(QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n");
-    file.write("trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) +
-               " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n");
-    return file.error() == QFileDevice::NoError;
+    return WriteHandPdfTail(file, offsets);
 }
 
 } // namespace tarn::test
