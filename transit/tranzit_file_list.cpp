@@ -186,7 +186,7 @@ void TTranzitFileList::OpenCurrent()
     // Written on the viewer's worker into its folder, which goes with the viewer: a large file
     // holds no window.
     ShowFetchedFileInProgram(
-        [file = m_rows[size_t(row)]](const QString &folder) {
+        [file = m_rows[size_t(row)]](const QString &folder, const std::function<bool()> &) {
             return tranzitFileListExtract(file, folder);
         },
         m_rows[size_t(row)].Name);

@@ -16,9 +16,10 @@ namespace tarn {
 // naming it and changes no document; what only tidies up is skipped.
 
 // Writes a document's file (and its signature beside it) into folder, readable by the user
-// alone, and names it there; empty when the document has none. Any thread with a data module
-// of its own.
-using TDocFileFetch = std::function<QString(const QString &folder)>;
+// alone, and names it there; empty when the document has none. cancelled is asked between the
+// chunks of the body: true ends it (EAbort). Any thread with a data module of its own.
+using TDocFileFetch =
+    std::function<QString(const QString &folder, const std::function<bool()> &cancelled)>;
 
 // The windows documents are shown and printed in. GUI thread.
 struct TDocPresenter

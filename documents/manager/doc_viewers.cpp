@@ -90,7 +90,8 @@ QString TDocManager::ExtractRelatedFile(int docId, TDocFileRelation relation)
 }
 
 QString TDocManager::ExtractRelatedFileInto(int docId, TDocFileRelation relation,
-                                            const QString &folder)
+                                            const QString &folder,
+                                            const std::function<bool()> &cancelled)
 {
     TQuerySlot row;
     row.Open(u"select file_id from doc_file where doc_id = :doc_id and relation_type = :rel"_s,
@@ -99,7 +100,7 @@ QString TDocManager::ExtractRelatedFileInto(int docId, TDocFileRelation relation
         return {};
     const qint64 fileId = row->GetInt(u"file_id"_s);
     const QString fileName = folder + u'/' + QFileInfo(GetStoredFileTempName(fileId)).fileName();
-    ExtractStoredFile(fileId, fileName, true, true);
+    ExtractStoredFile(fileId, fileName, true, true, cancelled);
     // A received body is for this user's eyes alone.
     QFile::setPermissions(fileName, QFile::ReadOwner | QFile::WriteOwner);
     QFile::setPermissions(ChangeFileExt(fileName, SignFileExt()),
@@ -151,8 +152,8 @@ void TDocManager::OpenFileDocument(int docId, bool preview, QWidget *control)
 // The document's file as the viewer fetches it: on its worker, into its folder.
 static TDocFileFetch docViewersFetch(int docId, TDocFileRelation relation)
 {
-    return [docId, relation](const QString &folder) {
-        return TDocManager::ExtractRelatedFileInto(docId, relation, folder);
+    return [docId, relation](const QString &folder, const std::function<bool()> &cancelled) {
+        return TDocManager::ExtractRelatedFileInto(docId, relation, folder, cancelled);
     };
 }
 

@@ -208,7 +208,7 @@ TEST_P(DocManagerOpen, FileBodiesAreWrittenWhereTheViewerSaysAsTheUsersFileAlone
     m_manager.Parts().Presenter.ShowFile = [&](const TDocFileFetch &fetch, bool print) {
         inSession << openTestSessionFiles();
         const QTemporaryDir viewer;
-        const QString fileName = fetch(viewer.path());
+        const QString fileName = fetch(viewer.path(), {});
         EXPECT_EQ(QFileInfo(fileName).path(), viewer.path());
         EXPECT_EQ(QFile::permissions(fileName) & 0x7777,
                   QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
@@ -270,7 +270,7 @@ TEST_P(DocManagerOpen, ViewedLettersLeaveNoFileOfThemInTheSessionFolder)
     };
     m_manager.Parts().Presenter.ShowFile = [&viewed](const TDocFileFetch &fetch, bool) {
         const QTemporaryDir viewer(ProgramTempDir() + u"/view-XXXXXX"_s);
-        viewed(fetch(viewer.path()));
+        viewed(fetch(viewer.path(), {}));
     };
     for (const auto &letter : letters) {
         const QString source = m_dir.writeFile(u"in/"_s + letter.name, letter.body);
@@ -346,7 +346,7 @@ TEST_P(DocManagerOpen, UnsetPresenterViewersRefuseAndChangeNoDocument)
          [](TDocPresenter &presenter, QStringList &shown) {
              presenter.ShowFile = [&shown](const TDocFileFetch &fetch, bool) {
                  const QTemporaryDir viewer;
-                 shown << QFileInfo(fetch(viewer.path())).fileName();
+                 shown << QFileInfo(fetch(viewer.path(), {})).fileName();
              };
          },
          u"Просмотр документа невозможен: в программе не подключено окно просмотра файлов."_s,

@@ -92,28 +92,40 @@ protected:
         m_manager.Parts().Presenter = ShellDocPresenter();
     }
 
-    // A received letter whose body is the file, stored with its signature as it came.
+    // A received letter whose body is the file, stored zipped with its signature, as the
+    // receive stores one.
     int AddLetter(const QString &file)
     {
         m_dir.writeFile(u"in/"_s + QFileInfo(file).completeBaseName() + u".SGN"_s, "signature");
         const int docId = AddDoc(TDocType::dtInfoLet, TDocStatus::dsRCVD);
         Exec(u"insert into doc_file (doc_id, file_id, relation_type) "
              "values (:d, :f, 'DOC_BINARY')"_s,
-             {{u"d"_s, docId}, {u"f"_s, AddToFiles(file, u"DOC"_s, true, false)}});
+             {{u"d"_s, docId}, {u"f"_s, AddToFiles(file, u"DOC"_s, true, true)}});
         return docId;
     }
 };
 
+// The bytes written so far under the session's folder.
+static qint64 viewerStoreSessionBytes()
+{
+    qint64 bytes = 0;
+    for (const QString &file : viewerStoreSessionFiles())
+        bytes += QFileInfo(file).size();
+    return bytes;
+}
+
 // A letter of 100 MB opened from the list ("Предварительный просмотр", Ctrl+V): its body is
 // taken out of the database behind the box "Подготовка документа к просмотру", so the window
 // answers all along (its longest stall within 250 ms), the letter is shown, and nothing of it
-// stays in the session's folder. "Отмена" as soon as the box comes shows nothing and leaves
-// nothing either.
+// stays in the session's folder. "Отмена" while the body is written ends it within a second,
+// shows nothing and leaves nothing either. The server's road takes a smaller letter: it reads
+// bodies at a few megabytes a second, and the test would outgrow its time.
 TEST_P(FileViewerStoreTest, ALargeReceivedLetterOpensBehindItsBoxWithoutHoldingTheWindow)
 {
     ASSERT_TRUE(QDir().mkpath(m_dir.filePath(u"in"_s)));
     const QString letter = m_dir.filePath(u"in/i0012.pdf"_s);
-    ASSERT_TRUE(viewerStoreLargePdf(letter, 100 * 1024 * 1024));
+    const qint64 size = (GetParam() == test::TestDbKind::SQLite ? 100 : 24) * 1024 * 1024;
+    ASSERT_TRUE(viewerStoreLargePdf(letter, size));
     const int docId = AddLetter(letter);
     QFile::remove(letter);
 
@@ -122,14 +134,17 @@ TEST_P(FileViewerStoreTest, ALargeReceivedLetterOpensBehindItsBoxWithoutHoldingT
         QElapsedTimer clock;
         qint64 boxAt = -1;
         qint64 shownAt = -1;
+        QElapsedTimer sinceCancel;
         test::TLoopStall stall;
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
             TfrmGauge *box = ProgressWindow();
-            if (box && box->isVisible() && boxAt < 0) {
+            if (box && box->isVisible() && boxAt < 0)
                 boxAt = clock.elapsed();
-                if (cancel)
-                    box->findChild<QPushButton *>(u"btCancel"_s)->click();
+            // Half the body written.
+            if (cancel && box && !sinceCancel.isValid() && viewerStoreSessionBytes() > size / 2) {
+                sinceCancel.start();
+                box->findChild<QPushButton *>(u"btCancel"_s)->click();
             }
             if (auto *preview = qobject_cast<TfrmCRPEPreview *>(QApplication::activeModalWidget())) {
                 watch.stop();
@@ -142,15 +157,21 @@ TEST_P(FileViewerStoreTest, ALargeReceivedLetterOpensBehindItsBoxWithoutHoldingT
         watch.start(0);
         clock.start();
         m_manager.PrintDocument(docId, true, false);
+        const qint64 ended = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
         watch.stop();
         stall.Stop();
-        std::printf("%s: the box after %lld ms, the preview after %lld ms, the longest stall "
-                    "%lld ms\n",
+        std::printf("%s: the box after %lld ms, the preview after %lld ms, the end %lld ms after "
+                    "the cancel, the longest stall %lld ms\n",
                     cancel ? "cancelled" : "shown", static_cast<long long>(boxAt),
-                    static_cast<long long>(shownAt), static_cast<long long>(stall.Longest()));
+                    static_cast<long long>(shownAt), static_cast<long long>(ended),
+                    static_cast<long long>(stall.Longest()));
         EXPECT_GE(boxAt, 0) << "no box";
         EXPECT_LT(stall.Longest(), 250) << "the window did not answer while the letter was read";
         EXPECT_EQ(shownAt >= 0, !cancel);
+        if (cancel) {
+            EXPECT_GE(ended, 0) << "the body was never half written";
+            EXPECT_LT(ended, 1000) << "the cancel was not heard while the body was written";
+        }
         EXPECT_EQ(viewerStoreSessionFiles(), QStringList());
     }
 }

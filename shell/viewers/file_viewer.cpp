@@ -277,7 +277,7 @@ static bool fileViewPrepare(const TFileViewSource &source, const QString &title,
             control.Report(-1, {});
             const auto cancel = [&control] { return control.CancelPending(); };
             const bool own = bool(source.fetch);
-            prepared.file = own ? source.fetch(prepared.work->path()) : source.fileName;
+            prepared.file = own ? source.fetch(prepared.work->path(), cancel) : source.fileName;
             if (prepared.file.isEmpty() || cancel())
                 return;
             prepared.kind = FileViewKindOf(prepared.file);
@@ -374,7 +374,8 @@ static void fileViewPrint(const TFileViewSource &source)
         const bool cancelled = fileViewRun(text, [&](TWorkControl &control) {
             control.Report(-1, {});
             const bool own = bool(source.fetch);
-            file = own ? source.fetch(work->path()) : source.fileName;
+            file = own ? source.fetch(work->path(), [&control] { return control.CancelPending(); })
+                       : source.fileName;
             const TOfficeFileKind office =
                 file.isEmpty() ? TOfficeFileKind::None : OfficeFileKindOf(file);
             if (office == TOfficeFileKind::None || control.CancelPending())
@@ -415,7 +416,7 @@ static void fileViewPrint(const TFileViewSource &source)
     }
     // Not a document the suite prints: shown, the file moved into the preview's own folder.
     fileViewShow({{},
-                  [&file](const QString &folder) {
+                  [&file](const QString &folder, const std::function<bool()> &) {
                       const QString moved = folder + u'/' + QFileInfo(file).fileName();
                       return QFile::rename(file, moved) ? moved : file;
                   }},

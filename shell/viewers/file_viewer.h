@@ -23,8 +23,10 @@ TFileViewKind FileViewKindOf(const QString &fileName);
 
 // Writes a file that is not on disk yet (a document's body the database keeps) into folder, a
 // private folder of the viewer's that goes with the viewer, and names it there; empty when there
-// is none. Called on the viewer's worker, which has a data module of its own.
-using TFileFetch = std::function<QString(const QString &folder)>;
+// is none. Called on the viewer's worker, which has a data module of its own; cancelled is the
+// box's "Отмена", to be asked while the file is written (true: EAbort).
+using TFileFetch =
+    std::function<QString(const QString &folder, const std::function<bool()> &cancelled)>;
 
 // The program's one viewer of a document's files (letters, unknown files, transit files,
 // files of reports). Shown modally inside the program: a PDF in the preview window ("Печать",
