@@ -3,11 +3,11 @@
 
 #include <shell/shell_viewers.h>
 
+#include "counting_print_system.h"
 #include <shell/viewers/file_viewer.h>
 #include <shell/viewers/print_spool.h>
 #include <shell/viewers/report_preview.h>
 #include <shell/viewers/word_documents.h>
-#include "counting_print_system.h"
 
 #include <documents/filestore/file_store.h>
 #include <documents/tests/doc_manager_fixture.h>
@@ -65,8 +65,10 @@ static bool viewerStoreLargePdf(const QString &fileName, qint64 bytes)
     object(test::HandPdfStream("0 0 0 rg 72 700 450 40 re f"));
     offsets << file.pos();
     file.write("5 0 obj\n<< /Type /XObject /Subtype /Image /Width 1 /Height " +
-               QByteArray::number(bytes / 3) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 "
-               "/Length " + QByteArray::number(bytes / 3 * 3) + " >>\nstream\n");
+               QByteArray::number(bytes / 3) +
+               " /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+               "/Length " +
+               QByteArray::number(bytes / 3 * 3) + " >>\nstream\n");
     std::mt19937_64 noise(42);
     QByteArray chunk(3 * 1024 * 1024, Qt::Uninitialized);
     for (qint64 left = bytes / 3 * 3; left > 0; left -= chunk.size()) {
@@ -146,7 +148,8 @@ TEST_P(FileViewerStoreTest, ALargeReceivedLetterOpensBehindItsBoxWithoutHoldingT
                 sinceCancel.start();
                 box->findChild<QPushButton *>(u"btCancel"_s)->click();
             }
-            if (auto *preview = qobject_cast<TfrmCRPEPreview *>(QApplication::activeModalWidget())) {
+            if (auto *preview =
+                    qobject_cast<TfrmCRPEPreview *>(QApplication::activeModalWidget())) {
                 watch.stop();
                 stall.Stop();
                 shownAt = clock.elapsed();
@@ -218,7 +221,8 @@ TEST_P(FileViewerStoreOfficeTest, ALetterPrintedKeepsOneCopyOfItInTheSessionFold
     const std::shared_ptr<IPrintSystem> previousSystem = SetPrintSystem(system);
     const auto previousPrinter =
         TOfficeSuite::SetDefaultPrinterSource([] { return u"Office-Laser"_s; });
-    SetReportPrinterFactory([] { return std::optional<TPrintTarget>(TPrintTarget{u"Office-Laser"_s}); });
+    SetReportPrinterFactory(
+        [] { return std::optional<TPrintTarget>(TPrintTarget{u"Office-Laser"_s}); });
     const auto restore = qScopeGuard([&] {
         SetReportPrinterFactory({});
         TOfficeSuite::SetDefaultPrinterSource(previousPrinter);

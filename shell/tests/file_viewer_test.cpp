@@ -408,6 +408,9 @@ TEST(FileViewer, APasswordProtectedPdfIsSaidToBeProtected)
     QString text;
     test::WhenModalOfTypeShown<TfrmNoViewer>([&](TfrmNoViewer *box) {
         text = box->findChild<QLabel *>(u"lbMessage"_s)->text();
+        box->resize(box->sizeHint().expandedTo(box->size()));
+        EXPECT_TRUE(test::TShotFolder::HasContent(
+            test::TShotFolder().SaveWithTitleBar(*box, u"pdf_with_password"_s)));
         box->reject();
     });
     ShowFileInProgram(file, u"Выписка 9"_s);

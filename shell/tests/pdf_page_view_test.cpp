@@ -5,6 +5,7 @@
 
 #include <shell/viewers/file_viewer.h>
 
+#include "counting_print_system.h"
 #include <shell/viewers/no_viewer_dialog.h>
 #include <shell/viewers/pdf_page_view.h>
 #include <shell/viewers/pdf_pages.h>
@@ -13,7 +14,6 @@
 #include <shell/viewers/print_run.h>
 #include <shell/viewers/print_spool.h>
 #include <shell/viewers/report_preview.h>
-#include "counting_print_system.h"
 
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
@@ -368,7 +368,8 @@ protected:
 
     test::TempProgramDir m_dir;
     test::TShotFolder m_shots;
-    std::shared_ptr<test::TCountingPrintSystem> m_system = std::make_shared<test::TCountingPrintSystem>();
+    std::shared_ptr<test::TCountingPrintSystem> m_system =
+        std::make_shared<test::TCountingPrintSystem>();
     std::shared_ptr<IPrintSystem> m_previousSystem;
     TReportPrinterFactory m_previousPrinter;
     TPdfLimits m_previousLimits = PdfLimits();

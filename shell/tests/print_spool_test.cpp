@@ -2,8 +2,8 @@
 // printing system, and nothing of it left behind, printed, cancelled or killed.
 
 #include <shell/viewers/file_viewer.h>
-#include <shell/viewers/pdf_pages.h>
 #include <shell/viewers/pdf_page_view.h>
+#include <shell/viewers/pdf_pages.h>
 #include <shell/viewers/print_spool.h>
 #include <shell/viewers/report_preview.h>
 #include <shell/viewers/word_documents.h>
@@ -345,8 +345,8 @@ static int printSpoolInkThird(const QString &pdf)
 static int printSpoolHelpersRunning()
 {
     int running = 0;
-    for (const qint64 pid : test::ChildProcesses(QString::number(QCoreApplication::applicationPid()),
-                                                 {"tarn-pdf-pages", "bwrap"})) {
+    for (const qint64 pid : test::ChildProcesses(
+             QString::number(QCoreApplication::applicationPid()), {"tarn-pdf-pages", "bwrap"})) {
         QFile stat(u"/proc/%1/stat"_s.arg(pid));
         if (stat.open(QIODevice::ReadOnly) && stat.readAll().split(')').value(1).trimmed() != "Z")
             ++running;
@@ -407,8 +407,8 @@ TEST_F(PrintSpoolTest, APageRangeIsDrawnAndSentAloneAndCountedAgainstItself)
         watch.stop();
         ASSERT_EQ(m_system->Received().size(), 1u);
         const QString printed = m_dir.writeFile(u"printed.pdf"_s, m_system->Received()[0].spool);
-        EXPECT_TRUE(RunPdfTool(u"pdfinfo"_s, {printed})
-                        .contains(QRegularExpression(u"Pages:\\s+1\\n"_s)));
+        EXPECT_TRUE(
+            RunPdfTool(u"pdfinfo"_s, {printed}).contains(QRegularExpression(u"Pages:\\s+1\\n"_s)));
         if (pdf) {
             EXPECT_EQ(printSpoolInkThird(printed), 1) << "not the second page";
             EXPECT_TRUE(stages.contains(u"Печать документа\nРисование страниц: 0 из 1"_s) ||
@@ -503,7 +503,8 @@ TEST_F(PrintSpoolTest, APrintThatWouldNotFitOnTheDiskIsStoppedInWordsAndLeavesNo
         const bool printed = preview->PrintReport();
         watch.stop();
         std::printf("%s: %lld ms, the spool at most %lld KB\n", c.what,
-                    static_cast<long long>(clock.elapsed()), static_cast<long long>(largest / 1024));
+                    static_cast<long long>(clock.elapsed()),
+                    static_cast<long long>(largest / 1024));
         EXPECT_EQ(printSpoolFilesUnder(m_temp), QStringList());
         if (c.words.isEmpty()) {
             EXPECT_TRUE(printed);

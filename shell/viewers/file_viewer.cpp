@@ -156,7 +156,8 @@ static QString fileViewConvert(QString &fileName, TFileViewKind kind, const QStr
     const QString base = folder + u'/' + name;
     switch (kind) {
     case TFileViewKind::WordProcessor:
-        fileName = fileViewPlace(fileName, OfficeFileNameFor(base, OfficeFileKindOf(fileName)), own);
+        fileName =
+            fileViewPlace(fileName, OfficeFileNameFor(base, OfficeFileKindOf(fileName)), own);
         return TOfficeSuite::ConvertToPdf(fileName, folder, TOfficeImport::ByContent, cancelled);
     case TFileViewKind::Html:
         fileName = fileViewPlace(fileName, base + u".html"_s, own);
@@ -295,7 +296,8 @@ static bool fileViewPrepare(const TFileViewSource &source, const QString &title,
                 pdf = fileViewConvert(prepared.file, prepared.kind, prepared.work->path(), own,
                                       cancel);
             }
-            prepared.pages = std::make_unique<TPdfPages>(pdf, shown, prepared.file, nullptr, cancel);
+            prepared.pages =
+                std::make_unique<TPdfPages>(pdf, shown, prepared.file, nullptr, cancel);
         });
     return !cancelled;
 }

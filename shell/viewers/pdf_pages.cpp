@@ -170,9 +170,9 @@ void TPdfPages::PaintPages(QPagedPaintDevice &device, const TPageRange &range,
         if (cancelled && cancelled())
             throw EAbort();
         if (drawn > 0 && !device.newPage())
-            throw Exception(u"Не удалось начать страницу %1 документа %2."_s
-                                .arg(span.begin + drawn + 1)
-                                .arg(m_title));
+            throw Exception(
+                u"Не удалось начать страницу %1 документа %2."_s.arg(span.begin + drawn + 1)
+                    .arg(m_title));
         pdfPagesPaintPage(reader, reader.Next(), painter, sheet, cancelled, m_title);
     }
     if (progress)

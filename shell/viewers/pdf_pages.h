@@ -42,9 +42,10 @@ private:
 // of the pages it drew never counts against a printed page; the view's helper is ended and held
 // back while the print draws, so that one helper runs at a time. A page that cannot be drawn
 // (the module fails, a limit of the helper, larger than the format allows) ends the print
-// before anything is handed over (EPdfPageNotPrinted). A printer that writes a PDF file of the whole document gets the file
-// itself, text and all. Saved as PDF, it is the file itself. Made on a worker (the helper's
-// opening may take long); any thread draws it; the helper answers one question at a time.
+// before anything is handed over (EPdfPageNotPrinted). A printer that writes a PDF file of the
+// whole document gets the file itself, text and all. Saved as PDF, it is the file itself. Made on a
+// worker (the helper's opening may take long); any thread draws it; the helper answers one question
+// at a time.
 class TPdfPages final : public IPreviewPages
 {
 public:
@@ -61,7 +62,8 @@ public:
     QString ExportWarning() const override { return {}; }
     QPageLayout::Orientation Orientation() const override;
     void PaintPages(QPagedPaintDevice &device, const TPageRange &range,
-                    const TPaintCancelled &cancelled, const TPaintProgress &progress) const override;
+                    const TPaintCancelled &cancelled,
+                    const TPaintProgress &progress) const override;
     void ExportPdf(const QString &pdfFile) const override;
     QString DesktopFile() const override { return m_desktopFile; }
     QString PdfFile() const override { return m_pdfFile; }

@@ -317,8 +317,9 @@ bool TPdfProcess::startHelper(const TCancelled &cancelled, TPdfPageFailure &fail
         // It ends by itself, having said why.
         dropHelper();
         failure = opened.kind == pdfproc::kNoMemory ? TPdfPageFailure::Memory
-                  : pdfProcessAsksPassword(opened.kind, opened.payload) ? TPdfPageFailure::Password
-                                                   : TPdfPageFailure::CannotDraw;
+                  : pdfProcessAsksPassword(opened.kind, opened.payload)
+                      ? TPdfPageFailure::Password
+                      : TPdfPageFailure::CannotDraw;
         return false;
     }
     pdfproc::TOpened facts;

@@ -144,7 +144,9 @@ std::shared_ptr<IPrintSystem> PrintSystem()
 // that does not tell stops no print.
 static qint64 printSpoolDiskFree(const QString &folder)
 {
-    struct statvfs disk{};
+    struct statvfs disk
+    {
+    };
     if (statvfs(QFile::encodeName(folder).constData(), &disk) != 0)
         return std::numeric_limits<qint64>::max();
     return qint64(disk.f_bavail) * qint64(disk.f_frsize);
@@ -175,16 +177,15 @@ static qint64 printSpoolMegabytes(qint64 bytes)
 static QString printSpoolShortage(const QString &title, const QString &folder, int total,
                                   qint64 needed, qint64 free)
 {
-    const QString what =
-        needed > 0
-            ? u"для его %1 стр. нужно около %2 МБ, а свободно %3 МБ"_s.arg(total)
-                  .arg(printSpoolMegabytes(needed))
-                  .arg(free / kPrintSpoolMegabyte)
-            : u"на диске свободно %1 МБ"_s.arg(free / kPrintSpoolMegabyte);
+    const QString what = needed > 0
+                             ? u"для его %1 стр. нужно около %2 МБ, а свободно %3 МБ"_s.arg(total)
+                                   .arg(printSpoolMegabytes(needed))
+                                   .arg(free / kPrintSpoolMegabyte)
+                             : u"на диске свободно %1 МБ"_s.arg(free / kPrintSpoolMegabyte);
     return u"Документ «%1» не напечатан: задание печати не поместится на диске с папкой %2 "
            u"(%3; не меньше %4 МБ программа оставляет свободными). Напечатайте часть страниц или "
            u"освободите место на диске."_s.arg(title, folder, what)
-        .arg(kPrintSpoolReserveBytes / kPrintSpoolMegabyte);
+               .arg(kPrintSpoolReserveBytes / kPrintSpoolMegabyte);
 }
 
 TPrintSpool::TPrintSpool(const QString &printer, const QString &title)

@@ -115,7 +115,7 @@ private:
     int m_drawn = 0;
     int m_total = 0;
     QElapsedTimer m_sinceLook; // invalid before the first look
-    QString m_shortage;    // why the job does not fit; empty while it does
+    QString m_shortage;        // why the job does not fit; empty while it does
 };
 
 } // namespace tarn

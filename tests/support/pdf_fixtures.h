@@ -146,7 +146,8 @@ inline QByteArray PasswordProtectedPdf(const QByteArray &userPassword,
     // Object 4 is the content: its key adds its number and generation.
     const QByteArray objectKey = md5(key + QByteArray("\x04\x00\x00\x00\x00", 5)).left(10);
     const QByteArray content = PdfRc4(objectKey, "0 0 0 rg 72 700 450 40 re f");
-    return HandPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+    return HandPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                    "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>",
                     HandPdfStream(content),
                     "<< /Filter /Standard /V 1 /R 2 /O <" + owner.toHex() + "> /U <" +
