@@ -67,11 +67,11 @@ TDocPresenter ShellDocPresenter()
         .ShowReportView = &ShowReportView,
         .ShowReportViewIS4A1 = &ShowReportViewIS4A1,
         .ShowFile =
-            [](const QString &file, bool print) {
+            [](const TDocFileFetch &fetch, bool print) {
                 if (print)
-                    PrintFileInProgram(file);
+                    PrintFetchedFileInProgram(fetch);
                 else
-                    ShowFileInProgram(file);
+                    ShowFetchedFileInProgram(fetch);
             },
         .ShowXMLDocument = {},
         .ShowOrderPreview = {},

@@ -18,7 +18,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace tarn {
@@ -154,12 +153,10 @@ bool TTranzitFileList::DeleteCurrent()
     return true;
 }
 
-QString TTranzitFileList::ExtractCurrent(const QString &folder) const
+// The row's file (stored, or the private copy of one added) written into folder under its
+// plain name. Touches no widget: a viewer's worker calls it.
+static QString tranzitFileListExtract(const TTranzitFileList::TRow &file, const QString &folder)
 {
-    const int row = CurrentRow();
-    if (row < 0)
-        return {};
-    const TRow &file = m_rows[size_t(row)];
     QString plain = PlainFileName(file.Name);
     if (plain.isEmpty())
         plain = u"file"_s;
@@ -171,7 +168,14 @@ QString TTranzitFileList::ExtractCurrent(const QString &folder) const
         if (!QFile::copy(file.Source, target))
             throw EFileError(u"Не удалось записать файл %1"_s.arg(target));
     }
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
     return target;
+}
+
+QString TTranzitFileList::ExtractCurrent(const QString &folder) const
+{
+    const int row = CurrentRow();
+    return row < 0 ? QString() : tranzitFileListExtract(m_rows[size_t(row)], folder);
 }
 
 void TTranzitFileList::OpenCurrent()
@@ -179,12 +183,13 @@ void TTranzitFileList::OpenCurrent()
     const int row = CurrentRow();
     if (row < 0)
         return;
-    // The program's viewer is modal and gives the desktop only a copy: the folder goes after.
-    const QString folder = CreatePrivateTempDir(u"trzview"_s);
-    const auto removeFolder = qScopeGuard([&folder] { QDir(folder).removeRecursively(); });
-    const QString file = ExtractCurrent(folder);
-    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-    ShowFileInProgram(file, m_rows[size_t(row)].Name);
+    // Written on the viewer's worker into its folder, which goes with the viewer: a large file
+    // holds no window.
+    ShowFetchedFileInProgram(
+        [file = m_rows[size_t(row)]](const QString &folder, const std::function<bool()> &) {
+            return tranzitFileListExtract(file, folder);
+        },
+        m_rows[size_t(row)].Name);
 }
 
 void TTranzitFileList::SaveCurrentAs(const QString &target)

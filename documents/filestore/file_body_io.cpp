@@ -79,7 +79,7 @@ static void fsCommitSaveFile(QSaveFile &file)
 // The server copies the value into a large object once; the client then reads it chunk by
 // chunk. The transaction makes the server drop the object even when this process dies.
 static bool fsSavePgColumn(const QString &table, const QString &column, qint64 fileId,
-                           const QString &target)
+                           const QString &target, const TBodyCancelled &cancelled)
 {
     TTransactionScope transaction;
     QSqlQuery made = FsExec(u"select lo_from_bytea(0, "_s + column + u") from "_s + table +
@@ -91,6 +91,8 @@ static bool fsSavePgColumn(const QString &table, const QString &column, qint64 f
     made.finish();
     TReplacingFile file(target);
     for (qint64 offset = 0;; offset += kBodyChunkSize) {
+        if (cancelled && cancelled())
+            throw EAbort();
         QSqlQuery chunk = FsExec(u"select lo_get(:oid, :offset, :length)"_s,
                                  {{u"oid"_s, oid},
                                   {u"offset"_s, offset},
@@ -162,7 +164,7 @@ private:
 
 // length() of a BLOB is answered from the record header, without reading the value.
 static bool fsSaveSqliteColumn(const QString &table, const QString &column, qint64 fileId,
-                               const QString &target)
+                               const QString &target, const TBodyCancelled &cancelled)
 {
     QSqlQuery present =
         FsExec(u"select length("_s + column + u") from "_s + table + u" where file_id = :id"_s,
@@ -176,6 +178,8 @@ static bool fsSaveSqliteColumn(const QString &table, const QString &column, qint
         const qint64 size = blob.Size();
         QByteArray chunk(static_cast<qsizetype>(qMin(size, kBodyChunkSize)), Qt::Uninitialized);
         for (qint64 offset = 0; offset < size; offset += kBodyChunkSize) {
+            if (cancelled && cancelled())
+                throw EAbort();
             const int length = static_cast<int>(qMin(size - offset, kBodyChunkSize));
             chunk.resize(length);
             blob.Read(chunk.data(), length, static_cast<int>(offset));
@@ -188,11 +192,12 @@ static bool fsSaveSqliteColumn(const QString &table, const QString &column, qint
 
 // A copy of what the database keeps: written without a sync (TReplacingFile); a send run
 // takes out a body and a signature per document, mostly into scratch folders.
-bool SaveColumnToFile(TBodyColumn column, qint64 fileId, const QString &target)
+bool SaveColumnToFile(TBodyColumn column, qint64 fileId, const QString &target,
+                      const TBodyCancelled &cancelled)
 {
     if (fsIsPostgres())
-        return fsSavePgColumn(fsTableOf(column), fsColumnOf(column), fileId, target);
-    return fsSaveSqliteColumn(fsTableOf(column), fsColumnOf(column), fileId, target);
+        return fsSavePgColumn(fsTableOf(column), fsColumnOf(column), fileId, target, cancelled);
+    return fsSaveSqliteColumn(fsTableOf(column), fsColumnOf(column), fileId, target, cancelled);
 }
 
 static void fsOpenSource(QFile &file)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
+
 namespace tarn {
 
 // Moving file bodies between disk files and the BLOB columns of the file store, on the calling
@@ -35,10 +37,15 @@ enum class TBodyColumn {
 // throws EDatabaseError with the driver's text and the statement.
 QSqlQuery FsExec(const QString &sql, const QVariantMap &binds = {});
 
+// Asked between the chunks of a body: true ends the copy (EAbort), leaving target untouched.
+using TBodyCancelled = std::function<bool()>;
+
 // Writes the column's value of the row to target, replacing it whole. False, with target
 // untouched, when the row has no value there (null, or no row). Throws EFileError and
-// EDatabaseError.
-bool SaveColumnToFile(TBodyColumn column, qint64 fileId, const QString &target);
+// EDatabaseError, EAbort when cancelled (asked before every chunk; on PostgreSQL after the
+// server has copied the value into its large object).
+bool SaveColumnToFile(TBodyColumn column, qint64 fileId, const QString &target,
+                      const TBodyCancelled &cancelled = {});
 // Replaces the column's value of the row with the bytes of source. A missing or unreadable
 // source throws EFileError before the row is touched. On SQLite, a value is addressed by the rowid
 // (file_id), inside a (nested) transaction.

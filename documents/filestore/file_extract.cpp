@@ -93,23 +93,24 @@ static void fsWriteEmptyFile(const QString &target)
                          u": "_s + file.errorString());
 }
 
-static void fsExtractTableBody(qint64 fileId, TBodyColumn column, const QString &target, bool unzip)
+static void fsExtractTableBody(qint64 fileId, TBodyColumn column, const QString &target, bool unzip,
+                               const TBodyCancelled &cancelled)
 {
     if (!unzip) {
-        if (!SaveColumnToFile(column, fileId, target))
+        if (!SaveColumnToFile(column, fileId, target, cancelled))
             fsWriteEmptyFile(target);
         return;
     }
     const auto temp = MakeTempDirBeside(target);
     const QString zipName = temp->filePath(u"body.zip"_s);
-    if (!SaveColumnToFile(column, fileId, zipName))
+    if (!SaveColumnToFile(column, fileId, zipName, cancelled))
         throw EZipError(fsTableUnzipTexts().noEntries);
     fsUnzipSingleEntry(zipName, target, fsTableUnzipTexts());
 }
 
 // The body as it is stored, or unzipped when unzip and it is zipped, as target.
 static void fsWriteBody(qint64 fileId, const TStoredFileFacts &facts, const QString &target,
-                        bool unzip)
+                        bool unzip, const TBodyCancelled &cancelled = {})
 {
     const bool unzipBody = facts.compressed && unzip;
     if (facts.onDisk) {
@@ -120,7 +121,7 @@ static void fsWriteBody(qint64 fileId, const TStoredFileFacts &facts, const QStr
             CopyFileReplacing(path, target);
     } else {
         fsExtractTableBody(fileId, facts.archived ? TBodyColumn::ArhBody : TBodyColumn::FilesBody,
-                           target, unzipBody);
+                           target, unzipBody, cancelled);
     }
 }
 
@@ -139,10 +140,11 @@ static TStoredFileFacts fsExistingFacts(qint64 fileId)
     return facts;
 }
 
-void ExtractStoredFile(qint64 fileId, const QString &target, bool unzip, bool writeSign)
+void ExtractStoredFile(qint64 fileId, const QString &target, bool unzip, bool writeSign,
+                       const std::function<bool()> &cancelled)
 {
     const TStoredFileFacts facts = fsExistingFacts(fileId);
-    fsWriteBody(fileId, facts, target, unzip);
+    fsWriteBody(fileId, facts, target, unzip, cancelled);
     if (writeSign)
         fsWriteSign(fileId, facts, target);
 }

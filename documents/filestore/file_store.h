@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace tarn {
 
 // The file store: every file the workstation keeps is a row of table files, linked to
@@ -56,8 +58,10 @@ qint64 CopyStoredFile(qint64 fileId, bool withSign);
 // the body is zipped, and with writeSign its signature, when there is one, to target with the
 // extension ".SGN". An unknown id throws Exception "Нет записи о сохраненном файле
 // (file_id = N)" and writes nothing. A body whose disk-archive file is missing shows a warning
-// naming it and throws EAbort.
-void ExtractStoredFile(qint64 fileId, const QString &target, bool unzip, bool writeSign);
+// naming it and throws EAbort. cancelled (may be empty) is asked between the chunks of a body
+// the database keeps: true ends the extraction (EAbort), target left as it was.
+void ExtractStoredFile(qint64 fileId, const QString &target, bool unzip, bool writeSign,
+                       const std::function<bool()> &cancelled = {});
 void ExtractDocFile(qint64 docId, TDocFileRelation relation, const QString &target, bool unzip,
                     bool writeSign);
 

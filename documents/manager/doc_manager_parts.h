@@ -15,6 +15,12 @@ namespace tarn {
 // member is a part this program does not have: what the user asked for refuses with a message
 // naming it and changes no document; what only tidies up is skipped.
 
+// Writes a document's file (and its signature beside it) into folder, readable by the user
+// alone, and names it there; empty when the document has none. cancelled is asked between the
+// chunks of the body: true ends it (EAbort). Any thread with a data module of its own.
+using TDocFileFetch =
+    std::function<QString(const QString &folder, const std::function<bool()> &cancelled)>;
+
 // The windows documents are shown and printed in. GUI thread.
 struct TDocPresenter
 {
@@ -44,8 +50,9 @@ struct TDocPresenter
     std::function<void(int docId, const QString &folder)> ShowReportViewIS4A1;
     // Shows a document's file in the program's own viewer, modally; with print, prints it on
     // the default printer without asking where it can (else shows it, to be printed from its
-    // window). The file may be removed once it returns.
-    std::function<void(const QString &fileName, bool print)> ShowFile;
+    // window). The viewer calls fetch on a worker of its own, behind its progress window, into
+    // a folder of its own that goes with it: a large body holds no window.
+    std::function<void(const TDocFileFetch &fetch, bool print)> ShowFile;
     // The transit document of an XML-viewed type in its print view; preview false prints it.
     std::function<void(int docId, bool preview)> ShowXMLDocument;
     // The read-only quick view of an order or corporate-action document put into box (not

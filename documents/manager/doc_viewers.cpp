@@ -5,12 +5,12 @@
 
 #include <documents/filestore/file_store.h>
 #include <documents/services/preview_services.h>
-#include <documents/services/progress_services.h>
 #include <documents/store/doc_rows.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/services/message_service.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/core/program_dir.h>
+#include <foundation/core/program_temp_dir.h>
 #include <foundation/system/file_utils.h>
 #include <platform/core/exceptions.h>
 
@@ -32,7 +32,7 @@ template <class Hook> static const Hook &docViewersRequire(const Hook &hook, con
 
 // The program's viewer of a document's files; refuses with text when the program has none,
 // before anything is written.
-static const std::function<void(const QString &, bool)> &
+static const std::function<void(const TDocFileFetch &, bool)> &
 docViewersFileViewer(const TDocPresenter &presenter)
 {
     return docViewersRequire(presenter.ShowFile,
@@ -86,14 +86,21 @@ void TDocManager::MarkShownProcessed(int docId)
 
 QString TDocManager::ExtractRelatedFile(int docId, TDocFileRelation relation)
 {
+    return ExtractRelatedFileInto(docId, relation, ProgramTempDir());
+}
+
+QString TDocManager::ExtractRelatedFileInto(int docId, TDocFileRelation relation,
+                                            const QString &folder,
+                                            const std::function<bool()> &cancelled)
+{
     TQuerySlot row;
     row.Open(u"select file_id from doc_file where doc_id = :doc_id and relation_type = :rel"_s,
              {{u"doc_id"_s, docId}, {u"rel"_s, RelationTypeToStr(relation)}});
     if (IsEmptyDS(row.Query()))
         return {};
     const qint64 fileId = row->GetInt(u"file_id"_s);
-    const QString fileName = GetStoredFileTempName(fileId);
-    ExtractStoredFile(fileId, fileName, true, true);
+    const QString fileName = folder + u'/' + QFileInfo(GetStoredFileTempName(fileId)).fileName();
+    ExtractStoredFile(fileId, fileName, true, true, cancelled);
     // A received body is for this user's eyes alone.
     QFile::setPermissions(fileName, QFile::ReadOwner | QFile::WriteOwner);
     QFile::setPermissions(ChangeFileExt(fileName, SignFileExt()),
@@ -142,14 +149,20 @@ void TDocManager::OpenFileDocument(int docId, bool preview, QWidget *control)
     MarkShownProcessed(docId);
 }
 
+// The document's file as the viewer fetches it: on its worker, into its folder.
+static TDocFileFetch docViewersFetch(int docId, TDocFileRelation relation)
+{
+    return [docId, relation](const QString &folder, const std::function<bool()> &cancelled) {
+        return TDocManager::ExtractRelatedFileInto(docId, relation, folder, cancelled);
+    };
+}
+
 void TDocManager::ShowWordDocument(int docId, bool printOnly)
 {
     const auto &show = docViewersFileViewer(m_parts.Presenter);
-    const QString file = ExtractRelatedFile(docId, TDocFileRelation::dfrDocBinary);
-    if (file.isEmpty())
+    if (docViewersBodyId(docId) <= 0)
         return;
-    const TDocViewerTempFile cleanup(file);
-    show(file, printOnly);
+    show(docViewersFetch(docId, TDocFileRelation::dfrDocBinary), printOnly);
 }
 
 // The pane names the body; the body is taken out only when the user asks for it.
@@ -185,21 +198,8 @@ void TDocManager::ShowRegisterReport(int docId)
 
 void TDocManager::OpenFileWithShell(int docId)
 {
-    const auto &show = docViewersFileViewer(m_parts.Presenter);
-    QString file;
-    {
-        // The progress window tells the user something is under way while the file is written.
-        struct TProgressScope
-        {
-            TProgressScope() { ShowProgressWindow(50, u"Просмотр документа"_s); }
-            ~TProgressScope() { HideProgressWindow(); }
-        } progress;
-        file = ExtractRelatedFile(docId, TDocFileRelation::dfrFiles);
-    }
-    if (file.isEmpty())
-        return;
-    const TDocViewerTempFile cleanup(file);
-    show(file, false);
+    docViewersFileViewer(m_parts.Presenter)(docViewersFetch(docId, TDocFileRelation::dfrFiles),
+                                            false);
 }
 
 } // namespace tarn

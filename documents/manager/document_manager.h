@@ -85,6 +85,11 @@ public:
     // readable by the user alone; the path, or '' when the document has none. The caller
     // deletes both files.
     QString ExtractRelatedFile(int docId, TDocFileRelation relation);
+    // The same into folder, on the calling thread's data module, for a viewer's worker;
+    // cancelled is asked between the chunks of the body (EAbort).
+    static QString ExtractRelatedFileInto(int docId, TDocFileRelation relation,
+                                          const QString &folder,
+                                          const std::function<bool()> &cancelled = {});
     // History lines of status and keep-status changes, newest first.
     QStringList GetDocHistory(int docId);
     // Of the "CREATEDOC" row; none throws "Нет записи о создании документа (DocID=<id>)".

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTemporaryDir>
 
 namespace tarn {
 
@@ -177,34 +178,51 @@ TEST_P(DocManagerOpen, CopyQueuedByTheEditorIsEditedAfterTheLockIsReleased)
     EXPECT_EQ(LockRows(), 0);
 }
 
-// A letter's body goes to the program's viewer as the user's file alone, without execute bits
-// and with its stored bytes, and is gone once the viewer is closed. The quick view names the
-// body and takes it out only when its button asks for it; print goes to the viewer as print.
-TEST_P(DocManagerOpen, FileBodiesGoToTheProgramsViewerAsTheUsersFileAndAreRemovedAfter)
+// Every file under the session's folder.
+static QStringList openTestSessionFiles()
+{
+    QStringList files;
+    QDirIterator it(ProgramTempDir(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}
+
+// A letter's body goes to the program's viewer unwritten: the viewer has it written into its
+// own folder (on its worker), as the user's file alone, without execute bits, with its stored
+// bytes and its signature beside it, and nothing of it lies in the session's folder before or
+// after. The quick view names the body and takes it out only when its button asks for it;
+// print goes to the viewer as print.
+TEST_P(DocManagerOpen, FileBodiesAreWrittenWhereTheViewerSaysAsTheUsersFileAlone)
 {
     const QString source = m_dir.writeFile(u"in/письмо.doc"_s, kOpenTestWordBody);
+    m_dir.writeFile(u"in/письмо.SGN"_s, "signature");
     QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                       QFile::ReadOther);
     const int docId = AddDoc(TDocType::dtInfoLet, TDocStatus::dsRCVD);
-    const qint64 fileId = AddToFiles(source, u"DOC"_s, false, false);
+    const qint64 fileId = AddToFiles(source, u"DOC"_s, true, true);
     Exec(u"insert into doc_file (doc_id, file_id, relation_type) values (:d, :f, 'DOC_BINARY')"_s,
          {{u"d"_s, docId}, {u"f"_s, fileId}});
     QStringList handed;
-    QStringList files;
-    m_manager.Parts().Presenter.ShowFile = [&](const QString &fileName, bool print) {
+    QStringList inSession;
+    m_manager.Parts().Presenter.ShowFile = [&](const TDocFileFetch &fetch, bool print) {
+        inSession << openTestSessionFiles();
+        const QTemporaryDir viewer;
+        const QString fileName = fetch(viewer.path(), {});
+        EXPECT_EQ(QFileInfo(fileName).path(), viewer.path());
         EXPECT_EQ(QFile::permissions(fileName) & 0x7777,
                   QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
         QFile body(fileName);
         EXPECT_TRUE(body.open(QIODevice::ReadOnly));
         EXPECT_EQ(body.readAll(), kOpenTestWordBody);
+        EXPECT_TRUE(QFile::exists(ChangeFileExt(fileName, SignFileExt()))) << "no signature";
         handed << QFileInfo(fileName).fileName() + (print ? u" print"_s : u" open"_s);
-        files << fileName;
     };
 
     m_manager.OpenDocument(docId);
     EXPECT_EQ(handed, QStringList({u"письмо.doc open"_s}));
-    ASSERT_EQ(files.size(), 1);
-    EXPECT_FALSE(QFile::exists(files[0])) << "the body outlived its viewer";
+    EXPECT_EQ(inSession, QStringList()) << "written before the viewer asked";
+    EXPECT_EQ(openTestSessionFiles(), QStringList());
 
     // The quick view names the body; nothing is written until its button is pressed.
     QScrollArea box;
@@ -231,7 +249,7 @@ TEST_P(DocManagerOpen, FileBodiesGoToTheProgramsViewerAsTheUsersFileAndAreRemove
 
 // Letters viewed and closed leave nothing of them in the session's folder: an HTML letter and
 // an RTF letter, each with its signature, which the extractor writes as "i0001.SGN" beside
-// "i0001.HTM".
+// "i0001.HTM". The RTF letter is written into the viewer's folder, which goes with the viewer.
 TEST_P(DocManagerOpen, ViewedLettersLeaveNoFileOfThemInTheSessionFolder)
 {
     const struct
@@ -250,7 +268,10 @@ TEST_P(DocManagerOpen, ViewedLettersLeaveNoFileOfThemInTheSessionFolder)
                                                             bool, const QString &) {
         viewed(file);
     };
-    m_manager.Parts().Presenter.ShowFile = [&viewed](const QString &file, bool) { viewed(file); };
+    m_manager.Parts().Presenter.ShowFile = [&viewed](const TDocFileFetch &fetch, bool) {
+        const QTemporaryDir viewer(ProgramTempDir() + u"/view-XXXXXX"_s);
+        viewed(fetch(viewer.path(), {}));
+    };
     for (const auto &letter : letters) {
         const QString source = m_dir.writeFile(u"in/"_s + letter.name, letter.body);
         m_dir.writeFile(u"in/"_s + QFileInfo(letter.name).completeBaseName() + u".SGN"_s,
@@ -323,8 +344,9 @@ TEST_P(DocManagerOpen, UnsetPresenterViewersRefuseAndChangeNoDocument)
     const Case cases[] = {
         {"ShowFile", TDocType::dtInfoLet, TDocStatus::dsRCVD, letter, openDocument,
          [](TDocPresenter &presenter, QStringList &shown) {
-             presenter.ShowFile = [&shown](const QString &fileName, bool) {
-                 shown << QFileInfo(fileName).fileName();
+             presenter.ShowFile = [&shown](const TDocFileFetch &fetch, bool) {
+                 const QTemporaryDir viewer;
+                 shown << QFileInfo(fetch(viewer.path(), {})).fileName();
              };
          },
          u"Просмотр документа невозможен: в программе не подключено окно просмотра файлов."_s,

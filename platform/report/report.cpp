@@ -80,10 +80,10 @@ std::unique_ptr<QTextDocument> MakeReportDocument(const TReport &report)
 }
 
 int PrintReport(const TReport &report, QPagedPaintDevice &device,
-                const std::function<bool()> &cancelled)
+                const std::function<bool()> &cancelled, const TPageRange &range)
 {
     const std::unique_ptr<QTextDocument> document = MakeReportDocument(report);
-    return PrintTextDocument(*document, device, report.setup, cancelled);
+    return PrintTextDocument(*document, device, report.setup, cancelled, range);
 }
 
 int ExportReportToPdf(const TReport &report, const QString &pdfFile)

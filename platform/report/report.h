@@ -37,10 +37,11 @@ TReport LoadReport(const QString &reportFile, const QString &title,
 // The report laid out as a text document, A4 at the screen's resolution until printed.
 std::unique_ptr<QTextDocument> MakeReportDocument(const TReport &report);
 
-// Prints the report onto the device's pages; returns the number of pages. cancelled is asked
-// before each page: true ends the printing (EAbort).
+// Prints the pages of range of the report onto the device's pages (PrintTextDocument); returns
+// the number of pages of the report. cancelled is asked before each page: true ends the
+// printing (EAbort).
 int PrintReport(const TReport &report, QPagedPaintDevice &device,
-                const std::function<bool()> &cancelled = {});
+                const std::function<bool()> &cancelled = {}, const TPageRange &range = {});
 
 // Writes the report as a PDF file. Throws EFileError when the file cannot be written.
 int ExportReportToPdf(const TReport &report, const QString &pdfFile);

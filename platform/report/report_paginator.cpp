@@ -73,7 +73,8 @@ static qreal fitDocumentWidth(QTextDocument &document, const QSizeF &body)
 }
 
 int PrintTextDocument(QTextDocument &document, QPagedPaintDevice &device,
-                      const TReportPageSetup &setup, const std::function<bool()> &cancelled)
+                      const TReportPageSetup &setup, const std::function<bool()> &cancelled,
+                      const TPageRange &range)
 {
     QPageLayout layout = device.pageLayout();
     layout.setUnits(QPageLayout::Millimeter);
@@ -95,20 +96,22 @@ int PrintTextDocument(QTextDocument &document, QPagedPaintDevice &device,
     if (body.width() < 1 || body.height() < 1)
         throw Exception(u"Поля страницы не оставляют места для текста отчета."_s);
 
+    // Laid out on the device before it starts: a range past the end is said, not printed blank.
+    document.documentLayout()->setPaintDevice(&device);
+    const qreal scale = fitDocumentWidth(document, body.size());
+    const QSizeF sheet = document.pageSize();
+    const int pageCount = std::max(1, document.pageCount());
+    const TPageSpan pages = PagesToPrint(range, pageCount);
+
     QPainter painter;
     if (!painter.begin(&device))
         throw Exception(u"Не удалось начать печать: устройство печати недоступно."_s);
     painter.setFont(bandFont);
 
-    document.documentLayout()->setPaintDevice(&device);
-    const qreal scale = fitDocumentWidth(document, body.size());
-    const QSizeF sheet = document.pageSize();
-    const int pageCount = std::max(1, document.pageCount());
-
-    for (int i = 0; i < pageCount; ++i) {
+    for (int i = pages.begin; i < pages.end; ++i) {
         if (cancelled && cancelled())
             throw EAbort();
-        if (i > 0 && !device.newPage())
+        if (i > pages.begin && !device.newPage())
             throw Exception(u"Не удалось перейти к следующей странице печати."_s);
         painter.save();
         painter.translate(body.left(), body.top());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "page_range.h"
+
 #include <QDate>
 #include <QMarginsF>
 #include <QPageLayout>
@@ -32,14 +34,16 @@ struct TPageCodeParts
 TPageCodeParts ExpandPageCodes(const QString &codes, int page, int pageCount, const QDate &date);
 
 // Lays the document out on the device's pages (A4 unless the device says otherwise) with the
-// setup's orientation and margins and paints it page by page, header and footer on every
-// page; a document wider than the page is shrunk to the page's width. The document's layout is
-// moved onto the device (its fonts measured at the device's resolution). Returns the number of
-// pages. Throws Exception when the margins, header and
-// footer leave the text no room (before anything reaches the device) or the device cannot be
-// painted on (a printer that does not start); EAbort when cancelled, asked before each page,
+// setup's orientation and margins and paints the pages of range, one sheet each, header and
+// footer on every page (numbered as in the whole document); a document wider than the page is
+// shrunk to the page's width. The document's layout is moved onto the device (its fonts
+// measured at the device's resolution). Returns the number of pages of the document. Throws
+// Exception when the margins, header and footer leave the text no room or the device cannot be
+// painted on (a printer that does not start), ERefusal when range takes none of its pages
+// (either before anything reaches the device); EAbort when cancelled, asked before each page,
 // answers true.
 int PrintTextDocument(QTextDocument &document, QPagedPaintDevice &device,
-                      const TReportPageSetup &setup, const std::function<bool()> &cancelled = {});
+                      const TReportPageSetup &setup, const std::function<bool()> &cancelled = {},
+                      const TPageRange &range = {});
 
 } // namespace tarn

@@ -19,6 +19,7 @@
 #include <tests/support/counting_web_peer.h>
 #include <tests/support/desktop_recorder.h>
 #include <tests/support/office_fixtures.h>
+#include <tests/support/pdf_fixtures.h>
 #include <tests/support/pdf_pictures.h>
 #include <tests/support/pdf_tools.h>
 #include <tests/support/peer_tools.h>
@@ -28,6 +29,7 @@
 #include <ui/tests/modal_dialog.h>
 #include <tests/support/build_paths.h>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
@@ -44,6 +46,7 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -198,12 +201,15 @@ TEST(FileViewer, APdfIsShownSavedPrintedAndOfferedToTheDesktopAsACopy)
     const QString facts = RunPdfTool(u"pdfinfo"_s, {printed});
     EXPECT_TRUE(facts.contains(QRegularExpression(u"Pages:\\s+2\\n"_s))) << facts.toStdString();
     EXPECT_GT(test::InkShare(fileViewerFirstPage(printed)), 0.0005) << "a blank sheet printed";
-    // Printed to a PDF file, the pages keep their text; a range of them is drawn as pictures.
+    // Printed to a PDF file, the pages keep their text; a range of them is drawn as pictures,
+    // those pages alone.
     EXPECT_TRUE(PdfText(printed).contains(u"Выписка по счету депо"_s))
         << PdfText(printed).toStdString();
     TPrintTarget range{{}, dir.filePath(u"out/second.pdf"_s)};
-    range.pageRanges = u"2-2"_s;
+    range.pages = {2, 2};
     EXPECT_TRUE(preview->PrintReportOn(range));
+    EXPECT_TRUE(RunPdfTool(u"pdfinfo"_s, {range.pdfFile})
+                    .contains(QRegularExpression(u"Pages:\\s+1\\n"_s)));
     EXPECT_GT(test::InkShare(fileViewerFirstPage(range.pdfFile)), 0.0005)
         << "a blank sheet printed";
     EXPECT_EQ(QFile::permissions(range.pdfFile) & 0x7077, ownerOnly);
@@ -239,9 +245,7 @@ TEST(FileViewer, WithoutASandboxADocumentIsOfferedInABoxAndNeverConverted)
     const auto restore = qScopeGuard([&previous] { TOfficeSandbox::SetBubblewrapProgram(previous); });
     const QString file = dir.writeFile(u"in/letter.rtf"_s, "{\\rtf1\\ansi Letter\\par}");
     QString text;
-    test::WhenModalShown([&](QDialog *dialog) {
-        auto *box = qobject_cast<TfrmNoViewer *>(dialog);
-        ASSERT_NE(box, nullptr);
+    test::WhenModalOfTypeShown<TfrmNoViewer>([&](TfrmNoViewer *box) {
         text = box->findChild<QLabel *>(u"lbMessage"_s)->text();
         box->resize(box->sizeHint().expandedTo(box->size()));
         EXPECT_TRUE(test::TShotFolder::HasContent(
@@ -310,9 +314,7 @@ TEST(FileViewer, AFileWithoutAViewerIsOfferedForSavingInABox)
     ASSERT_TRUE(QDir().mkpath(dir.filePath(u"saved"_s)));
     QString text;
     bool shown = false;
-    test::WhenModalShown([&](QDialog *dialog) {
-        auto *box = qobject_cast<TfrmNoViewer *>(dialog);
-        ASSERT_NE(box, nullptr);
+    test::WhenModalOfTypeShown<TfrmNoViewer>([&](TfrmNoViewer *box) {
         shown = true;
         text = box->findChild<QLabel *>(u"lbMessage"_s)->text();
         box->resize(box->sizeHint().expandedTo(box->size()));
@@ -393,6 +395,31 @@ TEST(FileViewer, ADamagedDocumentIsSaidToBeDamaged)
     }
 }
 
+// A PDF that opens only with its password is said to be protected by one, not damaged, in the
+// box under its own name with the save offer; the fixture opens with its password in another
+// reader.
+TEST(FileViewer, APasswordProtectedPdfIsSaidToBeProtected)
+{
+    test::TempProgramDir dir;
+    const QString file = dir.filePath(u"выписка.pdf"_s);
+    ASSERT_TRUE(test::WriteHandPdf(file, test::PasswordProtectedPdf("secret", "owner")));
+    EXPECT_TRUE(RunPdfTool(u"pdfinfo"_s, {file}).isEmpty()) << "it opens without its password";
+    EXPECT_TRUE(RunPdfTool(u"pdfinfo"_s, {u"-upw"_s, u"secret"_s, file})
+                    .contains(QRegularExpression(u"Encrypted:\\s+yes"_s)));
+    QString text;
+    test::WhenModalOfTypeShown<TfrmNoViewer>([&](TfrmNoViewer *box) {
+        text = box->findChild<QLabel *>(u"lbMessage"_s)->text();
+        box->resize(box->sizeHint().expandedTo(box->size()));
+        EXPECT_TRUE(test::TShotFolder::HasContent(
+            test::TShotFolder().SaveWithTitleBar(*box, u"pdf_with_password"_s)));
+        box->reject();
+    });
+    ShowFileInProgram(file, u"Выписка 9"_s);
+    EXPECT_EQ(text, u"Программа не может показать файл «Выписка 9».\nДокумент защищен паролем: "
+                    u"программа показывает только документы PDF без пароля.\nФайл можно "
+                    u"сохранить на диске или открыть в приложении рабочего стола."_s);
+}
+
 // A picture goes to the picture window as it is.
 TEST(FileViewer, APictureGoesToThePictureWindow)
 {
@@ -402,12 +429,16 @@ TEST(FileViewer, APictureGoesToThePictureWindow)
     const QString file = dir.filePath(u"скан.dat"_s);
     ASSERT_TRUE(picture.save(file, "PNG"));
     QSize loaded;
-    test::WhenModalShown([&loaded](QDialog *dialog) {
-        auto *form = dynamic_cast<TShowGraphicDocForm *>(dialog);
-        ASSERT_NE(form, nullptr);
-        loaded = form->Frame().Picture().size();
-        dialog->reject();
+    // After the progress window of its reading.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        if (auto *form = dynamic_cast<TShowGraphicDocForm *>(QApplication::activeModalWidget())) {
+            poll.stop();
+            loaded = form->Frame().Picture().size();
+            form->reject();
+        }
     });
+    poll.start(20);
     ShowFileInProgram(file);
     EXPECT_EQ(loaded, QSize(40, 30));
 }

@@ -4,7 +4,11 @@
 // drawn.
 
 #include <shell/viewers/file_viewer.h>
+
+#include "counting_print_system.h"
 #include <shell/viewers/no_viewer_dialog.h>
+#include <shell/viewers/office_sandbox.h>
+#include <shell/viewers/pdf_helper_process.h>
 #include <shell/viewers/pdf_page_view.h>
 #include <shell/viewers/pdf_pages.h>
 #include <shell/viewers/pdf_process.h>
@@ -25,6 +29,7 @@
 #include <ui/tests/modal_dialog.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -36,12 +41,14 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <functional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -192,6 +199,43 @@ INSTANTIATE_TEST_SUITE_P(
                       PdfViewHugePage{"thin at 400 %", QSizeF(3, 14400), u"400%"_s}));
 
 // A page the PDF module cannot draw says so on its place, the page before it drawn as usual.
+// The processes this process started that a sandbox left behind: bubblewrap's of the file,
+// given to the system's init once their parent was gone.
+static QList<qint64> pdfViewOrphanSandboxes(const QString &file)
+{
+    QList<qint64> orphans;
+    for (const QString &pid : QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(u"/proc/%1/stat"_s.arg(pid));
+        QFile command(u"/proc/%1/cmdline"_s.arg(pid));
+        if (!stat.open(QIODevice::ReadOnly) || !command.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> fields = stat.readAll().split(')').value(1).simplified().split(' ');
+        if (fields.value(1) == "1" && command.readAll().contains(QFile::encodeName(file)))
+            orphans << pid.toLongLong();
+    }
+    return orphans;
+}
+
+// A helper ended while it starts, as a preview closed at once or an opening cancelled at once
+// ends it, leaves nothing of its sandbox running: no init of the sandbox given to the system.
+// Ended at every point of its first 25 ms, a tenth of those ended bubblewrap alone before.
+TEST(PdfProcess, AHelperEndedWhileItStartsLeavesNothingBehind)
+{
+    if (!TOfficeSandbox::Available())
+        GTEST_SKIP() << "no sandbox here: " << TOfficeSandbox::UnavailableReason().toStdString();
+    test::TempProgramDir dir;
+    const QString file = dir.filePath(u"letter.pdf"_s);
+    test::WriteTextPdf(file, {u"Письмо"_s});
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const TPdfHelperProcess helper(TPdfProcess::HelperProgram(), file, PdfLimits());
+        QThread::usleep(250 * attempt);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pdfViewOrphanSandboxes(file).isEmpty(); }, 3000))
+        << "left behind: " << pdfViewOrphanSandboxes(file).size();
+    for (const qint64 orphan : pdfViewOrphanSandboxes(file))
+        ::kill(pid_t(orphan), SIGKILL);
+}
+
 TEST(PdfPageView, APageThatCannotBeDrawnSaysSoOnThePage)
 {
     test::TempProgramDir dir;
@@ -284,7 +328,7 @@ TEST(PdfPagesPrint, AHugePageIsPrintedWithinThePixelBound)
         QPdfWriter writer(printed);
         writer.setResolution(600);
         std::atomic<int> asked = 0;
-        pages.PaintPages(writer,
+        pages.PaintPages(writer, {},
                          [&asked] {
                              ++asked;
                              return false;
@@ -317,7 +361,7 @@ TEST(PdfPagesPrint, AHugePageIsPrintedWithinThePixelBound)
     QElapsedTimer clock;
     clock.start();
     std::atomic<qint64> stopAsked = -1;
-    EXPECT_THROW(pages.PaintPages(stopped,
+    EXPECT_THROW(pages.PaintPages(stopped, {},
                                   [&] {
                                       qint64 none = -1;
                                       if (++bands > 2)
@@ -332,18 +376,6 @@ TEST(PdfPagesPrint, AHugePageIsPrintedWithinThePixelBound)
 } // namespace tarn
 
 namespace tarn {
-
-// A printing system that counts what it is handed; it knows one printer.
-class TPdfLimitPrintSystem final : public IPrintSystem
-{
-public:
-    void RequirePrinter(const QString &) const override {}
-    void Submit(const TPrintJob &, const TPrintCancelled &) const override { ++m_jobs; }
-    int Jobs() const { return m_jobs; }
-
-private:
-    mutable int m_jobs = 0;
-};
 
 // The session's folder in a program folder of the test's own, a printing system of its own,
 // and smaller limits for the PDF helper.
@@ -378,7 +410,8 @@ protected:
 
     test::TempProgramDir m_dir;
     test::TShotFolder m_shots;
-    std::shared_ptr<TPdfLimitPrintSystem> m_system = std::make_shared<TPdfLimitPrintSystem>();
+    std::shared_ptr<test::TCountingPrintSystem> m_system =
+        std::make_shared<test::TCountingPrintSystem>();
     std::shared_ptr<IPrintSystem> m_previousSystem;
     TReportPrinterFactory m_previousPrinter;
     TPdfLimits m_previousLimits = PdfLimits();

@@ -2,6 +2,7 @@
 // printing system, and nothing of it left behind, printed, cancelled or killed.
 
 #include <shell/viewers/file_viewer.h>
+#include <shell/viewers/pdf_page_view.h>
 #include <shell/viewers/pdf_pages.h>
 #include <shell/viewers/print_spool.h>
 #include <shell/viewers/report_preview.h>
@@ -11,9 +12,11 @@
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
 #include <tests/support/loop_stall.h>
+#include <tests/support/pdf_fixtures.h>
 #include <tests/support/pdf_pictures.h>
 #include <tests/support/pdf_tools.h>
 #include <tests/support/process_watch.h>
+#include <tests/support/scripted_messages.h>
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/widget_shot.h>
 #include <ui/progress/gauge_form.h>
@@ -26,6 +29,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
+#include <QPdfDocument>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QPushButton>
@@ -34,10 +38,13 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -69,6 +76,7 @@ public:
                               QFile::permissions(job.spoolFile)});
     }
     const std::vector<TReceived> &Received() const { return m_received; }
+    void Clear() { m_received.clear(); }
 
 private:
     mutable std::vector<TReceived> m_received;
@@ -132,7 +140,7 @@ TEST_F(PrintSpoolTest, TheSpoolIsHandedOverFromTheSessionFolderAndGoesWithTheJob
         TPrintSpool spool(u"Office-Laser"_s, u"letter.pdf"_s);
         EXPECT_TRUE(spool.FileName().startsWith(m_temp + u"/spool-"_s))
             << spool.FileName().toStdString();
-        pages.PaintPages(spool.Device(), {}, {});
+        pages.PaintPages(spool.Device(), {}, {}, {});
         spool.Submit();
     }
     ASSERT_EQ(m_system->Received().size(), 1u);
@@ -296,6 +304,228 @@ TEST_F(PrintSpoolTest, ThePreviewsPrintGoesThroughTheSessionFolderAndIsCancelled
     EXPECT_EQ(printSpoolFilesUnder(m_temp), QStringList());
     watchTemp.stop();
     EXPECT_EQ(strays, QStringList()) << "written into the system's temporary folder";
+}
+
+// Three A4 pages, each with a black bar across its own third: the top, the middle, the bottom.
+static QByteArray printSpoolThreeBars()
+{
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>",
+                              "<< /Type /Pages /Count 3 /Kids [3 0 R 4 0 R 5 0 R] >>"};
+    for (int page = 0; page < 3; ++page)
+        objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents " +
+                       QByteArray::number(6 + page) + " 0 R >>";
+    for (int page = 0; page < 3; ++page)
+        objects << test::HandPdfStream("0 0 0 rg 50 " + QByteArray::number(842 - 140 - page * 280) +
+                                       " 495 40 re f");
+    return test::HandPdf(objects);
+}
+
+// The third of the first sheet of a PDF its ink lies in: 0 the top, 1 the middle, 2 the
+// bottom; -1 for a blank sheet.
+static int printSpoolInkThird(const QString &pdf)
+{
+    QPdfDocument document;
+    if (document.load(pdf) != QPdfDocument::Error::None || document.pageCount() < 1)
+        return -2;
+    const QImage sheet =
+        document.render(0, QSize(60, 85)).convertToFormat(QImage::Format_Grayscale8);
+    qint64 rows = 0;
+    qint64 sum = 0;
+    for (int y = 0; y < sheet.height(); ++y) {
+        const uchar *line = sheet.constScanLine(y);
+        if (std::any_of(line, line + sheet.width(), [](uchar grey) { return grey < 128; })) {
+            ++rows;
+            sum += y;
+        }
+    }
+    return rows == 0 ? -1 : int(sum / rows * 3 / sheet.height());
+}
+
+// The PDF helpers this process runs now (killed ones that wait to be reaped are not counted).
+static int printSpoolHelpersRunning()
+{
+    int running = 0;
+    for (const qint64 pid : test::ChildProcesses(
+             QString::number(QCoreApplication::applicationPid()), {"tarn-pdf-pages", "bwrap"})) {
+        QFile stat(u"/proc/%1/stat"_s.arg(pid));
+        if (stat.open(QIODevice::ReadOnly) && stat.readAll().split(')').value(1).trimmed() != "Z")
+            ++running;
+    }
+    return running;
+}
+
+// The second of three pages printed from the preview: the spool holds that page alone, the
+// printer is given it with no range to apply, and the box counts the pages of the range
+// ("Рисование страниц: 1 из 1"). So for a received PDF, whose view's helper gives way to the
+// print's own (one helper at a time) and draws again afterwards, and for a report, whose page
+// keeps its number in the whole ("Стр. 2 из 3"). A range past the end is refused in words and
+// nothing is printed.
+TEST_F(PrintSpoolTest, APageRangeIsDrawnAndSentAloneAndCountedAgainstItself)
+{
+    const QString letter = m_dir.filePath(u"letter.pdf"_s);
+    ASSERT_TRUE(test::WriteHandPdf(letter, printSpoolThreeBars()));
+    TReport report;
+    report.title = u"Отчет"_s;
+    report.html = u"<p>Первая страница</p><p style=\"page-break-before: always\">Вторая страница"
+                  u"</p><p style=\"page-break-before: always\">Третья страница</p>"_s;
+    struct Case
+    {
+        const char *what;
+        std::function<std::unique_ptr<TfrmCRPEPreview>()> open;
+    };
+    const Case cases[] = {
+        {"a received PDF", [&] { return PrepareFilePreview(letter, u"Письмо"_s); }},
+        {"a report", [&] { return std::make_unique<TfrmCRPEPreview>(report); }},
+    };
+    TPrintTarget target{u"Office-Laser"_s};
+    SetReportPrinterFactory([&target] { return std::optional<TPrintTarget>(target); });
+    const auto restoreFactory = qScopeGuard([] { SetReportPrinterFactory({}); });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_system->Clear();
+        std::unique_ptr<TfrmCRPEPreview> preview = c.open();
+        ASSERT_NE(preview, nullptr);
+        preview->resize(1280, 800);
+        preview->show();
+        const bool pdf = preview->PdfView() != nullptr;
+        if (pdf) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return preview->PdfView()->AllShown(); }, 10000));
+        }
+        target.pages = {2, 2};
+        QStringList stages;
+        int helpers = 0;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+            if (TfrmGauge *window = ProgressWindow(); window && !stages.contains(window->Text()))
+                stages << window->Text();
+            for (const QString &file : printSpoolFilesUnder(m_temp))
+                if (file.endsWith(u"/job.pdf"_s))
+                    helpers = std::max(helpers, printSpoolHelpersRunning());
+        });
+        watch.start(0);
+        EXPECT_TRUE(preview->PrintReport());
+        watch.stop();
+        ASSERT_EQ(m_system->Received().size(), 1u);
+        const QString printed = m_dir.writeFile(u"printed.pdf"_s, m_system->Received()[0].spool);
+        EXPECT_TRUE(
+            RunPdfTool(u"pdfinfo"_s, {printed}).contains(QRegularExpression(u"Pages:\\s+1\\n"_s)));
+        if (pdf) {
+            EXPECT_EQ(printSpoolInkThird(printed), 1) << "not the second page";
+            EXPECT_TRUE(stages.contains(u"Печать документа\nРисование страниц: 0 из 1"_s) ||
+                        stages.contains(u"Печать документа\nРисование страниц: 1 из 1"_s))
+                << stages.join(u" | "_s).toStdString();
+            for (const QString &stage : std::as_const(stages))
+                EXPECT_FALSE(stage.contains(u" из 3"_s)) << stage.toStdString();
+            EXPECT_EQ(helpers, 1) << "the view's helper ran beside the print's";
+            // The view draws again, with a helper of its own.
+            preview->findChild<QToolButton *>(u"LastPageButton"_s)->click();
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return preview->PdfView()->AllShown() &&
+                           test::InkShare(preview->PdfView()->viewport()->grab().toImage()) > 0.001;
+                },
+                10000));
+        } else {
+            const QString text = PdfText(printed);
+            EXPECT_TRUE(text.contains(u"Вторая страница"_s)) << text.toStdString();
+            EXPECT_TRUE(text.contains(u"Стр. 2 из 3"_s)) << text.toStdString();
+            EXPECT_FALSE(text.contains(u"Первая"_s) || text.contains(u"Третья"_s));
+        }
+
+        test::ScopedScriptedMessages messages;
+        target.pages = {5, 9};
+        EXPECT_FALSE(preview->PrintReport());
+        EXPECT_EQ(messages->Shown(),
+                  QStringList(u"Документ «%1» не напечатан.\rСтраниц с 5 по 9 в документе нет: в "
+                              u"нем 3 стр."_s.arg(preview->windowTitle())));
+        EXPECT_EQ(m_system->Received().size(), 1u) << "a range past the end was printed";
+        EXPECT_EQ(printSpoolFilesUnder(m_temp), QStringList());
+    }
+}
+
+// The room a small disk has: its size less what the spool's folder holds.
+static TFreeSpaceQuery printSpoolSmallDisk(qint64 bytes)
+{
+    return [bytes](const QString &folder) {
+        qint64 used = 0;
+        for (const QString &file : printSpoolFilesUnder(folder))
+            used += QFileInfo(file).size();
+        return bytes - used;
+    };
+}
+
+// A received file of a few hundred bytes whose page tree claims 1,048,576 pages, printed whole
+// on a disk with 40 MB above what the program leaves free, is stopped once its first pages show
+// that the rest would not fit: said in words with the figures, nothing reaches the printer and
+// the spool is gone; on a disk already at that reserve a print is refused before a page is
+// drawn. A letter of three pages prints on the same small disk.
+TEST_F(PrintSpoolTest, APrintThatWouldNotFitOnTheDiskIsStoppedInWordsAndLeavesNoSpool)
+{
+    const QString claiming = m_dir.filePath(u"million.pdf"_s);
+    ASSERT_TRUE(test::WriteHandPdf(claiming, test::SharedTreePdf(20)));
+    const QString letter = m_dir.filePath(u"letter.pdf"_s);
+    test::WriteTextPdf(letter, printSpoolPages(3));
+    struct Case
+    {
+        const char *what;
+        QString file;
+        qint64 disk;
+        QString words; // the start of what the box says; empty: printed
+    };
+    const qint64 small = kPrintSpoolReserveBytes + 40 * 1024 * 1024;
+    const Case cases[] = {
+        {"a million pages claimed", claiming, small,
+         u"Документ «Письмо» не напечатан: задание печати не поместится на диске с папкой "_s},
+        {"a disk at its reserve", letter, kPrintSpoolReserveBytes,
+         u"Документ «Письмо» не напечатан: задание печати не поместится на диске с папкой "_s},
+        {"three pages", letter, small, {}},
+    };
+    SetReportPrinterFactory([] { return printSpoolTestPrinter(); });
+    const auto restoreFactory = qScopeGuard([] { SetReportPrinterFactory({}); });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_system->Clear();
+        const TFreeSpaceQuery previous = SetPrintSpoolFreeSpace(printSpoolSmallDisk(c.disk));
+        const auto restoreDisk = qScopeGuard([&previous] { SetPrintSpoolFreeSpace(previous); });
+        std::unique_ptr<TfrmCRPEPreview> preview = PrepareFilePreview(c.file, u"Письмо"_s);
+        ASSERT_NE(preview, nullptr);
+        preview->show();
+        qint64 largest = 0;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+            for (const QString &file : printSpoolFilesUnder(m_temp))
+                largest = std::max(largest, QFileInfo(file).size());
+        });
+        watch.start(5);
+        test::ScopedScriptedMessages messages;
+        QElapsedTimer clock;
+        clock.start();
+        const bool printed = preview->PrintReport();
+        watch.stop();
+        std::printf("%s: %lld ms, the spool at most %lld KB\n", c.what,
+                    static_cast<long long>(clock.elapsed()),
+                    static_cast<long long>(largest / 1024));
+        EXPECT_EQ(printSpoolFilesUnder(m_temp), QStringList());
+        if (c.words.isEmpty()) {
+            EXPECT_TRUE(printed);
+            EXPECT_EQ(m_system->Received().size(), 1u);
+            EXPECT_EQ(messages->Shown(), QStringList());
+            continue;
+        }
+        EXPECT_FALSE(printed);
+        EXPECT_TRUE(m_system->Received().empty()) << "the printer got a job that did not fit";
+        EXPECT_LT(largest, 40 * 1024 * 1024) << "the spool took the room it was to leave";
+        ASSERT_EQ(messages->Shown().size(), 1);
+        const QString shown = messages->Shown()[0];
+        EXPECT_TRUE(shown.startsWith(c.words + m_temp)) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(u"не меньше 1024 МБ программа оставляет свободными). "
+                                   u"Напечатайте часть страниц или освободите место на диске."_s))
+            << shown.toStdString();
+        if (c.file == claiming) {
+            EXPECT_TRUE(shown.contains(u"для его 1048576 стр. нужно около "_s))
+                << shown.toStdString();
+        }
+    }
 }
 
 // Cases that run the office suite: a letter printed as the list's "Печать" prints it.

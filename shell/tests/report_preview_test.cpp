@@ -246,8 +246,11 @@ TEST_F(ReportPreviewTest, PrintingGoesToTheDefaultPrinterAndOnlyThePreviewButton
         ShellDocPresenter().PrintReport(report, u"Отчет альбомный"_s);
         ADD_FAILURE() << "printed without a printer";
     } catch (const ERefusal &error) {
+        // As a letter's print says: the preview prints on a printer chosen, or saves a PDF.
         EXPECT_EQ(error.Message(), u"Отчет «Отчет альбомный» не напечатан: в системе не назначен "
-                                   u"принтер по умолчанию."_s);
+                                   u"принтер по умолчанию.\rОткройте его в окне просмотра "
+                                   u"(«Предварительный просмотр»): там его можно напечатать на "
+                                   u"выбранном принтере или сохранить в PDF («Экспорт»)."_s);
     }
     EXPECT_FALSE(QFile::exists(pdf));
 }
@@ -399,15 +402,18 @@ TEST_F(ReportPreviewTest, TheExportOpensInTheLastExportFolderProposingTheTitle)
     EXPECT_EQ(form->ProposedExportName(), u"Опись _ март.pdf"_s);
     QString offeredFolder;
     QString offeredName;
+    QString offeredTitle;
     test::WhenModalShown([&](QDialog *dialog) {
         auto *save = static_cast<QFileDialog *>(dialog);
         EXPECT_EQ(save->objectName(), u"dlgExportReport"_s);
+        offeredTitle = save->windowTitle();
         offeredFolder = save->directory().absolutePath();
         offeredName = save->findChild<QLineEdit *>(u"fileNameEdit"_s)->text();
         save->selectFile(chosen + u"/опись"_s);
         dialog->accept();
     });
     Child<QToolButton>(*form, "ExportBtn")->click();
+    EXPECT_EQ(offeredTitle, u"Экспорт отчета"_s);
     EXPECT_EQ(offeredFolder, exports);
     EXPECT_EQ(offeredName, u"Опись _ март.pdf"_s);
     EXPECT_TRUE(PdfText(chosen + u"/опись.pdf"_s).contains(u"RU000003"_s));
@@ -419,6 +425,13 @@ TEST_F(ReportPreviewTest, TheExportOpensInTheLastExportFolderProposingTheTitle)
     std::unique_ptr<TfrmCRPEPreview> file = PrepareFilePreview(letter, u"i0012.rtf"_s);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->ProposedExportName(), u"i0012.pdf"_s);
+    // A letter is exported as a document, not as a report.
+    test::WhenModalShown([&](QDialog *dialog) {
+        offeredTitle = dialog->windowTitle();
+        dialog->reject();
+    });
+    Child<QToolButton>(*file, "ExportBtn")->click();
+    EXPECT_EQ(offeredTitle, u"Экспорт документа"_s);
 }
 
 TEST_F(ReportPreviewTest, TheEmbeddedPreviewHidesItsToolbarAndABrokenReportGivesNone)

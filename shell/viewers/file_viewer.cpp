@@ -126,11 +126,28 @@ static QString fileViewDecodeText(const QByteArray &bytes)
     return utf8.hasError() ? FromWin1251(bytes) : text;
 }
 
-// The file converted to PDF in folder by the office suite: each kind read the way it is, from
-// a copy named as the received file (so the suite's words name it), its name made plain. A file
-// larger than the suite is given is refused before it is copied or decoded.
-static QString fileViewConvert(const QString &fileName, TFileViewKind kind, const QString &folder,
-                               const TOfficeSuite::TCancelled &cancelled)
+// The file under the name typed in the viewer's folder: renamed there when it is the viewer's
+// own (fetched into that folder), so that the session's folder holds one copy of it; else copied.
+static QString fileViewPlace(const QString &fileName, const QString &typed, bool own)
+{
+    if (fileName == typed)
+        return typed;
+    if (!own) {
+        fileViewCopy(fileName, typed);
+        return typed;
+    }
+    QFile::remove(typed);
+    if (!QFile::rename(fileName, typed))
+        throw EFileError(u"Не удалось переименовать файл %1 в %2"_s.arg(fileName, typed));
+    return typed;
+}
+
+// The file converted to PDF in folder by the office suite: each kind read the way it is, under
+// the received file's name (so the suite's words name it) made plain, with the extension of its
+// kind. fileName becomes the file's new name where own moved it. A file larger than the suite is
+// given is refused before it is copied or decoded.
+static QString fileViewConvert(QString &fileName, TFileViewKind kind, const QString &folder,
+                               bool own, const TOfficeSuite::TCancelled &cancelled)
 {
     TOfficeSuite::RequireConvertibleSize(fileName);
     QString name = PlainFileName(QFileInfo(fileName).completeBaseName());
@@ -138,19 +155,19 @@ static QString fileViewConvert(const QString &fileName, TFileViewKind kind, cons
         name = u"document"_s;
     const QString base = folder + u'/' + name;
     switch (kind) {
-    case TFileViewKind::WordProcessor: {
-        const QString typed = OfficeFileNameFor(base, OfficeFileKindOf(fileName));
-        fileViewCopy(fileName, typed);
-        return TOfficeSuite::ConvertToPdf(typed, folder, TOfficeImport::ByContent, cancelled);
-    }
+    case TFileViewKind::WordProcessor:
+        fileName =
+            fileViewPlace(fileName, OfficeFileNameFor(base, OfficeFileKindOf(fileName)), own);
+        return TOfficeSuite::ConvertToPdf(fileName, folder, TOfficeImport::ByContent, cancelled);
     case TFileViewKind::Html:
-        fileViewCopy(fileName, base + u".html"_s);
-        return TOfficeSuite::ConvertToPdf(base + u".html"_s, folder, TOfficeImport::Html,
-                                          cancelled);
-    case TFileViewKind::Text:
-        fileViewWrite(base + u".txt"_s, fileViewDecodeText(fileViewRead(fileName)).toUtf8());
-        return TOfficeSuite::ConvertToPdf(base + u".txt"_s, folder, TOfficeImport::Text,
-                                          cancelled);
+        fileName = fileViewPlace(fileName, base + u".html"_s, own);
+        return TOfficeSuite::ConvertToPdf(fileName, folder, TOfficeImport::Html, cancelled);
+    case TFileViewKind::Text: {
+        // Read in its code page: the suite is given UTF-8. The received bytes stay as they came.
+        const QString text = base + (fileName == base + u".txt"_s ? u".utf8.txt"_s : u".txt"_s);
+        fileViewWrite(text, fileViewDecodeText(fileViewRead(fileName)).toUtf8());
+        return TOfficeSuite::ConvertToPdf(text, folder, TOfficeImport::Text, cancelled);
+    }
     default:
         break;
     }
@@ -179,39 +196,6 @@ static bool fileViewRun(const QString &text, const std::function<void(TWorkContr
                 throw;
         }
     });
-}
-
-// The preview of a file of a kind it shows; null when the user cancelled. Everything of the
-// file's reading, the office suite's conversion and the PDF helper's opening alike, runs on a
-// worker behind the progress window: a file that takes the helper long to open holds neither
-// the window nor the clerk.
-static std::unique_ptr<TfrmCRPEPreview> fileViewPreview(const QString &fileName, TFileViewKind kind,
-                                                        const QString &title)
-{
-    const QString shown = title.isEmpty() ? QFileInfo(fileName).fileName() : title;
-    // The window the preview belongs to; it may close while the file is read.
-    const QPointer<QWidget> parent = QApplication::activeWindow();
-    if (kind != TFileViewKind::Pdf && kind != TFileViewKind::WordProcessor &&
-        kind != TFileViewKind::Html && kind != TFileViewKind::Text)
-        throw EInfoException(u"Файл %1 невозможно показать в окне просмотра."_s.arg(shown));
-    std::unique_ptr<QTemporaryDir> work;
-    if (kind != TFileViewKind::Pdf) {
-        // Said before the progress window comes up: nothing would run behind it.
-        TOfficeSandbox::RequireAvailable();
-        work = fileViewWorkFolder();
-    }
-    std::unique_ptr<TPdfPages> pages;
-    const bool cancelled =
-        fileViewRun(u"Подготовка документа к просмотру"_s, [&](TWorkControl &control) {
-            control.Report(-1, {});
-            const auto cancel = [&control] { return control.CancelPending(); };
-            const QString pdf =
-                work ? fileViewConvert(fileName, kind, work->path(), cancel) : fileName;
-            pages = std::make_unique<TPdfPages>(pdf, shown, fileName, std::move(work), cancel);
-        });
-    if (cancelled)
-        return nullptr;
-    return std::make_unique<TfrmCRPEPreview>(std::move(pages), parent.data());
 }
 
 // A file named as a word processor's document whose content begins as no archive and no
@@ -255,80 +239,200 @@ static void fileViewOffer(const QString &fileName, const QString &title, const Q
     box.exec();
 }
 
+namespace {
+
+// A file the viewer is given: the caller's, left as it is, or one fetch writes into the
+// viewer's own folder.
+struct TFileViewSource
+{
+    QString fileName;
+    TFileFetch fetch;
+};
+
+// What the viewer's worker made of a file: where it lies, its kind, and its pages when it is
+// shown as a PDF; or why it is not shown. The folder holds what was fetched and converted and
+// goes with the pages once they are shown.
+struct TFileViewPrepared
+{
+    std::unique_ptr<QTemporaryDir> work;
+    QString file;
+    TFileViewKind kind = TFileViewKind::None;
+    std::unique_ptr<TPdfPages> pages;
+    QString damage; // of a file of kind None
+};
+
+} // namespace
+
+// Fetches the file, tells its kind and, for a kind the preview shows, converts and opens it:
+// all of it on a worker behind the progress window, so that neither a large body nor a file
+// that takes the helper long to open holds the window or the clerk. A kind the office suite
+// converts needs the sandbox (EOfficeSandboxUnavailable). Throws what the conversion and the
+// opening throw (EOfficeConversionError, EPdfReadError); prepared.file is then the file.
+// False when the user cancelled.
+static bool fileViewPrepare(const TFileViewSource &source, const QString &title,
+                            TFileViewPrepared &prepared)
+{
+    prepared.work = fileViewWorkFolder();
+    const bool cancelled =
+        fileViewRun(u"Подготовка документа к просмотру"_s, [&](TWorkControl &control) {
+            control.Report(-1, {});
+            const auto cancel = [&control] { return control.CancelPending(); };
+            const bool own = bool(source.fetch);
+            prepared.file = own ? source.fetch(prepared.work->path(), cancel) : source.fileName;
+            if (prepared.file.isEmpty() || cancel())
+                return;
+            prepared.kind = FileViewKindOf(prepared.file);
+            if (prepared.kind == TFileViewKind::Picture)
+                return;
+            if (prepared.kind == TFileViewKind::None) {
+                prepared.damage = fileViewDamageText(prepared.file);
+                return;
+            }
+            // Named as it came, whatever name the suite reads it under.
+            const QString shown = title.isEmpty() ? QFileInfo(prepared.file).fileName() : title;
+            QString pdf = prepared.file;
+            if (prepared.kind != TFileViewKind::Pdf) {
+                TOfficeSandbox::RequireAvailable();
+                pdf = fileViewConvert(prepared.file, prepared.kind, prepared.work->path(), own,
+                                      cancel);
+            }
+            prepared.pages =
+                std::make_unique<TPdfPages>(pdf, shown, prepared.file, nullptr, cancel);
+        });
+    return !cancelled;
+}
+
+// The preview of a prepared file, which takes its folder along.
+static std::unique_ptr<TfrmCRPEPreview> fileViewPreview(TFileViewPrepared &prepared,
+                                                        QWidget *parent)
+{
+    prepared.pages->KeepFolder(std::move(prepared.work));
+    return std::make_unique<TfrmCRPEPreview>(std::move(prepared.pages), parent);
+}
+
 std::unique_ptr<TfrmCRPEPreview> PrepareFilePreview(const QString &fileName, const QString &title)
 {
-    return fileViewPreview(fileName, FileViewKindOf(fileName), title);
+    // The window the preview belongs to; it may close while the file is read.
+    const QPointer<QWidget> parent = QApplication::activeWindow();
+    TFileViewPrepared prepared;
+    if (!fileViewPrepare({fileName, {}}, title, prepared) || prepared.file.isEmpty())
+        return nullptr;
+    if (!prepared.pages)
+        throw EInfoException(u"Файл %1 невозможно показать в окне просмотра."_s.arg(
+            title.isEmpty() ? QFileInfo(fileName).fileName() : title));
+    return fileViewPreview(prepared, parent.data());
+}
+
+// The file in the program's windows: a PDF or what the suite converts in the preview, a
+// picture in the picture window, anything else (or what could not be prepared) in the box.
+static void fileViewShow(const TFileViewSource &source, const QString &title)
+{
+    const QPointer<QWidget> parent = QApplication::activeWindow();
+    TFileViewPrepared prepared;
+    try {
+        if (!fileViewPrepare(source, title, prepared) || prepared.file.isEmpty())
+            return;
+    } catch (const EOfficeSandboxUnavailable &error) {
+        fileViewOffer(prepared.file, title, error.Message());
+        return;
+    } catch (const EOfficeConversionError &error) {
+        WriteLog(error.Message());
+        fileViewOffer(prepared.file, title, error.Reason());
+        return;
+    } catch (const EPdfReadError &error) {
+        WriteLog(error.Message());
+        fileViewOffer(prepared.file, title, error.Reason());
+        return;
+    }
+    if (prepared.kind == TFileViewKind::Picture)
+        ShowGraphicDocument(prepared.file);
+    else if (!prepared.pages)
+        // A document cut short or spoilt is said to be that, not of a kind nothing shows.
+        fileViewOffer(prepared.file, title, prepared.damage);
+    else
+        ShowReportPreviewModal(fileViewPreview(prepared, parent.data()));
 }
 
 void ShowFileInProgram(const QString &fileName, const QString &title)
 {
-    const TFileViewKind kind = FileViewKindOf(fileName);
-    if (kind == TFileViewKind::Picture) {
-        ShowGraphicDocument(fileName);
-        return;
-    }
-    if (kind == TFileViewKind::None) {
-        // A document cut short or spoilt is said to be that, not of a kind nothing shows.
-        fileViewOffer(fileName, title, fileViewDamageText(fileName));
-        return;
-    }
-    std::unique_ptr<TfrmCRPEPreview> preview;
+    fileViewShow({fileName, {}}, title);
+}
+
+void ShowFetchedFileInProgram(const TFileFetch &fetch, const QString &title)
+{
+    fileViewShow({{}, fetch}, title);
+}
+
+// A word-processor document printed on the default printer: fetched (when it is to be), renamed
+// or copied under its kind's name, converted and printed, all on a worker behind "Печать
+// документа". Any other file is shown, to be printed from its window.
+static void fileViewPrint(const TFileViewSource &source)
+{
+    const std::unique_ptr<QTemporaryDir> work = fileViewWorkFolder();
+    QString file;
+    QString shown; // the name it came under
     try {
-        preview = fileViewPreview(fileName, kind, title);
+        const QString text = u"Печать документа"_s;
+        const bool cancelled = fileViewRun(text, [&](TWorkControl &control) {
+            control.Report(-1, {});
+            const bool own = bool(source.fetch);
+            file = own ? source.fetch(work->path(), [&control] { return control.CancelPending(); })
+                       : source.fileName;
+            const TOfficeFileKind office =
+                file.isEmpty() ? TOfficeFileKind::None : OfficeFileKindOf(file);
+            if (office == TOfficeFileKind::None || control.CancelPending())
+                return;
+            shown = QFileInfo(file).fileName();
+            // The suite tells the kind by the name as well.
+            QString name = PlainFileName(QFileInfo(file).completeBaseName());
+            if (name.isEmpty())
+                name = u"document"_s;
+            file = fileViewPlace(file, OfficeFileNameFor(work->filePath(name), office), own);
+            const QString printer = TOfficeSuite::PrinterFor(file);
+            // Said before anything runs: no sandbox, no print.
+            TOfficeSandbox::RequireAvailable();
+            TOfficeSuite::Print(
+                file, printer, [&control] { return control.CancelPending(); },
+                [&](int percent, const QString &stage) {
+                    control.Report(percent, text + u'\n' + stage);
+                });
+            file.clear();
+        });
+        if (cancelled || file.isEmpty())
+            return;
     } catch (const EOfficeSandboxUnavailable &error) {
-        fileViewOffer(fileName, title, error.Message());
+        fileViewOffer(file, shown, error.Message(), TNoViewerAction::Print);
         return;
     } catch (const EOfficeConversionError &error) {
         WriteLog(error.Message());
-        fileViewOffer(fileName, title, error.Reason());
+        fileViewOffer(file, shown, error.Reason(), TNoViewerAction::Print);
         return;
     } catch (const EPdfReadError &error) {
         WriteLog(error.Message());
-        fileViewOffer(fileName, title, error.Reason());
+        fileViewOffer(file, shown, error.Reason(), TNoViewerAction::Print);
+        return;
+    } catch (const EPdfPageNotPrinted &error) {
+        WriteLog(error.Message());
+        fileViewOffer(file, shown, error.Reason(), TNoViewerAction::Print);
         return;
     }
-    if (preview)
-        ShowReportPreviewModal(std::move(preview));
+    // Not a document the suite prints: shown, the file moved into the preview's own folder.
+    fileViewShow({{},
+                  [&file](const QString &folder, const std::function<bool()> &) {
+                      const QString moved = folder + u'/' + QFileInfo(file).fileName();
+                      return QFile::rename(file, moved) ? moved : file;
+                  }},
+                 {});
 }
 
 void PrintFileInProgram(const QString &fileName)
 {
-    const TOfficeFileKind office = OfficeFileKindOf(fileName);
-    if (office == TOfficeFileKind::None) {
-        ShowFileInProgram(fileName);
-        return;
-    }
-    // The suite tells the kind by the name as well: a copy named as its content says.
-    const std::unique_ptr<QTemporaryDir> work = fileViewWorkFolder();
-    QString name = PlainFileName(QFileInfo(fileName).fileName());
-    if (name.isEmpty())
-        name = u"document"_s;
-    const QString typed = OfficeFileNameFor(work->filePath(name), office);
-    fileViewCopy(fileName, typed);
-    const QString printer = TOfficeSuite::PrinterFor(typed);
-    try {
-        // Said before the progress window comes up: nothing would run behind it.
-        TOfficeSandbox::RequireAvailable();
-        const QString text = u"Печать документа"_s;
-        fileViewRun(text, [&](TWorkControl &control) {
-            TOfficeSuite::Print(
-                typed, printer, [&control] { return control.CancelPending(); },
-                [&](int percent, const QString &stage) {
-                    control.Report(percent, text + u'\n' + stage);
-                });
-        });
-    } catch (const EOfficeSandboxUnavailable &error) {
-        fileViewOffer(fileName, {}, error.Message(), TNoViewerAction::Print);
-    } catch (const EOfficeConversionError &error) {
-        WriteLog(error.Message());
-        fileViewOffer(fileName, {}, error.Reason(), TNoViewerAction::Print);
-    } catch (const EPdfReadError &error) {
-        WriteLog(error.Message());
-        fileViewOffer(fileName, {}, error.Reason(), TNoViewerAction::Print);
-    } catch (const EPdfPageNotPrinted &error) {
-        WriteLog(error.Message());
-        fileViewOffer(fileName, {}, error.Reason(), TNoViewerAction::Print);
-    }
+    fileViewPrint({fileName, {}});
+}
+
+void PrintFetchedFileInProgram(const TFileFetch &fetch)
+{
+    fileViewPrint({{}, fetch});
 }
 
 bool SaveStoredFileWithProgress(qint64 fileId, const QString &target, bool writeSign)

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace tarn {
@@ -20,19 +21,33 @@ enum class TFileViewKind {
 };
 TFileViewKind FileViewKindOf(const QString &fileName);
 
+// Writes a file that is not on disk yet (a document's body the database keeps) into folder, a
+// private folder of the viewer's that goes with the viewer, and names it there; empty when there
+// is none. Called on the viewer's worker, which has a data module of its own; cancelled is the
+// box's "Отмена", to be asked while the file is written (true: EAbort).
+using TFileFetch =
+    std::function<QString(const QString &folder, const std::function<bool()> &cancelled)>;
+
 // The program's one viewer of a document's files (letters, unknown files, transit files,
 // files of reports). Shown modally inside the program: a PDF in the preview window ("Печать",
 // "Экспорт" to PDF, "В приложении"); a word-processor document, HTML or text converted
-// to PDF by the headless office suite first, behind the progress window; a picture in the
-// picture window; anything else in the box TfrmNoViewer, which offers "Сохранить файл на
-// диске". title names the window (the file's name when empty). The caller may remove the file
+// to PDF by the headless office suite first; a picture in the picture window; anything else in
+// the box TfrmNoViewer, which offers "Сохранить файл на диске". Telling the kind, converting and
+// opening run on a worker behind the progress window "Подготовка документа к просмотру" with
+// "Отмена". title names the window (the file's name when empty). The caller may remove the file
 // once this returns: the desktop's application is only ever given a copy. Throws what the
 // conversion throws (EInfoException without the office suite). GUI thread.
 void ShowFileInProgram(const QString &fileName, const QString &title = {});
+// The same for the file fetch writes, fetched on that worker too, behind the same box and
+// "Отмена", whatever its size; the file is renamed, never copied, where the suite needs another
+// name, and goes with the viewer.
+void ShowFetchedFileInProgram(const TFileFetch &fetch, const QString &title = {});
 // Prints a word-processor document on the default printer without asking (TOfficeSuite::Print,
-// EInfoException naming the way to a PDF when there is none); any other file is shown as
-// ShowFileInProgram shows it, to be printed from its window.
+// ERefusal naming the way to a PDF when there is none), on a worker behind "Печать документа";
+// any other file is shown as ShowFileInProgram shows it, to be printed from its window.
 void PrintFileInProgram(const QString &fileName);
+// The same for the file fetch writes, fetched on the print's worker.
+void PrintFetchedFileInProgram(const TFileFetch &fetch);
 // The preview window of a file of kind Pdf, WordProcessor, Html or Text, ready to be shown
 // (converted already); EInfoException for any other kind.
 std::unique_ptr<TfrmCRPEPreview> PrepareFilePreview(const QString &fileName,

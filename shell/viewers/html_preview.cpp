@@ -146,8 +146,8 @@ public:
     QString Title() const override { return m_title; }
     QString ExportWarning() const override { return {}; }
     QPageLayout::Orientation Orientation() const override { return m_setup.orientation; }
-    void PaintPages(QPagedPaintDevice &device, const TPaintCancelled &cancelled,
-                    const TPaintProgress &) const override
+    void PaintPages(QPagedPaintDevice &device, const TPageRange &range,
+                    const TPaintCancelled &cancelled, const TPaintProgress &) const override
     {
         THTMLPrintDocument document(m_folder);
         const QString text = htmlPreviewDecode(htmlPreviewReadFile(m_htmlFile));
@@ -156,7 +156,7 @@ public:
             document.setPlainText(text);
         else
             document.setHtml(text);
-        PrintTextDocument(document, device, m_setup, cancelled);
+        PrintTextDocument(document, device, m_setup, cancelled, range);
     }
     void ExportPdf(const QString &pdfFile) const override
     {

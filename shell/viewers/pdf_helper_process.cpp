@@ -170,6 +170,9 @@ TPdfHelperProcess::TPdfHelperProcess(const QString &program, const QString &pdfF
     const pid_t pid = pdfHelperLauncher().Start([&]() -> pid_t {
         const pid_t child = ::fork();
         if (child == 0) {
+            // A group of its own, so that ending it ends the sandbox's own processes too,
+            // whatever point of its start it has reached.
+            ::setpgid(0, 0);
             ::dup2(ends[1], STDIN_FILENO);
             ::dup2(ends[1], STDOUT_FILENO);
             ::close_range(3, ~0U, 0);
@@ -177,6 +180,8 @@ TPdfHelperProcess::TPdfHelperProcess(const QString &program, const QString &pdfF
             ::execv(argv[0], argv.data());
             ::_exit(127);
         }
+        if (child > 0)
+            ::setpgid(child, child); // either side first: the group stands before a kill
         return child < 0 ? -errno : child;
     });
     ::close(ends[1]);
@@ -273,7 +278,9 @@ TPdfPageFailure TPdfHelperProcess::End(TWait how, const TPdfProcess::TCancelled 
             QThread::msleep(10);
     }
     if (ended != pid) {
-        ::kill(pid, SIGKILL);
+        // The group: bubblewrap killed while it starts leaves the init of its sandbox behind.
+        if (::kill(-pid, SIGKILL) != 0)
+            ::kill(pid, SIGKILL);
         if (::waitpid(pid, nullptr, WNOHANG) == 0)
             pdfHelperLauncher().Reap(pid);
         return how == TWait::TimedOut ? TPdfPageFailure::NoAnswer : TPdfPageFailure::CannotDraw;

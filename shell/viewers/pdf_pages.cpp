@@ -63,6 +63,13 @@ TPdfPages::TPdfPages(const QString &pdfFile, const QString &title, const QString
 
 TPdfPages::~TPdfPages() = default;
 
+void TPdfPages::KeepFolder(std::unique_ptr<QTemporaryDir> work)
+{
+    // Another folder would go while the helper reads the file in it.
+    Q_ASSERT(!m_work);
+    m_work = std::move(work);
+}
+
 int TPdfPages::PageCount() const
 {
     return m_process->PageCount();
@@ -128,14 +135,17 @@ static void pdfPagesPaintPage(TPdfPrintReader &reader, const TPdfPrintReader::TI
     }
 }
 
-void TPdfPages::PaintPages(QPagedPaintDevice &device, const TPaintCancelled &cancelled,
-                           const TPaintProgress &progress) const
+void TPdfPages::PaintPages(QPagedPaintDevice &device, const TPageRange &range,
+                           const TPaintCancelled &cancelled, const TPaintProgress &progress) const
 {
-    if (pdfPagesPrintsWholeFile(device)) {
+    if (range.IsAll() && pdfPagesPrintsWholeFile(device)) {
         ExportPdf(static_cast<const QPrinter &>(device).outputFileName());
         return;
     }
-    // A helper of its own: one that drew pages in the view still holds some of them.
+    const TPageSpan span = PagesToPrint(range, m_process->PageCount());
+    // A helper of its own: one that drew pages in the view still holds some of them. The
+    // view's gives its memory back meanwhile, so that only one helper runs.
+    const std::unique_lock<QMutex> viewHeld = m_process->Hold(cancelled);
     TPdfProcess print(m_pdfFile, m_process->DocumentName(), cancelled);
     const QSizeF portrait(std::min(m_firstPage.width(), m_firstPage.height()),
                           std::max(m_firstPage.width(), m_firstPage.height()));
@@ -148,20 +158,21 @@ void TPdfPages::PaintPages(QPagedPaintDevice &device, const TPaintCancelled &can
     const QSizeF sheet(device.width(), device.height());
     const double dpi = device.logicalDpiY();
     TPdfPrintReader reader(
-        print,
+        print, span,
         [sheet, dpi](QSizeF points) {
             return pdfPagesPicture(points, dpi, points.scaled(sheet, Qt::KeepAspectRatio));
         },
         cancelled);
-    const int pages = print.PageCount();
-    for (int page = 0; page < pages; ++page) {
+    const int pages = span.Count();
+    for (int drawn = 0; drawn < pages; ++drawn) {
         if (progress)
-            progress(page, pages);
+            progress(drawn, pages);
         if (cancelled && cancelled())
             throw EAbort();
-        if (page > 0 && !device.newPage())
+        if (drawn > 0 && !device.newPage())
             throw Exception(
-                u"Не удалось начать страницу %1 документа %2."_s.arg(page + 1).arg(m_title));
+                u"Не удалось начать страницу %1 документа %2."_s.arg(span.begin + drawn + 1)
+                    .arg(m_title));
         pdfPagesPaintPage(reader, reader.Next(), painter, sheet, cancelled, m_title);
     }
     if (progress)

@@ -38,12 +38,14 @@ private:
 // whatever the page's size in points), one page at a time, read once and handed over in bands
 // of at most pdfproc::kMaxPiecePixels, scaled to the sheet with its proportions kept; the sheet
 // takes the first page's size and orientation, without margins: the document brings its own.
-// A print draws in a helper of its own, so what the view's helper holds of the pages it drew
-// never counts against a printed page. A page that cannot be drawn (the module fails, a limit
-// of the helper, larger than the format allows) ends the print before anything is handed over
-// (EPdfPageNotPrinted). A printer that writes a PDF file of the whole document gets the file
-// itself, text and all. Saved as PDF, it is the file itself. Made on a worker (the helper's
-// opening may take long); any thread draws it; the helper answers one question at a time.
+// A print draws the pages of its range in a helper of its own, so what the view's helper holds
+// of the pages it drew never counts against a printed page; the view's helper is ended and held
+// back while the print draws, so that one helper runs at a time. A page that cannot be drawn
+// (the module fails, a limit of the helper, larger than the format allows) ends the print
+// before anything is handed over (EPdfPageNotPrinted). A printer that writes a PDF file of the
+// whole document gets the file itself, text and all. Saved as PDF, it is the file itself. Made on a
+// worker (the helper's opening may take long); any thread draws it; the helper answers one question
+// at a time.
 class TPdfPages final : public IPreviewPages
 {
 public:
@@ -59,13 +61,16 @@ public:
     QString Title() const override { return m_title; }
     QString ExportWarning() const override { return {}; }
     QPageLayout::Orientation Orientation() const override;
-    void PaintPages(QPagedPaintDevice &device, const TPaintCancelled &cancelled,
+    void PaintPages(QPagedPaintDevice &device, const TPageRange &range,
+                    const TPaintCancelled &cancelled,
                     const TPaintProgress &progress) const override;
     void ExportPdf(const QString &pdfFile) const override;
     QString DesktopFile() const override { return m_desktopFile; }
     QString PdfFile() const override { return m_pdfFile; }
 
     TPdfProcess *PdfProcess() const override { return m_process.get(); }
+    // work goes with the pages from now on (the folder the file and its source lie in).
+    void KeepFolder(std::unique_ptr<QTemporaryDir> work);
 
     int PageCount() const;
     // The text of the page (0-based), as the PDF holds it. Not on the GUI thread.

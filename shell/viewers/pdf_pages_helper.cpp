@@ -273,7 +273,10 @@ int main(int argc, char **argv)
         return 0;
     }
     if (error != QPdfDocument::Error::None || document.pageCount() < 1) {
-        const qint32 code = qint32(error);
+        // The module asks for the password only where none opens the document.
+        const qint32 code = error == QPdfDocument::Error::IncorrectPassword
+                                ? pdfproc::kUnreadablePassword
+                                : pdfproc::kUnreadableFile;
         pdfHelperSend(pdfproc::kUnreadable, &code, sizeof code);
         return 0;
     }

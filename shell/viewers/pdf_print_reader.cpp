@@ -15,9 +15,10 @@ static constexpr qint64 kPdfPrintAheadBytes = pdfproc::kMaxRenderPixels * 4;
 // How often a wait looks at the cancel.
 static constexpr int kPdfPrintWaitMs = 100;
 
-TPdfPrintReader::TPdfPrintReader(TPdfProcess &print, TPictureOf pictureOf,
+TPdfPrintReader::TPdfPrintReader(TPdfProcess &print, TPageSpan pages, TPictureOf pictureOf,
                                  TPaintCancelled cancelled)
     : m_print(print)
+    , m_pages(pages)
     , m_pictureOf(std::move(pictureOf))
     , m_cancelled(std::move(cancelled))
     , m_thread(QThread::create([this] { run(); }))
@@ -64,7 +65,7 @@ void TPdfPrintReader::run()
     using TKind = TItem::TKind;
     const auto cancelled = [this] { return stopping(); };
     try {
-        for (int page = 0; page < m_print.PageCount(); ++page) {
+        for (int page = m_pages.begin; page < m_pages.end; ++page) {
             TPdfPageFailure failure = TPdfPageFailure::None;
             const QSizeF points = m_print.PagePointSize(page, &failure, cancelled);
             if (failure == TPdfPageFailure::None)

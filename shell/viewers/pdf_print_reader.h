@@ -42,8 +42,10 @@ public:
     // The picture a page of that size is printed as.
     using TPictureOf = std::function<QSize(QSizeF points)>;
 
-    // Starts drawing page 0 at once. cancelled: the print's cancel, asked on both threads.
-    TPdfPrintReader(TPdfProcess &print, TPictureOf pictureOf, TPaintCancelled cancelled);
+    // Starts drawing the first page of pages at once, then the others of pages in order.
+    // cancelled: the print's cancel, asked on both threads.
+    TPdfPrintReader(TPdfProcess &print, TPageSpan pages, TPictureOf pictureOf,
+                    TPaintCancelled cancelled);
     // Ends the drawing under way within a tenth of a second.
     ~TPdfPrintReader();
     Q_DISABLE_COPY_MOVE(TPdfPrintReader)
@@ -59,6 +61,7 @@ private:
     bool stopping() const;
 
     TPdfProcess &m_print; // not owned
+    const TPageSpan m_pages;
     const TPictureOf m_pictureOf;
     const TPaintCancelled m_cancelled;
     QMutex m_lock;

@@ -56,6 +56,8 @@ QString PdfPageFailureReason(TPdfPageFailure failure, QSizeF points)
         return u"она больше, чем допускает формат PDF (%1 × %2 пт, а сторона страницы не больше "
                u"14 400 пт)"_s.arg(qRound(points.width()))
                    .arg(qRound(points.height()));
+    case TPdfPageFailure::Password:
+        return u"документ защищен паролем"_s;
     case TPdfPageFailure::CannotDraw:
     case TPdfPageFailure::None:
         break;
@@ -85,6 +87,9 @@ static QString pdfReadReason(TPdfPageFailure failure)
     case TPdfPageFailure::NoAnswer:
         return u"Программа просмотра PDF не ответила за %1 с: документ слишком велик или "
                u"сложен."_s.arg(limits.wallSeconds);
+    case TPdfPageFailure::Password:
+        return u"Документ защищен паролем: программа показывает только документы PDF без "
+               u"пароля."_s;
     case TPdfPageFailure::CannotDraw:
     case TPdfPageFailure::TooLarge:
     case TPdfPageFailure::None:
@@ -285,6 +290,17 @@ void TPdfProcess::endHelper(TPdfHelperWait how, const TCancelled &cancelled,
     failure = ended;
 }
 
+// Whether the helper could not open the document for its password (a kUnreadable answer,
+// whose length was checked).
+static bool pdfProcessAsksPassword(quint32 kind, const QByteArray &payload)
+{
+    if (kind != pdfproc::kUnreadable || payload.size() != sizeof(qint32))
+        return false;
+    qint32 code = 0;
+    memcpy(&code, payload.constData(), sizeof code);
+    return code == pdfproc::kUnreadablePassword;
+}
+
 bool TPdfProcess::startHelper(const TCancelled &cancelled, TPdfPageFailure &failure, int &pageCount)
 {
     m_helper = std::make_unique<TPdfHelperProcess>(HelperProgram(), m_pdfFile, PdfLimits());
@@ -301,7 +317,9 @@ bool TPdfProcess::startHelper(const TCancelled &cancelled, TPdfPageFailure &fail
         // It ends by itself, having said why.
         dropHelper();
         failure = opened.kind == pdfproc::kNoMemory ? TPdfPageFailure::Memory
-                                                    : TPdfPageFailure::CannotDraw;
+                  : pdfProcessAsksPassword(opened.kind, opened.payload)
+                      ? TPdfPageFailure::Password
+                      : TPdfPageFailure::CannotDraw;
         return false;
     }
     pdfproc::TOpened facts;
@@ -347,6 +365,13 @@ std::unique_lock<QMutex> TPdfProcess::lockTurn(const TCancelled &cancelled)
         if (cancelled && cancelled())
             throw EAbort();
     return std::unique_lock<QMutex>(m_turn, std::adopt_lock);
+}
+
+std::unique_lock<QMutex> TPdfProcess::Hold(const TCancelled &cancelled)
+{
+    std::unique_lock<QMutex> turn = lockTurn(cancelled);
+    dropHelper();
+    return turn;
 }
 
 std::optional<TPdfProcess::TAnswer> TPdfProcess::askOnce(const TQuestion &question,

@@ -44,6 +44,7 @@ enum class TPdfPageFailure {
     Time,       // its drawing met the helper's processor time
     NoAnswer,   // the helper did not answer within its wall-clock time
     TooLarge,   // it is larger than the format allows
+    Password,   // the document is protected by a password (said at its opening)
 };
 // Why, in words, as the rest of a sentence about the page ("Страницу 2 не удалось показать:
 // <reason>."); points: the page's size, for TooLarge.
@@ -121,6 +122,11 @@ public:
     // Throws EAbort when cancelled.
     TPdfPageFailure Render(int page, QSize scaled, QRect part, QSize piece, const TPieceSink &sink,
                            const TCancelled &cancelled = {});
+    // Ends the helper and keeps every other question waiting while the hold lasts; the next
+    // question after it starts a fresh helper. A print holds the view's helper so that the two
+    // never run at once. Waits for the question under way; throws EAbort when cancelled
+    // meanwhile. Released on the thread that took it.
+    [[nodiscard]] std::unique_lock<QMutex> Hold(const TCancelled &cancelled = {});
     // The helper's process id while it runs, else 0 (tests and benchmarks watch it). Any
     // thread.
     qint64 HelperPid() const { return m_helperPid.load(); }

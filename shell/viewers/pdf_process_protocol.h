@@ -28,13 +28,19 @@ enum TKind : quint32 {
     kAskRender = 'R', // TRenderAsk: kPiece... kDone, or kCannotDraw
     // The helper's answers.
     kOpened = 'O',     // TOpened, once, after the start
-    kUnreadable = 'U', // qint32: the PDF module's error; the helper then ends
+    kUnreadable = 'U', // qint32, a TUnreadable: why it cannot be opened; the helper then ends
     kSize = 's',       // TSize
     kText = 't',       // the page's text, UTF-8, at most kMaxTextBytes
     kPiece = 'p',      // TPiece, then width * height * 4 bytes of ARGB32 pixels, row by row
     kDone = 'd',       // every piece of the part was sent
     kCannotDraw = 'n', // the PDF module cannot draw the page
     kNoMemory = 'm',   // an allocation failed while the question was answered; the helper ends
+};
+
+// Why the helper could not open a document.
+enum TUnreadable : qint32 {
+    kUnreadableFile = 0,     // no PDF the module reads
+    kUnreadablePassword = 1, // protected by a password
 };
 
 struct TOpened

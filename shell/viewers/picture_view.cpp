@@ -192,9 +192,11 @@ public:
         return m_picture.width() > m_picture.height() ? QPageLayout::Landscape
                                                       : QPageLayout::Portrait;
     }
-    void PaintPages(QPagedPaintDevice &device, const TPaintCancelled &,
+    void PaintPages(QPagedPaintDevice &device, const TPageRange &range, const TPaintCancelled &,
                     const TPaintProgress &) const override
     {
+        // One page: a range past it is refused.
+        PagesToPrint(range, 1);
         pictureViewPrint(m_picture, device);
     }
     void ExportPdf(const QString &pdfFile) const override
@@ -321,7 +323,7 @@ void TShowGraphicDocForm::showZoom()
 
 bool TShowGraphicDocForm::Print()
 {
-    const std::optional<TPrintTarget> target = AskReportPrinter(this);
+    const std::optional<TPrintTarget> target = AskReportPrinter(this, 1);
     if (!target)
         return false;
     const TPicturePages pages(m_frame->Picture(), windowTitle());

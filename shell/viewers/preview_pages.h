@@ -1,5 +1,7 @@
 #pragma once
 
+#include <platform/report/page_range.h>
+
 #include <QPageLayout>
 #include <QString>
 
@@ -33,12 +35,14 @@ public:
     // Shown before an export; empty: none.
     virtual QString ExportWarning() const = 0;
     virtual QPageLayout::Orientation Orientation() const = 0;
-    // Paints every page on device, one sheet each; progress (may be empty) hears of the pages
-    // drawn where they are counted. Throws Exception when the pages cannot be laid out or
-    // drawn, EAbort when cancelled.
-    virtual void PaintPages(QPagedPaintDevice &device, const TPaintCancelled &cancelled,
+    // Paints the pages of range on device, one sheet each, and nothing of the others; progress
+    // (may be empty) hears of the pages drawn of those of range, where they are counted.
+    // Throws Exception when the pages cannot be laid out or drawn, ERefusal when range takes
+    // none of them (before anything reaches device), EAbort when cancelled.
+    virtual void PaintPages(QPagedPaintDevice &device, const TPageRange &range,
+                            const TPaintCancelled &cancelled,
                             const TPaintProgress &progress) const = 0;
-    void Paint(QPagedPaintDevice &device) const { PaintPages(device, {}, {}); }
+    void Paint(QPagedPaintDevice &device) const { PaintPages(device, {}, {}, {}); }
     // Writes the pages as the PDF file. Throws EFileError when it cannot be written.
     virtual void ExportPdf(const QString &pdfFile) const = 0;
     // The file the desktop's application may be given instead; empty: none (a report).

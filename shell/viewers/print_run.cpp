@@ -18,8 +18,7 @@ TPrintTarget PrintTargetOf(const QPrinter &printer)
     TPrintTarget target;
     target.copies = std::max(1, printer.copyCount());
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0)
-        target.pageRanges =
-            u"%1-%2"_s.arg(printer.fromPage()).arg(std::max(printer.fromPage(), printer.toPage()));
+        target.pages = {printer.fromPage(), std::max(printer.fromPage(), printer.toPage())};
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
         target.pdfFile = QFileInfo(printer.outputFileName()).absoluteFilePath();
     else
@@ -27,6 +26,12 @@ TPrintTarget PrintTargetOf(const QPrinter &printer)
     if (target.printer.isEmpty() && target.pdfFile.isEmpty())
         throw ERefusal(u"Не выбран принтер: печатать некуда."_s);
     return target;
+}
+
+QString NoDefaultPrinterAdvice()
+{
+    return u"Откройте его в окне просмотра («Предварительный просмотр»): там его можно "
+           u"напечатать на выбранном принтере или сохранить в PDF («Экспорт»)."_s;
 }
 
 static QString printRunStageDrawing(int drawn, int total)
@@ -43,20 +48,33 @@ void PrintPages(const IPreviewPages &pages, const TPrintTarget &target,
     };
     // A PDF printed whole into a file: the file itself, its text kept.
     if (!target.pdfFile.isEmpty() && !pages.PdfFile().isEmpty() && target.copies == 1 &&
-        target.pageRanges.isEmpty()) {
+        target.pages.IsAll()) {
         pages.ExportPdf(target.pdfFile);
         return;
     }
     TPrintSpool spool(target.printer, pages.Title());
     report(-1, u"Подготовка документа к печати"_s);
-    pages.PaintPages(spool.Device(), cancelled, [&report](int drawn, int total) {
-        report(int(qint64(drawn) * 100 / std::max(1, total)), printRunStageDrawing(drawn, total));
-    });
+    // A spool that would not fit stops the drawing as a cancel does, and says why.
+    const TPaintCancelled stop = [&cancelled, &spool] {
+        return (cancelled && cancelled()) || spool.OutOfRoom();
+    };
+    try {
+        pages.PaintPages(spool.Device(), target.pages, stop,
+                         [&report, &spool](int drawn, int total) {
+                             spool.NotePagesDrawn(drawn, total);
+                             report(int(qint64(drawn) * 100 / std::max(1, total)),
+                                    printRunStageDrawing(drawn, total));
+                         });
+    } catch (const EAbort &) {
+        spool.RequireRoom();
+        throw;
+    }
+    spool.RequireRoom();
     if (cancelled && cancelled())
         throw EAbort();
     if (target.pdfFile.isEmpty()) {
         report(-1, u"Передача задания на принтер"_s);
-        spool.Submit(cancelled, target.copies, target.pageRanges);
+        spool.Submit(cancelled, target.copies);
     } else {
         spool.KeepAs(target.pdfFile);
     }

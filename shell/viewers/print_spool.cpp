@@ -5,11 +5,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QPdfWriter>
 #include <QScopeGuard>
 
+#include <algorithm>
+#include <limits>
+
 #include <cups/cups.h>
+#include <sys/statvfs.h>
 
 namespace tarn {
 
@@ -19,6 +24,9 @@ using namespace Qt::Literals::StringLiterals;
 static constexpr int kPrintSpoolDpi = 300;
 // How much of the spool goes to the printing system between two looks at the cancel.
 static constexpr qint64 kPrintSpoolChunkBytes = 256 * 1024;
+// How often the drawing looks at the disk: it asks between bands, many times a page.
+static constexpr qint64 kPrintSpoolLookMs = 50;
+static constexpr qint64 kPrintSpoolMegabyte = 1024 * 1024;
 
 namespace {
 
@@ -54,9 +62,6 @@ public:
         if (job.copies > 1)
             count = cupsAddOption("copies", QByteArray::number(job.copies).constData(), count,
                                   &options);
-        const QByteArray ranges = job.pageRanges.toLatin1();
-        if (!ranges.isEmpty())
-            count = cupsAddOption("page-ranges", ranges.constData(), count, &options);
 
         QFile spool(job.spoolFile);
         if (!spool.open(QIODevice::ReadOnly))
@@ -135,17 +140,73 @@ std::shared_ptr<IPrintSystem> PrintSystem()
     return slot.system;
 }
 
+// The bytes an unprivileged user may still write on the folder's file system. A file system
+// that does not tell stops no print.
+static qint64 printSpoolDiskFree(const QString &folder)
+{
+    struct statvfs disk
+    {
+    };
+    if (statvfs(QFile::encodeName(folder).constData(), &disk) != 0)
+        return std::numeric_limits<qint64>::max();
+    return qint64(disk.f_bavail) * qint64(disk.f_frsize);
+}
+
+static TFreeSpaceQuery &printSpoolFreeSpaceQuery()
+{
+    static TFreeSpaceQuery query;
+    return query;
+}
+
+TFreeSpaceQuery SetPrintSpoolFreeSpace(TFreeSpaceQuery query)
+{
+    return std::exchange(printSpoolFreeSpaceQuery(), std::move(query));
+}
+
+QString EPrintSpoolFull::ClassName() const
+{
+    return u"EPrintSpoolFull"_s;
+}
+
+static qint64 printSpoolMegabytes(qint64 bytes)
+{
+    return (bytes + kPrintSpoolMegabyte - 1) / kPrintSpoolMegabyte;
+}
+
+// The words of a job that does not fit: needed (0: not foreseen) against what is free.
+static QString printSpoolShortage(const QString &title, const QString &folder, int total,
+                                  qint64 needed, qint64 free)
+{
+    const QString what = needed > 0
+                             ? u"для его %1 стр. нужно около %2 МБ, а свободно %3 МБ"_s.arg(total)
+                                   .arg(printSpoolMegabytes(needed))
+                                   .arg(free / kPrintSpoolMegabyte)
+                             : u"на диске свободно %1 МБ"_s.arg(free / kPrintSpoolMegabyte);
+    return u"Документ «%1» не напечатан: задание печати не поместится на диске с папкой %2 "
+           u"(%3; не меньше %4 МБ программа оставляет свободными). Напечатайте часть страниц или "
+           u"освободите место на диске."_s.arg(title, folder, what)
+               .arg(kPrintSpoolReserveBytes / kPrintSpoolMegabyte);
+}
+
 TPrintSpool::TPrintSpool(const QString &printer, const QString &title)
     : m_system(PrintSystem())
+    , m_freeSpace(printSpoolFreeSpaceQuery())
     , m_printer(printer)
     , m_title(title)
 {
     if (!printer.isEmpty())
         m_system->RequirePrinter(printer);
+    if (!m_freeSpace)
+        m_freeSpace = &printSpoolDiskFree;
     // Named after the process, as the session's folders are: the next start knows it for a
     // killed session's even where it lies in the folder of setting TempDir itself.
     m_folder = CreatePrivateTempDir(u"spool"_s);
     m_fileName = m_folder + u"/job.pdf"_s;
+    if (OutOfRoom()) {
+        const QString shortage = m_shortage;
+        QDir(m_folder).removeRecursively();
+        throw EPrintSpoolFull(shortage);
+    }
     // Made its user's alone before a page is in it: the pages are a received document's.
     m_file = std::make_unique<QFile>(m_fileName);
     if (!m_file->open(QIODevice::WriteOnly | QIODevice::NewOnly,
@@ -184,11 +245,53 @@ QPageLayout TPrintSpool::finish(const char *what)
     return layout;
 }
 
-void TPrintSpool::Submit(const TPrintCancelled &cancelled, int copies, const QString &pageRanges)
+void TPrintSpool::NotePagesDrawn(int drawn, int total)
+{
+    const QMutexLocker lock(&m_roomLock);
+    m_drawn = drawn;
+    m_total = total;
+}
+
+bool TPrintSpool::OutOfRoom()
+{
+    const QMutexLocker lock(&m_roomLock);
+    if (!m_shortage.isEmpty())
+        return true;
+    if (m_sinceLook.isValid() && m_sinceLook.elapsed() < kPrintSpoolLookMs)
+        return false;
+    m_sinceLook.start();
+    const qint64 free = m_freeSpace(m_folder);
+    const qint64 room = free - kPrintSpoolReserveBytes;
+    if (room <= 0) {
+        m_shortage = printSpoolShortage(m_title, m_folder, m_total, 0, free);
+        return true;
+    }
+    // The pages drawn so far are the measure of the rest: a received file's page tree may
+    // claim a million pages in a few kilobytes.
+    if (m_drawn > 0 && m_total > m_drawn) {
+        const qint64 used = QFileInfo(m_fileName).size();
+        const double perPage = double(used) / m_drawn;
+        const double rest = perPage * (m_total - m_drawn);
+        if (rest > double(room)) {
+            m_shortage = printSpoolShortage(m_title, m_folder, m_total,
+                                            qint64(std::min(rest + used, 1e18)), free + used);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TPrintSpool::RequireRoom() const
+{
+    const QMutexLocker lock(&m_roomLock);
+    if (!m_shortage.isEmpty())
+        throw EPrintSpoolFull(m_shortage);
+}
+
+void TPrintSpool::Submit(const TPrintCancelled &cancelled, int copies)
 {
     const QPageLayout layout = finish("передано принтеру");
-    m_system->Submit({m_fileName, m_printer, m_title, layout, std::max(1, copies), pageRanges},
-                     cancelled);
+    m_system->Submit({m_fileName, m_printer, m_title, layout, std::max(1, copies)}, cancelled);
 }
 
 void TPrintSpool::KeepAs(const QString &pdfFile)

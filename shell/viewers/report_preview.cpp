@@ -5,6 +5,7 @@
 #include "pdf_page_view.h"
 #include "pdf_pages.h"
 #include "print_run.h"
+#include "print_spool.h"
 #include "ui_report_preview.h"
 
 #include <documents/services/preview_services.h>
@@ -44,12 +45,14 @@ TReportPrinterFactory SetReportPrinterFactory(TReportPrinterFactory factory)
     return std::exchange(reportPrinterFactory(), std::move(factory));
 }
 
-std::optional<TPrintTarget> AskReportPrinter(QWidget *parent)
+std::optional<TPrintTarget> AskReportPrinter(QWidget *parent, int pageCount)
 {
     if (const TReportPrinterFactory &factory = reportPrinterFactory())
         return factory();
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, parent);
+    if (pageCount > 0)
+        dialog.setMinMax(1, pageCount);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return PrintTargetOf(printer);
@@ -92,10 +95,10 @@ public:
     QString Title() const override { return m_report.title; }
     QString ExportWarning() const override { return m_report.exportWarning; }
     QPageLayout::Orientation Orientation() const override { return m_report.setup.orientation; }
-    void PaintPages(QPagedPaintDevice &device, const TPaintCancelled &cancelled,
-                    const TPaintProgress &) const override
+    void PaintPages(QPagedPaintDevice &device, const TPageRange &range,
+                    const TPaintCancelled &cancelled, const TPaintProgress &) const override
     {
-        tarn::PrintReport(m_report, device, cancelled);
+        tarn::PrintReport(m_report, device, cancelled, range);
     }
     void ExportPdf(const QString &pdfFile) const override { ExportReportToPdf(m_report, pdfFile); }
     const TReport *Report() const override { return &m_report; }
@@ -168,7 +171,9 @@ TfrmCRPEPreview::TfrmCRPEPreview(std::unique_ptr<IPreviewPages> pages, QWidget *
     askExportFile = [this] {
         TabSaveDialog dialog(this);
         dialog.setObjectName(u"dlgExportReport"_s);
-        dialog.setWindowTitle(u"Экспорт отчета"_s);
+        // A letter or another file is a document, not a report.
+        const bool file = !m_pages->DesktopFile().isEmpty() || !m_pages->PdfFile().isEmpty();
+        dialog.setWindowTitle(file ? u"Экспорт документа"_s : u"Экспорт отчета"_s);
         dialog.setNameFilter(u"Документ PDF (*.pdf)"_s);
         dialog.setDefaultSuffix(u"pdf"_s);
         dialog.SetFolderKind(TUserFolder::PdfExports);
@@ -371,7 +376,7 @@ void TfrmCRPEPreview::syncZoomList()
 
 bool TfrmCRPEPreview::PrintReport()
 {
-    const std::optional<TPrintTarget> target = AskReportPrinter(this);
+    const std::optional<TPrintTarget> target = AskReportPrinter(this, m_pageCount);
     if (!target)
         return false;
     try {
@@ -383,6 +388,10 @@ bool TfrmCRPEPreview::PrintReport()
             m_pages->DesktopFile().isEmpty() ? m_pages->PdfFile() : m_pages->DesktopFile();
         TfrmNoViewer box(file, windowTitle(), this, error.Reason(), TNoViewerAction::Print);
         box.exec();
+    } catch (const EPrintSpoolFull &error) {
+        // Names the document and the disk itself.
+        WriteLog(error.Message());
+        ShowWarning(error.Message(), this);
     } catch (const Exception &error) {
         WriteLog(error.Message());
         ShowWarning(u"Документ «%1» не напечатан.\r%2"_s.arg(windowTitle(), error.Message()), this);
@@ -447,7 +456,7 @@ void PrintReportAndFree(std::unique_ptr<TfrmCRPEPreview> report)
     const std::optional<TPrintTarget> target = DefaultReportPrinter();
     if (!target)
         throw ERefusal(u"Отчет «%1» не напечатан: в системе не назначен принтер по "
-                       u"умолчанию."_s.arg(report->windowTitle()));
+                       u"умолчанию.\r%2"_s.arg(report->windowTitle(), NoDefaultPrinterAdvice()));
     report->PrintReportOn(*target);
 }
 

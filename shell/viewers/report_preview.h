@@ -29,9 +29,10 @@ class TPdfPageView;
 using TReportPrinterFactory = std::function<std::optional<TPrintTarget>()>;
 // Installs factory (empty: the print dialog again) and hands back the previous one.
 TReportPrinterFactory SetReportPrinterFactory(TReportPrinterFactory factory);
-// The target of the factory, else of the print dialog (nothing when cancelled). The report
-// preview's print button and the HTML preview print through it.
-std::optional<TPrintTarget> AskReportPrinter(QWidget *parent);
+// The target of the factory, else of the print dialog (nothing when cancelled), whose page
+// range goes up to pageCount when that is known (above 0). The report preview's print button
+// and the HTML preview print through it.
+std::optional<TPrintTarget> AskReportPrinter(QWidget *parent, int pageCount = 0);
 // The system's default printer, asked nothing; nothing when none is set up. Tests install a
 // factory (empty: the system's again); the previous one is handed back.
 TReportPrinterFactory SetDefaultReportPrinterFactory(TReportPrinterFactory factory);
@@ -126,7 +127,8 @@ private:
 // The module's operations over report files: PreviewReport shows the report modally, its
 // export showing warning first; PrepareReport loads it into a window that is not shown;
 // ShowReportPreviewModal shows a prepared one; PrintReportAndFree prints it on the default
-// printer without a dialog (EInfoException when there is none); CreateReportPreview makes the
+// printer without a dialog (ERefusal pointing to the preview when there is none);
+// CreateReportPreview makes the
 // embedded one, logging and swallowing load errors (null then).
 void PreviewReport(const QString &reportFile, const QString &title, const QString &warning);
 std::unique_ptr<TfrmCRPEPreview> PrepareReport(const QString &reportFile, const QString &title,

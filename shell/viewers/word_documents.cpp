@@ -110,10 +110,9 @@ QString TOfficeSuite::PrinterFor(const QString &fileName, const QString &printer
     // still reports success.
     const QString chosen = printer.isEmpty() ? DefaultPrinter() : printer;
     if (chosen.isEmpty())
-        throw ERefusal(u"Документ %1 не напечатан: в системе не назначен принтер по "
-                       u"умолчанию.\rОткройте его в окне просмотра («Предварительный "
-                       u"просмотр»): там его можно напечатать на выбранном принтере или "
-                       u"сохранить в PDF («Экспорт»)."_s.arg(QFileInfo(fileName).fileName()));
+        throw ERefusal(
+            u"Документ %1 не напечатан: в системе не назначен принтер по "
+            u"умолчанию.\r%2"_s.arg(QFileInfo(fileName).fileName(), NoDefaultPrinterAdvice()));
     return chosen;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QList>
 #include <QSizeF>
@@ -8,13 +9,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace tarn::test {
 
 // A PDF written by hand as the format lays one out: numbered objects (object 1 the catalog), a
-// cross-reference table of their offsets and a trailer. A hostile file is a few hundred bytes
-// of this.
-inline QByteArray HandPdf(const QList<QByteArray> &objects)
+// cross-reference table of their offsets and a trailer (with trailerEntries besides its size
+// and root). A hostile file is a few hundred bytes of this.
+inline QByteArray HandPdf(const QList<QByteArray> &objects, const QByteArray &trailerEntries = {})
 {
     QByteArray pdf = "%PDF-1.4\n";
     QList<qint64> offsets;
@@ -26,8 +28,8 @@ inline QByteArray HandPdf(const QList<QByteArray> &objects)
     pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
     for (const qint64 offset : offsets)
         pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R " +
+           trailerEntries + " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     return pdf;
 }
 
@@ -99,6 +101,60 @@ inline QByteArray BrokenSecondPagePdf()
                     HandPdfStream("0 0 0 rg 72 700 450 40 re f")});
 }
 
+// RC4, the cipher of the PDF format's standard security handler, revision 2.
+inline QByteArray PdfRc4(const QByteArray &key, const QByteArray &data)
+{
+    unsigned char state[256];
+    for (int i = 0; i < 256; ++i)
+        state[i] = static_cast<unsigned char>(i);
+    for (int i = 0, j = 0; i < 256; ++i) {
+        j = (j + state[i] + static_cast<unsigned char>(key[i % key.size()])) & 0xFF;
+        std::swap(state[i], state[j]);
+    }
+    QByteArray out(data.size(), Qt::Uninitialized);
+    for (qsizetype n = 0, i = 0, j = 0; n < data.size(); ++n) {
+        i = (i + 1) & 0xFF;
+        j = (j + state[i]) & 0xFF;
+        std::swap(state[i], state[j]);
+        out[n] = char(data[n] ^ char(state[(state[i] + state[j]) & 0xFF]));
+    }
+    return out;
+}
+
+// A one-page A4 PDF that opens only with its password, as a writer protects one with the
+// standard security handler (revision 2, RC4 of 40 bits): the owner and user passwords' entries
+// computed as the format describes them, the page's content encrypted with its object's key.
+inline QByteArray PasswordProtectedPdf(const QByteArray &userPassword,
+                                       const QByteArray &ownerPassword)
+{
+    const QByteArray padding = QByteArray::fromHex("28BF4E5E4E758A4164004E56FFFA01082E2E00B6D068"
+                                                   "3E802F0CA9FE6453697A");
+    const auto padded = [&padding](const QByteArray &password) {
+        return QByteArray(password + padding).left(32);
+    };
+    const auto md5 = [](const QByteArray &bytes) {
+        return QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
+    };
+    const QByteArray owner = PdfRc4(md5(padded(ownerPassword)).left(5), padded(userPassword));
+    const qint32 permissions = -4;
+    const QByteArray id = QByteArray::fromHex("0123456789ABCDEF0123456789ABCDEF");
+    QByteArray p(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        p[i] = char((quint32(permissions) >> (8 * i)) & 0xFF);
+    const QByteArray key = md5(padded(userPassword) + owner + p + id).left(5);
+    const QByteArray user = PdfRc4(key, padding);
+    // Object 4 is the content: its key adds its number and generation.
+    const QByteArray objectKey = md5(key + QByteArray("\x04\x00\x00\x00\x00", 5)).left(10);
+    const QByteArray content = PdfRc4(objectKey, "0 0 0 rg 72 700 450 40 re f");
+    return HandPdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                    "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>",
+                    HandPdfStream(content),
+                    "<< /Filter /Standard /V 1 /R 2 /O <" + owner.toHex() + "> /U <" +
+                        user.toHex() + "> /P " + QByteArray::number(permissions) + " >>"},
+                   "/Encrypt 5 0 R /ID [<" + id.toHex() + "> <" + id.toHex() + ">]");
+}
+
 inline bool WriteHandPdf(const QString &fileName, const QByteArray &pdf)
 {
     QFile file(fileName);
@@ -144,6 +200,19 @@ inline QByteArray SharedTreePdf(int levels)
                        below + " " + below + "] >>";
     }
     return HandPdf(objects);
+}
+
+// Ends a PDF written as it is made, object by object into file: the cross-reference table of
+// the objects' offsets (object 1 the catalog) and the trailer. Whether all of it was written.
+inline bool WriteHandPdfTail(QFile &file, const QList<qint64> &offsets)
+{
+    const qint64 xref = file.pos();
+    file.write("xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n");
+    for (const qint64 offset : offsets)
+        file.write(QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n");
+    file.write("trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) +
+               " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n");
+    return file.error() == QFileDevice::NoError;
 }
 
 // A PDF whose first page, A4, draws count tiny filled squares, one drawing operation each, in
@@ -198,13 +267,7 @@ inline bool WriteManyRectanglesPdf(const QString &fileName, qint64 count,
     object(page,
            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents [" + contents + "] >>");
     object(page + 1, HandPdfStream(text));
-    const qint64 xref = file.pos();
-    file.write("xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n");
-    for (const qint64 offset : std::as_const(offsets))
-        file.write(QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n");
-    file.write("trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) +
-               " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n");
-    return file.error() == QFileDevice::NoError;
+    return WriteHandPdfTail(file, offsets);
 }
 
 } // namespace tarn::test

@@ -1,0 +1,271 @@
+// Received letters opened and printed from the list through the program's viewer: the body taken
+// out of the database on the viewer's worker, behind its box, into the viewer's own folder.
+
+#include <shell/shell_viewers.h>
+
+#include "counting_print_system.h"
+#include <shell/viewers/file_viewer.h>
+#include <shell/viewers/print_spool.h>
+#include <shell/viewers/report_preview.h>
+#include <shell/viewers/word_documents.h>
+
+#include <documents/filestore/file_store.h>
+#include <documents/tests/doc_manager_fixture.h>
+#include <foundation/core/program_temp_dir.h>
+#include <platform/core/exceptions.h>
+#include <tests/support/loop_stall.h>
+#include <tests/support/pdf_fixtures.h>
+#include <ui/progress/gauge_form.h>
+#include <ui/progress/progress.h>
+#include <ui/tests/modal_dialog.h>
+
+#include <QApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarn {
+
+// Every file under the session's folder.
+static QStringList viewerStoreSessionFiles()
+{
+    QStringList files;
+    QDirIterator it(ProgramTempDir(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}
+
+// A one-page PDF of some size, as a scanner writes one: the page, and an image of bytes bytes
+// (noise, which no packing shrinks) that the page does not show. Written as it is made.
+static bool viewerStoreLargePdf(const QString &fileName, qint64 bytes)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QList<qint64> offsets;
+    const auto object = [&](const QByteArray &body) {
+        offsets << file.pos();
+        file.write(QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n");
+    };
+    file.write("%PDF-1.4\n");
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    object("<< /Type /Pages /Count 1 /Kids [3 0 R] >>");
+    object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>");
+    object(test::HandPdfStream("0 0 0 rg 72 700 450 40 re f"));
+    offsets << file.pos();
+    file.write("5 0 obj\n<< /Type /XObject /Subtype /Image /Width 1 /Height " +
+               QByteArray::number(bytes / 3) +
+               " /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+               "/Length " +
+               QByteArray::number(bytes / 3 * 3) + " >>\nstream\n");
+    std::mt19937_64 noise(42);
+    QByteArray chunk(3 * 1024 * 1024, Qt::Uninitialized);
+    for (qint64 left = bytes / 3 * 3; left > 0; left -= chunk.size()) {
+        for (qsizetype i = 0; i + 8 <= chunk.size(); i += 8) {
+            const quint64 value = noise();
+            memcpy(chunk.data() + i, &value, 8);
+        }
+        file.write(chunk.constData(), std::min<qint64>(left, chunk.size()));
+    }
+    file.write("\nendstream\nendobj\n");
+    return test::WriteHandPdfTail(file, offsets);
+}
+
+// The document manager with the program's viewers, on both databases.
+class FileViewerStoreTest : public test::DocManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        DocManagerTest::SetUp();
+        if (!m_ready)
+            return;
+        m_manager.Parts().Presenter = ShellDocPresenter();
+    }
+
+    // A received letter whose body is the file, stored zipped with its signature, as the
+    // receive stores one.
+    int AddLetter(const QString &file)
+    {
+        m_dir.writeFile(u"in/"_s + QFileInfo(file).completeBaseName() + u".SGN"_s, "signature");
+        const int docId = AddDoc(TDocType::dtInfoLet, TDocStatus::dsRCVD);
+        Exec(u"insert into doc_file (doc_id, file_id, relation_type) "
+             "values (:d, :f, 'DOC_BINARY')"_s,
+             {{u"d"_s, docId}, {u"f"_s, AddToFiles(file, u"DOC"_s, true, true)}});
+        return docId;
+    }
+};
+
+// The bytes written so far under the session's folder.
+static qint64 viewerStoreSessionBytes()
+{
+    qint64 bytes = 0;
+    for (const QString &file : viewerStoreSessionFiles())
+        bytes += QFileInfo(file).size();
+    return bytes;
+}
+
+// A letter of 100 MB opened from the list ("Предварительный просмотр", Ctrl+V): its body is
+// taken out of the database behind the box "Подготовка документа к просмотру", so the window
+// answers all along (its longest stall within 250 ms), the letter is shown, and nothing of it
+// stays in the session's folder. "Отмена" while the body is written ends it within a second,
+// shows nothing and leaves nothing either. The server's road takes a smaller letter: it reads
+// bodies at a few megabytes a second, and the test would outgrow its time.
+TEST_P(FileViewerStoreTest, ALargeReceivedLetterOpensBehindItsBoxWithoutHoldingTheWindow)
+{
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(u"in"_s)));
+    const QString letter = m_dir.filePath(u"in/i0012.pdf"_s);
+    const qint64 size = (GetParam() == test::TestDbKind::SQLite ? 100 : 24) * 1024 * 1024;
+    ASSERT_TRUE(viewerStoreLargePdf(letter, size));
+    const int docId = AddLetter(letter);
+    QFile::remove(letter);
+
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "shown");
+        QElapsedTimer clock;
+        qint64 boxAt = -1;
+        qint64 shownAt = -1;
+        QElapsedTimer sinceCancel;
+        test::TLoopStall stall;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+            TfrmGauge *box = ProgressWindow();
+            if (box && box->isVisible() && boxAt < 0)
+                boxAt = clock.elapsed();
+            // Half the body written.
+            if (cancel && box && !sinceCancel.isValid() && viewerStoreSessionBytes() > size / 2) {
+                sinceCancel.start();
+                box->findChild<QPushButton *>(u"btCancel"_s)->click();
+            }
+            if (auto *preview =
+                    qobject_cast<TfrmCRPEPreview *>(QApplication::activeModalWidget())) {
+                watch.stop();
+                stall.Stop();
+                shownAt = clock.elapsed();
+                EXPECT_EQ(preview->PageCount(), 1);
+                preview->reject();
+            }
+        });
+        watch.start(0);
+        clock.start();
+        m_manager.PrintDocument(docId, true, false);
+        const qint64 ended = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
+        watch.stop();
+        stall.Stop();
+        std::printf("%s: the box after %lld ms, the preview after %lld ms, the end %lld ms after "
+                    "the cancel, the longest stall %lld ms\n",
+                    cancel ? "cancelled" : "shown", static_cast<long long>(boxAt),
+                    static_cast<long long>(shownAt), static_cast<long long>(ended),
+                    static_cast<long long>(stall.Longest()));
+        EXPECT_GE(boxAt, 0) << "no box";
+        EXPECT_LT(stall.Longest(), 250) << "the window did not answer while the letter was read";
+        EXPECT_EQ(shownAt >= 0, !cancel);
+        if (cancel) {
+            EXPECT_GE(ended, 0) << "the body was never half written";
+            EXPECT_LT(ended, 1000) << "the cancel was not heard while the body was written";
+        }
+        EXPECT_EQ(viewerStoreSessionFiles(), QStringList());
+    }
+}
+
+// The copies of the letter's bytes in the session's folder.
+static int viewerStoreCopies(const QByteArray &letter)
+{
+    int copies = 0;
+    for (const QString &name : viewerStoreSessionFiles()) {
+        QFile file(name);
+        if (file.size() == letter.size() && file.open(QIODevice::ReadOnly) &&
+            file.readAll() == letter)
+            ++copies;
+    }
+    return copies;
+}
+
+// Cases that run the office suite.
+class FileViewerStoreOfficeTest : public FileViewerStoreTest
+{
+protected:
+    void SetUp() override
+    {
+        if (TOfficeSuite::Program().isEmpty())
+            GTEST_SKIP() << "soffice is not on PATH: scripts/setup installs it "
+                            "(libreoffice-writer-nogui)";
+        FileViewerStoreTest::SetUp();
+    }
+};
+
+// An RTF letter printed from the list ("Печать", the default printer) and from its preview:
+// while its pages are drawn, the session's folder holds one copy of the letter, and the
+// printer gets the job.
+TEST_P(FileViewerStoreOfficeTest, ALetterPrintedKeepsOneCopyOfItInTheSessionFolder)
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs24 ";
+    for (int page = 1; page <= 3; ++page)
+        rtf += "Information letter, page " + QByteArray::number(page) + "\\par\\page ";
+    rtf += "}";
+    const QString letter = m_dir.writeFile(u"in/i0013.rtf"_s, rtf);
+    const int docId = AddLetter(letter);
+    QFile::remove(letter);
+    const auto system = std::make_shared<test::TCountingPrintSystem>();
+    const std::shared_ptr<IPrintSystem> previousSystem = SetPrintSystem(system);
+    const auto previousPrinter =
+        TOfficeSuite::SetDefaultPrinterSource([] { return u"Office-Laser"_s; });
+    SetReportPrinterFactory(
+        [] { return std::optional<TPrintTarget>(TPrintTarget{u"Office-Laser"_s}); });
+    const auto restore = qScopeGuard([&] {
+        SetReportPrinterFactory({});
+        TOfficeSuite::SetDefaultPrinterSource(previousPrinter);
+        SetPrintSystem(previousSystem);
+    });
+
+    struct Case
+    {
+        const char *what;
+        bool fromPreview;
+    };
+    for (const Case &c : {Case{"the list's print", false}, Case{"the preview's print", true}}) {
+        SCOPED_TRACE(c.what);
+        const int jobs = system->Jobs();
+        int copies = -1;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+            for (const QString &file : viewerStoreSessionFiles())
+                if (file.endsWith(u"/job.pdf"_s))
+                    copies = std::max(copies, viewerStoreCopies(rtf));
+        });
+        watch.start(10);
+        if (c.fromPreview) {
+            test::WhenModalOfTypeShown<TfrmCRPEPreview>([](TfrmCRPEPreview *preview) {
+                EXPECT_TRUE(preview->PrintReport());
+                preview->reject();
+            });
+            m_manager.PrintDocument(docId, true, false);
+        } else {
+            m_manager.PrintDocument(docId, false, false);
+        }
+        watch.stop();
+        EXPECT_EQ(system->Jobs(), jobs + 1);
+        EXPECT_EQ(copies, 1) << "-1: no spool was seen";
+        EXPECT_EQ(viewerStoreSessionFiles(), QStringList());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, FileViewerStoreTest,
+                         ::testing::Values(test::TestDbKind::SQLite, test::TestDbKind::PostgreSQL),
+                         test::TestDbKindName);
+// Where the letter comes from does not change what the office suite is given: one database.
+INSTANTIATE_TEST_SUITE_P(Db, FileViewerStoreOfficeTest, ::testing::Values(test::TestDbKind::SQLite),
+                         test::TestDbKindName);
+
+} // namespace tarn
