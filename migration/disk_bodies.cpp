@@ -17,25 +17,17 @@ using namespace Qt::Literals::StringLiterals;
 // A large object takes the body a piece at a time, so no statement holds a whole file.
 static constexpr qint64 kDiskBodyChunk = 1 << 20;
 
-static QVariant dbValue(const QSqlDatabase &db, const QString &sql, const QVariantMap &binds)
-{
-    QSqlQuery query(db);
-    RunStatement(query, sql, binds);
-    return query.next() ? query.value(0) : QVariant();
-}
-
 static void dbLoadBody(const QSqlDatabase &db, qint64 fileId, const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EFileError(u"Не удалось открыть файл "_s + fileName + u": "_s + file.errorString());
-    const qint64 object =
-        dbValue(db, u"select lo_from_bytea(0, cast('' as bytea))"_s, {}).toLongLong();
+    const qint64 object = PgValue(db, u"select lo_from_bytea(0, cast('' as bytea))"_s).toLongLong();
     for (qint64 offset = 0; !file.atEnd(); offset += kDiskBodyChunk) {
         const QByteArray bytes = file.read(kDiskBodyChunk);
         if (bytes.isEmpty())
             throw EFileError(u"Не удалось прочитать файл "_s + fileName);
-        dbValue(db, u"select lo_put(:o, :at, :bytes)"_s,
+        PgValue(db, u"select lo_put(:o, :at, :bytes)"_s,
                 {{u"o"_s, object}, {u"at"_s, offset}, {u"bytes"_s, bytes}});
     }
     QSqlQuery update(db);
@@ -45,7 +37,7 @@ static void dbLoadBody(const QSqlDatabase &db, qint64 fileId, const QString &fil
                  {{u"o"_s, object}, {u"id"_s, fileId}});
     if (update.numRowsAffected() < 1)
         throw Exception(u"Нет записи о сохраненном файле (file_id = %1)"_s.arg(fileId));
-    dbValue(db, u"select lo_unlink(:o)"_s, {{u"o"_s, object}});
+    PgValue(db, u"select lo_unlink(:o)"_s, {{u"o"_s, object}});
 }
 
 bool ReturnDiskBodies(QSqlDatabase &db, const QString &folder, const TDiskBodiesEvents &events)
@@ -85,7 +77,7 @@ bool ReturnDiskBodies(QSqlDatabase &db, const QString &folder, const TDiskBodies
         if (stop)
             return false;
     }
-    if (dbValue(db, u"select count(*) from %1 where move_hdd = 'Y'"_s.arg(archive), {}).toInt() == 0) {
+    if (PgValue(db, u"select count(*) from %1 where move_hdd = 'Y'"_s.arg(archive)).toInt() == 0) {
         const QVariantMap key{{u"n"_s, ArhiveHDDVarName()}};
         const QString control = WorkstationName(u"control"_s);
         QSqlQuery update(db);
@@ -93,8 +85,9 @@ bool ReturnDiskBodies(QSqlDatabase &db, const QString &folder, const TDiskBodies
                              "and varname = :n"_s.arg(control),
                      key);
         if (update.numRowsAffected() < 1)
-            dbValue(db, u"insert into %1 (systemid, varname, varvalue, description) "
-                        "values ('SYS', :n, 'NO', :d)"_s.arg(control),
+            PgValue(db,
+                    u"insert into %1 (systemid, varname, varvalue, description) "
+                    "values ('SYS', :n, 'NO', :d)"_s.arg(control),
                     {{u"n"_s, ArhiveHDDVarName()}, {u"d"_s, ArhiveHDDDescription()}});
     }
     return true;

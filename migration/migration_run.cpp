@@ -73,13 +73,6 @@ void runCreatesOneByOne(QSqlDatabase db, const QString &fileName, const QStringL
     }
 }
 
-QVariant valueOf(QSqlDatabase db, const QString &sql, const QVariantMap &binds = {})
-{
-    QSqlQuery query(db);
-    RunStatement(query, sql, binds);
-    return query.next() ? query.value(0) : QVariant();
-}
-
 // The first two columns of every row, read whole before the caller runs further statements.
 QList<QPair<QString, QString>> pairsOf(QSqlDatabase db, const QString &sql)
 {
@@ -585,7 +578,7 @@ void TMigrationRun::rewriteStoredSql()
 // one key exclude each other.
 static bool takeDatabaseMoveLock(QSqlDatabase &db, const QString &function)
 {
-    return valueOf(db, u"select %1((1936683638::bigint << 32) | d.oid::bigint) "
+    return PgValue(db, u"select %1((1936683638::bigint << 32) | d.oid::bigint) "
                        "from pg_database d where d.datname = current_database()"_s.arg(function))
         .toBool();
 }
@@ -604,7 +597,7 @@ TMoveLockHolder MoveLockHolder(const QSqlDatabase &db)
 {
     // A bigint key shows in pg_locks as its high half (classid), low half (objid) and 1.
     const QString holder =
-        valueOf(db, u"select a.application_name from pg_database d "
+        PgValue(db, u"select a.application_name from pg_database d "
                     "join pg_locks l on l.locktype = 'advisory' and l.granted "
                     "and l.database = d.oid and l.classid = 1936683638 and l.objid = d.oid "
                     "and l.objsubid = 1 join pg_stat_activity a on a.pid = l.pid "
@@ -643,11 +636,11 @@ void TMigrationRun::createUsers()
     GiveOwnerRoleTheSchema(db, m_ownerRole);
     // A database the wizard made is closed to everyone else (see CreatePgDatabase): its users
     // connect through the owner role.
-    if (!valueOf(db, u"select has_database_privilege(:r, current_database(), 'CONNECT')"_s,
+    if (!PgValue(db, u"select has_database_privilege(:r, current_database(), 'CONNECT')"_s,
                  {{u"r"_s, m_ownerRole}})
              .toBool())
         runSql(db, u"grant connect, temporary on database %1 to %2"_s.arg(
-                       PgIdentifier(valueOf(db, u"select current_database()"_s).toString()),
+                       PgIdentifier(PgValue(db, u"select current_database()"_s).toString()),
                        PgIdentifier(m_ownerRole)));
     const auto owned = pairsOf(db, u"select c.relname, c.relkind from pg_class c "
                                    "join pg_namespace n on n.oid = c.relnamespace "

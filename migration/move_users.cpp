@@ -15,13 +15,6 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-static QVariant muValue(const QSqlDatabase &db, const QString &sql, const QVariantMap &binds = {})
-{
-    QSqlQuery query(db);
-    RunStatement(query, sql, binds);
-    return query.next() ? query.value(0) : QVariant();
-}
-
 static void muRun(const QSqlDatabase &db, const QString &sql, const QVariantMap &binds = {})
 {
     QSqlQuery query(db);
@@ -30,7 +23,7 @@ static void muRun(const QSqlDatabase &db, const QString &sql, const QVariantMap 
 
 static bool muRoleExists(const QSqlDatabase &db, const QString &role)
 {
-    return muValue(db, u"select count(*) from pg_roles where rolname = :r"_s, {{u"r"_s, role}})
+    return PgValue(db, u"select count(*) from pg_roles where rolname = :r"_s, {{u"r"_s, role}})
                .toInt() > 0;
 }
 
@@ -116,7 +109,7 @@ TFileUsers ReadFileUsers(const QSqlDatabase &source)
 
 bool TMoveUsers::isOwnerMember(const QString &role) const
 {
-    return muValue(m_target,
+    return PgValue(m_target,
                    u"select count(*) from pg_auth_members m join pg_roles r on r.oid = m.member "
                    "join pg_roles o on o.oid = m.roleid where r.rolname = :r and o.rolname = :o"_s,
                    {{u"r"_s, role}, {u"o"_s, m_ownerRole}})
@@ -200,11 +193,11 @@ bool TMoveUsers::grantUser(const QString &role, const TMigrationUser &user)
 void TMoveUsers::AddOsUser(const QString &name, bool osAuthentication)
 {
     const QString users = WorkstationName(u"s_users"_s);
-    if (muValue(m_target,
+    if (PgValue(m_target,
                 u"select count(*) from %1 where upper(user_code) = upper(:n)"_s.arg(users),
                 {{u"n"_s, name}})
             .toInt() == 0) {
-        const qlonglong id = muValue(m_target,
+        const qlonglong id = PgValue(m_target,
                                      u"insert into %1 (user_code, user_name, user_status) "
                                      "values (:n, :n, 'A') returning user_id"_s.arg(users),
                                      {{u"n"_s, name}})

@@ -13,21 +13,14 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-static QVariant orValue(const QSqlDatabase &db, const QString &sql, const QVariantMap &binds = {})
-{
-    QSqlQuery query(db);
-    RunStatement(query, sql, binds);
-    return query.next() ? query.value(0) : QVariant();
-}
-
 quint32 RoleOid(const QSqlDatabase &db, const QString &role)
 {
-    return orValue(db, u"select oid from pg_roles where rolname = :r"_s, {{u"r"_s, role}}).toUInt();
+    return PgValue(db, u"select oid from pg_roles where rolname = :r"_s, {{u"r"_s, role}}).toUInt();
 }
 
 quint32 CurrentDatabaseOid(const QSqlDatabase &db)
 {
-    return orValue(db, u"select oid from pg_database where datname = current_database()"_s)
+    return PgValue(db, u"select oid from pg_database where datname = current_database()"_s)
         .toUInt();
 }
 
@@ -65,7 +58,7 @@ static const QRegularExpression &orControlCommentForm()
 static QRegularExpressionMatch orControlComment(const QSqlDatabase &db)
 {
     const QString comment =
-        orValue(db,
+        PgValue(db,
                 u"select obj_description(c.oid, 'pg_class') from pg_class c "
                 "where c.relnamespace = (select oid from pg_namespace where nspname = :s) "
                 "and c.relname = 'control'"_s,
@@ -264,7 +257,7 @@ QString ChooseOwnerRole(const QSqlDatabase &db, const QString &database,
                 return other;
         }
     }
-    const QString members = orValue(db,
+    const QString members = PgValue(db,
                                     u"select string_agg(m.rolname, ', ' order by m.rolname) "
                                     "from pg_auth_members a join pg_roles r on r.oid = a.roleid "
                                     "join pg_roles m on m.oid = a.member where r.rolname = :r"_s,
@@ -285,7 +278,7 @@ void GiveOwnerRoleTheSchema(QSqlDatabase &db, const QString &ownerRole)
     if (RoleOid(db, ownerRole) == 0)
         RunStatement(query, u"create role %1 nologin"_s.arg(PgIdentifier(ownerRole)));
     // Handing a table to a role takes membership of it (a superuser is a member of every role).
-    if (!orValue(db, u"select pg_has_role(current_user, :r, 'member')"_s, {{u"r"_s, ownerRole}})
+    if (!PgValue(db, u"select pg_has_role(current_user, :r, 'member')"_s, {{u"r"_s, ownerRole}})
              .toBool())
         RunStatement(query, u"grant %1 to current_user"_s.arg(PgIdentifier(ownerRole)));
     RunStatement(query, u"grant usage, create on schema %1 to %2"_s.arg(
@@ -295,7 +288,7 @@ void GiveOwnerRoleTheSchema(QSqlDatabase &db, const QString &ownerRole)
 std::optional<TOwnerRecord> ReadOwnerRecord(const QSqlDatabase &db, const QString &ownerRole)
 {
     const QString comment =
-        orValue(db,
+        PgValue(db,
                 u"select shobj_description(oid, 'pg_authid') from pg_roles where rolname = :o"_s,
                 {{u"o"_s, ownerRole}})
             .toString();

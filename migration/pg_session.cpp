@@ -152,6 +152,13 @@ QString PgIdentifier(const QString &name)
     return u'"' + quoted + u'"';
 }
 
+QVariant PgValue(const QSqlDatabase &db, const QString &sql, const QVariantMap &binds)
+{
+    QSqlQuery query(db);
+    RunStatement(query, sql, binds);
+    return query.next() ? query.value(0) : QVariant();
+}
+
 QString PgLiteral(const QString &text)
 {
     QString quoted = text;

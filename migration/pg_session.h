@@ -138,6 +138,10 @@ void PgExecStatements(const QSqlDatabase &db, const QStringList &statements);
 // runs nothing, then released. The server's reason in reason when it does not.
 bool PgStatementParses(const QSqlDatabase &db, const QString &statement, QString &reason);
 
+// The first column of the statement's first row on db; null when it returns no row. Throws
+// EDatabaseError with the server's message.
+QVariant PgValue(const QSqlDatabase &db, const QString &sql, const QVariantMap &binds = {});
+
 // An identifier quoted for the server ("order" -> "\"order\"").
 QString PgIdentifier(const QString &name);
 // A text literal for the server ('it''s'); only for statements that take no parameters.

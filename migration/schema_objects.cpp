@@ -138,18 +138,11 @@ const QString &soProductName()
     return name;
 }
 
-QVariant soValue(const QSqlDatabase &db, const QString &sql)
-{
-    QSqlQuery query(db);
-    RunStatement(query, sql);
-    return query.next() ? query.value(0) : QVariant();
-}
-
 // The oid of the workstation's schema, written into statements as a number: no parameter is
 // needed.
 QString soSchemaOid(const QSqlDatabase &db)
 {
-    return soValue(db, u"select oid from pg_namespace where nspname = %1"_s.arg(
+    return PgValue(db, u"select oid from pg_namespace where nspname = %1"_s.arg(
                            PgLiteral(WorkstationSchema())))
         .toString();
 }
@@ -262,7 +255,7 @@ TProgramObjectSurvey SurveyProgramObjects(QSqlDatabase &db)
             if (const QString refusal = UserTableReadRefusal(db, control); !refusal.isEmpty())
                 throw Exception(refusal);
             survey.workstationDatabase =
-                soValue(db, u"select count(*) from only %1 where systemid = 'SYS' "
+                PgValue(db, u"select count(*) from only %1 where systemid = 'SYS' "
                             "and varname = 'SCHEMA_VERSION'"_s.arg(WorkstationName(control)))
                     .toInt() > 0;
         }
@@ -399,7 +392,7 @@ QString UserTableReadRefusal(QSqlDatabase &db, const QString &table)
                 throw;
             savepoint.Rollback();
             return u"Таблицу %1 базы данных %2 мастер не читает: %3. Ничего не изменено; повторите "
-                   "позже."_s.arg(table, soValue(db, u"select current_database()"_s).toString(),
+                   "позже."_s.arg(table, PgValue(db, u"select current_database()"_s).toString(),
                                   e.NativeCode() == u"55P03" ? u"ее сейчас изменяет другой сеанс"_s
                                                              : e.Message().section(u'\n', 0, 0));
         }

@@ -224,19 +224,12 @@ TPgConnectionParams wcMaintenance(const TPgConnectionParams &params)
     return master;
 }
 
-QVariant wcValue(const QSqlDatabase &db, const QString &sql, const QVariantMap &binds = {})
-{
-    QSqlQuery query(db);
-    RunStatement(query, sql, binds);
-    return query.next() ? query.value(0) : QVariant();
-}
-
 } // namespace
 
 bool PgDatabaseExists(const TPgConnectionParams &params)
 {
     TPgOwnConnection master(wcMaintenance(params));
-    return wcValue(master.db(), u"select count(*) from pg_database where datname = :n"_s,
+    return PgValue(master.db(), u"select count(*) from pg_database where datname = :n"_s,
                    {{u"n"_s, params.database}})
                .toInt() > 0;
 }
@@ -320,7 +313,7 @@ quint32 CreatePgDatabase(const TPgConnectionParams &params, const QString &table
         }
         throw;
     }
-    return wcValue(connection.db(), u"select oid from pg_database where datname = :n"_s,
+    return PgValue(connection.db(), u"select oid from pg_database where datname = :n"_s,
                    {{u"n"_s, params.database}})
         .toUInt();
 }
@@ -371,7 +364,7 @@ TCreatedDatabaseFate DropCreatedPgDatabase(const TPgConnectionParams &params, qu
     TPgOwnConnection maintenance(master);
     const QSqlDatabase db = maintenance.db();
     const auto currentOid = [&] {
-        return wcValue(db, u"select oid from pg_database where datname = :n"_s,
+        return PgValue(db, u"select oid from pg_database where datname = :n"_s,
                        {{u"n"_s, params.database}})
             .toUInt();
     };
@@ -389,15 +382,15 @@ TCreatedDatabaseFate DropCreatedPgDatabase(const TPgConnectionParams &params, qu
     // nothing can change there but through a session that is already open.
     std::optional<TPgOwnConnection> inside;
     inside.emplace(params);
-    const int insideProcess = wcValue(inside->db(), u"select pg_backend_pid()"_s).toInt();
+    const int insideProcess = PgValue(inside->db(), u"select pg_backend_pid()"_s).toInt();
     const auto allowConnections = [&](bool allow) {
-        wcValue(db, u"alter database %1 allow_connections %2"_s.arg(name, allow ? u"true"_s
+        PgValue(db, u"alter database %1 allow_connections %2"_s.arg(name, allow ? u"true"_s
                                                                                 : u"false"_s));
     };
     allowConnections(false);
     try {
         // Background workers (autovacuum) have no user; DROP DATABASE ends them itself.
-        const int sessions = wcValue(db,
+        const int sessions = PgValue(db,
                                      u"select count(*) from pg_stat_activity where datname = :n "
                                      "and pid <> :p and usesysid is not null"_s,
                                      {{u"n"_s, params.database}, {u"p"_s, insideProcess}})
@@ -416,7 +409,7 @@ TCreatedDatabaseFate DropCreatedPgDatabase(const TPgConnectionParams &params, qu
             return TCreatedDatabaseFate::Kept;
         }
         inside.reset();
-        wcValue(db, u"drop database "_s + name);
+        PgValue(db, u"drop database "_s + name);
     } catch (const EDatabaseError &) {
         try {
             allowConnections(true);
