@@ -5,6 +5,8 @@
 
 #include "counting_print_system.h"
 #include <shell/viewers/file_viewer.h>
+#include <shell/viewers/html_preview.h>
+#include <shell/viewers/picture_view.h>
 #include <shell/viewers/print_spool.h>
 #include <shell/viewers/report_preview.h>
 #include <shell/viewers/word_documents.h>
@@ -12,6 +14,8 @@
 #include <documents/filestore/file_store.h>
 #include <documents/tests/doc_manager_fixture.h>
 #include <foundation/core/program_temp_dir.h>
+#include <foundation/settings/param_store.h>
+#include <platform/codec/text_codec.h>
 #include <platform/core/exceptions.h>
 #include <tests/support/loop_stall.h>
 #include <tests/support/pdf_fixtures.h>
@@ -20,16 +24,20 @@
 #include <ui/tests/modal_dialog.h>
 
 #include <QApplication>
+#include <QDataStream>
+#include <QDialog>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <random>
 
 using namespace Qt::Literals::StringLiterals;
@@ -44,6 +52,24 @@ static QStringList viewerStoreSessionFiles()
     while (it.hasNext())
         files << it.next();
     return files;
+}
+
+// bytes of noise (which no packing shrinks) written to file in chunks, each passed through shape
+// first.
+static void viewerStoreWriteNoise(QFile &file, qint64 bytes,
+                                  const std::function<void(char *, qsizetype)> &shape)
+{
+    std::mt19937_64 noise(42);
+    QByteArray chunk(3 * 1024 * 1024, Qt::Uninitialized);
+    for (qint64 left = bytes; left > 0; left -= chunk.size()) {
+        for (qsizetype i = 0; i + 8 <= chunk.size(); i += 8) {
+            const quint64 value = noise();
+            memcpy(chunk.data() + i, &value, 8);
+        }
+        const qsizetype size = qsizetype(std::min<qint64>(left, chunk.size()));
+        shape(chunk.data(), size);
+        file.write(chunk.constData(), size);
+    }
 }
 
 // A one-page PDF of some size, as a scanner writes one: the page, and an image of bytes bytes
@@ -69,15 +95,7 @@ static bool viewerStoreLargePdf(const QString &fileName, qint64 bytes)
                " /ColorSpace /DeviceRGB /BitsPerComponent 8 "
                "/Length " +
                QByteArray::number(bytes / 3 * 3) + " >>\nstream\n");
-    std::mt19937_64 noise(42);
-    QByteArray chunk(3 * 1024 * 1024, Qt::Uninitialized);
-    for (qint64 left = bytes / 3 * 3; left > 0; left -= chunk.size()) {
-        for (qsizetype i = 0; i + 8 <= chunk.size(); i += 8) {
-            const quint64 value = noise();
-            memcpy(chunk.data() + i, &value, 8);
-        }
-        file.write(chunk.constData(), std::min<qint64>(left, chunk.size()));
-    }
+    viewerStoreWriteNoise(file, bytes / 3 * 3, [](char *, qsizetype) {});
     file.write("\nendstream\nendobj\n");
     return test::WriteHandPdfTail(file, offsets);
 }
@@ -116,6 +134,84 @@ static qint64 viewerStoreSessionBytes()
     return bytes;
 }
 
+// An opening from the list watched from the window's loop: when the box came, "Отмена" pressed
+// once half the body is written (when cancel), and the window that shows the document (the
+// modal widget shown accepts), closed once seen; the window's longest stall until then.
+class TViewerStoreOpening final
+{
+public:
+    TViewerStoreOpening(qint64 bodyBytes, bool cancel, std::function<bool(QWidget &)> shown)
+        : m_bodyBytes(bodyBytes)
+        , m_cancel(cancel)
+        , m_shown(std::move(shown))
+    {
+    }
+
+    void Run(const std::function<void()> &open)
+    {
+        QElapsedTimer clock;
+        QElapsedTimer sinceCancel;
+        test::TLoopStall stall;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
+            TfrmGauge *box = ProgressWindow();
+            if (box && box->isVisible() && boxAt < 0)
+                boxAt = clock.elapsed();
+            if (m_cancel && box && !sinceCancel.isValid() &&
+                viewerStoreSessionBytes() > m_bodyBytes / 2) {
+                sinceCancel.start();
+                box->findChild<QPushButton *>(u"btCancel"_s)->click();
+            }
+            auto *window = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (window && window != box && m_shown(*window)) {
+                watch.stop();
+                stall.StopHere();
+                shownAt = clock.elapsed();
+                window->reject();
+            }
+        });
+        watch.start(0);
+        clock.start();
+        open();
+        afterCancel = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
+        watch.stop();
+        stall.Stop();
+        longestStall = stall.Longest();
+    }
+
+    // What the run saw, in the test's output.
+    void Print(const char *what) const
+    {
+        std::printf("%s: the box after %lld ms, the document after %lld ms, the end %lld ms "
+                    "after the cancel, the longest stall %lld ms\n",
+                    what, static_cast<long long>(boxAt), static_cast<long long>(shownAt),
+                    static_cast<long long>(afterCancel), static_cast<long long>(longestStall));
+    }
+
+    // What a run shows: the box, a window that answered all along, the document shown unless
+    // cancelled, a cancel heard within a second.
+    void Expect() const
+    {
+        EXPECT_GE(boxAt, 0) << "no box";
+        EXPECT_LT(longestStall, 250) << "the window did not answer while the body was read";
+        EXPECT_EQ(shownAt >= 0, !m_cancel);
+        if (m_cancel) {
+            EXPECT_GE(afterCancel, 0) << "the body was never half written";
+            EXPECT_LT(afterCancel, 1000) << "the cancel was not heard while the body was written";
+        }
+    }
+
+    qint64 boxAt = -1;
+    qint64 shownAt = -1;
+    qint64 afterCancel = -1;
+    qint64 longestStall = -1;
+
+private:
+    qint64 m_bodyBytes;
+    bool m_cancel;
+    std::function<bool(QWidget &)> m_shown;
+};
+
 // A letter of 100 MB opened from the list ("Предварительный просмотр", Ctrl+V): its body is
 // taken out of the database behind the box "Подготовка документа к просмотру", so the window
 // answers all along (its longest stall within 250 ms), the letter is shown, and nothing of it
@@ -132,50 +228,122 @@ TEST_P(FileViewerStoreTest, ALargeReceivedLetterOpensBehindItsBoxWithoutHoldingT
     QFile::remove(letter);
 
     for (const bool cancel : {false, true}) {
-        SCOPED_TRACE(cancel ? "cancelled" : "shown");
-        QElapsedTimer clock;
-        qint64 boxAt = -1;
-        qint64 shownAt = -1;
-        QElapsedTimer sinceCancel;
-        test::TLoopStall stall;
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, &watch, [&] {
-            TfrmGauge *box = ProgressWindow();
-            if (box && box->isVisible() && boxAt < 0)
-                boxAt = clock.elapsed();
-            // Half the body written.
-            if (cancel && box && !sinceCancel.isValid() && viewerStoreSessionBytes() > size / 2) {
-                sinceCancel.start();
-                box->findChild<QPushButton *>(u"btCancel"_s)->click();
-            }
-            if (auto *preview =
-                    qobject_cast<TfrmCRPEPreview *>(QApplication::activeModalWidget())) {
-                watch.stop();
-                stall.Stop();
-                shownAt = clock.elapsed();
+        const char *what = cancel ? "cancelled" : "shown";
+        SCOPED_TRACE(what);
+        TViewerStoreOpening opening(size, cancel, [](QWidget &window) {
+            auto *preview = qobject_cast<TfrmCRPEPreview *>(&window);
+            if (preview) {
                 EXPECT_EQ(preview->PageCount(), 1);
-                preview->reject();
             }
+            return preview != nullptr;
         });
-        watch.start(0);
-        clock.start();
-        m_manager.PrintDocument(docId, true, false);
-        const qint64 ended = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
-        watch.stop();
-        stall.Stop();
-        std::printf("%s: the box after %lld ms, the preview after %lld ms, the end %lld ms after "
-                    "the cancel, the longest stall %lld ms\n",
-                    cancel ? "cancelled" : "shown", static_cast<long long>(boxAt),
-                    static_cast<long long>(shownAt), static_cast<long long>(ended),
-                    static_cast<long long>(stall.Longest()));
-        EXPECT_GE(boxAt, 0) << "no box";
-        EXPECT_LT(stall.Longest(), 250) << "the window did not answer while the letter was read";
-        EXPECT_EQ(shownAt >= 0, !cancel);
-        if (cancel) {
-            EXPECT_GE(ended, 0) << "the body was never half written";
-            EXPECT_LT(ended, 1000) << "the cancel was not heard while the body was written";
-        }
+        opening.Run([&] { m_manager.PrintDocument(docId, true, false); });
+        opening.Print(what);
+        opening.Expect();
         EXPECT_EQ(viewerStoreSessionFiles(), QStringList());
+    }
+}
+
+// An HTML letter of bytes as the depository writes one: its text, then what it carries beside
+// the text (here noise in a comment, which the page does not show).
+static bool viewerStoreLargeHtml(const QString &fileName, qint64 bytes)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(ToWin1251(u"<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                         u"charset=windows-1251\"><title>Письмо</title></head>\n<body><p>"
+                         u"Информационное письмо №14</p>\n<!--\n"_s));
+    // Letters and digits only: nothing in it ends the comment.
+    viewerStoreWriteNoise(file, bytes, [](char *data, qsizetype size) {
+        for (qsizetype i = 0; i < size; ++i)
+            data[i] = "abcdefghijklmnopqrstuvwxyz0123456789"[static_cast<unsigned char>(data[i]) % 36];
+    });
+    file.write("\n-->\n</body></html>\n");
+    return file.error() == QFileDevice::NoError;
+}
+
+// A picture of about bytes of noise, as a scanner writes an uncompressed one (BMP, 24 bits a
+// pixel, 1024 pixels wide, its rows bottom up, each 4-byte aligned already).
+static bool viewerStoreLargeBmp(const QString &fileName, qint64 bytes)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    constexpr qint32 width = 1024;
+    const qint32 height = qint32(bytes / (width * 3));
+    const quint32 pixels = quint32(width) * 3 * quint32(height);
+    QDataStream header(&file);
+    header.setByteOrder(QDataStream::LittleEndian);
+    header.writeRawData("BM", 2);
+    header << quint32(54 + pixels) << quint32(0) << quint32(54);
+    header << quint32(40) << width << height << quint16(1) << quint16(24) << quint32(0) << pixels
+           << qint32(2835) << qint32(2835) << quint32(0) << quint32(0);
+    viewerStoreWriteNoise(file, pixels, [](char *, qsizetype) {});
+    return file.error() == QFileDevice::NoError;
+}
+
+// A large HTML letter opened from the list in "Просмотр документа", and a large notice picture:
+// the body is taken out of the database behind the viewer's box "Подготовка документа к
+// просмотру", so the window answers all along, the document is shown and, with
+// AutoMarkReportsAsProcessed, counts as processed; nothing of it stays in the session's folder.
+// "Отмена" while the body is written shows nothing, marks nothing and leaves nothing. The server
+// takes smaller bodies, as above.
+TEST_P(FileViewerStoreTest, ALargeHtmlLetterAndNoticePictureOpenBehindTheViewersBox)
+{
+    const bool sqlite = GetParam() == test::TestDbKind::SQLite;
+    SettingsStore()->SetBool(u"AutoMarkReportsAsProcessed"_s, true);
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(u"in"_s)));
+    struct Case
+    {
+        const char *what;
+        TDocType type;
+        QString name;
+        qint64 bytes;
+        bool (*write)(const QString &fileName, qint64 bytes);
+        bool (*shown)(QWidget &window);
+    };
+    const Case cases[] = {
+        {"HTML letter", TDocType::dtInfoLet, u"i0014.htm"_s, (sqlite ? 64 : 8) * 1024 * 1024,
+         &viewerStoreLargeHtml,
+         [](QWidget &window) {
+             auto *preview = dynamic_cast<TfrmHTMLPreview *>(&window);
+             if (preview) {
+                 EXPECT_TRUE(preview->findChild<QTextBrowser *>()->toPlainText().contains(
+                     u"Информационное письмо №14"_s));
+             }
+             return preview != nullptr;
+         }},
+        {"notice picture", TDocType::dtUved, u"u0015.bmp"_s, (sqlite ? 8 : 8) * 1024 * 1024,
+         &viewerStoreLargeBmp,
+         [](QWidget &window) {
+             auto *form = dynamic_cast<TShowGraphicDocForm *>(&window);
+             if (form) {
+                 EXPECT_EQ(form->Frame().Picture().width(), 1024);
+             }
+             return form != nullptr;
+         }},
+    };
+    for (const Case &c : cases) {
+        const QString body = m_dir.filePath(u"in/"_s + c.name);
+        ASSERT_TRUE(c.write(body, c.bytes));
+        m_dir.writeFile(u"in/"_s + QFileInfo(body).completeBaseName() + u".SGN"_s, "signature");
+        const qint64 fileId = AddToFiles(body, u"DOC"_s, true, true);
+        QFile::remove(body);
+        for (const bool cancel : {false, true}) {
+            const std::string what = std::string(c.what) + (cancel ? ", cancelled" : ", shown");
+            SCOPED_TRACE(what);
+            const int docId = AddDoc(c.type, TDocStatus::dsRCVD);
+            Exec(u"insert into doc_file (doc_id, file_id, relation_type) "
+                 "values (:d, :f, 'DOC_BINARY')"_s,
+                 {{u"d"_s, docId}, {u"f"_s, fileId}});
+            TViewerStoreOpening opening(c.bytes, cancel, c.shown);
+            opening.Run([&] { m_manager.OpenDocument(docId); });
+            opening.Print(what.c_str());
+            opening.Expect();
+            EXPECT_EQ(StatusOf(docId), cancel ? u"RCVD"_s : u"PRCSD"_s);
+            EXPECT_EQ(viewerStoreSessionFiles(), QStringList());
+        }
     }
 }
 
