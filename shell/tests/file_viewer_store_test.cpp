@@ -12,6 +12,10 @@
 #include <shell/viewers/word_documents.h>
 
 #include <documents/filestore/file_store.h>
+#include <documents/manager/doc_manager.h>
+#include <documents/manager/doc_widgets.h>
+#include <documents/services/preview_services.h>
+#include <documents/widgets/document_widgets.h>
 #include <documents/tests/doc_manager_fixture.h>
 #include <foundation/core/program_temp_dir.h>
 #include <foundation/settings/param_store.h>
@@ -19,6 +23,7 @@
 #include <platform/core/exceptions.h>
 #include <tests/support/loop_stall.h>
 #include <tests/support/pdf_fixtures.h>
+#include <tests/support/widget_shot.h>
 #include <ui/progress/gauge_form.h>
 #include <ui/progress/progress.h>
 #include <ui/tests/modal_dialog.h>
@@ -30,7 +35,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTextBrowser>
 #include <QTimer>
 
@@ -345,6 +352,79 @@ TEST_P(FileViewerStoreTest, ALargeHtmlLetterAndNoticePictureOpenBehindTheViewers
             EXPECT_EQ(viewerStoreSessionFiles(), QStringList());
         }
     }
+}
+
+// The quick view follows the current row: a letter it takes in at once (a few kilobytes, as
+// the depository writes them) shows in the pane as it did; a large one holds the window no
+// longer than the bound either: the pane names it and counts nothing as shown, and its "Открыть
+// документ" opens it in "Просмотр документа" behind the viewer's box, which marks it then.
+// Nothing of either stays in the session's folder once the pane is emptied.
+TEST_P(FileViewerStoreTest, TheQuickViewShowsASmallHtmlLetterAndOffersALargeOne)
+{
+    const bool sqlite = GetParam() == test::TestDbKind::SQLite;
+    SettingsStore()->SetBool(u"AutoMarkReportsAsProcessed"_s, true);
+    std::unique_ptr<IDocWidgets> previousWidgets = SetDocWidgets(nullptr);
+    RegisterDocumentWidgets();
+    const TPreviewPaneServices previousPanes = PreviewPaneServices();
+    RegisterHTMLPreview();
+    const auto restore = qScopeGuard([&] {
+        PreviewPaneServices() = previousPanes;
+        SetDocWidgets(std::move(previousWidgets));
+        SetCurrentDocID(0);
+    });
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(u"in"_s)));
+    struct Case
+    {
+        const char *what;
+        QString name;
+        qint64 bytes;
+        bool inPane;
+    };
+    const Case cases[] = {
+        {"small letter", u"i0016.htm"_s, 4 * 1024, true},
+        {"large letter", u"i0017.htm"_s, (sqlite ? 64 : 8) * 1024 * 1024, false},
+    };
+    QScrollArea box;
+    box.resize(1280, 800);
+    box.show();
+    const test::TShotFolder shots;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString body = m_dir.filePath(u"in/"_s + c.name);
+        ASSERT_TRUE(viewerStoreLargeHtml(body, c.bytes));
+        const int docId = AddLetter(body);
+        QFile::remove(body);
+        SetCurrentDocID(docId);
+
+        QElapsedTimer clock;
+        clock.start();
+        m_manager.ShowCurrentDocPreview(box);
+        const qint64 took = clock.elapsed();
+        std::printf("%s: the quick view took %lld ms\n", c.what, static_cast<long long>(took));
+        EXPECT_LT(took, 250) << "the row held the window";
+        auto *open = box.findChild<QPushButton *>(u"btnOpen"_s);
+        auto *browser = box.findChild<QTextBrowser *>();
+        ASSERT_EQ(browser != nullptr, c.inPane);
+        ASSERT_EQ(open != nullptr, !c.inPane);
+        if (c.inPane) {
+            EXPECT_TRUE(browser->toPlainText().contains(u"Информационное письмо №14"_s));
+            EXPECT_EQ(StatusOf(docId), u"PRCSD"_s);
+            continue;
+        }
+        EXPECT_EQ(box.findChild<QLabel *>(u"lbFileName"_s)->text(), c.name);
+        EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(box, u"quick_view_large_html"_s)));
+        EXPECT_EQ(StatusOf(docId), u"RCVD"_s) << "named, not shown";
+        TViewerStoreOpening opening(c.bytes, false, [](QWidget &window) {
+            return dynamic_cast<TfrmHTMLPreview *>(&window) != nullptr;
+        });
+        opening.Run([open] { open->click(); });
+        opening.Print(c.what);
+        opening.Expect();
+        EXPECT_EQ(StatusOf(docId), u"PRCSD"_s);
+    }
+    SetCurrentDocID(0);
+    m_manager.ShowCurrentDocPreview(box);
+    EXPECT_EQ(viewerStoreSessionFiles(), QStringList());
 }
 
 // The copies of the letter's bytes in the session's folder.
