@@ -60,11 +60,7 @@ TDocPresenter ShellDocPresenter()
             [](const QString &file, const QString &title) {
                 PrintReportAndFree(PrepareReport(file, title, {}));
             },
-        .ShowGraphicDocument =
-            [](const TDocFileFetch &fetch) {
-                return OpenFetchedFile(fetch,
-                                       [](const QString &file) { ShowGraphicDocument(file); });
-            },
+        .ShowGraphicDocument = &ShowFetchedGraphicDocument,
         .ShowReestrReport = &ShowReestrReport,
         .ShowReportView = &ShowReportView,
         .ShowReportViewIS4A1 = &ShowReportViewIS4A1,

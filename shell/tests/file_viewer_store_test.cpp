@@ -321,7 +321,7 @@ TEST_P(FileViewerStoreTest, ALargeHtmlLetterAndNoticePictureOpenBehindTheViewers
              }
              return preview != nullptr;
          }},
-        {"notice picture", TDocType::dtUved, u"u0015.bmp"_s, (sqlite ? 8 : 8) * 1024 * 1024,
+        {"notice picture", TDocType::dtUved, u"u0015.bmp"_s, (sqlite ? 64 : 8) * 1024 * 1024,
          &viewerStoreLargeBmp,
          [](QWidget &window) {
              auto *form = dynamic_cast<TShowGraphicDocForm *>(&window);

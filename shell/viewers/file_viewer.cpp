@@ -264,6 +264,7 @@ struct TFileViewPrepared
     QString file;
     TFileViewKind kind = TFileViewKind::None;
     std::unique_ptr<TPdfPages> pages;
+    QImage picture; // of a file of kind Picture: null when it does not read
     QString damage; // of a file of kind None
 };
 
@@ -288,8 +289,10 @@ static bool fileViewPrepare(const TFileViewSource &source, const QString &title,
             if (prepared.file.isEmpty() || cancel())
                 return;
             prepared.kind = FileViewKindOf(prepared.file);
-            if (prepared.kind == TFileViewKind::Picture)
+            if (prepared.kind == TFileViewKind::Picture) {
+                prepared.picture = ReadPictureFileForShow(prepared.file);
                 return;
+            }
             if (prepared.kind == TFileViewKind::None) {
                 prepared.damage = fileViewDamageText(prepared.file);
                 return;
@@ -352,7 +355,7 @@ static bool fileViewShow(const TFileViewSource &source, const QString &title)
         return true;
     }
     if (prepared.kind == TFileViewKind::Picture)
-        ShowGraphicDocument(prepared.file);
+        ShowGraphicDocument(prepared.file, prepared.picture);
     else if (!prepared.pages)
         // A document cut short or spoilt is said to be that, not of a kind nothing shows.
         fileViewOffer(prepared.file, title, prepared.damage);
