@@ -371,9 +371,8 @@ TEST_P(DocManagerOpen, UnsetPresenterViewersRefuseAndChangeNoDocument)
          [](TDocPresenter &presenter, QStringList &shown) {
              presenter.ShowHTMLPreview = [&shown](const TDocFileFetch &fetch, bool,
                                                   const QString &) {
-                 return openTestFetchFile(fetch, [&shown](const QString &file) {
-                     shown << QFileInfo(file).fileName();
-                 });
+                 return openTestFetchFile(
+                     fetch, [&shown](const QString &file) { shown << QFileInfo(file).fileName(); });
              };
          },
          u"Просмотр документа невозможен: в программе не подключено окно просмотра документов "
@@ -382,9 +381,8 @@ TEST_P(DocManagerOpen, UnsetPresenterViewersRefuseAndChangeNoDocument)
         {"ShowGraphicDocument", TDocType::dtUved, TDocStatus::dsRCVD, picture, openDocument,
          [](TDocPresenter &presenter, QStringList &shown) {
              presenter.ShowGraphicDocument = [&shown](const TDocFileFetch &fetch) {
-                 return openTestFetchFile(fetch, [&shown](const QString &file) {
-                     shown << QFileInfo(file).fileName();
-                 });
+                 return openTestFetchFile(
+                     fetch, [&shown](const QString &file) { shown << QFileInfo(file).fileName(); });
              };
          },
          u"Просмотр уведомления невозможен: в программе не подключено окно просмотра "

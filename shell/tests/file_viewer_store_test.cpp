@@ -15,8 +15,8 @@
 #include <documents/manager/doc_manager.h>
 #include <documents/manager/doc_widgets.h>
 #include <documents/services/preview_services.h>
-#include <documents/widgets/document_widgets.h>
 #include <documents/tests/doc_manager_fixture.h>
+#include <documents/widgets/document_widgets.h>
 #include <foundation/core/program_temp_dir.h>
 #include <foundation/settings/param_store.h>
 #include <platform/codec/text_codec.h>
@@ -117,6 +117,14 @@ protected:
         if (!m_ready)
             return;
         m_manager.Parts().Presenter = ShellDocPresenter();
+        ASSERT_TRUE(QDir().mkpath(m_dir.filePath(u"in"_s)));
+    }
+
+    // A body the window could not take in within the bound, on the road it comes by: the
+    // server reads bodies at a few megabytes a second, and a test would outgrow its time.
+    qint64 LargeBodyBytes() const
+    {
+        return (GetParam() == test::TestDbKind::SQLite ? 64 : 8) * 1024 * 1024;
     }
 
     // A received letter whose body is the file, stored zipped with its signature, as the
@@ -151,8 +159,7 @@ public:
         : m_bodyBytes(bodyBytes)
         , m_cancel(cancel)
         , m_shown(std::move(shown))
-    {
-    }
+    {}
 
     void Run(const std::function<void()> &open)
     {
@@ -221,20 +228,21 @@ private:
 
 // A letter of 100 MB opened from the list ("Предварительный просмотр", Ctrl+V): its body is
 // taken out of the database behind the box "Подготовка документа к просмотру", so the window
-// answers all along (its longest stall within 250 ms), the letter is shown, and nothing of it
-// stays in the session's folder. "Отмена" while the body is written ends it within a second,
-// shows nothing and leaves nothing either. The server's road takes a smaller letter: it reads
+// answers all along (its longest stall within 250 ms), the letter is shown (and, with
+// AutoMarkReportsAsProcessed, counts as processed), and nothing of it stays in the session's
+// folder. "Отмена" while the body is written ends it within a second, shows nothing, marks
+// nothing and leaves nothing either. The server's road takes a smaller letter: it reads
 // bodies at a few megabytes a second, and the test would outgrow its time.
 TEST_P(FileViewerStoreTest, ALargeReceivedLetterOpensBehindItsBoxWithoutHoldingTheWindow)
 {
-    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(u"in"_s)));
     const QString letter = m_dir.filePath(u"in/i0012.pdf"_s);
     const qint64 size = (GetParam() == test::TestDbKind::SQLite ? 100 : 24) * 1024 * 1024;
     ASSERT_TRUE(viewerStoreLargePdf(letter, size));
     const int docId = AddLetter(letter);
     QFile::remove(letter);
+    SettingsStore()->SetBool(u"AutoMarkReportsAsProcessed"_s, true);
 
-    for (const bool cancel : {false, true}) {
+    for (const bool cancel : {true, false}) {
         const char *what = cancel ? "cancelled" : "shown";
         SCOPED_TRACE(what);
         TViewerStoreOpening opening(size, cancel, [](QWidget &window) {
@@ -247,6 +255,7 @@ TEST_P(FileViewerStoreTest, ALargeReceivedLetterOpensBehindItsBoxWithoutHoldingT
         opening.Run([&] { m_manager.PrintDocument(docId, true, false); });
         opening.Print(what);
         opening.Expect();
+        EXPECT_EQ(StatusOf(docId), cancel ? u"RCVD"_s : u"PRCSD"_s);
         EXPECT_EQ(viewerStoreSessionFiles(), QStringList());
     }
 }
@@ -264,7 +273,8 @@ static bool viewerStoreLargeHtml(const QString &fileName, qint64 bytes)
     // Letters and digits only: nothing in it ends the comment.
     viewerStoreWriteNoise(file, bytes, [](char *data, qsizetype size) {
         for (qsizetype i = 0; i < size; ++i)
-            data[i] = "abcdefghijklmnopqrstuvwxyz0123456789"[static_cast<unsigned char>(data[i]) % 36];
+            data[i] =
+                "abcdefghijklmnopqrstuvwxyz0123456789"[static_cast<unsigned char>(data[i]) % 36];
     });
     file.write("\n-->\n</body></html>\n");
     return file.error() == QFileDevice::NoError;
@@ -294,13 +304,10 @@ static bool viewerStoreLargeBmp(const QString &fileName, qint64 bytes)
 // the body is taken out of the database behind the viewer's box "Подготовка документа к
 // просмотру", so the window answers all along, the document is shown and, with
 // AutoMarkReportsAsProcessed, counts as processed; nothing of it stays in the session's folder.
-// "Отмена" while the body is written shows nothing, marks nothing and leaves nothing. The server
-// takes smaller bodies, as above.
+// "Отмена" while the body is written shows nothing, marks nothing and leaves nothing.
 TEST_P(FileViewerStoreTest, ALargeHtmlLetterAndNoticePictureOpenBehindTheViewersBox)
 {
-    const bool sqlite = GetParam() == test::TestDbKind::SQLite;
     SettingsStore()->SetBool(u"AutoMarkReportsAsProcessed"_s, true);
-    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(u"in"_s)));
     struct Case
     {
         const char *what;
@@ -311,7 +318,7 @@ TEST_P(FileViewerStoreTest, ALargeHtmlLetterAndNoticePictureOpenBehindTheViewers
         bool (*shown)(QWidget &window);
     };
     const Case cases[] = {
-        {"HTML letter", TDocType::dtInfoLet, u"i0014.htm"_s, (sqlite ? 64 : 8) * 1024 * 1024,
+        {"HTML letter", TDocType::dtInfoLet, u"i0014.htm"_s, LargeBodyBytes(),
          &viewerStoreLargeHtml,
          [](QWidget &window) {
              auto *preview = dynamic_cast<TfrmHTMLPreview *>(&window);
@@ -321,8 +328,7 @@ TEST_P(FileViewerStoreTest, ALargeHtmlLetterAndNoticePictureOpenBehindTheViewers
              }
              return preview != nullptr;
          }},
-        {"notice picture", TDocType::dtUved, u"u0015.bmp"_s, (sqlite ? 64 : 8) * 1024 * 1024,
-         &viewerStoreLargeBmp,
+        {"notice picture", TDocType::dtUved, u"u0015.bmp"_s, LargeBodyBytes(), &viewerStoreLargeBmp,
          [](QWidget &window) {
              auto *form = dynamic_cast<TShowGraphicDocForm *>(&window);
              if (form) {
@@ -361,7 +367,6 @@ TEST_P(FileViewerStoreTest, ALargeHtmlLetterAndNoticePictureOpenBehindTheViewers
 // Nothing of either stays in the session's folder once the pane is emptied.
 TEST_P(FileViewerStoreTest, TheQuickViewShowsASmallHtmlLetterAndOffersALargeOne)
 {
-    const bool sqlite = GetParam() == test::TestDbKind::SQLite;
     SettingsStore()->SetBool(u"AutoMarkReportsAsProcessed"_s, true);
     std::unique_ptr<IDocWidgets> previousWidgets = SetDocWidgets(nullptr);
     RegisterDocumentWidgets();
@@ -372,7 +377,6 @@ TEST_P(FileViewerStoreTest, TheQuickViewShowsASmallHtmlLetterAndOffersALargeOne)
         SetDocWidgets(std::move(previousWidgets));
         SetCurrentDocID(0);
     });
-    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(u"in"_s)));
     struct Case
     {
         const char *what;
@@ -382,7 +386,7 @@ TEST_P(FileViewerStoreTest, TheQuickViewShowsASmallHtmlLetterAndOffersALargeOne)
     };
     const Case cases[] = {
         {"small letter", u"i0016.htm"_s, 4 * 1024, true},
-        {"large letter", u"i0017.htm"_s, (sqlite ? 64 : 8) * 1024 * 1024, false},
+        {"large letter", u"i0017.htm"_s, LargeBodyBytes(), false},
     };
     QScrollArea box;
     box.resize(1280, 800);

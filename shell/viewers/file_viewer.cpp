@@ -280,34 +280,31 @@ static bool fileViewPrepare(const TFileViewSource &source, const QString &title,
                             TFileViewPrepared &prepared)
 {
     prepared.work = fileViewWorkFolder();
-    const bool cancelled =
-        fileViewRun(fileViewPreparingText(), [&](TWorkControl &control) {
-            control.Report(-1, {});
-            const auto cancel = [&control] { return control.CancelPending(); };
-            const bool own = bool(source.fetch);
-            prepared.file = own ? source.fetch(prepared.work->path(), cancel) : source.fileName;
-            if (prepared.file.isEmpty() || cancel())
-                return;
-            prepared.kind = FileViewKindOf(prepared.file);
-            if (prepared.kind == TFileViewKind::Picture) {
-                prepared.picture = ReadPictureFileForShow(prepared.file);
-                return;
-            }
-            if (prepared.kind == TFileViewKind::None) {
-                prepared.damage = fileViewDamageText(prepared.file);
-                return;
-            }
-            // Named as it came, whatever name the suite reads it under.
-            const QString shown = title.isEmpty() ? QFileInfo(prepared.file).fileName() : title;
-            QString pdf = prepared.file;
-            if (prepared.kind != TFileViewKind::Pdf) {
-                TOfficeSandbox::RequireAvailable();
-                pdf = fileViewConvert(prepared.file, prepared.kind, prepared.work->path(), own,
-                                      cancel);
-            }
-            prepared.pages =
-                std::make_unique<TPdfPages>(pdf, shown, prepared.file, nullptr, cancel);
-        });
+    const bool cancelled = fileViewRun(fileViewPreparingText(), [&](TWorkControl &control) {
+        control.Report(-1, {});
+        const auto cancel = [&control] { return control.CancelPending(); };
+        const bool own = bool(source.fetch);
+        prepared.file = own ? source.fetch(prepared.work->path(), cancel) : source.fileName;
+        if (prepared.file.isEmpty() || cancel())
+            return;
+        prepared.kind = FileViewKindOf(prepared.file);
+        if (prepared.kind == TFileViewKind::Picture) {
+            prepared.picture = ReadPictureFileForShow(prepared.file);
+            return;
+        }
+        if (prepared.kind == TFileViewKind::None) {
+            prepared.damage = fileViewDamageText(prepared.file);
+            return;
+        }
+        // Named as it came, whatever name the suite reads it under.
+        const QString shown = title.isEmpty() ? QFileInfo(prepared.file).fileName() : title;
+        QString pdf = prepared.file;
+        if (prepared.kind != TFileViewKind::Pdf) {
+            TOfficeSandbox::RequireAvailable();
+            pdf = fileViewConvert(prepared.file, prepared.kind, prepared.work->path(), own, cancel);
+        }
+        prepared.pages = std::make_unique<TPdfPages>(pdf, shown, prepared.file, nullptr, cancel);
+    });
     return !cancelled;
 }
 
@@ -445,11 +442,11 @@ static bool fileViewPrint(const TFileViewSource &source)
     }
     // Not a document the suite prints: shown, the file moved into the preview's own folder.
     return fileViewShow({{},
-                  [&file](const QString &folder, const std::function<bool()> &) {
-                      const QString moved = folder + u'/' + QFileInfo(file).fileName();
-                      return QFile::rename(file, moved) ? moved : file;
-                  }},
-                 {});
+                         [&file](const QString &folder, const std::function<bool()> &) {
+                             const QString moved = folder + u'/' + QFileInfo(file).fileName();
+                             return QFile::rename(file, moved) ? moved : file;
+                         }},
+                        {});
 }
 
 void PrintFileInProgram(const QString &fileName)

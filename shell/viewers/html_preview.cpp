@@ -379,17 +379,20 @@ static THTMLPreviewPage htmlPreviewReadPage(const QString &htmlFile)
         page.margins = GetHTMLMargins(htmlFile);
     } catch (const Exception &error) {
         // A META tag we cannot read leaves the page as the printer has it.
-        WriteLog(u"Параметры печати документа %1 не прочитаны: %2"_s.arg(htmlFile,
-                                                                        error.Message()));
+        WriteLog(
+            u"Параметры печати документа %1 не прочитаны: %2"_s.arg(htmlFile, error.Message()));
     }
     page.text = htmlPreviewDecode(htmlPreviewReadFile(htmlFile));
     return page;
 }
 
-THTMLPreviewPage PrepareHTMLPreviewPage(const QString &xmlFile, const QString &xslFile)
+THTMLPreviewPage PrepareHTMLPreviewPage(const QString &xmlFile, const QString &xslFile,
+                                        const std::function<bool()> &cancelled)
 {
     const QString htmlFile = htmlPreviewBuildFile(xmlFile, xslFile);
     try {
+        if (cancelled && cancelled())
+            throw EAbort();
         return htmlPreviewReadPage(htmlFile);
     } catch (...) {
         QFile::remove(htmlFile);
@@ -522,7 +525,7 @@ bool ShowFetchedHTMLPreview(const TFileFetch &fetch, bool preview, const QString
         [&](const QString &folder, const std::function<bool()> &cancelled) {
             const QString file = fetch(folder, cancelled);
             if (!file.isEmpty() && !cancelled())
-                page = PrepareHTMLPreviewPage(file, htmlPreviewStyleSheetOf(file));
+                page = PrepareHTMLPreviewPage(file, htmlPreviewStyleSheetOf(file), cancelled);
             return file;
         },
         [&](const QString &file) {

@@ -31,8 +31,10 @@ struct THTMLPreviewPage
 };
 // Writes the file to show as TfrmHTMLPreview::BuildHTML does and reads its page: any thread,
 // for a worker, so that a large letter is read, checked and decoded off the window's thread.
-// The file is the caller's to remove (the window shown on it does).
-THTMLPreviewPage PrepareHTMLPreviewPage(const QString &xmlFile, const QString &xslFile);
+// The file is the caller's to remove (the window shown on it does). cancelled (may be empty)
+// is asked between the writing and the reading: true ends it (EAbort), the file removed.
+THTMLPreviewPage PrepareHTMLPreviewPage(const QString &xmlFile, const QString &xslFile,
+                                        const std::function<bool()> &cancelled = {});
 
 // A text browser that reads nothing outside one folder: the shown page, its pictures and style
 // sheets come from files inside the folder (links resolved); anything else, a remote address

@@ -78,8 +78,8 @@ QImage ReadPictureFile(const QString &fileName)
         throw EPictureTooLarge(fileName, size, needed);
     QImage picture = reader.read();
     if (picture.isNull())
-        throw EFileError(u"Файл «%1» не читается как изображение: %2"_s.arg(fileName,
-                                                                          reader.errorString()));
+        throw EFileError(
+            u"Файл «%1» не читается как изображение: %2"_s.arg(fileName, reader.errorString()));
     // Smooth scaling keeps a picture of one bit a point (a fax scan, a one-colour notice) in
     // one bit: it would show dithered in black and white, whatever its colours.
     if (picture.depth() < 32)
