@@ -43,6 +43,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -124,7 +125,7 @@ protected:
     // server reads bodies at a few megabytes a second, and a test would outgrow its time.
     qint64 LargeBodyBytes() const
     {
-        return (GetParam() == test::TestDbKind::SQLite ? 64 : 8) * 1024 * 1024;
+        return (GetParam() == test::TestDbKind::SQLite ? 40 : 8) * 1024 * 1024;
     }
 
     // A received letter whose body is the file, stored zipped with its signature, as the
@@ -149,15 +150,21 @@ static qint64 viewerStoreSessionBytes()
     return bytes;
 }
 
+// When "Отмена" is pressed: once half the body is written into the session's folder.
+static std::function<bool()> viewerStoreHalfWritten(qint64 bodyBytes)
+{
+    return [bodyBytes] { return viewerStoreSessionBytes() > bodyBytes / 2; };
+}
+
 // An opening from the list watched from the window's loop: when the box came, "Отмена" pressed
-// once half the body is written (when cancel), and the window that shows the document (the
-// modal widget shown accepts), closed once seen; the window's longest stall until then.
+// once cancelWhen says so (never when empty), and the window that shows the document (the modal
+// widget shown accepts), closed once seen; the window's longest stall until then.
 class TViewerStoreOpening final
 {
 public:
-    TViewerStoreOpening(qint64 bodyBytes, bool cancel, std::function<bool(QWidget &)> shown)
-        : m_bodyBytes(bodyBytes)
-        , m_cancel(cancel)
+    TViewerStoreOpening(std::function<bool()> cancelWhen, std::function<bool(QWidget &)> shown)
+        : m_cancelWhen(std::move(cancelWhen))
+        , m_cancel(bool(m_cancelWhen))
         , m_shown(std::move(shown))
     {}
 
@@ -171,8 +178,7 @@ public:
             TfrmGauge *box = ProgressWindow();
             if (box && box->isVisible() && boxAt < 0)
                 boxAt = clock.elapsed();
-            if (m_cancel && box && !sinceCancel.isValid() &&
-                viewerStoreSessionBytes() > m_bodyBytes / 2) {
+            if (m_cancel && box && !sinceCancel.isValid() && m_cancelWhen()) {
                 sinceCancel.start();
                 box->findChild<QPushButton *>(u"btCancel"_s)->click();
             }
@@ -210,7 +216,7 @@ public:
         EXPECT_LT(longestStall, 250) << "the window did not answer while the body was read";
         EXPECT_EQ(shownAt >= 0, !m_cancel);
         if (m_cancel) {
-            EXPECT_GE(afterCancel, 0) << "the body was never half written";
+            EXPECT_GE(afterCancel, 0) << "the moment to cancel never came";
             EXPECT_LT(afterCancel, 1000) << "the cancel was not heard while the body was written";
         }
     }
@@ -221,7 +227,7 @@ public:
     qint64 longestStall = -1;
 
 private:
-    qint64 m_bodyBytes;
+    std::function<bool()> m_cancelWhen;
     bool m_cancel;
     std::function<bool(QWidget &)> m_shown;
 };
@@ -245,7 +251,8 @@ TEST_P(FileViewerStoreTest, ALargeReceivedLetterOpensBehindItsBoxWithoutHoldingT
     for (const bool cancel : {true, false}) {
         const char *what = cancel ? "cancelled" : "shown";
         SCOPED_TRACE(what);
-        TViewerStoreOpening opening(size, cancel, [](QWidget &window) {
+        TViewerStoreOpening opening(cancel ? viewerStoreHalfWritten(size) : nullptr,
+                                    [](QWidget &window) {
             auto *preview = qobject_cast<TfrmCRPEPreview *>(&window);
             if (preview) {
                 EXPECT_EQ(preview->PageCount(), 1);
@@ -304,7 +311,8 @@ static bool viewerStoreLargeBmp(const QString &fileName, qint64 bytes)
 // the body is taken out of the database behind the viewer's box "Подготовка документа к
 // просмотру", so the window answers all along, the document is shown and, with
 // AutoMarkReportsAsProcessed, counts as processed; nothing of it stays in the session's folder.
-// "Отмена" while the body is written shows nothing, marks nothing and leaves nothing.
+// "Отмена" while the body is written, or while the letter is read (the page it shows written
+// beside it), shows nothing, marks nothing and leaves nothing.
 TEST_P(FileViewerStoreTest, ALargeHtmlLetterAndNoticePictureOpenBehindTheViewersBox)
 {
     SettingsStore()->SetBool(u"AutoMarkReportsAsProcessed"_s, true);
@@ -316,6 +324,7 @@ TEST_P(FileViewerStoreTest, ALargeHtmlLetterAndNoticePictureOpenBehindTheViewers
         qint64 bytes;
         bool (*write)(const QString &fileName, qint64 bytes);
         bool (*shown)(QWidget &window);
+        bool readHearsCancel;
     };
     const Case cases[] = {
         {"HTML letter", TDocType::dtInfoLet, u"i0014.htm"_s, LargeBodyBytes(),
@@ -327,7 +336,8 @@ TEST_P(FileViewerStoreTest, ALargeHtmlLetterAndNoticePictureOpenBehindTheViewers
                      u"Информационное письмо №14"_s));
              }
              return preview != nullptr;
-         }},
+         },
+         true},
         {"notice picture", TDocType::dtUved, u"u0015.bmp"_s, LargeBodyBytes(), &viewerStoreLargeBmp,
          [](QWidget &window) {
              auto *form = dynamic_cast<TShowGraphicDocForm *>(&window);
@@ -335,7 +345,14 @@ TEST_P(FileViewerStoreTest, ALargeHtmlLetterAndNoticePictureOpenBehindTheViewers
                  EXPECT_EQ(form->Frame().Picture().width(), 1024);
              }
              return form != nullptr;
-         }},
+         },
+         false},
+    };
+    // The page the preview shows, written beside the letter as it is read.
+    const auto pageWritten = [] {
+        const QStringList files = viewerStoreSessionFiles();
+        return std::any_of(files.cbegin(), files.cend(),
+                           [](const QString &file) { return file.endsWith(u".html"_s); });
     };
     for (const Case &c : cases) {
         const QString body = m_dir.filePath(u"in/"_s + c.name);
@@ -343,14 +360,22 @@ TEST_P(FileViewerStoreTest, ALargeHtmlLetterAndNoticePictureOpenBehindTheViewers
         m_dir.writeFile(u"in/"_s + QFileInfo(body).completeBaseName() + u".SGN"_s, "signature");
         const qint64 fileId = AddToFiles(body, u"DOC"_s, true, true);
         QFile::remove(body);
-        for (const bool cancel : {false, true}) {
-            const std::string what = std::string(c.what) + (cancel ? ", cancelled" : ", shown");
+        const std::pair<const char *, std::function<bool()>> moments[] = {
+            {"shown", nullptr},
+            {"cancelled while written", viewerStoreHalfWritten(c.bytes)},
+            {"cancelled while read",
+             c.readHearsCancel ? std::function<bool()>(pageWritten) : nullptr}};
+        for (const auto &[moment, cancelWhen] : moments) {
+            const bool cancel = bool(cancelWhen);
+            if (!cancel && moment != moments[0].first)
+                continue;
+            const std::string what = std::string(c.what) + ", " + moment;
             SCOPED_TRACE(what);
             const int docId = AddDoc(c.type, TDocStatus::dsRCVD);
             Exec(u"insert into doc_file (doc_id, file_id, relation_type) "
                  "values (:d, :f, 'DOC_BINARY')"_s,
                  {{u"d"_s, docId}, {u"f"_s, fileId}});
-            TViewerStoreOpening opening(c.bytes, cancel, c.shown);
+            TViewerStoreOpening opening(cancelWhen, c.shown);
             opening.Run([&] { m_manager.OpenDocument(docId); });
             opening.Print(what.c_str());
             opening.Expect();
@@ -418,7 +443,7 @@ TEST_P(FileViewerStoreTest, TheQuickViewShowsASmallHtmlLetterAndOffersALargeOne)
         EXPECT_EQ(box.findChild<QLabel *>(u"lbFileName"_s)->text(), c.name);
         EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(box, u"quick_view_large_html"_s)));
         EXPECT_EQ(StatusOf(docId), u"RCVD"_s) << "named, not shown";
-        TViewerStoreOpening opening(c.bytes, false, [](QWidget &window) {
+        TViewerStoreOpening opening(nullptr, [](QWidget &window) {
             return dynamic_cast<TfrmHTMLPreview *>(&window) != nullptr;
         });
         opening.Run([open] { open->click(); });
