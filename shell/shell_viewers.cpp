@@ -54,24 +54,19 @@ TDocPresenter ShellDocPresenter()
                 if (const TfrmMain *form = MainForm())
                     CloseViewHoldingToolbar(*form->DealerReportToolbar());
             },
-        .ShowHTMLPreview =
-            [](const QString &xmlFile, const QString &xslFile, bool preview,
-               const QString &footer) { ShowHTMLPreview(xmlFile, xslFile, preview, footer); },
+        .ShowHTMLPreview = &ShowFetchedHTMLPreview,
         .PreviewReport = &PreviewReport,
         .PrintReport =
             [](const QString &file, const QString &title) {
                 PrintReportAndFree(PrepareReport(file, title, {}));
             },
-        .ShowGraphicDocument = &ShowGraphicDocument,
+        .ShowGraphicDocument = &ShowFetchedGraphicDocument,
         .ShowReestrReport = &ShowReestrReport,
         .ShowReportView = &ShowReportView,
         .ShowReportViewIS4A1 = &ShowReportViewIS4A1,
         .ShowFile =
             [](const TDocFileFetch &fetch, bool print) {
-                if (print)
-                    PrintFetchedFileInProgram(fetch);
-                else
-                    ShowFetchedFileInProgram(fetch);
+                return print ? PrintFetchedFileInProgram(fetch) : ShowFetchedFileInProgram(fetch);
             },
         .ShowXMLDocument = {},
         .ShowOrderPreview = {},

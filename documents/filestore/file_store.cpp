@@ -244,6 +244,23 @@ QString GetStoredFileTempName(qint64 fileId)
     return GetUniqueFileName(folder + u"~file.tmp"_s);
 }
 
+qint64 StoredFileBodyBytes(qint64 fileId)
+{
+    const TStoredFileFacts facts = ReadStoredFileFacts(fileId);
+    if (!facts.exists)
+        return -1;
+    if (facts.onDisk) {
+        const QFileInfo file(GetArchiveFilePath(fileId));
+        return file.exists() ? file.size() : -1;
+    }
+    // length() of a value is read from its header by both servers: the body stays where it is.
+    QSqlQuery row =
+        FsExec(facts.archived ? u"select length(file_body) from files_arh where file_id = :id"_s
+                              : u"select length(file_body) from files where file_id = :id"_s,
+               {{u"id"_s, fileId}});
+    return row.next() && !row.isNull(0) ? row.value(0).toLongLong() : -1;
+}
+
 bool IsStoredFileOnDisk(qint64 fileId)
 {
     QSqlQuery row =

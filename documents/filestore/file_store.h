@@ -84,5 +84,8 @@ QString GetStoredFileName(qint64 fileId);
 QString GetStoredFileTempName(qint64 fileId);
 // Whether the body lives in the disk archive.
 bool IsStoredFileOnDisk(qint64 fileId);
+// The bytes the body takes where it lives (the zip's when it is stored zipped), told without
+// reading it; -1 when there is no row or no body.
+qint64 StoredFileBodyBytes(qint64 fileId);
 
 } // namespace tarn

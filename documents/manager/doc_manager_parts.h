@@ -29,18 +29,20 @@ struct TDocPresenter
     std::function<void(int docId, int categoryNode)> ShowDocumentInMainView;
     // Closes the view that holds the dealer-report toolbar while a dealer report is shown.
     std::function<void()> CloseDealerReportView;
-    // The XML transformed by the style sheet in the modal preview; preview false prints it with
-    // footer as the page footer.
-    std::function<void(const QString &xmlFile, const QString &xslFile, bool preview,
-                       const QString &footer)>
+    // A received HTML letter (fetch writes it, its style sheet beside it under its name when
+    // there is one) in the modal preview; preview false prints it with footer as the page
+    // footer. Fetched, checked and read as ShowFile fetches, behind the same window and
+    // "Отмена". False when the user cancelled or there was no file: nothing was shown.
+    std::function<bool(const TDocFileFetch &fetch, bool preview, const QString &footer)>
         ShowHTMLPreview;
     // A report (platform/report) in the modal preview window; its export shows warning first.
     std::function<void(const QString &reportFile, const QString &title, const QString &warning)>
         PreviewReport;
     // The report printed on the default printer.
     std::function<void(const QString &reportFile, const QString &title)> PrintReport;
-    // A picture file in the picture window.
-    std::function<void(const QString &fileName)> ShowGraphicDocument;
+    // A picture fetch writes in the picture window, fetched as ShowFile fetches, behind the
+    // same window and "Отмена". False when the user cancelled or there was no file.
+    std::function<bool(const TDocFileFetch &fetch)> ShowGraphicDocument;
     // The registry report window of a "RESTREP" document.
     std::function<void(int docId)> ShowReestrReport;
     // A received report package unpacked in folder, shown modally by its kind: 0 holdings
@@ -51,8 +53,10 @@ struct TDocPresenter
     // Shows a document's file in the program's own viewer, modally; with print, prints it on
     // the default printer without asking where it can (else shows it, to be printed from its
     // window). The viewer calls fetch on a worker of its own, behind its progress window, into
-    // a folder of its own that goes with it: a large body holds no window.
-    std::function<void(const TDocFileFetch &fetch, bool print)> ShowFile;
+    // a folder of its own that goes with it: a large body holds no window. False when the user
+    // cancelled or there was no file: nothing was shown.
+    std::function<bool(const TDocFileFetch &fetch, bool print)> ShowFile;
+
     // The transit document of an XML-viewed type in its print view; preview false prints it.
     std::function<void(int docId, bool preview)> ShowXMLDocument;
     // The read-only quick view of an order or corporate-action document put into box (not

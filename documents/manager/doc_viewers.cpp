@@ -32,12 +32,24 @@ template <class Hook> static const Hook &docViewersRequire(const Hook &hook, con
 
 // The program's viewer of a document's files; refuses with text when the program has none,
 // before anything is written.
-static const std::function<void(const TDocFileFetch &, bool)> &
+static const std::function<bool(const TDocFileFetch &, bool)> &
 docViewersFileViewer(const TDocPresenter &presenter)
 {
     return docViewersRequire(presenter.ShowFile,
                              u"Просмотр документа невозможен: в программе не подключено окно "
                              u"просмотра файлов."_s);
+}
+
+// The largest body, as it is stored (zipped or not), that the quick view lays out in its pane:
+// a letter the depository writes comes out of the database and is laid out well within a
+// quarter of a second. A larger one is offered there and opened behind the viewer's box.
+static constexpr qint64 kDocViewersPaneBodyBytes = 64 * 1024;
+
+// The style sheet an HTML body is shown with in the quick view: beside it, under its name.
+static QString docViewersStyleSheet(const QString &file)
+{
+    const QFileInfo info(file);
+    return info.path() + u'/' + info.completeBaseName() + u".xsl"_s;
 }
 
 // The stored body of a file-like document; -1 when it has none.
@@ -50,29 +62,13 @@ static qint64 docViewersBodyId(int docId)
     return IsEmptyDS(row.Query()) ? -1 : row->GetInt(u"file_id"_s);
 }
 
-// A file the viewers extracted, with its signature beside it: removed when the viewer is done,
-// also when it fails (the program's viewers are modal, and what they hand to the desktop's
-// application is a copy).
-class TDocViewerTempFile final
+// The document's file as the viewer fetches it: on its worker, into its folder.
+static TDocFileFetch docViewersFetch(int docId, TDocFileRelation relation)
 {
-public:
-    explicit TDocViewerTempFile(QString fileName)
-        : m_fileName(std::move(fileName))
-    {
-    }
-    ~TDocViewerTempFile()
-    {
-        if (m_fileName.isEmpty())
-            return;
-        // The signature under the name the extractor gave it ("x.SGN" beside "x.RTF").
-        QFile::remove(ChangeFileExt(m_fileName, SignFileExt()));
-        QFile::remove(m_fileName);
-    }
-    Q_DISABLE_COPY_MOVE(TDocViewerTempFile)
-
-private:
-    QString m_fileName;
-};
+    return [docId, relation](const QString &folder, const std::function<bool()> &cancelled) {
+        return TDocManager::ExtractRelatedFileInto(docId, relation, folder, cancelled);
+    };
+}
 
 void TDocManager::MarkShownProcessed(int docId)
 {
@@ -121,48 +117,52 @@ void TDocManager::OpenFileDocument(int docId, bool preview, QWidget *control)
             return;
         storedName = row->GetStr(u"file_name"_s);
     }
-    if (HasFileExt(storedName, QString::fromUtf16(kHtmExt))) {
-        const QString file = ExtractRelatedFile(docId, TDocFileRelation::dfrDocBinary);
-        const QFileInfo info(file);
-        const QString styleSheet = info.path() + u'/' + info.completeBaseName() + u".xsl"_s;
-        if (control) {
-            // The quick view follows the current row: without its pane it stays empty rather
-            // than refusing at every row, and nothing counts as shown. The pane is the document
-            // widgets' (below the shell), made through the hook.
-            if (!PreviewPaneServices().CreateHTMLPreviewPane)
-                return;
-            DocWidgets().EmbedHtmlPreview(*control, file, styleSheet);
-        } else {
-            // The pane above keeps its file while it shows it; the window here is modal.
-            const TDocViewerTempFile cleanup(file);
-            const auto &show = docViewersRequire(m_parts.Presenter.ShowHTMLPreview,
-                                                 u"Просмотр документа невозможен: в программе "
-                                                 u"не подключено окно просмотра документов "
-                                                 u"HTML."_s);
-            show(file, styleSheet, preview, u"&d&b&bСтр. &p из &P"_s);
-        }
-    } else if (control) {
+    bool shown = true;
+    if (HasFileExt(storedName, QString::fromUtf16(kHtmExt)))
+        shown = control ? EmbedHtmlDocument(docId, storedName, *control)
+                        : ShowHtmlDocument(docId, preview);
+    else if (control)
         ShowOleDocument(docId, control);
-    } else {
-        ShowWordDocument(docId, !preview);
-    }
-    MarkShownProcessed(docId);
+    else
+        shown = ShowWordDocument(docId, !preview);
+    if (shown)
+        MarkShownProcessed(docId);
 }
 
-// The document's file as the viewer fetches it: on its worker, into its folder.
-static TDocFileFetch docViewersFetch(int docId, TDocFileRelation relation)
+// The quick view follows the current row, so what it does at a row holds the window no longer
+// than a small letter takes: a larger body is named and opened on the clerk's click, behind the
+// viewer's box. Without its pane the view stays empty rather than refusing at every row. The
+// pane is the document widgets' (below the shell), made through the hook, and keeps its file
+// while it shows it.
+bool TDocManager::EmbedHtmlDocument(int docId, const QString &storedName, QWidget &control)
 {
-    return [docId, relation](const QString &folder, const std::function<bool()> &cancelled) {
-        return TDocManager::ExtractRelatedFileInto(docId, relation, folder, cancelled);
-    };
+    if (!PreviewPaneServices().CreateHTMLPreviewPane)
+        return false;
+    if (StoredFileBodyBytes(docViewersBodyId(docId)) > kDocViewersPaneBodyBytes) {
+        DocWidgets().EmbedBodyOffer(control, storedName,
+                                    [this, docId] { OpenFileDocument(docId, true, nullptr); });
+        return false;
+    }
+    const QString file = ExtractRelatedFile(docId, TDocFileRelation::dfrDocBinary);
+    DocWidgets().EmbedHtmlPreview(control, file, docViewersStyleSheet(file));
+    return true;
 }
 
-void TDocManager::ShowWordDocument(int docId, bool printOnly)
+bool TDocManager::ShowHtmlDocument(int docId, bool preview)
+{
+    const auto &show = docViewersRequire(m_parts.Presenter.ShowHTMLPreview,
+                                         u"Просмотр документа невозможен: в программе "
+                                         u"не подключено окно просмотра документов HTML."_s);
+    return show(docViewersFetch(docId, TDocFileRelation::dfrDocBinary), preview,
+                u"&d&b&bСтр. &p из &P"_s);
+}
+
+bool TDocManager::ShowWordDocument(int docId, bool printOnly)
 {
     const auto &show = docViewersFileViewer(m_parts.Presenter);
     if (docViewersBodyId(docId) <= 0)
-        return;
-    show(docViewersFetch(docId, TDocFileRelation::dfrDocBinary), printOnly);
+        return false;
+    return show(docViewersFetch(docId, TDocFileRelation::dfrDocBinary), printOnly);
 }
 
 // The pane names the body; the body is taken out only when the user asks for it.
@@ -182,10 +182,8 @@ void TDocManager::ShowNoticeImage(int docId)
     const auto &show = docViewersRequire(m_parts.Presenter.ShowGraphicDocument,
                                          u"Просмотр уведомления невозможен: в программе не "
                                          u"подключено окно просмотра изображений."_s);
-    const QString fileName = ExtractRelatedFile(docId, TDocFileRelation::dfrDocBinary);
-    const TDocViewerTempFile cleanup(fileName);
-    show(fileName);
-    MarkShownProcessed(docId);
+    if (show(docViewersFetch(docId, TDocFileRelation::dfrDocBinary)))
+        MarkShownProcessed(docId);
 }
 
 void TDocManager::ShowRegisterReport(int docId)

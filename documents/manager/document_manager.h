@@ -73,10 +73,13 @@ public:
     void ShowCreatedDocument(int docId, int categoryNode);
     // The viewer of file-like documents: control not null embeds the view into it (not owned).
     void OpenFileDocument(int docId, bool preview, QWidget *control);
-    // The body in the program's file viewer (ShowFile), or printed when printOnly.
-    void ShowWordDocument(int docId, bool printOnly);
+    // The body in the program's file viewer (ShowFile), or printed when printOnly; false when
+    // nothing was shown (cancelled, or no body).
+    bool ShowWordDocument(int docId, bool printOnly);
     // The body's name in control (not owned), with a button showing it as ShowWordDocument.
     void ShowOleDocument(int docId, QWidget *control);
+    // The notice's picture in the picture window (ShowGraphicDocument, fetched behind the file
+    // viewer's box); marked processed only when shown.
     void ShowNoticeImage(int docId);
     void ShowRegisterReport(int docId);
     // The file of a "FILES" document in the program's file viewer, to be printed from there.
@@ -219,6 +222,12 @@ private:
     // A received document a viewer has shown counts as processed, with setting
     // AutoMarkReportsAsProcessed.
     void MarkShownProcessed(int docId);
+    // An HTML body in the quick view's control, or, past what the pane lays out at once, its
+    // name with a button opening it as ShowHtmlDocument; true when it was shown.
+    bool EmbedHtmlDocument(int docId, const QString &storedName, QWidget &control);
+    // An HTML body in the modal HTML preview (ShowHTMLPreview, fetched behind the file viewer's
+    // box; preview false prints it); false when nothing was shown (cancelled, or no body).
+    bool ShowHtmlDocument(int docId, bool preview);
 
     bool CreateOrderByDialog(TDocTypeExt kind);
     bool CreateTranzitByDialog(int tranzitKind, TDocTypeExt kind);

@@ -179,6 +179,19 @@ TEST_P(DocManagerOpen, CopyQueuedByTheEditorIsEditedAfterTheLockIsReleased)
 }
 
 // Every file under the session's folder.
+// A viewer's fetch as the program makes it, without its box: into a folder of the viewer's
+// under the session's folder that goes with the call; the file is handed to open.
+static bool openTestFetchFile(const TDocFileFetch &fetch,
+                              const std::function<void(const QString &)> &open)
+{
+    const QTemporaryDir viewer(ProgramTempDir() + u"/view-XXXXXX"_s);
+    const QString file = fetch(viewer.path(), {});
+    if (file.isEmpty())
+        return false;
+    open(file);
+    return true;
+}
+
 static QStringList openTestSessionFiles()
 {
     QStringList files;
@@ -217,6 +230,7 @@ TEST_P(DocManagerOpen, FileBodiesAreWrittenWhereTheViewerSaysAsTheUsersFileAlone
         EXPECT_EQ(body.readAll(), kOpenTestWordBody);
         EXPECT_TRUE(QFile::exists(ChangeFileExt(fileName, SignFileExt()))) << "no signature";
         handed << QFileInfo(fileName).fileName() + (print ? u" print"_s : u" open"_s);
+        return true;
     };
 
     m_manager.OpenDocument(docId);
@@ -249,7 +263,7 @@ TEST_P(DocManagerOpen, FileBodiesAreWrittenWhereTheViewerSaysAsTheUsersFileAlone
 
 // Letters viewed and closed leave nothing of them in the session's folder: an HTML letter and
 // an RTF letter, each with its signature, which the extractor writes as "i0001.SGN" beside
-// "i0001.HTM". The RTF letter is written into the viewer's folder, which goes with the viewer.
+// "i0001.HTM". Both are written into the viewer's folder, which goes with the viewer.
 TEST_P(DocManagerOpen, ViewedLettersLeaveNoFileOfThemInTheSessionFolder)
 {
     const struct
@@ -264,13 +278,14 @@ TEST_P(DocManagerOpen, ViewedLettersLeaveNoFileOfThemInTheSessionFolder)
         EXPECT_TRUE(QFile::exists(ChangeFileExt(file, SignFileExt()))) << "no signature beside";
         shown << QFileInfo(file).fileName();
     };
-    m_manager.Parts().Presenter.ShowHTMLPreview = [&viewed](const QString &file, const QString &,
-                                                            bool, const QString &) {
-        viewed(file);
+    m_manager.Parts().Presenter.ShowHTMLPreview = [&viewed](const TDocFileFetch &fetch, bool,
+                                                            const QString &) {
+        return openTestFetchFile(fetch, viewed);
     };
     m_manager.Parts().Presenter.ShowFile = [&viewed](const TDocFileFetch &fetch, bool) {
         const QTemporaryDir viewer(ProgramTempDir() + u"/view-XXXXXX"_s);
         viewed(fetch(viewer.path(), {}));
+        return true;
     };
     for (const auto &letter : letters) {
         const QString source = m_dir.writeFile(u"in/"_s + letter.name, letter.body);
@@ -347,15 +362,17 @@ TEST_P(DocManagerOpen, UnsetPresenterViewersRefuseAndChangeNoDocument)
              presenter.ShowFile = [&shown](const TDocFileFetch &fetch, bool) {
                  const QTemporaryDir viewer;
                  shown << QFileInfo(fetch(viewer.path(), {})).fileName();
+                 return true;
              };
          },
          u"Просмотр документа невозможен: в программе не подключено окно просмотра файлов."_s,
          u"PRCSD"_s},
         {"ShowHTMLPreview", TDocType::dtInfoLet, TDocStatus::dsRCVD, page, openDocument,
          [](TDocPresenter &presenter, QStringList &shown) {
-             presenter.ShowHTMLPreview = [&shown](const QString &xmlFile, const QString &, bool,
+             presenter.ShowHTMLPreview = [&shown](const TDocFileFetch &fetch, bool,
                                                   const QString &) {
-                 shown << QFileInfo(xmlFile).fileName();
+                 return openTestFetchFile(
+                     fetch, [&shown](const QString &file) { shown << QFileInfo(file).fileName(); });
              };
          },
          u"Просмотр документа невозможен: в программе не подключено окно просмотра документов "
@@ -363,8 +380,9 @@ TEST_P(DocManagerOpen, UnsetPresenterViewersRefuseAndChangeNoDocument)
          u"PRCSD"_s},
         {"ShowGraphicDocument", TDocType::dtUved, TDocStatus::dsRCVD, picture, openDocument,
          [](TDocPresenter &presenter, QStringList &shown) {
-             presenter.ShowGraphicDocument = [&shown](const QString &fileName) {
-                 shown << QFileInfo(fileName).fileName();
+             presenter.ShowGraphicDocument = [&shown](const TDocFileFetch &fetch) {
+                 return openTestFetchFile(
+                     fetch, [&shown](const QString &file) { shown << QFileInfo(file).fileName(); });
              };
          },
          u"Просмотр уведомления невозможен: в программе не подключено окно просмотра "

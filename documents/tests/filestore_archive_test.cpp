@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 
 namespace tarn {
@@ -95,6 +96,38 @@ TEST_P(FileArchive, BodiesMoveToDiskAndBackByteExact)
     QDir(ArchiveRoot()).removeRecursively();
     ExpectBodies(expected);
     EXPECT_TRUE(unload.LoadFilesIntoDatabase()) << "a second run finds nothing to do";
+}
+
+// What a body takes where it lives is told without reading it: a live body (the zip's bytes
+// when it is stored zipped), a body of an older installation in files_arh, and the same bodies
+// moved into the disk archive; an unknown id and a row without body are -1.
+TEST_P(FileArchive, StoredBodySizeIsToldWhereverTheBodyLives)
+{
+    const QMap<qint64, QByteArray> bodies = AddMixedFiles();
+    const auto stored = [this](qint64 id) {
+        const QString out = Folder() + u"/как хранится.bin"_s;
+        ExtractStoredFile(id, out, false, false);
+        return QFileInfo(out).size();
+    };
+    QMap<qint64, qint64> sizes;
+    for (const qint64 id : bodies.keys())
+        sizes.insert(id, stored(id));
+    const qint64 empty = Value(u"insert into files (file_type, file_name, compressed) "
+                               "values ('DOC', 'пустой.htm', 'N') returning file_id"_s)
+                             .toLongLong();
+    const qint64 unknown = empty + 1000;
+    EXPECT_EQ(StoredFileBodyBytes(empty), -1);
+    for (const bool onDisk : {false, true}) {
+        SCOPED_TRACE(onDisk ? "on disk" : "in the tables");
+        if (onDisk)
+            MoveArchivedFilesToDisk([](int, int, bool &, const QString &) {});
+        for (auto it = sizes.cbegin(); it != sizes.cend(); ++it) {
+            SCOPED_TRACE(it.key());
+            EXPECT_GT(it.value(), 0);
+            EXPECT_EQ(StoredFileBodyBytes(it.key()), it.value());
+        }
+        EXPECT_EQ(StoredFileBodyBytes(unknown), -1);
+    }
 }
 
 TEST_P(FileArchive, MissingDiskFileIsReportedAndKeepsItsDiskMode)

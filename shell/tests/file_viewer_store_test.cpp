@@ -5,31 +5,47 @@
 
 #include "counting_print_system.h"
 #include <shell/viewers/file_viewer.h>
+#include <shell/viewers/html_preview.h>
+#include <shell/viewers/picture_view.h>
 #include <shell/viewers/print_spool.h>
 #include <shell/viewers/report_preview.h>
 #include <shell/viewers/word_documents.h>
 
 #include <documents/filestore/file_store.h>
+#include <documents/manager/doc_manager.h>
+#include <documents/manager/doc_widgets.h>
+#include <documents/services/preview_services.h>
 #include <documents/tests/doc_manager_fixture.h>
+#include <documents/widgets/document_widgets.h>
 #include <foundation/core/program_temp_dir.h>
+#include <foundation/settings/param_store.h>
+#include <platform/codec/text_codec.h>
 #include <platform/core/exceptions.h>
 #include <tests/support/loop_stall.h>
 #include <tests/support/pdf_fixtures.h>
+#include <tests/support/widget_shot.h>
 #include <ui/progress/gauge_form.h>
 #include <ui/progress/progress.h>
 #include <ui/tests/modal_dialog.h>
 
 #include <QApplication>
+#include <QDataStream>
+#include <QDialog>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTextBrowser>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <random>
 
 using namespace Qt::Literals::StringLiterals;
@@ -44,6 +60,24 @@ static QStringList viewerStoreSessionFiles()
     while (it.hasNext())
         files << it.next();
     return files;
+}
+
+// bytes of noise (which no packing shrinks) written to file in chunks, each passed through shape
+// first.
+static void viewerStoreWriteNoise(QFile &file, qint64 bytes,
+                                  const std::function<void(char *, qsizetype)> &shape)
+{
+    std::mt19937_64 noise(42);
+    QByteArray chunk(3 * 1024 * 1024, Qt::Uninitialized);
+    for (qint64 left = bytes; left > 0; left -= chunk.size()) {
+        for (qsizetype i = 0; i + 8 <= chunk.size(); i += 8) {
+            const quint64 value = noise();
+            memcpy(chunk.data() + i, &value, 8);
+        }
+        const qsizetype size = qsizetype(std::min<qint64>(left, chunk.size()));
+        shape(chunk.data(), size);
+        file.write(chunk.constData(), size);
+    }
 }
 
 // A one-page PDF of some size, as a scanner writes one: the page, and an image of bytes bytes
@@ -69,15 +103,7 @@ static bool viewerStoreLargePdf(const QString &fileName, qint64 bytes)
                " /ColorSpace /DeviceRGB /BitsPerComponent 8 "
                "/Length " +
                QByteArray::number(bytes / 3 * 3) + " >>\nstream\n");
-    std::mt19937_64 noise(42);
-    QByteArray chunk(3 * 1024 * 1024, Qt::Uninitialized);
-    for (qint64 left = bytes / 3 * 3; left > 0; left -= chunk.size()) {
-        for (qsizetype i = 0; i + 8 <= chunk.size(); i += 8) {
-            const quint64 value = noise();
-            memcpy(chunk.data() + i, &value, 8);
-        }
-        file.write(chunk.constData(), std::min<qint64>(left, chunk.size()));
-    }
+    viewerStoreWriteNoise(file, bytes / 3 * 3, [](char *, qsizetype) {});
     file.write("\nendstream\nendobj\n");
     return test::WriteHandPdfTail(file, offsets);
 }
@@ -92,6 +118,14 @@ protected:
         if (!m_ready)
             return;
         m_manager.Parts().Presenter = ShellDocPresenter();
+        ASSERT_TRUE(QDir().mkpath(m_dir.filePath(u"in"_s)));
+    }
+
+    // A body the window could not take in within the bound, on the road it comes by: the
+    // server reads bodies at a few megabytes a second, and a test would outgrow its time.
+    qint64 LargeBodyBytes() const
+    {
+        return (GetParam() == test::TestDbKind::SQLite ? 40 : 8) * 1024 * 1024;
     }
 
     // A received letter whose body is the file, stored zipped with its signature, as the
@@ -116,26 +150,27 @@ static qint64 viewerStoreSessionBytes()
     return bytes;
 }
 
-// A letter of 100 MB opened from the list ("Предварительный просмотр", Ctrl+V): its body is
-// taken out of the database behind the box "Подготовка документа к просмотру", so the window
-// answers all along (its longest stall within 250 ms), the letter is shown, and nothing of it
-// stays in the session's folder. "Отмена" while the body is written ends it within a second,
-// shows nothing and leaves nothing either. The server's road takes a smaller letter: it reads
-// bodies at a few megabytes a second, and the test would outgrow its time.
-TEST_P(FileViewerStoreTest, ALargeReceivedLetterOpensBehindItsBoxWithoutHoldingTheWindow)
+// When "Отмена" is pressed: once half the body is written into the session's folder.
+static std::function<bool()> viewerStoreHalfWritten(qint64 bodyBytes)
 {
-    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(u"in"_s)));
-    const QString letter = m_dir.filePath(u"in/i0012.pdf"_s);
-    const qint64 size = (GetParam() == test::TestDbKind::SQLite ? 100 : 24) * 1024 * 1024;
-    ASSERT_TRUE(viewerStoreLargePdf(letter, size));
-    const int docId = AddLetter(letter);
-    QFile::remove(letter);
+    return [bodyBytes] { return viewerStoreSessionBytes() > bodyBytes / 2; };
+}
 
-    for (const bool cancel : {false, true}) {
-        SCOPED_TRACE(cancel ? "cancelled" : "shown");
+// An opening from the list watched from the window's loop: when the box came, "Отмена" pressed
+// once cancelWhen says so (never when empty), and the window that shows the document (the modal
+// widget shown accepts), closed once seen; the window's longest stall until then.
+class TViewerStoreOpening final
+{
+public:
+    TViewerStoreOpening(std::function<bool()> cancelWhen, std::function<bool(QWidget &)> shown)
+        : m_cancelWhen(std::move(cancelWhen))
+        , m_cancel(bool(m_cancelWhen))
+        , m_shown(std::move(shown))
+    {}
+
+    void Run(const std::function<void()> &open)
+    {
         QElapsedTimer clock;
-        qint64 boxAt = -1;
-        qint64 shownAt = -1;
         QElapsedTimer sinceCancel;
         test::TLoopStall stall;
         QTimer watch;
@@ -143,40 +178,282 @@ TEST_P(FileViewerStoreTest, ALargeReceivedLetterOpensBehindItsBoxWithoutHoldingT
             TfrmGauge *box = ProgressWindow();
             if (box && box->isVisible() && boxAt < 0)
                 boxAt = clock.elapsed();
-            // Half the body written.
-            if (cancel && box && !sinceCancel.isValid() && viewerStoreSessionBytes() > size / 2) {
+            if (m_cancel && box && !sinceCancel.isValid() && m_cancelWhen()) {
                 sinceCancel.start();
                 box->findChild<QPushButton *>(u"btCancel"_s)->click();
             }
-            if (auto *preview =
-                    qobject_cast<TfrmCRPEPreview *>(QApplication::activeModalWidget())) {
+            auto *window = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (window && window != box && m_shown(*window)) {
                 watch.stop();
-                stall.Stop();
+                stall.StopHere();
                 shownAt = clock.elapsed();
-                EXPECT_EQ(preview->PageCount(), 1);
-                preview->reject();
+                window->reject();
             }
         });
         watch.start(0);
         clock.start();
-        m_manager.PrintDocument(docId, true, false);
-        const qint64 ended = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
+        open();
+        afterCancel = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
         watch.stop();
         stall.Stop();
-        std::printf("%s: the box after %lld ms, the preview after %lld ms, the end %lld ms after "
-                    "the cancel, the longest stall %lld ms\n",
-                    cancel ? "cancelled" : "shown", static_cast<long long>(boxAt),
-                    static_cast<long long>(shownAt), static_cast<long long>(ended),
-                    static_cast<long long>(stall.Longest()));
+        longestStall = stall.Longest();
+    }
+
+    // What the run saw, in the test's output.
+    void Print(const char *what) const
+    {
+        std::printf("%s: the box after %lld ms, the document after %lld ms, the end %lld ms "
+                    "after the cancel, the longest stall %lld ms\n",
+                    what, static_cast<long long>(boxAt), static_cast<long long>(shownAt),
+                    static_cast<long long>(afterCancel), static_cast<long long>(longestStall));
+    }
+
+    // What a run shows: the box, a window that answered all along, the document shown unless
+    // cancelled, a cancel heard within a second.
+    void Expect() const
+    {
         EXPECT_GE(boxAt, 0) << "no box";
-        EXPECT_LT(stall.Longest(), 250) << "the window did not answer while the letter was read";
-        EXPECT_EQ(shownAt >= 0, !cancel);
-        if (cancel) {
-            EXPECT_GE(ended, 0) << "the body was never half written";
-            EXPECT_LT(ended, 1000) << "the cancel was not heard while the body was written";
+        EXPECT_LT(longestStall, 250) << "the window did not answer while the body was read";
+        EXPECT_EQ(shownAt >= 0, !m_cancel);
+        if (m_cancel) {
+            EXPECT_GE(afterCancel, 0) << "the moment to cancel never came";
+            EXPECT_LT(afterCancel, 1000) << "the cancel was not heard while the body was written";
         }
+    }
+
+    qint64 boxAt = -1;
+    qint64 shownAt = -1;
+    qint64 afterCancel = -1;
+    qint64 longestStall = -1;
+
+private:
+    std::function<bool()> m_cancelWhen;
+    bool m_cancel;
+    std::function<bool(QWidget &)> m_shown;
+};
+
+// A letter of 100 MB opened from the list ("Предварительный просмотр", Ctrl+V): its body is
+// taken out of the database behind the box "Подготовка документа к просмотру", so the window
+// answers all along (its longest stall within 250 ms), the letter is shown (and, with
+// AutoMarkReportsAsProcessed, counts as processed), and nothing of it stays in the session's
+// folder. "Отмена" while the body is written ends it within a second, shows nothing, marks
+// nothing and leaves nothing either. The server's road takes a smaller letter: it reads
+// bodies at a few megabytes a second, and the test would outgrow its time.
+TEST_P(FileViewerStoreTest, ALargeReceivedLetterOpensBehindItsBoxWithoutHoldingTheWindow)
+{
+    const QString letter = m_dir.filePath(u"in/i0012.pdf"_s);
+    const qint64 size = (GetParam() == test::TestDbKind::SQLite ? 100 : 24) * 1024 * 1024;
+    ASSERT_TRUE(viewerStoreLargePdf(letter, size));
+    const int docId = AddLetter(letter);
+    QFile::remove(letter);
+    SettingsStore()->SetBool(u"AutoMarkReportsAsProcessed"_s, true);
+
+    for (const bool cancel : {true, false}) {
+        const char *what = cancel ? "cancelled" : "shown";
+        SCOPED_TRACE(what);
+        TViewerStoreOpening opening(cancel ? viewerStoreHalfWritten(size) : nullptr,
+                                    [](QWidget &window) {
+            auto *preview = qobject_cast<TfrmCRPEPreview *>(&window);
+            if (preview) {
+                EXPECT_EQ(preview->PageCount(), 1);
+            }
+            return preview != nullptr;
+        });
+        opening.Run([&] { m_manager.PrintDocument(docId, true, false); });
+        opening.Print(what);
+        opening.Expect();
+        EXPECT_EQ(StatusOf(docId), cancel ? u"RCVD"_s : u"PRCSD"_s);
         EXPECT_EQ(viewerStoreSessionFiles(), QStringList());
     }
+}
+
+// An HTML letter of bytes as the depository writes one: its text, then what it carries beside
+// the text (here noise in a comment, which the page does not show).
+static bool viewerStoreLargeHtml(const QString &fileName, qint64 bytes)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(ToWin1251(u"<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                         u"charset=windows-1251\"><title>Письмо</title></head>\n<body><p>"
+                         u"Информационное письмо №14</p>\n<!--\n"_s));
+    // Letters and digits only: nothing in it ends the comment.
+    viewerStoreWriteNoise(file, bytes, [](char *data, qsizetype size) {
+        for (qsizetype i = 0; i < size; ++i)
+            data[i] =
+                "abcdefghijklmnopqrstuvwxyz0123456789"[static_cast<unsigned char>(data[i]) % 36];
+    });
+    file.write("\n-->\n</body></html>\n");
+    return file.error() == QFileDevice::NoError;
+}
+
+// A picture of about bytes of noise, as a scanner writes an uncompressed one (BMP, 24 bits a
+// pixel, 1024 pixels wide, its rows bottom up, each 4-byte aligned already).
+static bool viewerStoreLargeBmp(const QString &fileName, qint64 bytes)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    constexpr qint32 width = 1024;
+    const qint32 height = qint32(bytes / (width * 3));
+    const quint32 pixels = quint32(width) * 3 * quint32(height);
+    QDataStream header(&file);
+    header.setByteOrder(QDataStream::LittleEndian);
+    header.writeRawData("BM", 2);
+    header << quint32(54 + pixels) << quint32(0) << quint32(54);
+    header << quint32(40) << width << height << quint16(1) << quint16(24) << quint32(0) << pixels
+           << qint32(2835) << qint32(2835) << quint32(0) << quint32(0);
+    viewerStoreWriteNoise(file, pixels, [](char *, qsizetype) {});
+    return file.error() == QFileDevice::NoError;
+}
+
+// A large HTML letter opened from the list in "Просмотр документа", and a large notice picture:
+// the body is taken out of the database behind the viewer's box "Подготовка документа к
+// просмотру", so the window answers all along, the document is shown and, with
+// AutoMarkReportsAsProcessed, counts as processed; nothing of it stays in the session's folder.
+// "Отмена" while the body is written, or while the letter is read (the page it shows written
+// beside it), shows nothing, marks nothing and leaves nothing.
+TEST_P(FileViewerStoreTest, ALargeHtmlLetterAndNoticePictureOpenBehindTheViewersBox)
+{
+    SettingsStore()->SetBool(u"AutoMarkReportsAsProcessed"_s, true);
+    struct Case
+    {
+        const char *what;
+        TDocType type;
+        QString name;
+        qint64 bytes;
+        bool (*write)(const QString &fileName, qint64 bytes);
+        bool (*shown)(QWidget &window);
+        bool readHearsCancel;
+    };
+    const Case cases[] = {
+        {"HTML letter", TDocType::dtInfoLet, u"i0014.htm"_s, LargeBodyBytes(),
+         &viewerStoreLargeHtml,
+         [](QWidget &window) {
+             auto *preview = dynamic_cast<TfrmHTMLPreview *>(&window);
+             if (preview) {
+                 EXPECT_TRUE(preview->findChild<QTextBrowser *>()->toPlainText().contains(
+                     u"Информационное письмо №14"_s));
+             }
+             return preview != nullptr;
+         },
+         true},
+        {"notice picture", TDocType::dtUved, u"u0015.bmp"_s, LargeBodyBytes(), &viewerStoreLargeBmp,
+         [](QWidget &window) {
+             auto *form = dynamic_cast<TShowGraphicDocForm *>(&window);
+             if (form) {
+                 EXPECT_EQ(form->Frame().Picture().width(), 1024);
+             }
+             return form != nullptr;
+         },
+         false},
+    };
+    // The page the preview shows, written beside the letter as it is read.
+    const auto pageWritten = [] {
+        const QStringList files = viewerStoreSessionFiles();
+        return std::any_of(files.cbegin(), files.cend(),
+                           [](const QString &file) { return file.endsWith(u".html"_s); });
+    };
+    for (const Case &c : cases) {
+        const QString body = m_dir.filePath(u"in/"_s + c.name);
+        ASSERT_TRUE(c.write(body, c.bytes));
+        m_dir.writeFile(u"in/"_s + QFileInfo(body).completeBaseName() + u".SGN"_s, "signature");
+        const qint64 fileId = AddToFiles(body, u"DOC"_s, true, true);
+        QFile::remove(body);
+        const std::pair<const char *, std::function<bool()>> moments[] = {
+            {"shown", nullptr},
+            {"cancelled while written", viewerStoreHalfWritten(c.bytes)},
+            {"cancelled while read",
+             c.readHearsCancel ? std::function<bool()>(pageWritten) : nullptr}};
+        for (const auto &[moment, cancelWhen] : moments) {
+            const bool cancel = bool(cancelWhen);
+            if (!cancel && moment != moments[0].first)
+                continue;
+            const std::string what = std::string(c.what) + ", " + moment;
+            SCOPED_TRACE(what);
+            const int docId = AddDoc(c.type, TDocStatus::dsRCVD);
+            Exec(u"insert into doc_file (doc_id, file_id, relation_type) "
+                 "values (:d, :f, 'DOC_BINARY')"_s,
+                 {{u"d"_s, docId}, {u"f"_s, fileId}});
+            TViewerStoreOpening opening(cancelWhen, c.shown);
+            opening.Run([&] { m_manager.OpenDocument(docId); });
+            opening.Print(what.c_str());
+            opening.Expect();
+            EXPECT_EQ(StatusOf(docId), cancel ? u"RCVD"_s : u"PRCSD"_s);
+            EXPECT_EQ(viewerStoreSessionFiles(), QStringList());
+        }
+    }
+}
+
+// The quick view follows the current row: a letter it takes in at once (a few kilobytes, as
+// the depository writes them) shows in the pane as it did; a large one holds the window no
+// longer than the bound either: the pane names it and counts nothing as shown, and its "Открыть
+// документ" opens it in "Просмотр документа" behind the viewer's box, which marks it then.
+// Nothing of either stays in the session's folder once the pane is emptied.
+TEST_P(FileViewerStoreTest, TheQuickViewShowsASmallHtmlLetterAndOffersALargeOne)
+{
+    SettingsStore()->SetBool(u"AutoMarkReportsAsProcessed"_s, true);
+    std::unique_ptr<IDocWidgets> previousWidgets = SetDocWidgets(nullptr);
+    RegisterDocumentWidgets();
+    const TPreviewPaneServices previousPanes = PreviewPaneServices();
+    RegisterHTMLPreview();
+    const auto restore = qScopeGuard([&] {
+        PreviewPaneServices() = previousPanes;
+        SetDocWidgets(std::move(previousWidgets));
+        SetCurrentDocID(0);
+    });
+    struct Case
+    {
+        const char *what;
+        QString name;
+        qint64 bytes;
+        bool inPane;
+    };
+    const Case cases[] = {
+        {"small letter", u"i0016.htm"_s, 4 * 1024, true},
+        {"large letter", u"i0017.htm"_s, LargeBodyBytes(), false},
+    };
+    QScrollArea box;
+    box.resize(1280, 800);
+    box.show();
+    const test::TShotFolder shots;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString body = m_dir.filePath(u"in/"_s + c.name);
+        ASSERT_TRUE(viewerStoreLargeHtml(body, c.bytes));
+        const int docId = AddLetter(body);
+        QFile::remove(body);
+        SetCurrentDocID(docId);
+
+        QElapsedTimer clock;
+        clock.start();
+        m_manager.ShowCurrentDocPreview(box);
+        const qint64 took = clock.elapsed();
+        std::printf("%s: the quick view took %lld ms\n", c.what, static_cast<long long>(took));
+        EXPECT_LT(took, 250) << "the row held the window";
+        auto *open = box.findChild<QPushButton *>(u"btnOpen"_s);
+        auto *browser = box.findChild<QTextBrowser *>();
+        ASSERT_EQ(browser != nullptr, c.inPane);
+        ASSERT_EQ(open != nullptr, !c.inPane);
+        if (c.inPane) {
+            EXPECT_TRUE(browser->toPlainText().contains(u"Информационное письмо №14"_s));
+            EXPECT_EQ(StatusOf(docId), u"PRCSD"_s);
+            continue;
+        }
+        EXPECT_EQ(box.findChild<QLabel *>(u"lbFileName"_s)->text(), c.name);
+        EXPECT_TRUE(test::TShotFolder::HasContent(shots.Save(box, u"quick_view_large_html"_s)));
+        EXPECT_EQ(StatusOf(docId), u"RCVD"_s) << "named, not shown";
+        TViewerStoreOpening opening(nullptr, [](QWidget &window) {
+            return dynamic_cast<TfrmHTMLPreview *>(&window) != nullptr;
+        });
+        opening.Run([open] { open->click(); });
+        opening.Print(c.what);
+        opening.Expect();
+        EXPECT_EQ(StatusOf(docId), u"PRCSD"_s);
+    }
+    SetCurrentDocID(0);
+    m_manager.ShowCurrentDocPreview(box);
+    EXPECT_EQ(viewerStoreSessionFiles(), QStringList());
 }
 
 // The copies of the letter's bytes in the session's folder.

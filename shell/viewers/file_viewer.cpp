@@ -184,6 +184,12 @@ static std::unique_ptr<QTemporaryDir> fileViewWorkFolder()
     return work;
 }
 
+// The box of an opening.
+static QString fileViewPreparingText()
+{
+    return u"Подготовка документа к просмотру"_s;
+}
+
 // Runs job on a worker behind the progress window, whose "Отмена" ends it; true when the user
 // cancelled.
 static bool fileViewRun(const QString &text, const std::function<void(TWorkControl &)> &job)
@@ -258,6 +264,7 @@ struct TFileViewPrepared
     QString file;
     TFileViewKind kind = TFileViewKind::None;
     std::unique_ptr<TPdfPages> pages;
+    QImage picture; // of a file of kind Picture: null when it does not read
     QString damage; // of a file of kind None
 };
 
@@ -273,32 +280,31 @@ static bool fileViewPrepare(const TFileViewSource &source, const QString &title,
                             TFileViewPrepared &prepared)
 {
     prepared.work = fileViewWorkFolder();
-    const bool cancelled =
-        fileViewRun(u"Подготовка документа к просмотру"_s, [&](TWorkControl &control) {
-            control.Report(-1, {});
-            const auto cancel = [&control] { return control.CancelPending(); };
-            const bool own = bool(source.fetch);
-            prepared.file = own ? source.fetch(prepared.work->path(), cancel) : source.fileName;
-            if (prepared.file.isEmpty() || cancel())
-                return;
-            prepared.kind = FileViewKindOf(prepared.file);
-            if (prepared.kind == TFileViewKind::Picture)
-                return;
-            if (prepared.kind == TFileViewKind::None) {
-                prepared.damage = fileViewDamageText(prepared.file);
-                return;
-            }
-            // Named as it came, whatever name the suite reads it under.
-            const QString shown = title.isEmpty() ? QFileInfo(prepared.file).fileName() : title;
-            QString pdf = prepared.file;
-            if (prepared.kind != TFileViewKind::Pdf) {
-                TOfficeSandbox::RequireAvailable();
-                pdf = fileViewConvert(prepared.file, prepared.kind, prepared.work->path(), own,
-                                      cancel);
-            }
-            prepared.pages =
-                std::make_unique<TPdfPages>(pdf, shown, prepared.file, nullptr, cancel);
-        });
+    const bool cancelled = fileViewRun(fileViewPreparingText(), [&](TWorkControl &control) {
+        control.Report(-1, {});
+        const auto cancel = [&control] { return control.CancelPending(); };
+        const bool own = bool(source.fetch);
+        prepared.file = own ? source.fetch(prepared.work->path(), cancel) : source.fileName;
+        if (prepared.file.isEmpty() || cancel())
+            return;
+        prepared.kind = FileViewKindOf(prepared.file);
+        if (prepared.kind == TFileViewKind::Picture) {
+            prepared.picture = ReadPictureFileForShow(prepared.file);
+            return;
+        }
+        if (prepared.kind == TFileViewKind::None) {
+            prepared.damage = fileViewDamageText(prepared.file);
+            return;
+        }
+        // Named as it came, whatever name the suite reads it under.
+        const QString shown = title.isEmpty() ? QFileInfo(prepared.file).fileName() : title;
+        QString pdf = prepared.file;
+        if (prepared.kind != TFileViewKind::Pdf) {
+            TOfficeSandbox::RequireAvailable();
+            pdf = fileViewConvert(prepared.file, prepared.kind, prepared.work->path(), own, cancel);
+        }
+        prepared.pages = std::make_unique<TPdfPages>(pdf, shown, prepared.file, nullptr, cancel);
+    });
     return !cancelled;
 }
 
@@ -325,32 +331,34 @@ std::unique_ptr<TfrmCRPEPreview> PrepareFilePreview(const QString &fileName, con
 
 // The file in the program's windows: a PDF or what the suite converts in the preview, a
 // picture in the picture window, anything else (or what could not be prepared) in the box.
-static void fileViewShow(const TFileViewSource &source, const QString &title)
+// False when the user cancelled or there was no file.
+static bool fileViewShow(const TFileViewSource &source, const QString &title)
 {
     const QPointer<QWidget> parent = QApplication::activeWindow();
     TFileViewPrepared prepared;
     try {
         if (!fileViewPrepare(source, title, prepared) || prepared.file.isEmpty())
-            return;
+            return false;
     } catch (const EOfficeSandboxUnavailable &error) {
         fileViewOffer(prepared.file, title, error.Message());
-        return;
+        return true;
     } catch (const EOfficeConversionError &error) {
         WriteLog(error.Message());
         fileViewOffer(prepared.file, title, error.Reason());
-        return;
+        return true;
     } catch (const EPdfReadError &error) {
         WriteLog(error.Message());
         fileViewOffer(prepared.file, title, error.Reason());
-        return;
+        return true;
     }
     if (prepared.kind == TFileViewKind::Picture)
-        ShowGraphicDocument(prepared.file);
+        ShowGraphicDocument(prepared.file, prepared.picture);
     else if (!prepared.pages)
         // A document cut short or spoilt is said to be that, not of a kind nothing shows.
         fileViewOffer(prepared.file, title, prepared.damage);
     else
         ShowReportPreviewModal(fileViewPreview(prepared, parent.data()));
+    return true;
 }
 
 void ShowFileInProgram(const QString &fileName, const QString &title)
@@ -358,19 +366,35 @@ void ShowFileInProgram(const QString &fileName, const QString &title)
     fileViewShow({fileName, {}}, title);
 }
 
-void ShowFetchedFileInProgram(const TFileFetch &fetch, const QString &title)
+bool ShowFetchedFileInProgram(const TFileFetch &fetch, const QString &title)
 {
-    fileViewShow({{}, fetch}, title);
+    return fileViewShow({{}, fetch}, title);
+}
+
+bool OpenFetchedFile(const TFileFetch &fetch, const std::function<void(const QString &)> &open)
+{
+    const std::unique_ptr<QTemporaryDir> work = fileViewWorkFolder();
+    QString file;
+    const bool cancelled = fileViewRun(fileViewPreparingText(), [&](TWorkControl &control) {
+        control.Report(-1, {});
+        file = fetch(work->path(), [&control] { return control.CancelPending(); });
+    });
+    if (cancelled || file.isEmpty())
+        return false;
+    open(file);
+    return true;
 }
 
 // A word-processor document printed on the default printer: fetched (when it is to be), renamed
 // or copied under its kind's name, converted and printed, all on a worker behind "Печать
-// документа". Any other file is shown, to be printed from its window.
-static void fileViewPrint(const TFileViewSource &source)
+// документа". Any other file is shown, to be printed from its window. False when the user
+// cancelled or there was no file.
+static bool fileViewPrint(const TFileViewSource &source)
 {
     const std::unique_ptr<QTemporaryDir> work = fileViewWorkFolder();
     QString file;
     QString shown; // the name it came under
+    bool printed = false;
     try {
         const QString text = u"Печать документа"_s;
         const bool cancelled = fileViewRun(text, [&](TWorkControl &control) {
@@ -396,33 +420,33 @@ static void fileViewPrint(const TFileViewSource &source)
                 [&](int percent, const QString &stage) {
                     control.Report(percent, text + u'\n' + stage);
                 });
-            file.clear();
+            printed = true;
         });
-        if (cancelled || file.isEmpty())
-            return;
+        if (cancelled || printed || file.isEmpty())
+            return printed && !cancelled;
     } catch (const EOfficeSandboxUnavailable &error) {
         fileViewOffer(file, shown, error.Message(), TNoViewerAction::Print);
-        return;
+        return true;
     } catch (const EOfficeConversionError &error) {
         WriteLog(error.Message());
         fileViewOffer(file, shown, error.Reason(), TNoViewerAction::Print);
-        return;
+        return true;
     } catch (const EPdfReadError &error) {
         WriteLog(error.Message());
         fileViewOffer(file, shown, error.Reason(), TNoViewerAction::Print);
-        return;
+        return true;
     } catch (const EPdfPageNotPrinted &error) {
         WriteLog(error.Message());
         fileViewOffer(file, shown, error.Reason(), TNoViewerAction::Print);
-        return;
+        return true;
     }
     // Not a document the suite prints: shown, the file moved into the preview's own folder.
-    fileViewShow({{},
-                  [&file](const QString &folder, const std::function<bool()> &) {
-                      const QString moved = folder + u'/' + QFileInfo(file).fileName();
-                      return QFile::rename(file, moved) ? moved : file;
-                  }},
-                 {});
+    return fileViewShow({{},
+                         [&file](const QString &folder, const std::function<bool()> &) {
+                             const QString moved = folder + u'/' + QFileInfo(file).fileName();
+                             return QFile::rename(file, moved) ? moved : file;
+                         }},
+                        {});
 }
 
 void PrintFileInProgram(const QString &fileName)
@@ -430,9 +454,9 @@ void PrintFileInProgram(const QString &fileName)
     fileViewPrint({fileName, {}});
 }
 
-void PrintFetchedFileInProgram(const TFileFetch &fetch)
+bool PrintFetchedFileInProgram(const TFileFetch &fetch)
 {
-    fileViewPrint({{}, fetch});
+    return fileViewPrint({{}, fetch});
 }
 
 bool SaveStoredFileWithProgress(qint64 fileId, const QString &target, bool writeSign)

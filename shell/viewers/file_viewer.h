@@ -40,14 +40,21 @@ using TFileFetch =
 void ShowFileInProgram(const QString &fileName, const QString &title = {});
 // The same for the file fetch writes, fetched on that worker too, behind the same box and
 // "Отмена", whatever its size; the file is renamed, never copied, where the suite needs another
-// name, and goes with the viewer.
-void ShowFetchedFileInProgram(const TFileFetch &fetch, const QString &title = {});
+// name, and goes with the viewer. False when the user cancelled or there was no file.
+bool ShowFetchedFileInProgram(const TFileFetch &fetch, const QString &title = {});
+// Fetches the file on the viewer's worker, behind the same box and "Отмена" as
+// ShowFetchedFileInProgram, into a private folder of the viewer's, and then hands it to open
+// on this thread: for the windows that show a file of one kind themselves. The file and its
+// folder are removed when open returns or throws. False when the user cancelled or fetch wrote
+// nothing, and open is not called.
+bool OpenFetchedFile(const TFileFetch &fetch, const std::function<void(const QString &)> &open);
 // Prints a word-processor document on the default printer without asking (TOfficeSuite::Print,
 // ERefusal naming the way to a PDF when there is none), on a worker behind "Печать документа";
 // any other file is shown as ShowFileInProgram shows it, to be printed from its window.
 void PrintFileInProgram(const QString &fileName);
-// The same for the file fetch writes, fetched on the print's worker.
-void PrintFetchedFileInProgram(const TFileFetch &fetch);
+// The same for the file fetch writes, fetched on the print's worker. False when the user
+// cancelled or there was no file.
+bool PrintFetchedFileInProgram(const TFileFetch &fetch);
 // The preview window of a file of kind Pdf, WordProcessor, Html or Text, ready to be shown
 // (converted already); EInfoException for any other kind.
 std::unique_ptr<TfrmCRPEPreview> PrepareFilePreview(const QString &fileName,

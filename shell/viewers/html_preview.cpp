@@ -320,26 +320,26 @@ void TfrmHTMLPreview::SetEmbedded()
     setWindowFlags(Qt::Widget);
 }
 
-void TfrmHTMLPreview::BuildHTML()
+// The file to show, written beside the source as BuildHTML says; the caller's to remove.
+static QString htmlPreviewBuildFile(const QString &xmlFile, const QString &xslFile)
 {
-    const QFileInfo source(m_xmlFileName);
-    const QByteArray sourceBytes = htmlPreviewReadFile(m_xmlFileName);
+    const QFileInfo source(xmlFile);
+    const QByteArray sourceBytes = htmlPreviewReadFile(xmlFile);
     QByteArray output = sourceBytes;
     QString extension = u".html"_s;
     try {
-        if (m_xslFileName.isEmpty()) {
+        if (xslFile.isEmpty()) {
             TXMLDocHelper doc;
             doc.SetValidateOnParse(false);
-            doc.LoadFromFile(m_xmlFileName, true);
+            doc.LoadFromFile(xmlFile, true);
             extension = u".xml"_s;
         } else {
             // document() of a received style sheet reads nothing but the document's folder.
-            output = TransformXMLFileToBytes(m_xmlFileName, m_xslFileName, source.absolutePath());
+            output = TransformXMLFileToBytes(xmlFile, xslFile, source.absolutePath());
         }
     } catch (const Exception &error) {
         // Not XML, or a transformation that fails: the file is shown as the HTML it may be.
-        WriteLog(u"Документ %1 показан без преобразования: %2"_s.arg(m_xmlFileName,
-                                                                     error.Message()));
+        WriteLog(u"Документ %1 показан без преобразования: %2"_s.arg(xmlFile, error.Message()));
         output = sourceBytes;
         extension = u".html"_s;
     }
@@ -350,40 +350,76 @@ void TfrmHTMLPreview::BuildHTML()
         QFile file(name);
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             KeepTempFilePrivate(file, name);
-            if (file.write(output) != output.size())
+            if (file.write(output) != output.size()) {
+                file.remove();
                 throw EFileError(u"Не удалось записать файл «%1»\r%2"_s.arg(name,
                                                                            file.errorString()));
-            m_htmlFileName = name;
-            break;
+            }
+            return name;
         }
         if (attempt >= 10)
             throw EFileError(u"Не удалось создать файл «%1»\r%2"_s.arg(name, file.errorString()));
     }
 }
 
-void TfrmHTMLPreview::NavigateToHTML()
+void TfrmHTMLPreview::BuildHTML()
 {
-    m_orientation = u"portrait"_s;
-    m_margins = {};
+    m_htmlFileName = htmlPreviewBuildFile(m_xmlFileName, m_xslFileName);
+}
+
+// What the window shows of the file: its META orientation and margins and its text.
+static THTMLPreviewPage htmlPreviewReadPage(const QString &htmlFile)
+{
+    THTMLPreviewPage page;
+    page.htmlFile = htmlFile;
     try {
-        const QString orientation = GetHTMLOrientation(m_htmlFileName);
+        const QString orientation = GetHTMLOrientation(htmlFile);
         if (!orientation.isEmpty())
-            m_orientation = orientation;
-        m_margins = GetHTMLMargins(m_htmlFileName);
+            page.orientation = orientation;
+        page.margins = GetHTMLMargins(htmlFile);
     } catch (const Exception &error) {
         // A META tag we cannot read leaves the page as the printer has it.
-        WriteLog(u"Параметры печати документа %1 не прочитаны: %2"_s.arg(m_htmlFileName,
-                                                                        error.Message()));
+        WriteLog(
+            u"Параметры печати документа %1 не прочитаны: %2"_s.arg(htmlFile, error.Message()));
     }
-    const QString text = htmlPreviewDecode(htmlPreviewReadFile(m_htmlFileName));
+    page.text = htmlPreviewDecode(htmlPreviewReadFile(htmlFile));
+    return page;
+}
+
+THTMLPreviewPage PrepareHTMLPreviewPage(const QString &xmlFile, const QString &xslFile,
+                                        const std::function<bool()> &cancelled)
+{
+    const QString htmlFile = htmlPreviewBuildFile(xmlFile, xslFile);
+    try {
+        if (cancelled && cancelled())
+            throw EAbort();
+        return htmlPreviewReadPage(htmlFile);
+    } catch (...) {
+        QFile::remove(htmlFile);
+        throw;
+    }
+}
+
+void TfrmHTMLPreview::NavigateToHTML()
+{
+    ShowPage(htmlPreviewReadPage(m_htmlFileName));
+}
+
+void TfrmHTMLPreview::ShowPage(THTMLPreviewPage page)
+{
+    if (!m_htmlFileName.isEmpty() && m_htmlFileName != page.htmlFile)
+        QFile::remove(m_htmlFileName);
+    m_htmlFileName = page.htmlFile;
+    m_orientation = page.orientation;
+    m_margins = page.margins;
     m_browser->clear();
     m_browser->clearHistory();
     m_browser->SetFolder(QFileInfo(m_htmlFileName).absolutePath());
     // A source shown without style sheet is XML: its markup is the content.
     if (m_htmlFileName.endsWith(u".xml"_s, Qt::CaseInsensitive))
-        m_browser->setPlainText(text);
+        m_browser->setPlainText(page.text);
     else
-        m_browser->setHtml(text);
+        m_browser->setHtml(page.text);
 }
 
 bool TfrmHTMLPreview::PrintDocument()
@@ -449,21 +485,55 @@ void TfrmHTMLPreview::saveAsClicked()
     }
 }
 
-void ShowHTMLPreview(const QString &xmlFile, const QString &xslFile, bool preview,
-                     const QString &footer, const QString &header, QToolBar *toolbar)
+// The window on the source, its page given by page (made from the source), shown modally or,
+// without preview, printed: printing needs no window, the document is laid out on the pages
+// as it is.
+static void htmlPreviewRun(const QString &xmlFile, const QString &xslFile, bool preview,
+                           const QString &footer, const QString &header, QToolBar *toolbar,
+                           const std::function<THTMLPreviewPage()> &page)
 {
     TfrmHTMLPreview form;
     if (toolbar)
         form.LendToolbar(*toolbar);
     form.SetSource(xmlFile, xslFile);
     form.SetPageTexts(footer, header);
-    form.BuildHTML();
-    form.NavigateToHTML();
-    // Printing needs no window: the document is laid out on the pages as it is.
+    form.ShowPage(page());
     if (preview)
         form.exec();
     else
         form.PrintDocument();
+}
+
+void ShowHTMLPreview(const QString &xmlFile, const QString &xslFile, bool preview,
+                     const QString &footer, const QString &header, QToolBar *toolbar)
+{
+    htmlPreviewRun(xmlFile, xslFile, preview, footer, header, toolbar,
+                   [&] { return PrepareHTMLPreviewPage(xmlFile, xslFile); });
+}
+
+// The style sheet of a received letter: beside it, under its name.
+static QString htmlPreviewStyleSheetOf(const QString &file)
+{
+    const QFileInfo info(file);
+    return info.path() + u'/' + info.completeBaseName() + u".xsl"_s;
+}
+
+bool ShowFetchedHTMLPreview(const TFileFetch &fetch, bool preview, const QString &footer)
+{
+    std::optional<THTMLPreviewPage> page;
+    return OpenFetchedFile(
+        [&](const QString &folder, const std::function<bool()> &cancelled) {
+            const QString file = fetch(folder, cancelled);
+            if (!file.isEmpty() && !cancelled())
+                page = PrepareHTMLPreviewPage(file, htmlPreviewStyleSheetOf(file), cancelled);
+            return file;
+        },
+        [&](const QString &file) {
+            const QString styleSheet = htmlPreviewStyleSheetOf(file);
+            htmlPreviewRun(file, styleSheet, preview, footer, {}, nullptr, [&] {
+                return page ? std::move(*page) : PrepareHTMLPreviewPage(file, styleSheet);
+            });
+        });
 }
 
 void CloseViewHoldingToolbar(QToolBar &toolbar)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "file_viewer.h"
+
 #include <exchange/importers/html_meta.h>
 
 #include <QDialog>
@@ -17,6 +19,22 @@ class TfrmHTMLPreview;
 namespace tarn {
 
 class THTMLPreviewLentToolbar;
+
+// What the window shows of a file it is to show: the file, its META orientation (empty:
+// portrait) and margins, and its text read in its charset.
+struct THTMLPreviewPage
+{
+    QString htmlFile;
+    QString orientation = QStringLiteral("portrait");
+    THTMLMargins margins;
+    QString text;
+};
+// Writes the file to show as TfrmHTMLPreview::BuildHTML does and reads its page: any thread,
+// for a worker, so that a large letter is read, checked and decoded off the window's thread.
+// The file is the caller's to remove (the window shown on it does). cancelled (may be empty)
+// is asked between the writing and the reading: true ends it (EAbort), the file removed.
+THTMLPreviewPage PrepareHTMLPreviewPage(const QString &xmlFile, const QString &xslFile,
+                                        const std::function<bool()> &cancelled = {});
 
 // A text browser that reads nothing outside one folder: the shown page, its pictures and style
 // sheets come from files inside the folder (links resolved); anything else, a remote address
@@ -60,6 +78,8 @@ public:
     void BuildHTML();
     // Shows HTMLFileName, reading its orientation and margins again.
     void NavigateToHTML();
+    // Shows a page made for the source (PrepareHTMLPreviewPage); the window takes its file.
+    void ShowPage(THTMLPreviewPage page);
     // Prints the shown document on the printer AskReportPrinter gives, by the program's print
     // road (PrintPagesWithProgress: laid out anew on a worker, "Отмена" in the progress
     // window); a failure is shown to the user. False when nothing was printed.
@@ -108,6 +128,11 @@ private:
 void ShowHTMLPreview(const QString &xmlFile, const QString &xslFile, bool preview,
                      const QString &footer, const QString &header = {},
                      QToolBar *toolbar = nullptr);
+// The same for a received letter fetch writes (its style sheet beside it under its name, when
+// there is one): fetched, checked and read on the file viewer's worker behind its box and
+// "Отмена" (OpenFetchedFile), then shown or printed. False when the user cancelled or there was
+// no file.
+bool ShowFetchedHTMLPreview(const TFileFetch &fetch, bool preview, const QString &footer);
 // Closes the window that holds the toolbar lent to it; nothing when the toolbar is at home.
 void CloseViewHoldingToolbar(QToolBar &toolbar);
 std::unique_ptr<QWidget> CreateHTMLPreviewPane(const QString &xmlFile, const QString &xslFile);

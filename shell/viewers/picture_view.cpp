@@ -66,7 +66,7 @@ TPictureViewFrame::TPictureViewFrame(QWidget *parent)
     m_image->installEventFilter(this);
 }
 
-void TPictureViewFrame::LoadFile(const QString &fileName)
+QImage ReadPictureFile(const QString &fileName)
 {
     QImageReader reader(fileName);
     reader.setDecideFormatFromContent(true);
@@ -77,17 +77,41 @@ void TPictureViewFrame::LoadFile(const QString &fileName)
     if (size.isValid() && needed > qint64(QImageReader::allocationLimit()) * 1024 * 1024)
         throw EPictureTooLarge(fileName, size, needed);
     QImage picture = reader.read();
-    if (picture.isNull()) {
-        ShowWarning(u"Не удалось определить формат графического файла."_s);
-        throw EFileError(u"Файл «%1» не читается как изображение: %2"_s.arg(fileName,
-                                                                          reader.errorString()));
-    }
+    if (picture.isNull())
+        throw EFileError(
+            u"Файл «%1» не читается как изображение: %2"_s.arg(fileName, reader.errorString()));
     // Smooth scaling keeps a picture of one bit a point (a fax scan, a one-colour notice) in
     // one bit: it would show dithered in black and white, whatever its colours.
     if (picture.depth() < 32)
         picture = picture.convertToFormat(picture.hasAlphaChannel()
                                               ? QImage::Format_ARGB32_Premultiplied
                                               : QImage::Format_RGB32);
+    return picture;
+}
+
+QImage ReadPictureFileForShow(const QString &fileName)
+{
+    try {
+        return ReadPictureFile(fileName);
+    } catch (const Exception &) {
+        // Said by the window's thread, which reads it again to say why (at once: the size
+        // comes from the header, a file of no format fails at its first bytes).
+        return {};
+    }
+}
+
+void TPictureViewFrame::LoadFile(const QString &fileName)
+{
+    try {
+        SetPicture(ReadPictureFile(fileName), fileName);
+    } catch (const EFileError &) {
+        ShowWarning(u"Не удалось определить формат графического файла."_s);
+        throw;
+    }
+}
+
+void TPictureViewFrame::SetPicture(QImage picture, const QString &fileName)
+{
     m_picture = std::move(picture);
     m_fileName = fileName;
     SetZoom(100);
@@ -301,6 +325,12 @@ void TShowGraphicDocForm::LoadFile(const QString &fileName)
     showZoom();
 }
 
+void TShowGraphicDocForm::SetPicture(const QImage &picture, const QString &fileName)
+{
+    m_frame->SetPicture(picture, fileName);
+    showZoom();
+}
+
 void TShowGraphicDocForm::ApplyZoomText(const QString &text)
 {
     QString number = text;
@@ -330,11 +360,14 @@ bool TShowGraphicDocForm::Print()
     return !PrintPagesWithProgress(pages, *target);
 }
 
-void ShowGraphicDocument(const QString &fileName)
+void ShowGraphicDocument(const QString &fileName, const QImage &picture)
 {
     TShowGraphicDocForm form(QApplication::activeWindow());
     try {
-        form.LoadFile(fileName);
+        if (picture.isNull())
+            form.LoadFile(fileName);
+        else
+            form.SetPicture(picture, fileName);
     } catch (const EPictureTooLarge &error) {
         TfrmNoViewer box(fileName, {}, QApplication::activeWindow(), error.Reason());
         box.exec();
@@ -342,6 +375,19 @@ void ShowGraphicDocument(const QString &fileName)
     }
     form.setWindowState(Qt::WindowMaximized);
     form.exec();
+}
+
+bool ShowFetchedGraphicDocument(const TFileFetch &fetch)
+{
+    QImage picture;
+    return OpenFetchedFile(
+        [&](const QString &folder, const std::function<bool()> &cancelled) {
+            const QString file = fetch(folder, cancelled);
+            if (!file.isEmpty() && !cancelled())
+                picture = ReadPictureFileForShow(file);
+            return file;
+        },
+        [&picture](const QString &file) { ShowGraphicDocument(file, picture); });
 }
 
 } // namespace tarn

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "file_viewer.h"
+
 #include <platform/core/exceptions.h>
 
 #include <QDialog>
@@ -34,6 +36,15 @@ private:
     QString m_reason;
 };
 
+// The picture file as the picture window shows it (format from its content, turned as it says,
+// of 32 bits a point), read on any thread, so a large one is decoded on a worker. A picture
+// bigger than the reader's allocation limit: EPictureTooLarge; a file of no known format, or
+// damaged: EFileError; no box either way.
+QImage ReadPictureFile(const QString &fileName);
+// The same for a worker that leaves saying why to the window: a null picture when it does not
+// read.
+QImage ReadPictureFileForShow(const QString &fileName);
+
 // A picture at a zoom in percent, panned by dragging with the hand cursor. The format is read
 // from the file's content (QImageReader), never from its name.
 class TPictureViewFrame final : public QScrollArea
@@ -45,6 +56,8 @@ public:
     // удалось определить формат графического файла." and EFileError. A picture bigger than
     // the reader's allocation limit: EPictureTooLarge naming its size, and no box.
     void LoadFile(const QString &fileName);
+    // Shows a picture read already (ReadPictureFile) at 100 %.
+    void SetPicture(QImage picture, const QString &fileName);
     // A negative percent is 0.
     void SetZoom(double percent);
     double Zoom() const { return m_zoom; }
@@ -80,6 +93,7 @@ public:
 
     TPictureViewFrame &Frame() const { return *m_frame; }
     void LoadFile(const QString &fileName);
+    void SetPicture(const QImage &picture, const QString &fileName);
     // The zoom text typed into the box, as Enter reads it ("150 %" is 150). Throws
     // EConvertError for a text that is not a number.
     void ApplyZoomText(const QString &text);
@@ -100,7 +114,11 @@ private:
 
 // Shows the picture file modally; a file that does not load warns and raises. A picture too
 // large to show gets the box TfrmNoViewer saying so, which offers the file for saving and to
-// the desktop.
-void ShowGraphicDocument(const QString &fileName);
+// the desktop. picture: the file read already (ReadPictureFileForShow); null, it is read here.
+void ShowGraphicDocument(const QString &fileName, const QImage &picture = {});
+// The picture fetch writes, fetched and read on the file viewer's worker behind its box and
+// "Отмена" (OpenFetchedFile), then shown as above. False when the user cancelled or there was
+// no file.
+bool ShowFetchedGraphicDocument(const TFileFetch &fetch);
 
 } // namespace tarn

@@ -22,6 +22,14 @@ public:
         m_beat.start(10);
     }
     void Stop() { m_beat.stop(); }
+    // Stop(), counting the time since the last tick too: for a stall that ends where this is
+    // called (the loop turned at last), which the next tick would have noted.
+    void StopHere()
+    {
+        if (m_beat.isActive())
+            m_longest = std::max(m_longest, m_clock.elapsed() - m_last);
+        Stop();
+    }
     // Milliseconds.
     qint64 Longest() const { return m_longest; }
 
