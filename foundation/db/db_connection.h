@@ -42,8 +42,11 @@ class TServerProbe;
 //   opened again inside it; every later statement and commit of it throws the lost-connection
 //   error until its outermost rollback, and the next work after that opens the connection
 //   again.
-// - A statement outside any transaction that met a loss may run once more on the connection
-//   opened again (ReopenForRetry): it did not run.
+// - A statement outside any transaction that met a loss runs once more on the connection opened
+//   again (ReopenForRetry) when running it again cannot store anything twice: a read, or a
+//   statement the server answered by ending the session (which undid what it did). A write
+//   whose answer was lost may have been applied (it commits by itself): it is not run again,
+//   and the words say that whether it was done is not known (WriteNotKnownText).
 // - A server that cannot be heard (the round trip unanswered, a statement or an open that
 //   waited and failed) is not waited for again on the owner's thread: a probe asks it off that
 //   thread, and until it answers, work on the connection fails at once with the lost words.
@@ -121,8 +124,20 @@ public:
     // A wait of the window's thread that TServerWaitBound cut (detail: the driver's words): the
     // connection is lost and not opened again before the server answers a probe (the cut
     // statement may still run once the server wakes, and is never sent again); throws the lost
-    // words with the bound as their cause (LossCause).
-    [[noreturn]] void CutByWaitBound(const QString &detail);
+    // words with the bound as their cause (LossCause), those of WriteNotKnownText for a write
+    // outside any transaction (mayBeApplied).
+    [[noreturn]] void CutByWaitBound(const QString &detail, bool mayBeApplied = false);
+    // For a statement of the calling thread that failed on a lost connection, begun when
+    // SessionEndNotices() was noticesBefore: whether the server ended its session before it
+    // ran, so that its work was undone or never done: its answer carries the code of a session
+    // the server ended (57P01 to 57P03), or the server's last words to the session came while
+    // no statement was under way (an idle session ended) and the statement met the closed
+    // socket.
+    static bool EndedBeforeItRan(const QSqlError &error, quint64 noticesBefore);
+    static quint64 SessionEndNotices();
+    // A write outside any transaction lost its answer: throws the lost words of
+    // WriteNotKnownText with the connection's loss cause (ConnectionLost() set).
+    [[noreturn]] void ThrowWriteNotKnown(const QString &detail) const;
     // Whether a commit lost on the way waits for the server to say what became of it.
     bool HasLostCommit() const { return m_lostCommit.has_value(); }
     // At depth 0, with a commit lost on the way: asks the server what became of it. Answered,
@@ -246,8 +261,12 @@ bool IsConnectionLostText(const QString &message);
 // bound's words); empty for any other message.
 QString ConnectionLossCause(const QString &message);
 // Whether a message says what became of a commit lost on the way (stored, not stored, not known
-// yet): words that callers adding what their action left undone keep as they are.
+// yet), a write outside a transaction among them (WriteNotKnownText): words that callers adding
+// what their action left undone keep as they are.
 bool IsLostCommitText(const QString &message);
+// The words of a write outside any transaction whose answer was lost: it may have been applied,
+// and the server cannot be asked (its transaction's id was never known).
+QString WriteNotKnownText();
 // Whether error is the lost COMMIT of the very work that threw it (the work may be stored), as
 // opposed to the server's answer about an earlier one, said in place of work that did not begin.
 bool IsLostCommitOfThisWork(const std::exception &error);

@@ -39,6 +39,10 @@ static constexpr char16_t kDtCommitUntold[] =
     u"Сервер базы данных не может сказать, сохранены ли изменения, сохранение которых прервала "
     u"потеря соединения: проверьте их. Это действие не выполнено: повторите его, если оно еще "
     u"нужно.";
+// A write outside any transaction commits by itself: its lost answer leaves no id to ask about.
+static constexpr char16_t kDtWriteNotKnown[] =
+    u"Выполнено ли действие, неизвестно: ответ сервера базы данных на него потерян. Проверьте "
+    u"его результат, прежде чем повторять его.";
 
 static EDatabaseError dtDriverError(const QSqlDatabase &db, const QString &statement)
 {
@@ -325,11 +329,16 @@ bool IsLostCommitOfThisWork(const std::exception &error)
 bool IsLostCommitText(const QString &message)
 {
     for (const char16_t *words : {kDtCommitNotKnown, kDtCommitRunning, kDtCommitStored,
-                                  kDtCommitNotStored, kDtCommitUntold}) {
+                                  kDtCommitNotStored, kDtCommitUntold, kDtWriteNotKnown}) {
         if (message.contains(QStringView(words)))
             return true;
     }
     return false;
+}
+
+QString WriteNotKnownText()
+{
+    return QString::fromUtf16(kDtWriteNotKnown);
 }
 
 void TDbConnection::AfterTransactionEnds(std::function<void(bool committed)> action)
