@@ -7,27 +7,21 @@
 #include <foundation/dm/connection_registry.h>
 #include <foundation/services/shell_services.h>
 #include <foundation/settings/param_store.h>
+#include <tests/support/stopped_process.h>
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/test_databases.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <map>
-#include <thread>
 
 #include <sys/types.h>
 
@@ -234,30 +228,15 @@ TEST_P(UpdateDocRead, StopOnAServerProcessThatDoesNotAnswerReturnsWithinSeconds)
                                      "and pid <> pg_backend_pid()"_s)
             .toLongLong());
     ASSERT_GT(counting, 0);
-    ASSERT_EQ(::kill(counting, SIGSTOP), 0) << std::strerror(errno);
-    // The process goes on when the test ends, and after 8 s at the latest: a stop that waits
-    // for the server fails the test instead of hanging it.
-    std::atomic<pid_t> held = counting;
-    std::atomic<bool> over = false;
-    std::thread watchdog([&] {
-        QElapsedTimer since;
-        since.start();
-        while (!over && !since.hasExpired(8000))
-            QThread::msleep(20);
-        if (const pid_t pid = held.exchange(0); pid > 0)
-            ::kill(pid, SIGCONT);
-    });
-    const auto resume = qScopeGuard([&] {
-        over = true;
-        watchdog.join();
-    });
+    test::TStoppedProcess held(counting);
+    ASSERT_EQ(held.Error(), QString());
 
     QElapsedTimer stopping;
     stopping.start();
     StopUpdateDocReadThread();
     EXPECT_LT(stopping.elapsed(),
               (TRunServerWaits::CancelRequestAfter() + TRunServerWaits::CutAfter()).count() + 1000);
-    ::kill(held.exchange(0), SIGCONT);
+    held.Resume();
 
     m_env->Categories = {{3, u"select d.doc_id from documents d where d.doc_type = 'ORDER'"_s}};
     const TCountLog log;

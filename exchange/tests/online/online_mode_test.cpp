@@ -24,6 +24,7 @@
 #include <platform/core/exceptions.h>
 #include <tests/support/loop_stall.h>
 #include <tests/support/scripted_messages.h>
+#include <tests/support/stopped_process.h>
 #include <tests/support/test_databases.h>
 
 #include <QElapsedTimer>
@@ -36,13 +37,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include <sys/types.h>
@@ -585,26 +583,10 @@ TEST_P(OnlineMonitorTest, AStopEndsATurnsWaitOnAServerThatDoesNotAnswer)
     m_monitor->MakeReceiver = [&](TExchangerEventsWaiter *window) {
         return std::make_unique<TStalledReceiver>(window, m_receives, backend, stopped);
     };
-    // The process goes on when the test ends, and after 8 s at the latest: a stop that waits
-    // for the server fails the test instead of hanging it.
-    std::atomic<pid_t> held = 0;
-    std::atomic<bool> over = false;
-    std::thread watchdog([&] {
-        QElapsedTimer since;
-        since.start();
-        while (!over && !since.hasExpired(8000))
-            QThread::msleep(20);
-        if (const pid_t pid = held.exchange(0); pid > 0)
-            ::kill(pid, SIGCONT);
-    });
-    const auto resume = qScopeGuard([&] {
-        over = true;
-        watchdog.join();
-    });
     m_monitor->Start();
     ASSERT_TRUE(SpinUntil([&] { return backend != 0; }));
-    ASSERT_EQ(::kill(pid_t(backend.load()), SIGSTOP), 0) << std::strerror(errno);
-    held = pid_t(backend.load());
+    TStoppedProcess held(pid_t(backend.load()));
+    ASSERT_EQ(held.Error(), QString());
     stopped = true;
     SpinUntil([] { return false; }, 300); // the turn's statement goes out meanwhile
 
@@ -631,7 +613,7 @@ TEST_P(OnlineMonitorTest, AStopEndsATurnsWaitOnAServerThatDoesNotAnswer)
               1);
     EXPECT_EQ(Messages(u"M"_s, u"Режим \"Фоновый\" остановлен"_s), 0);
 
-    ::kill(held.exchange(0), SIGCONT);
+    held.Resume();
     const int turns = m_turnsSeen;
     m_monitor->Start();
     ASSERT_TRUE(SpinUntil([&] { return m_turnsSeen > turns; }));
