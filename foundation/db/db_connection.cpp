@@ -523,14 +523,6 @@ bool TDbConnection::ReopenForRetry()
     return true;
 }
 
-// A lost commit of a connection that closes can no longer be asked about on it: what waited for
-// it never learns the answer (giving back a number the commit may have used would be worse).
-static void dropLostCommitOf(const QString &name, const QString &xid)
-{
-    WriteLog(u"Соединение «%1» закрыто, пока сервер не сказал, сохранена ли транзакция %2 с "
-             "потерянным ответом на COMMIT"_s.arg(name, xid));
-}
-
 void TDbConnection::Opened()
 {
     m_session.store(nextSession(), std::memory_order_release);
@@ -546,8 +538,11 @@ void TDbConnection::Opened()
 void TDbConnection::Closed()
 {
     m_session.store(nextSession(), std::memory_order_release);
+    // A lost commit of a connection that closes can no longer be asked about on it: the
+    // program's other connections ask.
     if (m_lostCommit)
-        dropLostCommitOf(m_name, std::exchange(m_lostCommit, std::nullopt)->Xid);
+        handOver(*std::exchange(m_lostCommit, std::nullopt), u"закрыто"_s);
+    m_commitLostOpen = false;
     m_rowWaitMs = 0;
     m_closed = true;
     m_lost = false;
@@ -564,7 +559,8 @@ void TDbConnection::Abandoned()
 {
     m_session.store(nextSession(), std::memory_order_release);
     if (m_lostCommit)
-        dropLostCommitOf(m_name, std::exchange(m_lostCommit, std::nullopt)->Xid);
+        handOver(*std::exchange(m_lostCommit, std::nullopt), u"оставлено"_s);
+    m_commitLostOpen = false;
     m_closed = true;
     m_lost = false;
     m_foreignBlock = false;
