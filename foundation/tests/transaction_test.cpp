@@ -407,6 +407,7 @@ TEST_P(Transactions, AStatementWhoseSessionTheServerEndedRunsAgainOnce)
         ASSERT_TRUE(hold.exec(u"begin"_s));
         ASSERT_TRUE(hold.exec(u"select name from txn_probe where id = 1 for update"_s));
         const qint64 holderPid = test::QueryValue(holder, u"select pg_backend_pid()"_s).toLongLong();
+        const qint64 waiterPid = test::QueryValue(own, u"select pg_backend_pid()"_s).toLongLong();
         const QString host = own.hostName(), database = own.databaseName(),
                       user = own.userName(), password = own.password();
         const int port = own.port();
@@ -424,7 +425,8 @@ TEST_P(Transactions, AStatementWhoseSessionTheServerEndedRunsAgainOnce)
                     QSqlQuery query(admin);
                     for (int tries = 0; tries < 500 && !ended; ++tries) {
                         if (query.exec(u"select pg_terminate_backend(pid) from pg_stat_activity "
-                                       "where wait_event_type = 'Lock' and pid <> pg_backend_pid()"_s) &&
+                                       "where wait_event_type = 'Lock' and pid = %1"_s.arg(
+                                           waiterPid)) &&
                             query.next())
                             ended = true;
                         else

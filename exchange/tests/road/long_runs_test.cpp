@@ -356,8 +356,9 @@ enum class THeldSendEnd : quint8 { Released, Refused, ReleasedWhileAsked };
 // it, the box says that whether the send was stored is not known yet and names it, its packages
 // stay staged, and the clerk's next action asks the server and says what it did: stored, the
 // packages are handed over once and the orders are sent; not stored, the staged packages go and
-// the next send takes each order once. A hold let go while the send still asks is a send that
-// simply succeeds.
+// the next send takes each order once; a send begun while the server still holds it is refused
+// in those words and leaves the staged packages as they are. A hold let go while the send still
+// asks is a send that simply succeeds.
 void SendWithItsCommitHeld(LongSendRun &test, THeldSendEnd end)
 {
     constexpr int orders = 2;
@@ -429,6 +430,21 @@ void SendWithItsCommitHeld(LongSendRun &test, THeldSendEnd end)
         EXPECT_EQ(staged(), orders);
         EXPECT_EQ(test.Count(u"documents where doc_status = 'SEND'"_s), orders);
         const bool stored = end == THeldSendEnd::Released;
+        if (stored) {
+            // A send meanwhile neither drops nor hands over what waits for the server's word.
+            GetDocumentsToSend(docs);
+            QString again = u"<sent>"_s;
+            try {
+                SendDocumentsWithProgress(test.m_sender, docs, {}, false);
+            } catch (const EDatabaseError &e) {
+                again = e.Message();
+            }
+            EXPECT_EQ(again, u"Сервер базы данных еще не завершил сохранение работы «%1», "
+                             "прерванное потерей соединения. Сохранена ли она, программа скажет "
+                             "при следующем сохранении; это действие не выполнено."_s.arg(work));
+            EXPECT_EQ(staged(), orders);
+            EXPECT_EQ(sent(), 0);
+        }
         ASSERT_EQ(stored ? held->Release() : held->Refuse(), QString());
         EXPECT_EQ(nextActionSays(),
                   stored ? u"Работа «%1», сохранение которой прервала потеря соединения с "
