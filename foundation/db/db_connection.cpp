@@ -242,9 +242,12 @@ quint64 TDbConnection::SessionEndNotices()
     return t_dbSessionEndNotices;
 }
 
-bool TDbConnection::EndedBeforeItRan(const QSqlError &error, quint64 noticesBefore)
+bool TDbConnection::StatementUndone(const QSqlError &error, quint64 noticesBefore)
 {
-    return dbEndedByServer(error.nativeErrorCode()) || t_dbSessionEndNotices != noticesBefore;
+    // A statement the server cancelled (a run's "Отмена") failed as a whole, its commit with it.
+    const QString code = error.nativeErrorCode();
+    return dbEndedByServer(code) || code == "57014"_L1 ||
+           t_dbSessionEndNotices != noticesBefore;
 }
 
 // Whether the open connection is broken, as far as the server has said so, never waiting for

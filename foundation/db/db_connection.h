@@ -45,7 +45,7 @@ class TServerProbe;
 //   again.
 // - A statement outside any transaction that met a loss runs once more on the connection opened
 //   again (ReopenForRetry) when running it again cannot store anything twice: a read, or a
-//   statement the server answered by ending the session (which undid what it did). A write
+//   statement the server undid (StatementUndone: it ended the session, or cancelled it). A write
 //   whose answer was lost may have been applied (it commits by itself): it is not run again,
 //   and the words say that whether it was done is not known (WriteNotKnownText).
 // - A server that cannot be heard (the round trip unanswered, a statement or an open that
@@ -137,12 +137,12 @@ public:
     // outside any transaction (mayBeApplied).
     [[noreturn]] void CutByWaitBound(const QString &detail, bool mayBeApplied = false);
     // For a statement of the calling thread that failed on a lost connection, begun when
-    // SessionEndNotices() was noticesBefore: whether the server ended its session before it
-    // ran, so that its work was undone or never done: its answer carries the code of a session
-    // the server ended (57P01 to 57P03), or the server's last words to the session came while
-    // no statement was under way (an idle session ended) and the statement met the closed
+    // SessionEndNotices() was noticesBefore: whether the server undid it or never ran it: its
+    // answer carries the code of a session the server ended (57P01 to 57P03) or of a statement
+    // it cancelled (57014, a run's "Отмена"), or the server's last words to the session came
+    // while no statement was under way (an idle session ended) and the statement met the closed
     // socket.
-    static bool EndedBeforeItRan(const QSqlError &error, quint64 noticesBefore);
+    static bool StatementUndone(const QSqlError &error, quint64 noticesBefore);
     static quint64 SessionEndNotices();
     // A write outside any transaction lost its answer: throws the lost words of
     // WriteNotKnownText with the connection's loss cause (ConnectionLost() set).

@@ -182,12 +182,11 @@ static bool stBoundAttempt(QSqlQuery &query, TDbConnection &connection, bool pre
 // session it was prepared on is gone. Before the statement its connection is made sure of. A
 // statement outside any transaction that failed on a lost connection runs once more on the
 // connection opened again, under the same bound, when running it again cannot apply anything
-// twice: it only reads (sql, looked at only then; none: it prepares), or the server answered it
-// by ending the session; a
-// write whose answer was lost throws the words of WriteNotKnownText. A transaction block the
-// driver holds counts as a transaction however it was begun (where: the caller, for the log of
-// one begun around the connection's object). Failures throw EDatabaseError through
-// fail(error, lost).
+// twice: it only reads (sql, looked at only then; none: it prepares), or the server undid it
+// (TDbConnection::StatementUndone); a write whose answer was lost throws the words of
+// WriteNotKnownText. A transaction block the driver holds counts as a transaction however it was
+// begun (where: the caller, for the log of one begun around the connection's object). Failures
+// throw EDatabaseError through fail(error, lost).
 template <typename Attempt, typename Fail>
 static void stRun(QSqlQuery &query, std::source_location where, const QString *sql,
                   Attempt &&attempt, Fail &&fail)
@@ -211,7 +210,7 @@ static void stRun(QSqlQuery &query, std::source_location where, const QString *s
     // Failed has recorded whether the connection was lost.
     if (connection->Lost() && !inBlock) {
         const QSqlError error = query.lastError();
-        if (mayBeApplied() && !TDbConnection::EndedBeforeItRan(error, endNotices))
+        if (mayBeApplied() && !TDbConnection::StatementUndone(error, endNotices))
             connection->ThrowWriteNotKnown(error.text().trimmed());
         if (connection->ReopenForRetry()) {
             WriteLog(u"Запрос выполняется повторно на восстановленном соединении «%1»"_s.arg(
