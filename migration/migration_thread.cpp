@@ -9,6 +9,8 @@ TMigrationThread::TMigrationThread(TMigrationOptions options, QObject *parent)
 
 void TMigrationThread::run()
 {
+    // First in and last out: every wait of the run on the server is one Join may end.
+    const TRunServerWaits::TScope waits(m_waits);
     TMigrationRun migration(m_options);
     // The run lives on this thread; its lines are passed on, queued to the receivers' threads.
     connect(&migration, &TMigrationRun::LogLine, this, &TMigrationThread::LogLine,

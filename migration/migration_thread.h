@@ -2,6 +2,8 @@
 
 #include "migration_run.h"
 
+#include <foundation/db/statement_cancel.h>
+
 #include <QThread>
 
 namespace tarn {
@@ -23,6 +25,14 @@ public:
     // Asks the run to stop (any thread): it ends at its next row or step with
     // MigrationCancelledText(), its transaction rolled back; Finished follows as for a failure.
     void Cancel() { requestInterruption(); }
+    // Cancels the run and waits for the thread's end, a wait of the run on a server that does
+    // not answer ended meanwhile (the cancel request, then the cut: TRunServerWaits), so that the
+    // window closing waits a few seconds at most, whatever the server does.
+    void Join()
+    {
+        Cancel();
+        m_waits.EndAndJoin(*this);
+    }
     // Whether the run ended because Cancel was asked.
     bool Cancelled() const { return !m_succeeded && m_error == MigrationCancelledText(); }
 
@@ -35,6 +45,7 @@ protected:
 
 private:
     TMigrationOptions m_options;
+    TRunServerWaits m_waits; // every wait of the run on the server
     bool m_succeeded = false;
     QString m_error;
     int m_fileErrors = 0;

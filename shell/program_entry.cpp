@@ -14,6 +14,7 @@
 #include <foundation/core/program_dir.h>
 #include <foundation/core/program_temp_dir.h>
 #include <foundation/data/qvt_query.h>
+#include <foundation/db/db_connection.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/services/message_service.h>
@@ -78,6 +79,8 @@ static void endWorkstation()
 {
     FreeCryptoServices();
     FreeThreadDU();
+    // The connections are closed: what the server never said of a lost COMMIT stays in the log.
+    LogUnsettledCommits();
     ShutdownCleanup();
 }
 

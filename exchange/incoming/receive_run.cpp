@@ -157,6 +157,7 @@ void TReceiveRun::Run(const TWorkControl *control)
         DocCounters();
         TTransactionScope transaction;
         m_context->SetImportId(InsertImport(true));
+        const TWorkNameScope work(u"Прием документов № %1"_s.arg(m_context->ImportId()));
         processMessages(count, control);
         saveImportLog();
         transaction.Commit();

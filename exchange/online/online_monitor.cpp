@@ -69,10 +69,10 @@ TOnlineMonitor::TOnlineMonitor(TOperMode mode, QObject *parent)
 
 TOnlineMonitor::~TOnlineMonitor()
 {
-    if (m_thread) {
-        m_thread->Terminate();
-        m_thread->wait();
-    }
+    // The program's close: a turn waiting on a server that does not answer is ended within
+    // seconds, and nobody is told but the log.
+    if (m_thread)
+        m_thread->Join();
 }
 
 QString TOnlineMonitor::modeName() const
@@ -136,19 +136,22 @@ void TOnlineMonitor::Stop()
         LogInfoMsg(u"Режим \"%1\" не запущен"_s.arg(modeName()));
         return;
     }
-    m_thread->Terminate();
-    m_thread->wait();
+    // A turn waiting on a server that does not answer is ended within seconds, as a loss.
+    const bool cut = m_thread->Join();
     // The thread's end is handled here, once; its queued finished signal then finds it done.
-    threadStopped(m_generation);
+    threadStopped(m_generation, cut);
     m_thread.reset();
 }
 
-void TOnlineMonitor::threadStopped(quint64 generation)
+void TOnlineMonitor::threadStopped(quint64 generation, bool cut)
 {
     if (generation != m_generation || !m_running)
         return;
-    WriteLog(u"online: stop"_s);
-    AddSystemMessage(u"Режим \"%1\" остановлен"_s.arg(modeName()), SystemMessageKind::Message);
+    WriteLog(cut ? u"online: stop, the server's answer was not waited for"_s : u"online: stop"_s);
+    AddSystemMessage(cut ? u"Режим \"%1\" остановлен. Сервер базы данных не ответил, ожидание "
+                           "его ответа прервано."_s.arg(modeName())
+                         : u"Режим \"%1\" остановлен"_s.arg(modeName()),
+                     SystemMessageKind::Message);
     m_running = false;
     // A thread that ended by itself (the lock refused, a failed request) leaves no background
     // mode behind: the action log writes to its window again.

@@ -49,8 +49,10 @@ public:
     // Starts the mode (a running one only shows that it runs). Activating the exchangers runs
     // here, so a crypto session that does not open stops the start with its exception.
     void Start();
-    // Stops a running mode and waits for its thread (a wait under way ends at once); a stopped
-    // one only shows that it is not running.
+    // Stops a running mode and waits for its thread (a wait for the interval ends at once, a
+    // wait of its turn on a server that does not answer within seconds: TOnlineThread::Join,
+    // and the journal's stop message then says so); a stopped one only shows that it is not
+    // running.
     void Stop();
     bool Running() const { return m_running; }
 
@@ -91,8 +93,9 @@ protected:
     virtual void ConfigureExchanger(TCustomExchanger &exchanger, bool isReceiver);
 
 private:
-    // The end of the thread, once per started thread: logged, the system message, not running.
-    void threadStopped(quint64 generation);
+    // The end of the thread, once per started thread: logged, the system message (saying that
+    // a wait of the turn on the server was ended: cut), not running.
+    void threadStopped(quint64 generation, bool cut = false);
     // A turn's step put off to the next interval: the system message, unless cause was said
     // since the background work last went through.
     void postpone(const QString &cause, const QString &text);

@@ -38,8 +38,13 @@ TOnlineThread::TOnlineThread(std::chrono::milliseconds interval, TExchangerEvent
 
 TOnlineThread::~TOnlineThread()
 {
+    Join();
+}
+
+bool TOnlineThread::Join()
+{
     Terminate();
-    QThread::wait();
+    return m_waits.EndAndJoin(*this);
 }
 
 void TOnlineThread::SetReceiver(std::unique_ptr<TCustomExchanger> receiver)
@@ -71,6 +76,8 @@ void TOnlineThread::run()
 {
     if (Terminated())
         return;
+    // First in and last out: every wait of the thread on the server is one Join may end.
+    const TRunServerWaits::TScope waits(m_waits);
     try {
         const TWorkerDataModule dataModule(m_source);
         // The same kind in both background modes: one workstation runs one of them at a time.

@@ -2,6 +2,7 @@
 
 #include "exchanger.h"
 
+#include <foundation/db/statement_cancel.h>
 #include <foundation/dm/system_messages.h>
 
 #include <QDateTime>
@@ -71,6 +72,12 @@ public:
     // Tells the thread to stop: a wait under way ends at once, a turn ends after the step under
     // way. Any thread.
     void Terminate();
+    // Tells the thread to stop and waits for its end, a wait of its turn on a server that does
+    // not answer ended meanwhile (the cancel request, then the cut: TRunServerWaits), so the
+    // caller (the window's thread) waits a few seconds at most, whatever the server does; the
+    // turn then ends as after any loss. Whether such a wait had to be ended. The thread that
+    // owns the object.
+    bool Join();
     // A system message of the mode, written by the thread on its own connection between its
     // steps (a wait under way goes on afterwards) and before it ends, so that the thread that
     // hands it over never waits for the server for it. Any thread; one handed over to a thread
@@ -106,6 +113,7 @@ private:
     TRequest m_request;
     TTurnCheck m_turnCheck;
     QString m_source;
+    TRunServerWaits m_waits; // every wait of the thread on the server
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_terminated = false;

@@ -3,6 +3,7 @@
 #include "sender_support.h"
 
 #include <foundation/dm/data_module.h>
+#include <foundation/dm/transaction.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/system/file_utils.h>
@@ -12,8 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-
-#include <utility>
 
 namespace tarn {
 
@@ -70,6 +69,27 @@ static void dirSenderPublish(const QString &target)
         throw EFileError(u"Не удалось переименовать файл %1"_s.arg(dirSenderStagingName(target)));
 }
 
+// The staged copy once the server has said whether its run was stored: published, or dropped.
+// Any thread: it touches the file alone. One already settled (by a later run's Initialize) is
+// left as it is.
+static void dirSenderSettle(const QString &target, bool stored)
+{
+    const QString staged = dirSenderStagingName(target);
+    if (!QFileInfo::exists(staged))
+        return;
+    try {
+        if (stored) {
+            dirSenderPublish(target);
+            WriteLog(u"Передан пакет %1"_s.arg(target));
+        } else {
+            QFile::remove(staged);
+        }
+    } catch (const Exception &e) {
+        // Left staged: the next run settles it as one a run that died left.
+        WriteLog(u"Пакет %1 оставлен до следующей отправки: %2"_s.arg(target, e.Message()));
+    }
+}
+
 static bool dirSenderPackageStored(const QString &name)
 {
     return GetSQLValueFmt(u"select count(*) as id from files where file_type = 'PACKAGE' "
@@ -104,7 +124,9 @@ void TDirOrderSender::Initialize()
     if (Folder.isEmpty())
         AbortSendRun(u"Не указана папка для исходящих документов"_s);
     QDir().mkpath(Folder);
-    m_staged.clear();
+    // A package staged by a run whose COMMIT's answer was lost is stored, or not, as the server
+    // says: asked first, so that the store's word below is final.
+    SettleLostCommit();
     const QStringList staged =
         QDir(Folder).entryList({u".*"_s + dirSenderStagingSuffix()}, QDir::Files | QDir::Hidden);
     for (const QString &name : staged) {
@@ -119,27 +141,6 @@ void TDirOrderSender::Initialize()
     }
 }
 
-void TDirOrderSender::CompleteTransmission(TTransmissionOutcome outcome)
-{
-    const QStringList staged = std::exchange(m_staged, {});
-    for (const QString &target : staged) {
-        try {
-            bool stored = outcome == TTransmissionOutcome::Committed;
-            // A commit cut without an answer: the store says whether it went through (its
-            // first statement opens the connection again when the server is back).
-            if (outcome == TTransmissionOutcome::Unknown)
-                stored = dirSenderPackageStored(QFileInfo(target).fileName());
-            if (stored)
-                dirSenderPublish(target);
-            else
-                QFile::remove(dirSenderStagingName(target));
-        } catch (const Exception &e) {
-            // Left staged: the next run settles it as one a run that died left.
-            WriteLog(u"Пакет %1 оставлен до следующей отправки: %2"_s.arg(target, e.Message()));
-        }
-    }
-}
-
 void TDirOrderSender::TransmitFiles(const QStringList &files)
 {
     TOrderSender::TransmitFiles(files);
@@ -147,7 +148,7 @@ void TDirOrderSender::TransmitFiles(const QStringList &files)
         StopIfCancelled();
         const QString target = Folder + QFileInfo(file).fileName();
         dirSenderCopyWhole(file, dirSenderStagingName(target));
-        m_staged << target;
+        AfterTransactionSettles([target](bool stored) { dirSenderSettle(target, stored); });
         PackageLeft(file);
     }
 }

@@ -13,27 +13,23 @@ public:
 
     // Each package is copied whole into the folder under a hidden staging name the
     // depository's side does not take; a package that cannot be put there raises EFileError,
-    // so its documents stay to be sent again.
+    // so its documents stay to be sent again. Once the server has said whether the run's
+    // transaction was stored (AfterTransactionSettles), the staged ones get their own names
+    // (replacing one of that name), or are dropped. So a run that dies before its commit has
+    // handed nothing over, and its documents travel once, with the next run; one whose
+    // COMMIT's answer was lost hands its packages over once the server says it was stored,
+    // whichever thread of the program learns it.
     void TransmitFiles(const QStringList &files) override;
-    // Once the run's packages are stored, the staged ones get their own names (replacing one
-    // of that name); a run undone drops them, and one whose commit went without an answer asks
-    // the store. So a run that dies before its commit has handed nothing over, and its
-    // documents travel once, with the next run; what cannot be settled now (the server away)
-    // waits for the next run's Initialize.
-    void CompleteTransmission(TTransmissionOutcome outcome) override;
     // Stops the run silently after its warning when no folder is set; makes a missing one.
-    // Settles what a run that died left staged: a package stored by its committed run is
-    // handed over, any other dropped.
+    // Settles what a run that died left staged, once the program's commits lost on the way
+    // are settled (until then the run does not start, and the clerk reads why): a package
+    // stored by its committed run is handed over, any other dropped.
     void Initialize() override;
     void LoadTransportParams() override;
     void SaveParams() override;
 
     // Setting COMMFOLDERS_EXPORTDIR, with a trailing "/" when not empty.
     QString Folder;
-
-private:
-    // Staged copies of this run: their target names in the folder.
-    QStringList m_staged;
 };
 
 } // namespace tarn

@@ -300,6 +300,7 @@ void TOrderSender::FilterDocuments(TDocumentCollection &docs)
 void TOrderSender::SendDocs(TDocumentCollection &docs)
 {
     PrepareSend();
+    const TWorkNameScope work(u"Отправка документов № %1"_s.arg(m_sendNumber));
     m_packages.clear();
     m_savepoints.clear();
     m_left.clear();
@@ -348,23 +349,11 @@ void TOrderSender::SendDocs(TDocumentCollection &docs)
 void TOrderSender::Conclude(std::optional<TTransactionScope> &transaction, const QSet<int> &sent,
                             bool commit)
 {
-    TTransmissionOutcome outcome = TTransmissionOutcome::Undone;
-    try {
-        Finish(sent);
-        if (transaction && commit) {
-            outcome = TTransmissionOutcome::Unknown;
-            transaction->Commit();
-            outcome = TTransmissionOutcome::Committed;
-        }
-    } catch (...) {
-        // The transport hears how the run ended whatever cut it (the server among others), so
-        // nothing it staged waits for the next run; a commit whose answer never came is asked
-        // of the database once the transaction is gone.
-        transaction.reset();
-        CompleteTransmission(outcome);
-        throw;
-    }
-    CompleteTransmission(outcome);
+    // What a transport staged waits for the transaction's end (AfterTransactionSettles),
+    // whatever cut it.
+    Finish(sent);
+    if (transaction && commit)
+        transaction->Commit();
 }
 
 void TOrderSender::ConfirmClaims(const std::vector<std::unique_ptr<TLock>> &claims) const
@@ -551,19 +540,10 @@ static void runSend(TOrderSender &sender, TDocumentCollection &docs, const QStri
                     bool filesOnly)
 {
     if (filesOnly) {
-        std::optional<TTransactionScope> transaction(std::in_place);
-        TTransmissionOutcome outcome = TTransmissionOutcome::Undone;
-        try {
-            sender.TransmitFiles(files);
-            outcome = TTransmissionOutcome::Unknown;
-            transaction->Commit();
-            outcome = TTransmissionOutcome::Committed;
-        } catch (...) {
-            transaction.reset();
-            sender.CompleteTransmission(outcome);
-            throw;
-        }
-        sender.CompleteTransmission(outcome);
+        const TWorkNameScope work(u"Отправка файлов"_s);
+        TTransactionScope transaction;
+        sender.TransmitFiles(files);
+        transaction.Commit();
     } else {
         sender.SendDocs(docs);
     }

@@ -42,14 +42,6 @@ private:
 
 [[noreturn]] void RaiseSenderError(const QString &message, int code);
 
-// How a run's writes ended, for the transport: committed, undone, or not known (the commit was
-// sent but its answer lost with the connection).
-enum class TTransmissionOutcome : quint8 {
-    Committed,
-    Undone,
-    Unknown,
-};
-
 // The move of a document in SEND once its package has left through a transport.
 TDocTransition SentDocTransition(TTransportType transport, TDocType docType);
 
@@ -81,16 +73,17 @@ public:
     // packages, transmit and move the documents on. When the transmission fails after some
     // packages left, those stay stored and their documents moved (committed) and the rest is
     // undone before the failure is passed on.
+    // The run's work is named "Отправка документов № <the send's number>" (TWorkNameScope) for
+    // the words of a COMMIT lost on the way.
     virtual void SendDocs(TDocumentCollection &docs);
-    // Hands the files to the transport. The base refuses an empty or missing file; a transport
-    // calls it first and then PackageLeft for each package it has handed over (a transport that
-    // sends all in one message, once for each after that message went).
+    // Hands the files to the transport, inside the run's transaction. The base refuses an empty
+    // or missing file; a transport calls it first and then PackageLeft for each package it has
+    // handed over (a transport that sends all in one message, once for each after that message
+    // went). A transport that keeps what it handed over invisible until the packages are stored
+    // shows it, or drops it, once the server has said whether the transaction was stored
+    // (AfterTransactionSettles), which may be after the run's end when its COMMIT's answer was
+    // lost.
     virtual void TransmitFiles(const QStringList &files);
-    // Called once the run's writes are committed or undone, or their commit was cut without an
-    // answer (Unknown: the transaction is gone by then, the database can be asked): a transport
-    // that keeps what it handed over invisible until the packages are stored shows it here, or
-    // drops it. Never throws. The base has nothing to do.
-    virtual void CompleteTransmission(TTransmissionOutcome outcome) { Q_UNUSED(outcome); }
     // The key check (ESenderError with code 0 when it fails) and the report folder.
     virtual void Initialize();
     // The settings, the transport's own last; missing depository keys end the run silently
@@ -167,8 +160,7 @@ private:
     // Undoes the writes of the packages from the first that did not leave; the moved
     // documents are those of the packages before it. Keeps the rest.
     QSet<int> SettlePackages(bool failed);
-    // Finish, then the commit when commit is set (the transaction opened), then
-    // CompleteTransmission with how that ended, also when a step of it throws (thrown on).
+    // Finish, then the commit when commit is set (the transaction opened).
     void Conclude(std::optional<TTransactionScope> &transaction, const QSet<int> &sent,
                   bool commit);
     void Finish(const QSet<int> &sentDocs);

@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <atomic>
 #include <cerrno>
 #include <utility>
 
@@ -202,6 +203,53 @@ static PGconn *serverHandle(const QSqlDriver *driver)
     return *static_cast<PGconn *const *>(handle.constData());
 }
 
+// The server's codes of a session an administrator, a crash or a shutdown ended (57P01 to
+// 57P03): its transaction was undone with it.
+static bool dbEndedByServer(QAnyStringView code)
+{
+    return code == "57P01"_L1 || code == "57P02"_L1 || code == "57P03"_L1;
+}
+
+// The server's last words to a session it ends while no statement of it is under way come as a
+// notice (an idle session's pg_terminate_backend, a shutdown): the next statement of the session
+// then meets the closed socket, with no code of its own. They are counted for the thread that
+// reads them, the connection's owner, as the statement that met them.
+static thread_local quint64 t_dbSessionEndNotices = 0;
+static std::atomic<PQnoticeReceiver> s_dbLibraryReceiver = nullptr;
+
+static void dbNoticeReceiver(void *arg, const PGresult *notice)
+{
+    const char *severity = PQresultErrorField(notice, PG_DIAG_SEVERITY_NONLOCALIZED);
+    const char *code = PQresultErrorField(notice, PG_DIAG_SQLSTATE);
+    // A warning with such a code (a commit's wait for a standby given up) is no end of a session.
+    if (severity && code && qstrcmp(severity, "FATAL") == 0 && dbEndedByServer(code))
+        ++t_dbSessionEndNotices;
+    if (const PQnoticeReceiver library = s_dbLibraryReceiver.load())
+        library(arg, notice);
+}
+
+static void dbHearSessionEnd(PGconn *connection)
+{
+    if (!connection)
+        return;
+    const PQnoticeReceiver before = PQsetNoticeReceiver(connection, dbNoticeReceiver, nullptr);
+    if (before != dbNoticeReceiver)
+        s_dbLibraryReceiver.store(before);
+}
+
+quint64 TDbConnection::SessionEndNotices()
+{
+    return t_dbSessionEndNotices;
+}
+
+bool TDbConnection::StatementUndone(const QSqlError &error, quint64 noticesBefore)
+{
+    // A statement the server cancelled (a run's "Отмена") failed as a whole, its commit with it.
+    const QString code = error.nativeErrorCode();
+    return dbEndedByServer(code) || code == "57014"_L1 ||
+           t_dbSessionEndNotices != noticesBefore;
+}
+
 // Whether the open connection is broken, as far as the server has said so, never waiting for
 // it. A session the server ended sends its last word and closes: the client library marks the
 // connection broken only when a read meets the close, and the first read takes the last word
@@ -306,6 +354,9 @@ void TDbConnection::BeforeWork(bool askServer)
 {
     if (!m_server)
         return;
+    // Whoever opened the session (the registry, a test, the driver's own reopen), its last words
+    // are heard.
+    dbHearSessionEnd(serverHandle(m_driver.data()));
     if (InTransactionBlock()) {
         // The transaction's work before the loss is gone with the session: nothing more of it
         // may run, nor be committed, until its rollback.
@@ -409,14 +460,13 @@ void TDbConnection::Answered()
         m_lastAnswer = std::chrono::steady_clock::now();
 }
 
-// The server's codes of a session that ends: its connection failed (class 08), or an
-// administrator, a crash or a shutdown ended it (57P01 to 57P03). The statement's answer may
-// carry the code before the client library has seen the connection close.
+// The server's codes of a session that ends: its connection failed (class 08), or the server
+// ended it. The statement's answer may carry the code before the client library has seen the
+// connection close.
 static bool endsTheSession(const QSqlError &error)
 {
     const QString code = error.nativeErrorCode();
-    return code.startsWith(u"08"_s) || code == u"57P01"_s || code == u"57P02"_s ||
-           code == u"57P03"_s;
+    return code.startsWith(u"08"_s) || dbEndedByServer(code);
 }
 
 bool TDbConnection::Failed(const QSqlError &error, std::chrono::milliseconds waited)
@@ -451,10 +501,20 @@ void TDbConnection::noteCutByWaitBound(const QString &detail)
     awaitServer();
 }
 
-void TDbConnection::CutByWaitBound(const QString &detail)
+void TDbConnection::CutByWaitBound(const QString &detail, bool mayBeApplied)
 {
     noteCutByWaitBound(detail);
+    if (mayBeApplied)
+        ThrowWriteNotKnown(detail);
     throwLost(detail);
+}
+
+void TDbConnection::ThrowWriteNotKnown(const QString &detail) const
+{
+    EDatabaseError error(ConnectionLostText(WriteNotKnownText(), m_lossCause));
+    error.SetConnectionLost(true);
+    error.SetDetail(detail);
+    throw error;
 }
 
 bool TDbConnection::ReopenForRetry()
@@ -464,14 +524,6 @@ bool TDbConnection::ReopenForRetry()
         return false;
     reopen();
     return true;
-}
-
-// A lost commit of a connection that closes can no longer be asked about on it: what waited for
-// it never learns the answer (giving back a number the commit may have used would be worse).
-static void dropLostCommitOf(const QString &name, const QString &xid)
-{
-    WriteLog(u"Соединение «%1» закрыто, пока сервер не сказал, сохранена ли транзакция %2 с "
-             "потерянным ответом на COMMIT"_s.arg(name, xid));
 }
 
 void TDbConnection::Opened()
@@ -489,8 +541,11 @@ void TDbConnection::Opened()
 void TDbConnection::Closed()
 {
     m_session.store(nextSession(), std::memory_order_release);
+    // A lost commit of a connection that closes can no longer be asked about on it: the
+    // program's other connections ask.
     if (m_lostCommit)
-        dropLostCommitOf(m_name, std::exchange(m_lostCommit, std::nullopt)->Xid);
+        handOver(*std::exchange(m_lostCommit, std::nullopt), u"закрыто"_s);
+    m_commitLostOpen = false;
     m_rowWaitMs = 0;
     m_closed = true;
     m_lost = false;
@@ -507,7 +562,8 @@ void TDbConnection::Abandoned()
 {
     m_session.store(nextSession(), std::memory_order_release);
     if (m_lostCommit)
-        dropLostCommitOf(m_name, std::exchange(m_lostCommit, std::nullopt)->Xid);
+        handOver(*std::exchange(m_lostCommit, std::nullopt), u"оставлено"_s);
+    m_commitLostOpen = false;
     m_closed = true;
     m_lost = false;
     m_foreignBlock = false;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <source_location>
+#include <utility>
 #include <vector>
 
 class QSqlDatabase;
@@ -42,18 +43,29 @@ class TServerProbe;
 //   opened again inside it; every later statement and commit of it throws the lost-connection
 //   error until its outermost rollback, and the next work after that opens the connection
 //   again.
-// - A statement outside any transaction that met a loss may run once more on the connection
-//   opened again (ReopenForRetry): it did not run.
+// - A statement outside any transaction that met a loss runs once more on the connection opened
+//   again (ReopenForRetry) when running it again cannot store anything twice: a read, or a
+//   statement the server undid (StatementUndone: it ended the session, or cancelled it). A write
+//   whose answer was lost may have been applied (it commits by itself): it is not run again,
+//   and the words say that whether it was done is not known (WriteNotKnownText).
 // - A server that cannot be heard (the round trip unanswered, a statement or an open that
 //   waited and failed) is not waited for again on the owner's thread: a probe asks it off that
 //   thread, and until it answers, work on the connection fails at once with the lost words.
-// - A COMMIT whose answer was lost (the bound, a network cut, a restart) may have been applied:
-//   the transaction's id, read just before the COMMIT, is kept with what waits for the
-//   transaction's end, and the words say that whether it was stored is not known yet. The next
-//   transaction begun on the connection first asks the server (pg_xact_status): the waiting
-//   actions then run with its answer, and the answer is said in place of that transaction, which
-//   does not begin (it was planned before the answer). A transaction that wrote nothing has no
-//   id, and its lost commit stored nothing.
+// - A COMMIT whose answer was lost (the bound, a network cut, a restart, the cut of a run's
+//   "Отмена") may have been applied: the transaction's id is read just before the COMMIT. On a
+//   thread whose waits are bound (the window's, the counters') the id is kept with what waits
+//   for the transaction's end, and the words say that whether it was stored is not known yet;
+//   the next transaction begun on the connection first asks the server (pg_xact_status): the
+//   waiting actions then run with its answer, and the answer is said in place of that
+//   transaction, which does not begin (it was planned before the answer). On any other thread
+//   (a worker's run, whose connection ends with it) the server is asked at once on a session of
+//   its own, within AnswerTimeout(): stored, the commit succeeds; not stored, it fails as a
+//   loss before the COMMIT does; while the server cannot say yet, the commit goes to the
+//   program's list of unsettled commits, as does one kept by a connection that closes. The
+//   next transaction begun on any of the program's connections to that database then asks the
+//   server about the first of them and says the answer in place of its own work, naming the
+//   work that was cut (WorkName, e.g. "Отправка документов № 15"). A transaction that wrote
+//   nothing has no id, and its lost commit stored nothing.
 // - On a connection whose waits are bound (TServerWaitBound::AppliesHere) a wait for a row
 //   another session holds ends after TServerWaitBound::RowWaitLimit() (the server's
 //   lock_timeout, set at the first work of each session): the statement fails as a row wait
@@ -121,16 +133,35 @@ public:
     // A wait of the window's thread that TServerWaitBound cut (detail: the driver's words): the
     // connection is lost and not opened again before the server answers a probe (the cut
     // statement may still run once the server wakes, and is never sent again); throws the lost
-    // words with the bound as their cause (LossCause).
-    [[noreturn]] void CutByWaitBound(const QString &detail);
-    // Whether a commit lost on the way waits for the server to say what became of it.
+    // words with the bound as their cause (LossCause), those of WriteNotKnownText for a write
+    // outside any transaction (mayBeApplied).
+    [[noreturn]] void CutByWaitBound(const QString &detail, bool mayBeApplied = false);
+    // For a statement of the calling thread that failed on a lost connection, begun when
+    // SessionEndNotices() was noticesBefore: whether the server undid it or never ran it: its
+    // answer carries the code of a session the server ended (57P01 to 57P03) or of a statement
+    // it cancelled (57014, a run's "Отмена"), or the server's last words to the session came
+    // while no statement was under way (an idle session ended) and the statement met the closed
+    // socket.
+    static bool StatementUndone(const QSqlError &error, quint64 noticesBefore);
+    static quint64 SessionEndNotices();
+    // A write outside any transaction lost its answer: throws the lost words of
+    // WriteNotKnownText with the connection's loss cause (ConnectionLost() set).
+    [[noreturn]] void ThrowWriteNotKnown(const QString &detail) const;
+    // Whether a commit of this connection lost on the way waits for the server to say what
+    // became of it.
     bool HasLostCommit() const { return m_lostCommit.has_value(); }
-    // At depth 0, with a commit lost on the way: asks the server what became of it. Answered,
-    // the actions that waited for its transaction's end run with the answer, and the answer is
-    // thrown in words (IsLostCommitText; EDatabaseError with ConnectionLost() set, as the tail
-    // of a loss); while the server cannot be reached, or still runs the commit, throws that it
-    // is not known yet. Nothing without such a commit.
+    // At depth 0, with a commit of this connection lost on the way: asks the server what became
+    // of it. Answered, the actions that waited for its transaction's end run with the answer,
+    // and the answer is thrown in words (IsLostCommitText; EDatabaseError with ConnectionLost()
+    // set, as the tail of a loss); while the server cannot be reached, or still runs the commit,
+    // throws that it is not known yet. Then the same for the first commit of the program's list
+    // of unsettled commits to this connection's database. Nothing without such a commit.
     void SettleLostCommit();
+    // What the work under way on the connection is, in words a clerk knows ("Отправка
+    // документов № 15"): the words of its COMMIT lost on the way name it, also those said later
+    // by another connection. Empty: none (the words then speak of changes).
+    const QString &WorkName() const { return m_workName; }
+    void SetWorkName(QString name) { m_workName = std::move(name); }
     // Why the connection was lost, when the program cut it (TServerWaitBound::CutText); empty
     // otherwise, and again once it is opened.
     const QString &LossCause() const { return m_lossCause; }
@@ -172,7 +203,11 @@ public:
     // down. At depth 0 nothing but a log line (where).
     void RollbackTransaction(std::source_location where = std::source_location::current());
     // action(committed) once the outermost transaction ends; at depth 0 action(true) at once.
-    void AfterTransactionEnds(std::function<void(bool committed)> action);
+    // An action that touches nothing of the owning thread (files, say) may be given anyThread:
+    // when the transaction's COMMIT goes to the program's list of unsettled commits, it goes
+    // with it and runs on the thread that learns the server's answer (never when the server
+    // cannot tell); any other action is then dropped (logged), as the thread's work is over.
+    void AfterTransactionEnds(std::function<void(bool committed)> action, bool anyThread = false);
 
     // Work begun on a server connection idle for longer than this asks the server a round trip
     // first (5 s; tests set less).
@@ -191,11 +226,30 @@ private:
     void noteCutByWaitBound(const QString &detail);
     // One BEGIN under the bound (see the .cpp).
     bool beginBound();
-    // The COMMIT of transaction xid lost on the way: kept with the actions waiting for the
-    // transaction's end; throws that it is not known yet whether it was stored.
-    [[noreturn]] void keepLostCommit(const QString &xid, const QString &detail);
-    // What the server says of the lost commit: committed, aborted, or nothing it can tell.
-    std::optional<bool> askLostCommit();
+    struct TAtEnd
+    {
+        std::function<void(bool)> Action;
+        bool AnyThread = false;
+    };
+    struct TLostCommit
+    {
+        QString Xid;
+        std::vector<TAtEnd> AtEnd;
+        QString Work;   // WorkName() at the COMMIT
+        QString Server; // the database the id is asked in (see the .cpp)
+    };
+
+    // The COMMIT of transaction xid lost on the way (see the class comment): returns only when
+    // the server said at once that it was stored (the transaction then ended as committed);
+    // otherwise throws what the server said, or that it is not known yet.
+    void keepLostCommit(const QString &xid, const QString &detail);
+    // What the server says of transaction xid, asked on this connection: committed, aborted, or
+    // nothing it can tell; throws that it still runs it, or the loss met asking.
+    std::optional<bool> askXactStatus(const QString &xid, const QString &work);
+    void settleOwnLostCommit();
+    void settleUnsettledCommits();
+    // A lost commit this connection can no longer ask about goes to the program's list.
+    void handOver(TLostCommit lost, const QString &why);
     // The bound on row waits for the session, once per session, at depth 0.
     void applyRowWaitLimit();
     bool brokenNow() const;
@@ -224,15 +278,12 @@ private:
     std::unique_ptr<TServerProbe> m_probe; // while work awaits the server
 
     int m_depth = 0;
-    std::vector<std::function<void(bool)>> m_atEnd;
+    std::vector<TAtEnd> m_atEnd;
+    QString m_workName;
 
-    struct TLostCommit
-    {
-        QString Xid;
-        std::vector<std::function<void(bool)>> AtEnd;
-        bool Open = true; // its transaction awaits the caller's rollback
-    };
     std::optional<TLostCommit> m_lostCommit;
+    // The open transaction's COMMIT was lost on the way: its rollback undoes nothing.
+    bool m_commitLostOpen = false;
     qint64 m_rowWaitMs = 0; // the session's lock_timeout as set; 0: not set
 };
 
@@ -246,8 +297,15 @@ bool IsConnectionLostText(const QString &message);
 // bound's words); empty for any other message.
 QString ConnectionLossCause(const QString &message);
 // Whether a message says what became of a commit lost on the way (stored, not stored, not known
-// yet): words that callers adding what their action left undone keep as they are.
+// yet), a write outside a transaction among them (WriteNotKnownText): words that callers adding
+// what their action left undone keep as they are.
 bool IsLostCommitText(const QString &message);
+// The words of a write outside any transaction whose answer was lost: it may have been applied,
+// and the server cannot be asked (its transaction's id was never known).
+QString WriteNotKnownText();
+// Logs the commits lost on the way that the server has not yet said anything about (the program
+// closes); nothing when there are none.
+void LogUnsettledCommits();
 // Whether error is the lost COMMIT of the very work that threw it (the work may be stored), as
 // opposed to the server's answer about an earlier one, said in place of work that did not begin.
 bool IsLostCommitOfThisWork(const std::exception &error);

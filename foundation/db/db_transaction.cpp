@@ -5,16 +5,23 @@
 #include "db_connection.h"
 #include "server_wait_bound.h"
 #include "statement.h"
+#include "statement_cancel.h"
+#include "xact_status.h"
 
 #include <foundation/connection/sql_trace.h>
 #include <foundation/log/tarn_log.h>
 #include <platform/core/exceptions.h>
 
+#include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -22,23 +29,71 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-// What the words say of a commit lost on the way, by what the server can tell of it.
-static constexpr char16_t kDtCommitNotKnown[] =
-    u"Сохранены ли изменения, станет известно, когда сервер ответит: программа скажет об этом "
-    u"при следующем сохранении.";
-static constexpr char16_t kDtCommitRunning[] =
-    u"Сервер базы данных еще не завершил сохранение изменений, прерванное потерей соединения. "
-    u"Сохранены ли они, программа скажет при следующем сохранении; это действие не выполнено.";
-static constexpr char16_t kDtCommitStored[] =
-    u"Изменения, сохранение которых прервала потеря соединения с сервером базы данных, "
-    u"сохранены. Это действие не выполнено: повторите его, если оно еще нужно.";
-static constexpr char16_t kDtCommitNotStored[] =
-    u"Изменения, сохранение которых прервала потеря соединения с сервером базы данных, "
-    u"не сохранены. Это действие не выполнено: повторите его.";
-static constexpr char16_t kDtCommitUntold[] =
-    u"Сервер базы данных не может сказать, сохранены ли изменения, сохранение которых прервала "
-    u"потеря соединения: проверьте их. Это действие не выполнено: повторите его, если оно еще "
-    u"нужно.";
+// What the words say of a commit lost on the way, by what the server can tell of it: of the
+// changes of a window's save, or of a named work (a run's, which another connection may tell).
+enum class TDtSaid : quint8 { NotKnown, Running, Stored, NotStored, Untold };
+
+struct TDtWords
+{
+    const char16_t *Changes;
+    const char16_t *Work; // %1: the work's name
+    const char16_t *Mark; // the part of Work's words no other words have
+};
+
+static constexpr TDtWords kDtWords[] = {
+    {u"Сохранены ли изменения, станет известно, когда сервер ответит: программа скажет об этом "
+     u"при следующем сохранении.",
+     u"Сохранена ли работа «%1», станет известно, когда сервер ответит: программа скажет об "
+     u"этом при следующем сохранении.",
+     u"Сохранена ли работа «"},
+    {u"Сервер базы данных еще не завершил сохранение изменений, прерванное потерей соединения. "
+     u"Сохранены ли они, программа скажет при следующем сохранении; это действие не выполнено.",
+     u"Сервер базы данных еще не завершил сохранение работы «%1», прерванное потерей "
+     u"соединения. Сохранена ли она, программа скажет при следующем сохранении; это действие не "
+     u"выполнено.",
+     u"еще не завершил сохранение работы «"},
+    {u"Изменения, сохранение которых прервала потеря соединения с сервером базы данных, "
+     u"сохранены. Это действие не выполнено: повторите его, если оно еще нужно.",
+     u"Работа «%1», сохранение которой прервала потеря соединения с сервером базы данных, "
+     u"сохранена. Это действие не выполнено: повторите его, если оно еще нужно.",
+     u"», сохранение которой прервала потеря соединения с сервером базы данных, сохранена."},
+    {u"Изменения, сохранение которых прервала потеря соединения с сервером базы данных, "
+     u"не сохранены. Это действие не выполнено: повторите его.",
+     u"Работа «%1», сохранение которой прервала потеря соединения с сервером базы данных, не "
+     u"сохранена. Это действие не выполнено: повторите его.",
+     u"», сохранение которой прервала потеря соединения с сервером базы данных, не сохранена."},
+    {u"Сервер базы данных не может сказать, сохранены ли изменения, сохранение которых прервала "
+     u"потеря соединения: проверьте их. Это действие не выполнено: повторите его, если оно еще "
+     u"нужно.",
+     u"Сервер базы данных не может сказать, сохранена ли работа «%1», сохранение которой "
+     u"прервала потеря соединения: проверьте ее. Это действие не выполнено: повторите его, если "
+     u"оно еще нужно.",
+     u"не может сказать, сохранена ли работа «"},
+};
+
+static QString dtWords(TDtSaid said, const QString &work)
+{
+    const TDtWords &words = kDtWords[int(said)];
+    return work.isEmpty() ? QString::fromUtf16(words.Changes)
+                          : QString::fromUtf16(words.Work).arg(work);
+}
+
+// The server's answer about a lost commit in words: stored, not stored, or it cannot tell.
+static TDtSaid dtSaidOf(std::optional<bool> committed)
+{
+    return !committed ? TDtSaid::Untold : (*committed ? TDtSaid::Stored : TDtSaid::NotStored);
+}
+
+static QString dtOutcomeForLog(std::optional<bool> committed)
+{
+    return !committed ? u"— сервер не знает ее исхода"_s
+                      : (*committed ? u"сохранена"_s : u"не сохранена"_s);
+}
+
+// A write outside any transaction commits by itself: its lost answer leaves no id to ask about.
+static constexpr char16_t kDtWriteNotKnown[] =
+    u"Выполнено ли действие, неизвестно: ответ сервера базы данных на него потерян. Проверьте "
+    u"его результат, прежде чем повторять его.";
 
 static EDatabaseError dtDriverError(const QSqlDatabase &db, const QString &statement)
 {
@@ -163,8 +218,11 @@ void TDbConnection::CommitTransaction(std::source_location where)
         const bool cut = bound.Expired();
         if (cut)
             noteCutByWaitBound(detail);
-        if ((lost || cut) && xid)
+        if ((lost || cut) && xid) {
+            // Returns only when the server said at once that it was stored.
             keepLostCommit(*xid, detail);
+            return;
+        }
         if (cut)
             throwLost(detail);
         if (lost)
@@ -203,11 +261,9 @@ void TDbConnection::RollbackTransaction(std::source_location where)
             rolledBack = true;
         }
     }
-    // A commit lost on the way is not rolled back: the server says later what became of it.
-    if (!m_lostCommit || !m_lostCommit->Open)
+    // A commit lost on the way is not rolled back: the server says what became of it.
+    if (!std::exchange(m_commitLostOpen, false))
         TraceTransaction(m_name, TTraceTransaction::Rollback);
-    if (m_lostCommit)
-        m_lostCommit->Open = false;
     if (gone && !m_lost) {
         m_lost = true;
         WriteLog(u"Соединение «%1» с сервером потеряно в транзакции"_s.arg(m_name));
@@ -221,11 +277,15 @@ void TDbConnection::RollbackTransaction(std::source_location where)
 }
 
 // Runs what waited for a transaction's end; a failure of one is logged, the others run.
-static void dtRunAtEnd(const std::vector<std::function<void(bool)>> &actions, bool committed)
+template <typename Action>
+static void dtRunAtEnd(const std::vector<Action> &actions, bool committed)
 {
     for (const auto &action : actions) {
         try {
-            action(committed);
+            if constexpr (requires { action.Action; })
+                action.Action(committed);
+            else
+                action(committed);
         } catch (const std::exception &e) {
             WriteLog(u"Действие по завершении транзакции не выполнено: "_s +
                      QString::fromUtf8(e.what()));
@@ -252,67 +312,256 @@ static EDatabaseError dtLostCommitError(const QString &text, const QString &deta
     return error;
 }
 
-void TDbConnection::keepLostCommit(const QString &xid, const QString &detail)
+// The database a lost commit belongs to: an id is the server's, asked in the database the work
+// was done in.
+static QString dtServerKey(const QSqlDatabase &db)
 {
-    m_lostCommit = TLostCommit{xid, std::exchange(m_atEnd, {})};
-    WriteLog(u"Соединение «%1»: ответ на COMMIT транзакции %2 потерян (%3); сохранена ли она, "
-             "будет спрошено у сервера"_s.arg(m_name, xid, detail));
-    throw dtLostCommitError(ConnectionLostText(QString::fromUtf16(kDtCommitNotKnown), m_lossCause),
-                            detail, u"COMMIT"_s);
+    return u"%1:%2/%3"_s.arg(db.hostName()).arg(db.port()).arg(db.databaseName());
 }
 
-std::optional<bool> TDbConnection::askLostCommit()
+namespace {
+
+// A commit lost on the way whose connection can no longer ask the server about it: the next
+// transaction begun on any connection of the program to its database does.
+struct TUnsettledCommit
+{
+    QString Xid;
+    QString Work;
+    QString Server;
+    std::vector<std::function<void(bool)>> AnyThread;
+};
+
+// The program's list, any thread. Never destroyed: connections close in late destructors.
+struct TUnsettledCommits
+{
+    // A server that stays away does not make the list grow without end: the oldest are then
+    // given up, logged.
+    static constexpr size_t kMax = 100;
+
+    QMutex Lock;
+    std::deque<TUnsettledCommit> Items;
+    std::atomic<bool> Any = false; // read without the lock at every begin
+};
+
+TUnsettledCommits &dtUnsettled()
+{
+    static auto *list = new TUnsettledCommits;
+    return *list;
+}
+
+QString dtWorkForLog(const QString &work)
+{
+    return work.isEmpty() ? u"изменения"_s : work;
+}
+
+void dtPutUnsettled(TUnsettledCommit item)
+{
+    TUnsettledCommits &list = dtUnsettled();
+    const QMutexLocker lock(&list.Lock);
+    if (list.Items.size() >= TUnsettledCommits::kMax) {
+        const TUnsettledCommit &oldest = list.Items.front();
+        WriteLog(u"Транзакция %1 (%2) с потерянным ответом на COMMIT снята со списка программы: "
+                 "в нем больше %3 транзакций; сохранена ли она, сервер не спрошен"_s.arg(
+                     oldest.Xid, dtWorkForLog(oldest.Work))
+                     .arg(TUnsettledCommits::kMax));
+        list.Items.pop_front();
+    }
+    list.Items.push_back(std::move(item));
+    list.Any.store(true);
+}
+
+// The first item of the list for server, as it stands (its actions stay on the list): it stays
+// there while it is asked about, so that a run that finds the list empty finds no staged work of
+// a commit still unsettled. None when there is none.
+std::optional<std::pair<QString, QString>> dtFirstUnsettled(const QString &server)
+{
+    TUnsettledCommits &list = dtUnsettled();
+    if (!list.Any.load())
+        return std::nullopt;
+    const QMutexLocker lock(&list.Lock);
+    for (const TUnsettledCommit &item : list.Items) {
+        if (item.Server == server)
+            return std::pair(item.Xid, item.Work);
+    }
+    return std::nullopt;
+}
+
+// The item of transaction xid taken off the list once the server has said what became of it;
+// none when another thread took it first (and tells it).
+std::optional<TUnsettledCommit> dtTakeUnsettled(const QString &xid)
+{
+    TUnsettledCommits &list = dtUnsettled();
+    const QMutexLocker lock(&list.Lock);
+    const auto it = std::find_if(list.Items.begin(), list.Items.end(),
+                                 [&](const TUnsettledCommit &item) { return item.Xid == xid; });
+    if (it == list.Items.end())
+        return std::nullopt;
+    TUnsettledCommit taken = std::move(*it);
+    list.Items.erase(it);
+    list.Any.store(!list.Items.empty());
+    return taken;
+}
+
+} // namespace
+
+void LogUnsettledCommits()
+{
+    TUnsettledCommits &list = dtUnsettled();
+    const QMutexLocker lock(&list.Lock);
+    for (const TUnsettledCommit &item : list.Items)
+        WriteLog(u"Программа закрывается, а сервер не сказал, сохранена ли транзакция %1 (%2) с "
+                 "потерянным ответом на COMMIT: проверьте ее результат"_s.arg(
+                     item.Xid, dtWorkForLog(item.Work)));
+}
+
+void TDbConnection::handOver(TLostCommit lost, const QString &why)
+{
+    TUnsettledCommit item{lost.Xid, lost.Work, lost.Server, {}};
+    qsizetype dropped = 0;
+    for (TAtEnd &atEnd : lost.AtEnd) {
+        if (atEnd.AnyThread)
+            item.AnyThread.push_back(std::move(atEnd.Action));
+        else
+            ++dropped;
+    }
+    WriteLog(u"Соединение «%1» %2, пока сервер не сказал, сохранена ли транзакция %3 (%4) с "
+             "потерянным ответом на COMMIT: о ней спросит следующая транзакция программы в этой "
+             "базе данных%5"_s.arg(m_name, why, lost.Xid, dtWorkForLog(lost.Work),
+                                   dropped > 0
+                                       ? u"; действий по ее завершении оставлено: %1"_s.arg(dropped)
+                                       : QString()));
+    dtPutUnsettled(std::move(item));
+}
+
+void TDbConnection::keepLostCommit(const QString &xid, const QString &detail)
+{
+    TLostCommit lost{xid, std::exchange(m_atEnd, {}), m_workName, dtServerKey(Database())};
+    WriteLog(u"Соединение «%1»: ответ на COMMIT транзакции %2 потерян (%3); сохранена ли она, "
+             "будет спрошено у сервера"_s.arg(m_name, xid, detail));
+    QString cause = m_lossCause;
+    if (cause.isEmpty() && RunWaitEndedByCancel())
+        cause = RunCancelCutText();
+    const QString notKnown = ConnectionLostText(dtWords(TDtSaid::NotKnown, lost.Work), cause);
+    m_commitLostOpen = true;
+    if (TServerWaitBound::AppliesHere()) {
+        // The connection lives on with its thread: its next transaction asks.
+        m_lostCommit = std::move(lost);
+        throw dtLostCommitError(notKnown, detail, u"COMMIT"_s);
+    }
+    // A worker's connection ends with its run: the server is asked now, on a session of its
+    // own, within the bound of a round trip.
+    const std::optional<TXactStatus> status =
+        AskXactStatusAfresh(Database(), xid, AnswerTimeout());
+    if (status == TXactStatus::Committed || status == TXactStatus::Aborted) {
+        const bool committed = status == TXactStatus::Committed;
+        WriteLog(u"Соединение «%1»: транзакция %2 с потерянным ответом на COMMIT %3"_s.arg(
+            m_name, xid, dtOutcomeForLog(committed)));
+        m_atEnd = std::move(lost.AtEnd);
+        if (committed) {
+            m_commitLostOpen = false;
+            TraceTransaction(m_name, TTraceTransaction::Commit);
+            endTransaction(true);
+            return;
+        }
+        // Not stored: the work was lost with the session as if before its COMMIT; the caller's
+        // rollback ends the transaction.
+        m_commitLostOpen = false;
+        throwLost(detail);
+    }
+    if (status == TXactStatus::Untold) {
+        WriteLog(u"Соединение «%1»: транзакция %2 с потерянным ответом на COMMIT %3"_s.arg(
+            m_name, xid, dtOutcomeForLog(std::nullopt)));
+        // The thread's own actions take it as not stored (the windows keep what was typed);
+        // those of any thread touch what only a stored commit may show, and are left alone.
+        std::erase_if(lost.AtEnd, [](const TAtEnd &atEnd) { return atEnd.AnyThread; });
+        dtRunAtEnd(lost.AtEnd, false);
+        throw dtLostCommitError(dtWords(TDtSaid::Untold, lost.Work), detail, u"COMMIT"_s);
+    }
+    // Still running there, or the server not heard: the program's other connections ask.
+    handOver(std::move(lost), u"завершает работу"_s);
+    throw dtLostCommitError(notKnown, detail, u"COMMIT"_s);
+}
+
+std::optional<bool> TDbConnection::askXactStatus(const QString &xid, const QString &work)
 {
     QSqlQuery query(Database());
     QString status;
     try {
-        RunStatement(query, u"select pg_xact_status(cast(:xid as xid8))"_s,
-                     {{u"xid"_s, m_lostCommit->Xid}});
+        RunStatement(query, u"select pg_xact_status(cast(:xid as xid8))"_s, {{u"xid"_s, xid}});
         if (query.next())
             status = query.value(0).toString();
     } catch (const EDatabaseError &e) {
         if (e.ConnectionLost())
             throw;
         // An id the server does not know (from before a restore, say): it cannot tell.
-        WriteLog(u"Соединение «%1»: сервер не ответил о транзакции %2: %3"_s.arg(
-            m_name, m_lostCommit->Xid, e.Message()));
+        WriteLog(u"Соединение «%1»: сервер не ответил о транзакции %2: %3"_s.arg(m_name, xid,
+                                                                                 e.Message()));
     }
-    if (status == u"in progress"_s)
-        throw dtLostCommitError(QString::fromUtf16(kDtCommitRunning), {}, u"BEGIN"_s);
-    if (status == u"committed"_s)
+    switch (XactStatusFromText(status)) {
+    case TXactStatus::InProgress:
+        throw dtLostCommitError(dtWords(TDtSaid::Running, work), {}, u"BEGIN"_s);
+    case TXactStatus::Committed:
         return true;
-    if (status == u"aborted"_s)
+    case TXactStatus::Aborted:
         return false;
+    case TXactStatus::Untold:
+        break;
+    }
     return std::nullopt;
 }
 
-void TDbConnection::SettleLostCommit()
+void TDbConnection::settleOwnLostCommit()
 {
-    if (!m_lostCommit || m_depth > 0)
+    if (!m_lostCommit)
         return;
     std::optional<bool> committed;
     try {
         BeforeWork();
-        committed = askLostCommit();
+        committed = askXactStatus(m_lostCommit->Xid, m_lostCommit->Work);
     } catch (const EDatabaseError &e) {
         if (!e.ConnectionLost() || IsLostCommitText(e.Message()))
             throw;
         throw dtLostCommitError(
-            ConnectionLostText(QString::fromUtf16(kDtCommitNotKnown), m_lossCause),
+            ConnectionLostText(dtWords(TDtSaid::NotKnown, m_lostCommit->Work), m_lossCause),
             e.Detail().isEmpty() ? e.Message() : e.Detail(), u"BEGIN"_s);
     }
-    TLostCommit lost = std::move(*m_lostCommit);
-    m_lostCommit.reset();
+    TLostCommit lost = *std::exchange(m_lostCommit, std::nullopt);
     WriteLog(u"Соединение «%1»: транзакция %2 с потерянным ответом на COMMIT %3"_s.arg(
-        m_name, lost.Xid,
-        !committed ? u"— сервер не знает ее исхода"_s
-                   : (*committed ? u"сохранена"_s : u"не сохранена"_s)));
+        m_name, lost.Xid, dtOutcomeForLog(committed)));
     // What the server cannot tell is taken as not stored: the windows keep what was typed.
     dtRunAtEnd(lost.AtEnd, committed.value_or(false));
-    throw dtLostCommitError(QString::fromUtf16(!committed   ? kDtCommitUntold
-                                               : *committed ? kDtCommitStored
-                                                            : kDtCommitNotStored),
-                            {}, u"BEGIN"_s);
+    throw dtLostCommitError(dtWords(dtSaidOf(committed), lost.Work), {}, u"BEGIN"_s);
+}
+
+void TDbConnection::settleUnsettledCommits()
+{
+    if (!m_server || !dtUnsettled().Any.load())
+        return;
+    // A server that cannot be reached fails the work as the loss it is; the list waits.
+    BeforeWork();
+    const auto first = dtFirstUnsettled(dtServerKey(Database()));
+    if (!first)
+        return;
+    const auto &[xid, work] = *first;
+    const std::optional<bool> committed = askXactStatus(xid, work);
+    std::optional<TUnsettledCommit> item = dtTakeUnsettled(xid);
+    if (!item)
+        return;
+    WriteLog(u"Соединение «%1»: транзакция %2 (%3) из списка программы %4"_s.arg(
+        m_name, xid, dtWorkForLog(work), dtOutcomeForLog(committed)));
+    // What the server cannot tell is left as it stands: such an action shows or drops what only
+    // a stored commit may show.
+    if (committed)
+        dtRunAtEnd(item->AnyThread, *committed);
+    throw dtLostCommitError(dtWords(dtSaidOf(committed), work), {}, u"BEGIN"_s);
+}
+
+void TDbConnection::SettleLostCommit()
+{
+    if (m_depth > 0)
+        return;
+    settleOwnLostCommit();
+    settleUnsettledCommits();
 }
 
 bool IsLostCommitOfThisWork(const std::exception &error)
@@ -324,15 +573,21 @@ bool IsLostCommitOfThisWork(const std::exception &error)
 
 bool IsLostCommitText(const QString &message)
 {
-    for (const char16_t *words : {kDtCommitNotKnown, kDtCommitRunning, kDtCommitStored,
-                                  kDtCommitNotStored, kDtCommitUntold}) {
-        if (message.contains(QStringView(words)))
-            return true;
-    }
-    return false;
+    if (message.contains(QStringView(kDtWriteNotKnown)))
+        return true;
+    return std::any_of(std::begin(kDtWords), std::end(kDtWords), [&](const TDtWords &words) {
+        return message.contains(QStringView(words.Changes)) ||
+               message.contains(QStringView(words.Mark));
+    });
 }
 
-void TDbConnection::AfterTransactionEnds(std::function<void(bool committed)> action)
+QString WriteNotKnownText()
+{
+    return QString::fromUtf16(kDtWriteNotKnown);
+}
+
+void TDbConnection::AfterTransactionEnds(std::function<void(bool committed)> action,
+                                         bool anyThread)
 {
     if (m_depth == 0) {
         try {
@@ -343,7 +598,7 @@ void TDbConnection::AfterTransactionEnds(std::function<void(bool committed)> act
         }
         return;
     }
-    m_atEnd.push_back(std::move(action));
+    m_atEnd.push_back({std::move(action), anyThread});
 }
 
 } // namespace tarn

@@ -8,6 +8,7 @@
 #include <platform/core/exceptions.h>
 
 #include <QSqlDriver>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -114,12 +115,48 @@ static std::chrono::milliseconds stSince(std::chrono::steady_clock::time_point s
                                                                  started);
 }
 
+// What the functions a read calls do is not looked into: none that the program calls outside a
+// transaction writes.
+bool StatementMayWrite(const QString &sql)
+{
+    qsizetype i = 0;
+    const qsizetype n = sql.size();
+    for (;;) {
+        while (i < n && (sql.at(i).isSpace() || sql.at(i) == u'('))
+            ++i;
+        if (sql.mid(i, 2) == u"--"_s) {
+            const qsizetype end = sql.indexOf(u'\n', i);
+            i = end < 0 ? n : end;
+        } else if (sql.mid(i, 2) == u"/*"_s) {
+            const qsizetype end = sql.indexOf(u"*/"_s, i);
+            i = end < 0 ? n : end + 2;
+        } else {
+            break;
+        }
+    }
+    qsizetype end = i;
+    while (end < n && sql.at(end).isLetter())
+        ++end;
+    const QString first = sql.mid(i, end - i).toLower();
+    static const QStringList reads = {u"select"_s, u"values"_s, u"table"_s, u"show"_s,
+                                      u"set"_s, u"reset"_s};
+    if (reads.contains(first))
+        return false;
+    if (first != u"with"_s)
+        return true;
+    // A with may hold a write of its own ("with moved as (delete ...) select ...").
+    static const QRegularExpression writes(u"\\b(insert|update|delete|merge)\\b"_s,
+                                           QRegularExpression::CaseInsensitiveOption);
+    return writes.match(sql).hasMatch();
+}
+
 // One attempt of a statement under the bound on the window's waits: whether the server answered.
 // An attempt the bound cut ends the connection's session and throws the lost words: the statement
-// may still run once the server wakes, and is never sent again.
-template <typename Attempt>
+// may still run once the server wakes, and is never sent again (a write outside a transaction may
+// have been applied: mayBeApplied, and its words say so).
+template <typename Attempt, typename MayBeApplied>
 static bool stBoundAttempt(QSqlQuery &query, TDbConnection &connection, bool prepareAgain,
-                           Attempt &&attempt)
+                           const MayBeApplied &mayBeApplied, Attempt &&attempt)
 {
     const auto started = std::chrono::steady_clock::now();
     bool answered = false;
@@ -136,20 +173,23 @@ static bool stBoundAttempt(QSqlQuery &query, TDbConnection &connection, bool pre
     const QSqlError error = query.lastError();
     connection.Failed(error, stSince(started));
     if (cut)
-        connection.CutByWaitBound(error.text().trimmed());
+        connection.CutByWaitBound(error.text().trimmed(), mayBeApplied());
     return false;
 }
 
 // Runs a statement on query: attempt(prepareAgain) runs it once and answers whether it
 // succeeded; prepareAgain asks it to prepare a statement prepared before anew, because the
-// session it was prepared on is gone. Before the statement its connection is made sure of; a
-// statement outside any transaction that failed on a lost connection did not run, and runs once
-// more on the connection opened again, under the same bound. A transaction block the driver
-// holds counts as a transaction however it was begun (where: the caller, for the log of one
-// begun around the connection's object). Failures throw EDatabaseError through fail(error,
-// lost).
+// session it was prepared on is gone. Before the statement its connection is made sure of. A
+// statement outside any transaction that failed on a lost connection runs once more on the
+// connection opened again, under the same bound, when running it again cannot apply anything
+// twice: it only reads (sql, looked at only then; none: it prepares), or the server undid it
+// (TDbConnection::StatementUndone); a write whose answer was lost throws the words of
+// WriteNotKnownText. A transaction block the driver holds counts as a transaction however it was
+// begun (where: the caller, for the log of one begun around the connection's object). Failures
+// throw EDatabaseError through fail(error, lost).
 template <typename Attempt, typename Fail>
-static void stRun(QSqlQuery &query, std::source_location where, Attempt &&attempt, Fail &&fail)
+static void stRun(QSqlQuery &query, std::source_location where, const QString *sql,
+                  Attempt &&attempt, Fail &&fail)
 {
     const std::shared_ptr<TDbConnection> connection = stServerConnection(query);
     if (!connection) {
@@ -160,16 +200,24 @@ static void stRun(QSqlQuery &query, std::source_location where, Attempt &&attemp
         return;
     }
     const bool inBlock = connection->InTransactionBlock(where);
+    const auto mayBeApplied = [&] { return sql && !inBlock && StatementMayWrite(*sql); };
     const quint64 session = connection->Session();
+    const quint64 endNotices = TDbConnection::SessionEndNotices();
     connection->BeforeWork();
-    if (stBoundAttempt(query, *connection, connection->Session() != session, attempt))
+    if (stBoundAttempt(query, *connection, connection->Session() != session, mayBeApplied,
+                       attempt))
         return;
     // Failed has recorded whether the connection was lost.
-    if (connection->Lost() && !inBlock && connection->ReopenForRetry()) {
-        WriteLog(u"Запрос выполняется повторно на восстановленном соединении «%1»"_s.arg(
-            connection->Name()));
-        if (stBoundAttempt(query, *connection, true, attempt))
-            return;
+    if (connection->Lost() && !inBlock) {
+        const QSqlError error = query.lastError();
+        if (mayBeApplied() && !TDbConnection::StatementUndone(error, endNotices))
+            connection->ThrowWriteNotKnown(error.text().trimmed());
+        if (connection->ReopenForRetry()) {
+            WriteLog(u"Запрос выполняется повторно на восстановленном соединении «%1»"_s.arg(
+                connection->Name()));
+            if (stBoundAttempt(query, *connection, true, mayBeApplied, attempt))
+                return;
+        }
     }
     fail(query.lastError(), connection->Lost());
 }
@@ -201,11 +249,11 @@ void RunStatement(QSqlQuery &query, const QString &sql, const QVariantMap &binds
     const auto fail = [&](const QSqlError &error, bool lost) { stFail(error, sql, binds, lost); };
     if (binds.isEmpty()) {
         stRun(
-            query, where, [&](bool) { return query.exec(sql); }, fail);
+            query, where, &sql, [&](bool) { return query.exec(sql); }, fail);
         return;
     }
     stRun(
-        query, where,
+        query, where, &sql,
         [&](bool) {
             if (!query.prepare(sql))
                 return false;
@@ -217,8 +265,9 @@ void RunStatement(QSqlQuery &query, const QString &sql, const QVariantMap &binds
 
 void PrepareStatement(QSqlQuery &query, const QString &sql, std::source_location where)
 {
+    // Preparing changes nothing stored.
     stRun(
-        query, where, [&](bool) { return query.prepare(sql); },
+        query, where, nullptr, [&](bool) { return query.prepare(sql); },
         [&](const QSqlError &error, bool lost) { stFail(error, sql, {}, lost); });
 }
 
@@ -226,7 +275,7 @@ void RunPrepared(QSqlQuery &query, const QString &sql, const QVariantMap &binds,
                  std::source_location where)
 {
     stRun(
-        query, where,
+        query, where, &sql,
         [&](bool prepareAgain) {
             if (prepareAgain && !query.prepare(sql))
                 return false;
@@ -247,7 +296,7 @@ void RunBoundStatement(QSqlQuery &query, const QString &sql, const QStringList &
                        const QVariantList &values, std::source_location where)
 {
     stRun(
-        query, where,
+        query, where, &sql,
         [&](bool prepareAgain) {
             if (prepareAgain) {
                 if (!query.prepare(sql))

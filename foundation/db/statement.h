@@ -51,6 +51,11 @@ QString RowWaitText();
 // Whether error is such a wait (an EDatabaseError with the server's code 55P03).
 bool IsRowWaitEnded(const std::exception &error);
 
+// Whether sql may change what is stored: anything but a read (a select, a with of selects, a
+// values or table, a show, a session's setting). A write outside a transaction commits by
+// itself, so one whose answer was lost may have been applied, and is never run again on a guess.
+bool StatementMayWrite(const QString &sql);
+
 // Throws error of a statement run without the query (straight on the driver's library) as
 // RunBoundStatement throws the query's.
 [[noreturn]] void FailStatement(const QSqlError &error, const QString &sql,

@@ -2,8 +2,10 @@
 
 #include <foundation/log/tarn_log.h>
 
+#include <QDeadlineTimer>
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QThread>
 #include <QVariant>
 
 #include <algorithm>
@@ -210,6 +212,18 @@ void TRunServerWaits::Tick()
     }
     if (!done.isEmpty())
         WriteLog(u"Отмена выполнения: сервер не ответил, "_s + done);
+}
+
+bool TRunServerWaits::EndAndJoin(QThread &thread, const std::function<void()> &eachTick)
+{
+    CancelPressed();
+    while (!thread.wait(QDeadlineTimer(TickEvery()))) {
+        if (eachTick)
+            eachTick();
+        Tick();
+    }
+    const std::lock_guard lock(m_state->Lock);
+    return m_state->Ended != 0;
 }
 
 bool TRunServerWaits::waitBegins(const QSqlDriver *driver)

@@ -5,10 +5,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QSqlDatabase;
 class QSqlDriver;
+class QThread;
 
 namespace tarn {
 
@@ -70,9 +72,11 @@ private:
 // RunCancelCutText() for their cause; what the run could not free (its claims) is freed on a
 // connection that works, as after any loss.
 //
-// Owned by the run's owner (the window's thread), which presses and ticks it; the run's thread
-// installs it for itself (TScope) for the length of the run, and each of its waits on the server
-// announces itself (TWait, made by TServerWaitBound).
+// Owned by the run's owner (the window's thread), which presses and ticks it, or ends the run
+// and waits for its thread through it (EndAndJoin: a thread the window's thread waits for never
+// holds it longer than a few seconds, whatever the server does); the run's thread installs it
+// for itself (TScope) for the length of the run, and each of its waits on the server announces
+// itself (TWait, made by TServerWaitBound).
 class TRunServerWaits final
 {
 public:
@@ -90,6 +94,13 @@ public:
     static std::chrono::milliseconds CancelRequestAfter();
     static std::chrono::milliseconds CutAfter();
     static std::chrono::milliseconds TickEvery();
+
+    // The owner's end of the run: the cancel pressed, then the run's thread waited for while a
+    // wait of it on the server that goes on is ended (Tick), so that the call returns within
+    // about CancelRequestAfter() + CutAfter() of a wait that does not end by itself, whatever
+    // the server does, and the run's own end after it. eachTick runs between the ticks (the
+    // job's own cancel sent again, say). Whether a wait of the run had to be ended so.
+    bool EndAndJoin(QThread &thread, const std::function<void()> &eachTick = {});
 
     // The run's waits on the calling thread belong to waits while the scope lasts. Made first
     // and left last on the run's thread; scopes do not nest.

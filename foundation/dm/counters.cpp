@@ -320,24 +320,36 @@ static std::optional<QString> counterUpdateOnServer(const QSqlDatabase &db, cons
     const QString restarts = startOfPeriod + u" > cast(coalesce(c.counter_date, timestamp '"_s
         + counterDayZero().toString(Qt::ISODate) + u"') as date)"_s;
     QSqlQuery query(db);
-    RunStatement(query,
-                 u"update s_counters c set counter_value = case when "_s + restarts
-                     + u" then 1 else coalesce(c.counter_value, 0) + :step end, "
-                       "counter_date = case when "_s + restarts + u" then cast("_s + startOfPeriod
-                     + u" as timestamp) else c.counter_date end "
-                       "from (select cast(:day as date) as day_start, "
-                       "cast(:month as date) as month_start, "
-                       "cast(:quarter as date) as quarter_start, "
-                       "cast(:year as date) as year_start) p "
-                       "where upper(c.counter_id) = :name "
-                       "and coalesce(trim(c.period), '') ~ '^[0-9]?$' "
-                       "returning c.counter_value, c.prefix, c.suffix"_s,
-                 {{u"step"_s, step},
-                  {u"day"_s, date},
-                  {u"month"_s, FirstDayOfMonth(date)},
-                  {u"quarter"_s, FirstDayOfQuarter(date)},
-                  {u"year"_s, FirstDayOfYear(date)},
-                  {u"name"_s, name.toUpper()}});
+    try {
+        RunStatement(query,
+                     u"update s_counters c set counter_value = case when "_s + restarts
+                         + u" then 1 else coalesce(c.counter_value, 0) + :step end, "
+                           "counter_date = case when "_s + restarts + u" then cast("_s
+                         + startOfPeriod + u" as timestamp) else c.counter_date end "
+                           "from (select cast(:day as date) as day_start, "
+                           "cast(:month as date) as month_start, "
+                           "cast(:quarter as date) as quarter_start, "
+                           "cast(:year as date) as year_start) p "
+                           "where upper(c.counter_id) = :name "
+                           "and coalesce(trim(c.period), '') ~ '^[0-9]?$' "
+                           "returning c.counter_value, c.prefix, c.suffix"_s,
+                     {{u"step"_s, step},
+                      {u"day"_s, date},
+                      {u"month"_s, FirstDayOfMonth(date)},
+                      {u"quarter"_s, FirstDayOfQuarter(date)},
+                      {u"year"_s, FirstDayOfYear(date)},
+                      {u"name"_s, name.toUpper()}});
+    } catch (const EDatabaseError &e) {
+        if (!e.Message().contains(WriteNotKnownText()))
+            throw;
+        // A draw whose answer was lost may have used its number: a gap in the numbers, never
+        // a number given twice. The work that wanted the number was not done.
+        EDatabaseError notDone(
+            ConnectionLostText(u"Действие не выполнено."_s, ConnectionLossCause(e.Message())));
+        notDone.SetConnectionLost(true);
+        notDone.SetDetail(e.Detail());
+        throw notDone;
+    }
     if (!query.next())
         return std::nullopt;
     return query.value(1).toString() + QString::number(query.value(0).toInt())

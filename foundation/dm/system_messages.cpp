@@ -3,6 +3,7 @@
 #include "data_module.h"
 #include "transaction.h"
 
+#include <foundation/db/db_connection.h>
 #include <foundation/db/statement.h>
 #include <foundation/log/tarn_log.h>
 #include <foundation/settings/param_store.h>
@@ -124,7 +125,8 @@ void WritePendingSystemMessages(const QString &connectionName)
             RunStatement(query, QString::fromUtf16(kInsertSystemMessage), row.values);
         } catch (const Exception &e) {
             WriteLog(u"Системное сообщение не записано: "_s + e.Message());
-            if (IsLostConnection(e))
+            // One whose answer was lost may stand already: never written a second time.
+            if (IsLostConnection(e) && !IsLostCommitText(e.Message()))
                 failed.push_back(std::move(row));
         }
     }
@@ -148,7 +150,8 @@ void AddSystemMessage(const QString &text, SystemMessageKind kind, int userId,
             ExecSQLFmt(QString::fromUtf16(kInsertSystemMessage), row.values);
             tolerated.Release();
         } catch (const Exception &e) {
-            if (!IsLostConnection(e) || row.database.isEmpty())
+            // One whose answer was lost may stand already: never written a second time.
+            if (!IsLostConnection(e) || IsLostCommitText(e.Message()) || row.database.isEmpty())
                 throw;
             WriteLog(u"Системное сообщение будет записано, когда соединение с сервером "
                      u"восстановится: "_s +

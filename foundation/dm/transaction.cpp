@@ -39,6 +39,34 @@ void AfterTransactionEnds(std::function<void(bool committed)> action)
         action(true);
 }
 
+void AfterTransactionSettles(std::function<void(bool committed)> action)
+{
+    if (TDbConnection *connection = txnConnectionOrNone())
+        connection->AfterTransactionEnds(std::move(action), true);
+    else
+        action(true);
+}
+
+TWorkNameScope::TWorkNameScope(const QString &name)
+{
+    TDbConnection *connection = txnConnectionOrNone();
+    if (!connection)
+        return;
+    m_connection = connection->Name();
+    m_previous = connection->WorkName();
+    connection->SetWorkName(name);
+}
+
+TWorkNameScope::~TWorkNameScope()
+{
+    if (m_connection.isEmpty())
+        return;
+    // The thread's connection may have been replaced meanwhile: only its own is named back.
+    if (TDbConnection *connection = txnConnectionOrNone();
+        connection && connection->Name() == m_connection)
+        connection->SetWorkName(m_previous);
+}
+
 void TTarnTransaction::StartTransaction(std::source_location where)
 {
     txnConnection().BeginTransaction(where);

@@ -56,6 +56,27 @@ public:
 // caller's transaction leaves it to be written again. Exceptions of action go to the program
 // log. For the thread that owns the connection.
 void AfterTransactionEnds(std::function<void(bool committed)> action);
+// The same for an action that touches nothing of the calling thread (files, say): when the
+// transaction's COMMIT is lost on the way and its thread's run ends before the server can say
+// what became of it, the action runs on the thread of the program that learns it (see
+// TDbConnection), and not at all when the server cannot tell.
+void AfterTransactionSettles(std::function<void(bool committed)> action);
+
+// Names the work the calling thread's connection does for the scope's length ("Отправка
+// документов № 15"): the words of its COMMIT lost on the way name it, those the program says
+// later on another thread too (TDbConnection::WorkName). Restores the name before it when it
+// ends. Nothing on a thread without a data module. For the thread that made it.
+class TWorkNameScope final
+{
+public:
+    explicit TWorkNameScope(const QString &name);
+    ~TWorkNameScope();
+    Q_DISABLE_COPY_MOVE(TWorkNameScope)
+
+private:
+    QString m_connection; // empty: no connection to name
+    QString m_previous;
+};
 
 // The program's transaction object, made on first use and kept until exit. Thread-safe.
 TTarnTransaction &GetTarnTransaction();
@@ -97,8 +118,9 @@ bool IsLostConnection(const std::exception &error);
 // done is the server's to say, not the action's.
 [[noreturn]] void RethrowSayingLostConnection(const QString &notDone);
 // On the calling thread's connection, before work that would repeat what a commit lost on the
-// way did: asks the server what became of it (TDbConnection::SettleLostCommit; throws its answer
-// in words, or that it is not known yet). Nothing without such a commit or outside a data module.
+// way did: asks the server what became of it, or of the first of the program's unsettled commits
+// to the connection's database (TDbConnection::SettleLostCommit; throws its answer in words, or
+// that it is not known yet). Nothing without such a commit or outside a data module.
 void SettleLostCommit();
 
 // A step whose failure the enclosing transaction tolerates, on the calling thread's connection:

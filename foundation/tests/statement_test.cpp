@@ -35,6 +35,36 @@ protected:
     static inline const QString kSecret = u"Тайный-пароль-4711"_s;
 };
 
+// Only a statement that cannot store anything is run again after its answer was lost: a write
+// hidden behind a comment, parentheses or a with is still a write.
+TEST(StatementMayWrite, OnlyReadsAreReads)
+{
+    struct TCase
+    {
+        QString Sql;
+        bool MayWrite;
+    };
+    const QList<TCase> cases = {
+        {u"select count(*) from documents"_s, false},
+        {u"  -- the list's count\n  SELECT 1"_s, false},
+        {u"/* a note */ (select 1) union (select 2)"_s, false},
+        {u"with r as (select 1 as n) select n from r"_s, false},
+        {u"values (1), (2)"_s, false},
+        {u"set lock_timeout = 500"_s, false},
+        {u"insert into locks (lock_type) values ('EDIT')"_s, true},
+        {u"-- select\nupdate documents set doc_read = 'Y'"_s, true},
+        {u"/* select */ delete from locks"_s, true},
+        {u"with gone as (delete from locks where lock_id = 1 returning lock_id) "
+         "select count(*) from gone"_s,
+         true},
+        {u"WITH moved AS (UPDATE documents SET doc_read = 'Y' RETURNING doc_id) SELECT 1"_s, true},
+        {u"with r as (select update_date from documents) select * from r"_s, false},
+        {u"merge into documents d using s on d.doc_id = s.id when matched then delete"_s, true},
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(StatementMayWrite(c.Sql), c.MayWrite) << c.Sql.toStdString();
+}
+
 TEST_P(RunStatementOn, FailureNamesStatementAndParametersButNeverTheirValues)
 {
     struct Case

@@ -7,6 +7,7 @@
 
 #include <foundation/db/db_connection.h>
 #include <foundation/db/server_wait_bound.h>
+#include <foundation/db/statement.h>
 #include <tests/support/held_commit.h>
 #include <tests/support/test_databases.h>
 #include <tests/support/wait_bound.h>
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <barrier>
 #include <functional>
 #include <stdexcept>
@@ -341,6 +343,117 @@ TEST_P(Transactions, ACommitLostOnTheWayIsSettledByTheServersAnswer)
         EXPECT_EQ(committedRows(), stored ? 1 : 0);
         EXPECT_EQ(words(begin), std::pair(u"<done>"_s, false));
         EXPECT_EQ(ended.size(), 1);
+    }
+}
+
+// A write outside any transaction commits by itself: when its answer is lost (its COMMIT held
+// past the bound), it may have been applied, and the clerk reads that it is not known whether
+// it was done; it is never sent again, so once the server lets the commit go on, the row stands
+// once.
+TEST_P(Transactions, AWriteOutsideATransactionWhoseAnswerWasLostIsNotRunAgain)
+{
+    if (!m_db->isPostgres())
+        GTEST_SKIP() << "the file database has no server to hold a commit";
+    const test::TWaitBound bound(std::chrono::seconds(1));
+    test::THeldCommit held(DU()->Connection(), u"txn_probe"_s);
+    ASSERT_EQ(held.Error(), QString());
+    try {
+        insertRow(1);
+        ADD_FAILURE() << "the held write went through";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.ConnectionLost());
+        EXPECT_EQ(e.Message(),
+                  u"Сервер базы данных не ответил за 1 с, соединение с ним прервано. Выполнено "
+                  "ли действие, неизвестно: ответ сервера базы данных на него потерян. "
+                  "Проверьте его результат, прежде чем повторять его.\rСоединение будет "
+                  "восстановлено при следующем действии."_s);
+        EXPECT_TRUE(IsLostCommitText(e.Message())) << "no caller adds \"не выполнено\" to it";
+    }
+    ASSERT_EQ(held.Release(), QString());
+    EXPECT_EQ(committedRows(), 1);
+    while (DU()->Db().AwaitsServer())
+        QThread::msleep(20);
+    EXPECT_EQ(ownRows(), 1);
+    EXPECT_EQ(committedRows(), 1);
+}
+
+// A statement outside any transaction that the server answered by ending its session (an
+// administrator's pg_terminate_backend while it waited for a row another session holds) was
+// undone with the session: a read and a write alike run once more on a connection opened again,
+// and the write is stored once.
+TEST_P(Transactions, AStatementWhoseSessionTheServerEndedRunsAgainOnce)
+{
+    if (!m_db->isPostgres())
+        GTEST_SKIP() << "the file database has no server to end a session";
+    ExecSQL(u"insert into txn_probe (id, name) values (1, 'a')"_s);
+    struct TCase
+    {
+        const char *What;
+        QString Sql;
+        QString Answer; // the read's; empty for the write
+        QString Stored;
+    };
+    const QList<TCase> cases = {
+        {"a read", u"select name from txn_probe where id = 1 for update"_s, u"a"_s, u"a"_s},
+        {"a write", u"update txn_probe set name = name || 'x' where id = 1"_s, {}, u"ax"_s},
+    };
+    const QSqlDatabase own = m_db->db();
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        // A session of the test holds the row; a thread of the test ends the waiting session,
+        // then the holder's, as an administrator would.
+        QSqlDatabase holder = m_observer->db();
+        QSqlQuery hold(holder);
+        ASSERT_TRUE(hold.exec(u"begin"_s));
+        ASSERT_TRUE(hold.exec(u"select name from txn_probe where id = 1 for update"_s));
+        const qint64 holderPid = test::QueryValue(holder, u"select pg_backend_pid()"_s).toLongLong();
+        const qint64 waiterPid = test::QueryValue(own, u"select pg_backend_pid()"_s).toLongLong();
+        const QString host = own.hostName(), database = own.databaseName(),
+                      user = own.userName(), password = own.password();
+        const int port = own.port();
+        std::atomic<bool> ended = false;
+        std::thread administrator([&] {
+            const QString name = u"txn-administrator"_s;
+            {
+                QSqlDatabase admin = QSqlDatabase::addDatabase(u"QPSQL"_s, name);
+                admin.setHostName(host);
+                admin.setPort(port);
+                admin.setDatabaseName(database);
+                admin.setUserName(user);
+                admin.setPassword(password);
+                if (admin.open()) {
+                    QSqlQuery query(admin);
+                    for (int tries = 0; tries < 500 && !ended; ++tries) {
+                        if (query.exec(u"select pg_terminate_backend(pid) from pg_stat_activity "
+                                       "where wait_event_type = 'Lock' and pid = %1"_s.arg(
+                                           waiterPid)) &&
+                            query.next())
+                            ended = true;
+                        else
+                            QThread::msleep(10);
+                    }
+                    query.exec(u"select pg_terminate_backend(%1)"_s.arg(holderPid));
+                }
+                admin.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        });
+        QString answer;
+        try {
+            QSqlQuery query(own);
+            RunStatement(query, c.Sql);
+            if (query.isSelect() && query.next())
+                answer = query.value(0).toString();
+        } catch (const Exception &e) {
+            ADD_FAILURE() << e.Message().toStdString();
+        }
+        administrator.join();
+        EXPECT_TRUE(ended) << "the statement never waited for the row";
+        EXPECT_EQ(answer, c.Answer);
+        reopenObserver();
+        EXPECT_EQ(test::QueryValue(m_observer->db(), u"select name from txn_probe where id = 1"_s)
+                      .toString(),
+                  c.Stored);
     }
 }
 

@@ -187,10 +187,8 @@ TSorvelForm::TSorvelForm(QWidget *parent)
 
 TSorvelForm::~TSorvelForm()
 {
-    if (m_thread) {
-        m_thread->Cancel();
-        m_thread->wait();
-    }
+    if (m_thread)
+        m_thread->Join();
     closeConnections();
     if (m_settings)
         m_settings->WriteBack();

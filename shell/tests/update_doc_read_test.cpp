@@ -3,14 +3,17 @@
 
 #include <foundation/connection/connection_collection.h>
 #include <foundation/connection/dm.h>
+#include <foundation/db/statement_cancel.h>
 #include <foundation/dm/connection_registry.h>
 #include <foundation/services/shell_services.h>
 #include <foundation/settings/param_store.h>
+#include <tests/support/stopped_process.h>
 #include <tests/support/temp_program_dir.h>
 #include <tests/support/test_databases.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -19,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+
+#include <sys/types.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -204,6 +209,41 @@ TEST_P(UpdateDocRead, StopDuringAPassCancelsItsStatementAndReturns)
     ASSERT_TRUE(finished.wait(60000));
     EXPECT_EQ(m_env->ProviderCalls, 2);
     EXPECT_EQ(log.Counts.back(), std::make_pair(3, 2));
+}
+
+// The counting statement's own server process stops answering (SIGSTOP: neither the cancel nor
+// the network hears anything): the stop ends that wait within seconds (the cancel request, then
+// the cut) instead of holding the window until the server wakes; once it runs again, the next
+// pass counts.
+TEST_P(UpdateDocRead, StopOnAServerProcessThatDoesNotAnswerReturnsWithinSeconds)
+{
+    if (!m_db->isPostgres())
+        GTEST_SKIP() << "the file database has no server process to stop";
+    m_env->Categories = {{2, kEndlessCategory}};
+    StartUpdateDocReadThread();
+    WaitUntilAnotherConnectionReads(*m_db);
+    const auto counting = pid_t(
+        test::QueryValue(m_db->db(), u"select pid from pg_stat_activity where state = 'active' "
+                                     "and query like '%with recursive r(n)%' "
+                                     "and pid <> pg_backend_pid()"_s)
+            .toLongLong());
+    ASSERT_GT(counting, 0);
+    test::TStoppedProcess held(counting);
+    ASSERT_EQ(held.Error(), QString());
+
+    QElapsedTimer stopping;
+    stopping.start();
+    StopUpdateDocReadThread();
+    EXPECT_LT(stopping.elapsed(),
+              (TRunServerWaits::CancelRequestAfter() + TRunServerWaits::CutAfter()).count() + 1000);
+    held.Resume();
+
+    m_env->Categories = {{3, u"select d.doc_id from documents d where d.doc_type = 'ORDER'"_s}};
+    const TCountLog log;
+    QSignalSpy finished(&UnreadCounts(), &TUnreadCounts::PassFinished);
+    StartUpdateDocReadThread();
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_EQ(log.Counts, (std::vector<std::pair<int, int>>{{3, 2}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, UpdateDocRead,

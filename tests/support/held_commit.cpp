@@ -23,7 +23,7 @@ static QString hcWaitingCount()
            "and pid <> pg_backend_pid()"_s.arg(kHoldKey);
 }
 
-THeldCommit::THeldCommit(const QString &connectionName, const QString &table)
+THeldCommit::THeldCommit(const QString &connectionName, const QString &table, bool deafToCancel)
     : m_holder(u"held-commit-"_s + QUuid::createUuid().toString(QUuid::Id128))
     , m_connection(connectionName)
     , m_table(table)
@@ -38,11 +38,14 @@ THeldCommit::THeldCommit(const QString &connectionName, const QString &table)
     for (const QString &statement :
          QStringList{u"create or replace function tarn_test_held_commit() returns trigger "
                      "language plpgsql set lock_timeout = 0 as $$ begin "
-                     "perform pg_advisory_xact_lock(%1); "
+                     "loop begin perform pg_advisory_xact_lock(%1); exit; "
+                     "exception when query_canceled then "
+                     "if not %3 then raise; end if; end; end loop; "
                      "if not pg_try_advisory_xact_lock_shared(%2) then "
                      "raise exception 'the test refused the commit'; end if; "
                      "return null; end $$"_s.arg(kHoldKey)
-                         .arg(kRefuseKey),
+                         .arg(kRefuseKey)
+                         .arg(deafToCancel ? u"true"_s : u"false"_s),
                      u"drop trigger if exists "_s + trigger + u" on "_s + table,
                      u"create constraint trigger "_s + trigger +
                          u" after insert or update or delete on "_s + table +

@@ -10,11 +10,12 @@ namespace tarn::test {
 // database that wrote table waits at its COMMIT (a deferred trigger of the test) until Release()
 // lets it go on, and stored, or Refuse() makes it fail, and stores nothing. The hold is a lock
 // of a session of the object's own, cloned from the connection; the commit's wait for it bears
-// no lock_timeout. PostgreSQL only. For the thread that made it.
+// no lock_timeout. With deafToCancel, a cancel request does not end the wait either, as at a
+// disk that hangs at the flush. PostgreSQL only. For the thread that made it.
 class THeldCommit final
 {
 public:
-    THeldCommit(const QString &connectionName, const QString &table);
+    THeldCommit(const QString &connectionName, const QString &table, bool deafToCancel = false);
     // Lets any commit still held go on, drops the trigger and ends the holding session.
     ~THeldCommit();
     Q_DISABLE_COPY_MOVE(THeldCommit)

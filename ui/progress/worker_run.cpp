@@ -24,8 +24,7 @@ TWorkerRun::~TWorkerRun()
         return;
     Cancel();
     // The job may wait on a server that does not answer: that wait is ended meanwhile.
-    while (!m_thread->wait(QDeadlineTimer(TRunServerWaits::TickEvery())))
-        m_waits.Tick();
+    m_waits.EndAndJoin(*m_thread);
 }
 
 void TWorkerRun::Cancel()

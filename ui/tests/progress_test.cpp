@@ -29,6 +29,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include <sys/types.h>
@@ -428,7 +429,9 @@ TEST_P(ProgressRun, FailingItemReachesTheCallerWithItsText)
 // job's own server process stopped (SIGSTOP: the network works, so nothing else would hear it).
 // "Отмена" ends the wait within seconds of the press (the cancel request, then the connection
 // cut), the job's transaction ends as a whole as after a loss, told in the cancel's words, and
-// nothing of it is stored; the stopped process ends once it runs again.
+// nothing of it is stored; the stopped process ends once it runs again. A write outside any
+// transaction that the cancel request ended was undone by the server: told as not done, not as
+// one whose outcome is not known.
 TEST_P(ProgressRun, CancelEndsAWaitTheServerNeverAnswers)
 {
     if (!m_db->isPostgres())
@@ -439,10 +442,12 @@ TEST_P(ProgressRun, CancelEndsAWaitTheServerNeverAnswers)
         const char *What;
         bool StopServer;
         qint64 EndsWithinMs;
+        bool InTransaction = true;
     };
     const TCase cases[] = {
         {"a row another session holds", false, 2500},
         {"the job's server process stopped", true, 4500},
+        {"a write outside a transaction on a row another session holds", false, 2500, false},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.What);
@@ -492,12 +497,16 @@ TEST_P(ProgressRun, CancelEndsAWaitTheServerNeverAnswers)
         try {
             RunWithProgress(u"Запись"_s, [&](TWorkControl &) {
                 try {
-                    TTransactionScope transaction;
-                    ExecSQL(u"insert into progress_rows (item, part) values (1, 1)"_s);
+                    std::optional<TTransactionScope> transaction;
+                    if (c.InTransaction) {
+                        transaction.emplace();
+                        ExecSQL(u"insert into progress_rows (item, part) values (1, 1)"_s);
+                    }
                     backend = GetSQLValue(u"select pg_backend_pid()"_s).toLongLong();
                     waitForGui(goOn, 1);
                     ExecSQL(u"update progress_rows set part = 9 where item = 0"_s);
-                    transaction.Commit();
+                    if (transaction)
+                        transaction->Commit();
                 } catch (...) {
                     RethrowSayingLostConnection(u"Записи не сохранены."_s);
                 }

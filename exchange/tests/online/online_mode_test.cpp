@@ -13,6 +13,7 @@
 
 #include <crypto/tests/crypto_workstation_fixture.h>
 #include <foundation/db/db_connection.h>
+#include <foundation/db/statement_cancel.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/dm/locks.h>
 #include <foundation/dm/sql_dialect.h>
@@ -21,13 +22,16 @@
 #include <foundation/services/oper_mode.h>
 #include <foundation/settings/param_store.h>
 #include <platform/core/exceptions.h>
+#include <tests/support/loop_stall.h>
 #include <tests/support/scripted_messages.h>
+#include <tests/support/stopped_process.h>
 #include <tests/support/test_databases.h>
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -528,6 +532,96 @@ TEST_P(OnlineMonitorTest, ATurnStopsTheModeWithoutItsExchangeModeOrItsUsersRight
         EXPECT_EQ(Messages(u"W"_s, c.Said), 1) << c.What;
         EXPECT_EQ(OnlineLocks(), 0) << c.What;
     }
+    EXPECT_TRUE(m_messages->Shown().isEmpty()) << m_messages->Shown().join(u'\n').toStdString();
+}
+
+// A receiver whose first turn stops at its server: it tells its session's server process, waits
+// until the test has stopped that process (SIGSTOP: the network works, so nothing else hears
+// it), then sends a statement that is never answered. Later turns run at once.
+class TStalledReceiver final : public TCustomExchanger
+{
+public:
+    TStalledReceiver(TExchangerEventsWaiter *window, std::atomic<int> &runs,
+                     std::atomic<qint64> &backend, std::atomic<bool> &stopped)
+        : TCustomExchanger(window)
+        , m_runs(runs)
+        , m_backend(backend)
+        , m_stopped(stopped)
+    {}
+    QString Name() const override { return u"receiver"_s; }
+
+protected:
+    void ExecuteEx() override
+    {
+        if (++m_runs > 1)
+            return;
+        m_backend = GetSQLValue(u"select pg_backend_pid()"_s).toLongLong();
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_stopped && !waited.hasExpired(10000))
+            QThread::msleep(10);
+        GetSQLValue(u"select 1 as id"_s);
+    }
+    void Activate() override {}
+
+private:
+    std::atomic<int> &m_runs;
+    std::atomic<qint64> &m_backend;
+    std::atomic<bool> &m_stopped;
+};
+
+// The clerk stops the mode while its turn waits on a server process that does not answer: the
+// stop ends that wait (the cancel request, then the cut) and returns within seconds, the window
+// held no longer, and the journal says the server's answer was not waited for. Once the process
+// runs again, the mode starts and turns as before.
+TEST_P(OnlineMonitorTest, AStopEndsATurnsWaitOnAServerThatDoesNotAnswer)
+{
+    if (!m_db->isPostgres())
+        GTEST_SKIP() << "the file database has no server to wait for";
+    std::atomic<qint64> backend = 0;
+    std::atomic<bool> stopped = false;
+    m_monitor->MakeReceiver = [&](TExchangerEventsWaiter *window) {
+        return std::make_unique<TStalledReceiver>(window, m_receives, backend, stopped);
+    };
+    m_monitor->Start();
+    ASSERT_TRUE(SpinUntil([&] { return backend != 0; }));
+    TStoppedProcess held(pid_t(backend.load()));
+    ASSERT_EQ(held.Error(), QString());
+    stopped = true;
+    SpinUntil([] { return false; }, 300); // the turn's statement goes out meanwhile
+
+    TLoopStall stall;
+    qint64 stopMs = -1;
+    QTimer::singleShot(20, [this, &stopMs] {
+        QElapsedTimer stopping;
+        stopping.start();
+        m_monitor->Stop();
+        stopMs = stopping.elapsed();
+    });
+    SpinUntil([&stopMs] { return stopMs >= 0; });
+    SpinUntil([] { return false; }, 50); // the loop's beat after the stop
+    stall.Stop();
+    const qint64 boundMs =
+        (TRunServerWaits::CancelRequestAfter() + TRunServerWaits::CutAfter()).count() + 1000;
+    EXPECT_LT(stopMs, boundMs);
+    EXPECT_LT(stall.Longest(), boundMs);
+    RecordProperty("StopMs", int(stopMs));
+    RecordProperty("LongestStallMs", int(stall.Longest()));
+    EXPECT_EQ(m_monitor->Thread(), nullptr);
+    EXPECT_EQ(Messages(u"M"_s, u"Режим \"Фоновый\" остановлен. Сервер базы данных не ответил, "
+                               "ожидание его ответа прервано."_s),
+              1);
+    EXPECT_EQ(Messages(u"M"_s, u"Режим \"Фоновый\" остановлен"_s), 0);
+
+    held.Resume();
+    const int turns = m_turnsSeen;
+    m_monitor->Start();
+    ASSERT_TRUE(SpinUntil([&] { return m_turnsSeen > turns; }));
+    EXPECT_EQ(m_receives, 2);
+    EXPECT_EQ(OnlineLocks(), 1);
+    m_monitor->Stop();
+    EXPECT_EQ(Messages(u"M"_s, u"Режим \"Фоновый\" остановлен"_s), 1);
+    EXPECT_EQ(OnlineLocks(), 0);
     EXPECT_TRUE(m_messages->Shown().isEmpty()) << m_messages->Shown().join(u'\n').toStdString();
 }
 

@@ -15,7 +15,9 @@
 #include <foundation/db/db_connection.h>
 #include <foundation/db/statement_cancel.h>
 #include <foundation/dm/data_module.h>
+#include <foundation/dm/transaction.h>
 #include <shell/receive_with_progress.h>
+#include <tests/support/held_commit.h>
 #include <tests/support/progress_turns.h>
 #include <ui/progress/gauge_form.h>
 #include <ui/progress/progress.h>
@@ -38,6 +40,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include <sys/types.h>
@@ -242,7 +245,12 @@ constexpr int kSendRunOrders = 50;
 
 class LongSendRun : public OrderRoadTest
 {
-protected:
+public:
+    using OrderRoadTest::Count;
+    using OrderRoadTest::File;
+    using OrderRoadTest::m_env;
+    using OrderRoadTest::m_sender;
+
     // How many orders have their file in exactly one stored package.
     qint64 OrdersInOnePackage() const
     {
@@ -336,6 +344,150 @@ TEST_P(LongSendRun, ACancelOnAServerThatStopsAnsweringEndsWithinSecondsAndSendsN
     EXPECT_EQ(QDir(File(u"out"_s)).entryList(QDir::Files).size(), orders);
     EXPECT_EQ(OrdersInOnePackage(), orders);
     EXPECT_EQ(Count(u"locks where lock_type <> 'CONNECT'"_s), 0);
+}
+
+// How a send whose COMMIT's answer was lost ends: the server lets it go on after the run, or
+// refuses it after the run, or lets it go on while the run still asks.
+enum class THeldSendEnd : quint8 { Released, Refused, ReleasedWhileAsked };
+
+// A send of two orders whose COMMIT the server holds, deaf to the cancel request (a disk that
+// hangs at the flush), and which "Отмена" ends: the send's connection is cut, so the send asks
+// the server on a session of its own what became of its COMMIT. While the server still holds
+// it, the box says that whether the send was stored is not known yet and names it, its packages
+// stay staged, and the clerk's next action asks the server and says what it did: stored, the
+// packages are handed over once and the orders are sent; not stored, the staged packages go and
+// the next send takes each order once; a send begun while the server still holds it is refused
+// in those words and leaves the staged packages as they are. A hold let go while the send still
+// asks is a send that simply succeeds.
+void SendWithItsCommitHeld(LongSendRun &test, THeldSendEnd end)
+{
+    constexpr int orders = 2;
+    const auto answerBefore = TDbConnection::AnswerTimeout();
+    TDbConnection::SetAnswerTimeout(std::chrono::milliseconds(1500));
+    const auto restore = qScopeGuard([&] { TDbConnection::SetAnswerTimeout(answerBefore); });
+    const auto staged = [&test] {
+        return QDir(test.File(u"out"_s))
+            .entryList({u".*.sending"_s}, QDir::Files | QDir::Hidden)
+            .size();
+    };
+    const auto sent = [&test] { return QDir(test.File(u"out"_s)).entryList(QDir::Files).size(); };
+    const auto nextActionSays = [] {
+        try {
+            TTransactionScope save;
+            save.Commit();
+        } catch (const EDatabaseError &e) {
+            return e.Message();
+        }
+        return u"<done>"_s;
+    };
+    AddSignedOrders10(test.m_env->Manager(), test.File(u"src"_s), 1, orders, true);
+    std::optional<THeldCommit> held(std::in_place, DU()->Connection(), u"documents"_s, true);
+    ASSERT_EQ(held->Error(), QString());
+    // "Отмена" once the send's COMMIT waits at the hold; let go after the cut, while the send
+    // asks the server, in the last case.
+    QElapsedTimer sincePress;
+    QTimer presser;
+    presser.setInterval(20);
+    QObject::connect(&presser, &QTimer::timeout, &presser, [&] {
+        if (!sincePress.isValid()) {
+            if (held->Holding() && ProgressWindow()) {
+                ProgressWindow()->findChild<QPushButton *>(u"btCancel"_s)->click();
+                sincePress.start();
+            }
+            return;
+        }
+        const qint64 cut =
+            (TRunServerWaits::CancelRequestAfter() + TRunServerWaits::CutAfter()).count();
+        if (end == THeldSendEnd::ReleasedWhileAsked && sincePress.elapsed() > cut + 600) {
+            EXPECT_EQ(held->Release(), QString());
+            presser.stop();
+        }
+    });
+    presser.start();
+    TDocumentCollection docs;
+    GetDocumentsToSend(docs);
+    ASSERT_EQ(docs.Count(), orders);
+    QString said = u"<sent>"_s;
+    try {
+        SendDocumentsWithProgress(test.m_sender, docs, {}, false);
+    } catch (const EDatabaseError &e) {
+        said = e.Message();
+    }
+    presser.stop();
+    ASSERT_TRUE(sincePress.isValid()) << "the send's COMMIT never waited at the hold";
+    EXPECT_EQ(ProgressWindow(), nullptr);
+    const QString work = u"Отправка документов № %1"_s.arg(test.m_sender->SendNumber());
+
+    if (end == THeldSendEnd::ReleasedWhileAsked) {
+        EXPECT_EQ(said, u"<sent>"_s);
+        EXPECT_EQ(nextActionSays(), u"<done>"_s);
+    } else {
+        EXPECT_EQ(said, ConnectionLostText(u"Сохранена ли работа «%1», станет известно, когда "
+                                           "сервер ответит: программа скажет об этом при "
+                                           "следующем сохранении."_s.arg(work),
+                                           RunCancelCutText()));
+        EXPECT_EQ(sent(), 0) << "handed over before the server said";
+        EXPECT_EQ(staged(), orders);
+        EXPECT_EQ(test.Count(u"documents where doc_status = 'SEND'"_s), orders);
+        const bool stored = end == THeldSendEnd::Released;
+        if (stored) {
+            // A send meanwhile neither drops nor hands over what waits for the server's word.
+            GetDocumentsToSend(docs);
+            QString again = u"<sent>"_s;
+            try {
+                SendDocumentsWithProgress(test.m_sender, docs, {}, false);
+            } catch (const EDatabaseError &e) {
+                again = e.Message();
+            }
+            EXPECT_EQ(again, u"Сервер базы данных еще не завершил сохранение работы «%1», "
+                             "прерванное потерей соединения. Сохранена ли она, программа скажет "
+                             "при следующем сохранении; это действие не выполнено."_s.arg(work));
+            EXPECT_EQ(staged(), orders);
+            EXPECT_EQ(sent(), 0);
+        }
+        ASSERT_EQ(stored ? held->Release() : held->Refuse(), QString());
+        EXPECT_EQ(nextActionSays(),
+                  stored ? u"Работа «%1», сохранение которой прервала потеря соединения с "
+                           "сервером базы данных, сохранена. Это действие не выполнено: "
+                           "повторите его, если оно еще нужно."_s.arg(work)
+                         : u"Работа «%1», сохранение которой прервала потеря соединения с "
+                           "сервером базы данных, не сохранена. Это действие не выполнено: "
+                           "повторите его."_s.arg(work));
+        EXPECT_EQ(nextActionSays(), u"<done>"_s) << "told once";
+    }
+    held.reset();
+    if (end == THeldSendEnd::Refused) {
+        EXPECT_EQ(sent(), 0);
+        EXPECT_EQ(staged(), 0);
+        EXPECT_EQ(test.Count(u"documents where doc_status = 'SEND'"_s), orders);
+        GetDocumentsToSend(docs);
+        SendDocumentsWithProgress(test.m_sender, docs, {}, false);
+    }
+    EXPECT_EQ(sent(), orders) << "each package handed over once";
+    EXPECT_EQ(staged(), 0);
+    EXPECT_EQ(test.Count(u"documents where doc_status = 'SEND'"_s), 0);
+    EXPECT_EQ(test.OrdersInOnePackage(), orders);
+}
+
+TEST_P(LongSendRun, ASendWhoseCommitIsStoredAfterItsRunIsToldStoredAndLeavesOnce)
+{
+    if (GetParam() != TestDbKind::PostgreSQL)
+        GTEST_SKIP() << "the file database has no server to hold a commit";
+    SendWithItsCommitHeld(*this, THeldSendEnd::Released);
+}
+
+TEST_P(LongSendRun, ASendWhoseCommitIsRefusedAfterItsRunIsToldNotStoredAndSentAgainOnce)
+{
+    if (GetParam() != TestDbKind::PostgreSQL)
+        GTEST_SKIP() << "the file database has no server to hold a commit";
+    SendWithItsCommitHeld(*this, THeldSendEnd::Refused);
+}
+
+TEST_P(LongSendRun, ASendWhoseCommitIsLetGoWhileItAsksSimplySucceeds)
+{
+    if (GetParam() != TestDbKind::PostgreSQL)
+        GTEST_SKIP() << "the file database has no server to hold a commit";
+    SendWithItsCommitHeld(*this, THeldSendEnd::ReleasedWhileAsked);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, LongSendRun,

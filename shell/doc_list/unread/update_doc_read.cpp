@@ -2,10 +2,10 @@
 
 #include "thread_update_doc_read.h"
 
+#include <foundation/db/statement_cancel.h>
 #include <foundation/services/shell_services.h>
 #include <foundation/settings/param_store.h>
 
-#include <QDeadlineTimer>
 #include <QThread>
 
 #include <memory>
@@ -33,7 +33,10 @@ public:
         QObject::connect(
             worker, &TThreadUpdateDocRead::Finished, worker,
             [] { Q_EMIT UnreadCounts().PassFinished(); }, Qt::QueuedConnection);
-        m_thread.reset(QThread::create([worker] { worker->Execute(); }));
+        m_thread.reset(QThread::create([worker, waits = &m_waits] {
+            const TRunServerWaits::TScope scope(*waits);
+            worker->Execute();
+        }));
         m_thread->setObjectName(u"UpdateDocRead"_s);
         m_thread->start(QThread::LowPriority);
     }
@@ -45,14 +48,16 @@ public:
     void Stop()
     {
         // The cancel is repeated while waiting: one sent just before the counting thread
-        // started its next statement would have found nothing to cancel.
+        // started its next statement would have found nothing to cancel. A server that does
+        // not answer the cancel (its process stopped) has the count's connection cut within
+        // seconds: the window never waits for it longer.
         m_worker->Terminate();
-        while (!m_thread->wait(QDeadlineTimer(100)))
-            m_worker->Terminate();
+        m_waits.EndAndJoin(*m_thread, [this] { m_worker->Terminate(); });
     }
 
 private:
     std::unique_ptr<TThreadUpdateDocRead> m_worker;
+    TRunServerWaits m_waits; // the count's waits on the server; outlives the thread
     std::unique_ptr<QThread> m_thread;
 };
 
