@@ -477,6 +477,14 @@ TEST_P(ReportViewsOnDb, TransfersListOneOrEverySameDayPackage)
             EXPECT_EQ(cellOf(sheet, u"A1"_s), view.windowTitle());
         }
         EXPECT_THROW(view.ShowMS140Report(u"11 or 1=1"_s), EInfoException);
+        // The print form of a package, unpacked behind the viewer's box.
+        QString printed;
+        test::WhenModalOfTypeShown<TfrmCRPEPreview>([&printed](TfrmCRPEPreview *form) {
+            printed = form->Report().html;
+            form->reject();
+        });
+        view.ShowMS140Report(u"11"_s);
+        EXPECT_FALSE(printed.isEmpty());
         view.reject();
     }
     EXPECT_EQ(value(u"select count(*) from reports"_s).toInt(), 4);
