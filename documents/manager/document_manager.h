@@ -229,6 +229,11 @@ private:
     // body no larger than a letter the depository writes. A larger one is offered there and
     // opened behind the viewer's box.
     static bool QuickViewTakesBody(qint64 fileId);
+    // The document's file taken out behind the viewer's box (OpenFetched) and handed to save,
+    // which asks where and copies it; what save answers, false when the user cancelled the
+    // taking out.
+    bool SaveFetchedBody(int docId, TDocFileRelation relation,
+                         const std::function<bool(const QString &body)> &save);
     // An HTML body in the modal HTML preview (ShowHTMLPreview, fetched behind the file viewer's
     // box; preview false prints it); false when nothing was shown (cancelled, or no body).
     bool ShowHtmlDocument(int docId, bool preview);
