@@ -68,6 +68,7 @@ TDocPresenter ShellDocPresenter()
             [](const TDocFileFetch &fetch, bool print) {
                 return print ? PrintFetchedFileInProgram(fetch) : ShowFetchedFileInProgram(fetch);
             },
+        .OpenFetched = &OpenFetchedFile,
         .ShowXMLDocument = {},
         .ShowOrderPreview = {},
         .ShowImportFromRTSDialog = [] { ShowImportFromRTSDialog(); },

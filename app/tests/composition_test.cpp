@@ -145,6 +145,8 @@ std::vector<THook> workstationHooks()
          [](const TDocManagerParts &p) { return bool(p.Presenter.ShowReportViewIS4A1); }},
         {"DocManager.Presenter.ShowFile",
          [](const TDocManagerParts &p) { return bool(p.Presenter.ShowFile); }},
+        {"DocManager.Presenter.OpenFetched",
+         [](const TDocManagerParts &p) { return bool(p.Presenter.OpenFetched); }},
         {"DocManager.Presenter.ShowXMLDocument",
          [](const TDocManagerParts &p) { return bool(p.Presenter.ShowXMLDocument); }},
         {"DocManager.Presenter.ShowOrderPreview",

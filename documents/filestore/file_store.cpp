@@ -222,9 +222,9 @@ qint64 GetDocFileId(qint64 docId, TDocFileRelation relation)
 }
 
 void ExtractDocFile(qint64 docId, TDocFileRelation relation, const QString &target, bool unzip,
-                    bool writeSign)
+                    bool writeSign, const std::function<bool()> &cancelled)
 {
-    ExtractStoredFile(GetDocFileId(docId, relation), target, unzip, writeSign);
+    ExtractStoredFile(GetDocFileId(docId, relation), target, unzip, writeSign, cancelled);
 }
 
 QString GetStoredFileName(qint64 fileId)

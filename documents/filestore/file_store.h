@@ -63,7 +63,7 @@ qint64 CopyStoredFile(qint64 fileId, bool withSign);
 void ExtractStoredFile(qint64 fileId, const QString &target, bool unzip, bool writeSign,
                        const std::function<bool()> &cancelled = {});
 void ExtractDocFile(qint64 docId, TDocFileRelation relation, const QString &target, bool unzip,
-                    bool writeSign);
+                    bool writeSign, const std::function<bool()> &cancelled = {});
 
 // Writes what the stored file holds as target, the user's copy of it (its folder made when
 // missing): a zipped body unpacked to its first file entry, whatever the entries' number, a

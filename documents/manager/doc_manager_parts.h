@@ -43,8 +43,9 @@ struct TDocPresenter
     // A picture fetch writes in the picture window, fetched as ShowFile fetches, behind the
     // same window and "Отмена". False when the user cancelled or there was no file.
     std::function<bool(const TDocFileFetch &fetch)> ShowGraphicDocument;
-    // The registry report window of a "RESTREP" document.
-    std::function<void(int docId)> ShowReestrReport;
+    // The registry report window of a "RESTREP" document, its archive taken out and unpacked
+    // as OpenFetched takes a file out. False when the user cancelled: nothing was shown.
+    std::function<bool(int docId)> ShowReestrReport;
     // A received report package unpacked in folder, shown modally by its kind: 0 holdings
     // ("IS401"), 1 operations ("IS411"), 2 transfers of a trading session ("MS140").
     std::function<void(int docId, const QString &folder, int kind)> ShowReportView;
@@ -56,6 +57,13 @@ struct TDocPresenter
     // a folder of its own that goes with it: a large body holds no window. False when the user
     // cancelled or there was no file: nothing was shown.
     std::function<bool(const TDocFileFetch &fetch, bool print)> ShowFile;
+    // Calls fetch on the viewer's worker, behind the same window and "Отмена" as ShowFile,
+    // into a private folder of the viewer's, and then hands what fetch named to open on this
+    // thread: for what a window of the program shows from the fetched files (a report package
+    // unpacked). The folder goes when open returns or throws. False when the user cancelled or
+    // fetch named nothing, and open is not called.
+    std::function<bool(const TDocFileFetch &fetch, const std::function<void(const QString &)> &open)>
+        OpenFetched;
 
     // The transit document of an XML-viewed type in its print view; preview false prints it.
     std::function<void(int docId, bool preview)> ShowXMLDocument;

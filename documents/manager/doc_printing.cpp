@@ -311,8 +311,6 @@ static int reportViewKind(const QString &outForm)
 
 void TDocManager::OpenReport(int docId, bool preview, bool byForm, QWidget *control)
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
     const TDocPresenter &presenter = m_parts.Presenter;
     // The list's preview pane stays empty without the embedded preview rather than refusing
     // at every row. The pane is the document widgets' (below the shell), made through the hook.
@@ -342,28 +340,54 @@ void TDocManager::OpenReport(int docId, bool preview, bool byForm, QWidget *cont
     } else if (!control) {
         printingRequire(preview ? bool(presenter.PreviewReport) : bool(presenter.PrintReport));
     }
-    // Everything of the package lives in a private folder and goes with it.
-    QDir().mkpath(ProgramTempDir());
-    QTemporaryDir work(QDir(ProgramTempDir()).filePath(u"report-XXXXXX"_s));
-    if (!work.isValid())
-        throw EFileError(u"Не удалось создать папку отчета: %1"_s.arg(work.errorString()));
-    const QString unpacked = work.filePath(u"report"_s);
-    UnpackStoredReport(fileId, work.path(), unpacked);
-    if (viewKind == kReportViewIS4A1) {
-        presenter.ShowReportViewIS4A1(docId, unpacked);
-    } else if (viewKind >= 0) {
-        presenter.ShowReportView(docId, unpacked, viewKind);
+    // The package is unpacked into a private folder that goes with what is shown of it.
+    const TDocFileFetch unpack = [fileId](const QString &folder,
+                                          const std::function<bool()> &cancelled) {
+        const QString unpacked = QDir(folder).filePath(u"report"_s);
+        UnpackStoredReport(fileId, folder, unpacked, cancelled);
+        return unpacked;
+    };
+    const auto show = [&](const QString &unpacked) {
+        if (viewKind == kReportViewIS4A1) {
+            presenter.ShowReportViewIS4A1(docId, unpacked);
+        } else if (viewKind >= 0) {
+            presenter.ShowReportView(docId, unpacked, viewKind);
+        } else {
+            // Without its layout the package's tables are still the report, titled by its form.
+            const QString reportFile = ReportLayoutFile(unpacked);
+            const QString title = ReceivedReportTitle(unpacked, outForm);
+            const QString warning = QString::fromUtf16(kReportExportWarning);
+            if (!preview)
+                presenter.PrintReport(reportFile, title);
+            else if (control)
+                DocWidgets().EmbedReportPreview(*control, reportFile, title, warning);
+            else
+                presenter.PreviewReport(reportFile, title, warning);
+        }
+    };
+    if (control) {
+        // The quick view follows the current row: a package larger than a letter is named
+        // there and opened behind the viewer's box on the clerk's click.
+        if (!QuickViewTakesBody(fileId)) {
+            DocWidgets().EmbedBodyOffer(*control, GetStoredFileName(fileId),
+                                        [this, docId] { OpenReport(docId, true, false, nullptr); });
+            return;
+        }
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+        QDir().mkpath(ProgramTempDir());
+        QTemporaryDir work(QDir(ProgramTempDir()).filePath(u"report-XXXXXX"_s));
+        if (!work.isValid())
+            throw EFileError(u"Не удалось создать папку отчета: %1"_s.arg(work.errorString()));
+        show(unpack(work.path(), {}));
     } else {
-        // Without its layout the package's tables are still the report, titled by its form.
-        const QString reportFile = ReportLayoutFile(unpacked);
-        const QString title = ReceivedReportTitle(unpacked, outForm);
-        const QString warning = QString::fromUtf16(kReportExportWarning);
-        if (!preview)
-            presenter.PrintReport(reportFile, title);
-        else if (control)
-            DocWidgets().EmbedReportPreview(*control, reportFile, title, warning);
-        else
-            presenter.PreviewReport(reportFile, title, warning);
+        const auto &openFetched = presenter.OpenFetched;
+        if (!openFetched)
+            throw EInfoException(u"Просмотр отчета невозможен: в программе не подключено окно "
+                                 u"подготовки документа к просмотру."_s);
+        // "Отмена" while it is taken out shows nothing and marks nothing.
+        if (!openFetched(unpack, show))
+            return;
     }
     MarkShownProcessed(docId);
     SetDocRead(docId, true);

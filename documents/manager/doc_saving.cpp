@@ -302,19 +302,6 @@ void TDocManager::TransformDocToFile(int docId, const QString &xslFile, const QS
 
 namespace {
 
-// The extracted body and its signature, removed whatever happens.
-struct TSavingTempFile
-{
-    QString name;
-    ~TSavingTempFile()
-    {
-        if (name.isEmpty())
-            return;
-        QFile::remove(name);
-        QFile::remove(ChangeFileExt(name, SignFileExt()));
-    }
-};
-
 // The filters and suffix the body's first bytes suggest.
 struct TSavingKind
 {
@@ -358,27 +345,45 @@ bool savingCopyBody(const QString &extracted, const TSavingKind &kind, const QSt
 
 } // namespace
 
+bool TDocManager::SaveFetchedBody(int docId, TDocFileRelation relation,
+                                  const std::function<bool(const QString &body)> &save)
+{
+    const auto &openFetched = m_parts.Presenter.OpenFetched;
+    if (!openFetched)
+        throw EInfoException(u"Сохранение документа невозможно: в программе не подключено окно "
+                             u"подготовки документа."_s);
+    bool saved = false;
+    openFetched(
+        [docId, relation](const QString &folder, const std::function<bool()> &cancelled) {
+            return ExtractRelatedFileInto(docId, relation, folder, cancelled);
+        },
+        [&saved, &save](const QString &body) { saved = save(body); });
+    return saved;
+}
+
 bool TDocManager::SaveBinaryToFile(int docId)
 {
-    const TSavingTempFile body{ExtractRelatedFile(docId, TDocFileRelation::dfrDocBinary)};
-    const TSavingKind kind = savingKindOf(body.name);
-    return savingCopyBody(body.name, kind,
-                          savingOwnName(docId, TDocFileRelation::dfrDocBinary, kind.suffix));
+    return SaveFetchedBody(docId, TDocFileRelation::dfrDocBinary, [docId](const QString &body) {
+        const TSavingKind kind = savingKindOf(body);
+        return savingCopyBody(body, kind,
+                              savingOwnName(docId, TDocFileRelation::dfrDocBinary, kind.suffix));
+    });
 }
 
 bool TDocManager::SaveNoticeImage(int docId)
 {
-    const TSavingTempFile body{ExtractRelatedFile(docId, TDocFileRelation::dfrDocBinary)};
-    return savingCopyBody(body.name,
-                          {{u"Файлы Jpeg (*.jpg *.jpeg)"_s, u"Все файлы (*)"_s}, u"jpg"_s},
-                          savingOwnName(docId, TDocFileRelation::dfrDocBinary, u"jpg"_s));
+    return SaveFetchedBody(docId, TDocFileRelation::dfrDocBinary, [docId](const QString &body) {
+        return savingCopyBody(body,
+                              {{u"Файлы Jpeg (*.jpg *.jpeg)"_s, u"Все файлы (*)"_s}, u"jpg"_s},
+                              savingOwnName(docId, TDocFileRelation::dfrDocBinary, u"jpg"_s));
+    });
 }
 
 bool TDocManager::SaveFileDocToFile(int docId)
 {
-    const TSavingTempFile body{ExtractRelatedFile(docId, TDocFileRelation::dfrFiles)};
-    return savingCopyBody(body.name, {{u"Все файлы (*)"_s}, {}},
-                          QFileInfo(body.name).fileName());
+    return SaveFetchedBody(docId, TDocFileRelation::dfrFiles, [](const QString &body) {
+        return savingCopyBody(body, {{u"Все файлы (*)"_s}, {}}, QFileInfo(body).fileName());
+    });
 }
 
 } // namespace tarn

@@ -70,6 +70,11 @@ static TDocFileFetch docViewersFetch(int docId, TDocFileRelation relation)
     };
 }
 
+bool TDocManager::QuickViewTakesBody(qint64 fileId)
+{
+    return StoredFileBodyBytes(fileId) <= kDocViewersPaneBodyBytes;
+}
+
 void TDocManager::MarkShownProcessed(int docId)
 {
     const TTARNParamStore *settings = SettingsStore();
@@ -138,7 +143,7 @@ bool TDocManager::EmbedHtmlDocument(int docId, const QString &storedName, QWidge
 {
     if (!PreviewPaneServices().CreateHTMLPreviewPane)
         return false;
-    if (StoredFileBodyBytes(docViewersBodyId(docId)) > kDocViewersPaneBodyBytes) {
+    if (!QuickViewTakesBody(docViewersBodyId(docId))) {
         DocWidgets().EmbedBodyOffer(control, storedName,
                                     [this, docId] { OpenFileDocument(docId, true, nullptr); });
         return false;
@@ -188,10 +193,10 @@ void TDocManager::ShowNoticeImage(int docId)
 
 void TDocManager::ShowRegisterReport(int docId)
 {
-    docViewersRequire(m_parts.Presenter.ShowReestrReport,
-                      u"Просмотр отчета невозможен: в программе не подключено окно отчета по "
-                      u"реестру."_s)(docId);
-    MarkShownProcessed(docId);
+    if (docViewersRequire(m_parts.Presenter.ShowReestrReport,
+                          u"Просмотр отчета невозможен: в программе не подключено окно отчета по "
+                          u"реестру."_s)(docId))
+        MarkShownProcessed(docId);
 }
 
 void TDocManager::OpenFileWithShell(int docId)

@@ -225,6 +225,15 @@ private:
     // An HTML body in the quick view's control, or, past what the pane lays out at once, its
     // name with a button opening it as ShowHtmlDocument; true when it was shown.
     bool EmbedHtmlDocument(int docId, const QString &storedName, QWidget &control);
+    // Whether the quick view takes the stored body fileId out in its pane, on this thread: a
+    // body no larger than a letter the depository writes. A larger one is offered there and
+    // opened behind the viewer's box.
+    static bool QuickViewTakesBody(qint64 fileId);
+    // The document's file taken out behind the viewer's box (OpenFetched) and handed to save,
+    // which asks where and copies it; what save answers, false when the user cancelled the
+    // taking out.
+    bool SaveFetchedBody(int docId, TDocFileRelation relation,
+                         const std::function<bool(const QString &body)> &save);
     // An HTML body in the modal HTML preview (ShowHTMLPreview, fetched behind the file viewer's
     // box; preview false prints it); false when nothing was shown (cancelled, or no body).
     bool ShowHtmlDocument(int docId, bool preview);

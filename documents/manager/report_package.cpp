@@ -19,7 +19,8 @@ using namespace Qt::Literals::StringLiterals;
 // A received report package is unpacked under these caps.
 static constexpr TUnzipLimits kReportUnzipLimits{512LL * 1024 * 1024, 10000};
 
-QStringList UnpackStoredReport(qint64 fileId, const QString &workDir, const QString &targetDir)
+QStringList UnpackStoredReport(qint64 fileId, const QString &workDir, const QString &targetDir,
+                               const std::function<bool()> &cancelled)
 {
     bool compressed = false;
     QString storedName;
@@ -34,15 +35,15 @@ QStringList UnpackStoredReport(qint64 fileId, const QString &workDir, const QStr
         storedName = QFileInfo(query.GetStr(u"file_name"_s)).fileName();
     }
     QString package = QDir(workDir).filePath(u"~~rep%1.zip"_s.arg(fileId));
-    ExtractStoredFile(fileId, package, true, false);
+    ExtractStoredFile(fileId, package, true, false, cancelled);
     if (compressed) {
         const QString outer = QDir(workDir).filePath(u"outer%1"_s.arg(fileId));
-        UnzipAllLimited(package, outer, {}, kReportUnzipLimits);
+        UnzipAllLimited(package, outer, {}, kReportUnzipLimits, cancelled);
         package = QDir(outer).filePath(storedName);
     }
     QStringList entries;
     ListZipFileNames(package, entries);
-    UnzipAllLimited(package, targetDir, {}, kReportUnzipLimits);
+    UnzipAllLimited(package, targetDir, {}, kReportUnzipLimits, cancelled);
     return entries;
 }
 

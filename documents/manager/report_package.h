@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace tarn {
 
 // A received report's package as the file store keeps it: the zip archive of its tables and
@@ -11,7 +13,10 @@ namespace tarn {
 // Writes the stored package fileId under workDir and unpacks every entry into targetDir with
 // the caps of a received package (a name leading out of targetDir refuses the whole package).
 // Returns the entries' names. An unknown id throws Exception; a damaged archive EZipError.
-QStringList UnpackStoredReport(qint64 fileId, const QString &workDir, const QString &targetDir);
+// cancelled, when set, is asked between the chunks read and written: true ends with EAbort.
+// Any thread with a data module of its own.
+QStringList UnpackStoredReport(qint64 fileId, const QString &workDir, const QString &targetDir,
+                               const std::function<bool()> &cancelled = {});
 
 // The layout file of the package unpacked in folder: the entry named name (any case) when
 // given, else the first ".rpt" entry. A package without one still has its tables to show: an

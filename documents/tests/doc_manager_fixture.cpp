@@ -7,6 +7,8 @@
 #include <documents/widgets/document_widgets.h>
 #include <foundation/dm/counters.h>
 
+#include <QTemporaryDir>
+
 namespace tarn::test {
 
 using namespace Qt::Literals::StringLiterals;
@@ -22,6 +24,17 @@ void DocManagerTest::SetUp()
     m_editor = editor.get();
     OrderServices().EditOrderRuler = std::move(editor);
     RegisterDocumentWidgets();
+    // The viewer's box is the shell's: here the fetch runs on this thread into a folder that
+    // goes with what open shows.
+    m_manager.Parts().Presenter.OpenFetched =
+        [](const TDocFileFetch &fetch, const std::function<void(const QString &)> &open) {
+            QTemporaryDir folder;
+            const QString fetched = fetch(folder.path(), [] { return false; });
+            if (fetched.isEmpty())
+                return false;
+            open(fetched);
+            return true;
+        };
 }
 
 void DocManagerTest::TearDown()

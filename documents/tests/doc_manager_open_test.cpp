@@ -394,7 +394,10 @@ TEST_P(DocManagerOpen, UnsetPresenterViewersRefuseAndChangeNoDocument)
          {},
          openDocument,
          [](TDocPresenter &presenter, QStringList &shown) {
-             presenter.ShowReestrReport = [&shown](int docId) { shown << QString::number(docId); };
+             presenter.ShowReestrReport = [&shown](int docId) {
+                 shown << QString::number(docId);
+                 return true;
+             };
          },
          u"Просмотр отчета невозможен: в программе не подключено окно отчета по реестру."_s,
          u"PRCSD"_s},

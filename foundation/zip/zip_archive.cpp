@@ -248,9 +248,11 @@ static void zipApplyPassword(zip_t *archive, const QString &password)
 // leaves a partial file under the real name. Not synced: the archive keeps the data, and a
 // sync per entry would wait on every other writer of the disk. Returns false with readError
 // set when the entry's data cannot be read (wrong password, damaged data); throws EFileError
-// when the target cannot be written.
+// when the target cannot be written. cancelled, when set, is asked between chunks: true ends
+// with EAbort, nothing left under the entry's name.
 static bool zipExtractEntry(zip_t *archive, zip_uint64_t index, const QString &target,
-                            QString &readError, qint64 *budget = nullptr)
+                            QString &readError, qint64 *budget = nullptr,
+                            const std::function<bool()> &cancelled = {})
 {
     TZipEntryPtr entry(zip_fopen_index(archive, index, 0));
     if (!entry) {
@@ -267,6 +269,8 @@ static bool zipExtractEntry(zip_t *archive, zip_uint64_t index, const QString &t
         }
         if (got == 0)
             break;
+        if (cancelled && cancelled())
+            throw EAbort();
         // The declared sizes were checked before; this catches an archive that lies in them.
         if (budget) {
             *budget -= got;
@@ -285,7 +289,7 @@ static bool zipExtractEntry(zip_t *archive, zip_uint64_t index, const QString &t
 }
 
 static bool zipExtractPlanned(zip_t *archive, const ZipPlannedEntry &entry, const QString &root,
-                              qint64 *budget)
+                              qint64 *budget, const std::function<bool()> &cancelled)
 {
     const QString target = root + u'/' + entry.relativePath;
     if (entry.isFolder) {
@@ -294,7 +298,7 @@ static bool zipExtractPlanned(zip_t *archive, const ZipPlannedEntry &entry, cons
     }
     zipMakeFolderInside(QFileInfo(target).path(), root);
     QString readError;
-    return zipExtractEntry(archive, entry.index, target, readError, budget);
+    return zipExtractEntry(archive, entry.index, target, readError, budget, cancelled);
 }
 
 // A bomb is refused before anything is written when its entries say so.
@@ -571,7 +575,8 @@ int UnzipAll(const QString &zipName, const QString &destDir, const QString &pass
 }
 
 int UnzipAllLimited(const QString &zipName, const QString &destDir, const QString &password,
-                    const std::optional<TUnzipLimits> &limits)
+                    const std::optional<TUnzipLimits> &limits,
+                    const std::function<bool()> &cancelled)
 {
     int status = 0;
     const TZipArchivePtr archive = zipOpenForReading(zipName, status);
@@ -587,7 +592,7 @@ int UnzipAllLimited(const QString &zipName, const QString &destDir, const QStrin
     zipApplyPassword(archive.get(), password);
     size_t extracted = 0;
     for (const ZipPlannedEntry &entry : plan) {
-        if (zipExtractPlanned(archive.get(), entry, root, limits ? &budget : nullptr))
+        if (zipExtractPlanned(archive.get(), entry, root, limits ? &budget : nullptr, cancelled))
             ++extracted;
     }
     return extracted == plan.size() ? 0 : kZipDamaged;

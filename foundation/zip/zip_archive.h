@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace tarn {
@@ -62,8 +63,11 @@ struct TUnzipLimits
 // UnzipAll with caps: more entries (folders included) or more bytes than the entries declare
 // refuse the archive before anything is written; bytes written past MaxBytes (an archive that
 // understates its sizes) stop it with EZipError, leaving what was written so far.
+// cancelled, when set, is asked between the chunks written: true ends the unpacking with
+// EAbort, the entry being written left under no name (what was unpacked before stays).
 int UnzipAllLimited(const QString &zipName, const QString &destDir, const QString &password,
-                    const std::optional<TUnzipLimits> &limits);
+                    const std::optional<TUnzipLimits> &limits,
+                    const std::function<bool()> &cancelled = {});
 // Extracts the one entry (matched by its stored name, or else by its file name when exactly
 // one entry has it; case ignored) as destDir/<its file name>, overwriting; stored folders are
 // not recreated. False when no entry (or more than one by file name) matches or it is a

@@ -5,6 +5,8 @@
 #include "report_view_is4a1.h"
 #include "ui_reestr_report.h"
 
+#include <shell/viewers/file_viewer.h>
+
 #include <documents/codes/doc_codes.h>
 #include <documents/filestore/file_store.h>
 #include <foundation/core/program_temp_dir.h>
@@ -129,20 +131,23 @@ static QString restrIssuerText(const TDataSet &set, const QString &code, const Q
                                                 nameField->AsString().trimmed());
 }
 
-TReestrReportForm::TReestrReportForm(int docId, QWidget *parent)
+void UnpackReestrReport(int docId, const QString &folder, const std::function<bool()> &cancelled)
+{
+    const QString archive = QDir(folder).filePath(u"resrep.zip"_s);
+    ExtractDocFile(docId, TDocFileRelation::dfrDocBinary, archive, true, false, cancelled);
+    UnzipAllLimited(archive, folder, {}, kRestrUnzipLimits, cancelled);
+}
+
+TReestrReportForm::TReestrReportForm(const QString &folder, QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::TReestrReportForm>())
-    , m_docId(docId)
-    , m_folder(QDir(ProgramTempDir()).filePath(u"Unzip-XXXXXX"_s))
+    , m_folderPath(folder)
     , m_issues(nullptr)
     , m_owners(nullptr)
     , m_baseIssues(nullptr)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
-    if (!m_folder.isValid())
-        throw EFileError(u"Не удалось создать папку отчета: %1"_s.arg(m_folder.errorString()));
-    m_folderPath = m_folder.path();
     m_issues = restrGrid(ui->pnIssues, u"grdIssues"_s);
     m_owners = restrGrid(ui->pnOwners, u"grdOwners"_s);
     m_baseIssues = restrGrid(ui->pnBaseIssues, u"grdBaseIssues"_s);
@@ -172,8 +177,6 @@ TReestrReportForm::~TReestrReportForm()
 void TReestrReportForm::initData()
 {
     m_archivePath = QDir(m_folderPath).filePath(u"resrep.zip"_s);
-    ExtractDocFile(m_docId, TDocFileRelation::dfrDocBinary, m_archivePath, true, false);
-    UnzipAllLimited(m_archivePath, m_folderPath, {}, kRestrUnzipLimits);
 
     QString issuesFile;
     FindFirstExistingFile(m_folderPath, {u"issues.dbf"_s}, issuesFile);
@@ -273,10 +276,17 @@ void TReestrReportForm::CopyArchive(const QString &fileName) const
         throw EFileError(u"Не удалось записать файл «%1»"_s.arg(fileName));
 }
 
-void ShowReestrReport(int docId)
+bool ShowReestrReport(int docId)
 {
-    TReestrReportForm form(docId);
-    form.exec();
+    return OpenFetchedFile(
+        [docId](const QString &folder, const std::function<bool()> &cancelled) {
+            UnpackReestrReport(docId, folder, cancelled);
+            return folder;
+        },
+        [](const QString &folder) {
+            TReestrReportForm form(folder);
+            form.exec();
+        });
 }
 
 } // namespace tarn

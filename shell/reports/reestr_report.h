@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
+#include <functional>
 
 #include <memory>
 
@@ -26,16 +26,22 @@ void FindFirstExistingFile(const QString &folder, const QStringList &names, QStr
 // A quantity of an issue not among issueCodes throws Exception naming its code.
 void BuildOwnersTable(const QString &folder, const QStringList &issueCodes);
 
-// A registrar's report on credited securities ("RESTREP"): its archive, stored with the
-// document, is unpacked into a private folder of the window (gone when the window is), and
-// shows the credited issues, the owners with their quantity of every credited issue side by
-// side under three bands, the base issues and the crediting order. GUI thread.
+// Writes the archive of a registrar's report ("RESTREP"), stored with the document, into
+// folder as "resrep.zip" and unpacks it there under the caps of a received package. cancelled
+// is asked between the chunks read and written: true ends with EAbort. Any thread with a data
+// module of its own.
+void UnpackReestrReport(int docId, const QString &folder, const std::function<bool()> &cancelled);
+
+// A registrar's report on credited securities unpacked in folder (UnpackReestrReport), which
+// the window works in and does not own: shows the credited issues, the owners with their
+// quantity of every credited issue side by side under three bands, the base issues and the
+// crediting order. GUI thread.
 class TReestrReportForm : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TReestrReportForm(int docId, QWidget *parent = nullptr);
+    explicit TReestrReportForm(const QString &folder, QWidget *parent = nullptr);
     ~TReestrReportForm() override;
 
     const QString &Folder() const { return m_folderPath; }
@@ -54,8 +60,6 @@ private:
     void initData();
 
     std::unique_ptr<Ui::TReestrReportForm> ui;
-    int m_docId;
-    QTemporaryDir m_folder;
     QString m_folderPath;
     QString m_archivePath;
     QStringList m_issueCodes;
@@ -67,6 +71,9 @@ private:
     std::unique_ptr<TDbfDataSet> m_baseSet;
 };
 
-void ShowReestrReport(int docId);
+// The report of the document taken out of the database and unpacked behind the viewer's box
+// "Подготовка документа к просмотру" with "Отмена", into the viewer's folder, then shown
+// modally. False when the user cancelled: nothing was shown.
+bool ShowReestrReport(int docId);
 
 } // namespace tarn

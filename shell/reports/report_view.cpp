@@ -19,6 +19,7 @@
 #include <platform/core/exceptions.h>
 #include <platform/dbf/dbf_reader.h>
 #include <platform/report/report_captions.h>
+#include <shell/viewers/file_viewer.h>
 #include <shell/viewers/report_preview.h>
 #include <ui/forms/window_geometry.h>
 #include <ui/grid/grid_export.h>
@@ -506,13 +507,19 @@ void TfrmReportView::ShowMS140Report(const QString &reportId)
             throw EInfoException(u"Не найден пакет отчета %1"_s.arg(id));
         fileId = query.FieldByName(u"file_id"_s).AsLargeInt();
     }
-    const QString target = QDir(m_work.path()).filePath(u"print"_s);
-    QDir(target).removeRecursively();
-    UnpackStoredReport(fileId, m_work.path(), target);
-    // Without its print form the package's tables are shown.
-    PreviewReport(ReportLayoutFile(target, u"clirtr.rpt"_s),
-                  u"Отчет об исполнении/неисполнении поручения депо"_s,
-                  QString::fromUtf16(kReportExportWarning));
+    // Taken out and unpacked behind the viewer's box, into its folder.
+    OpenFetchedFile(
+        [fileId](const QString &folder, const std::function<bool()> &cancelled) {
+            const QString target = QDir(folder).filePath(u"print"_s);
+            UnpackStoredReport(fileId, folder, target, cancelled);
+            return target;
+        },
+        [](const QString &target) {
+            // Without its print form the package's tables are shown.
+            PreviewReport(ReportLayoutFile(target, u"clirtr.rpt"_s),
+                          u"Отчет об исполнении/неисполнении поручения депо"_s,
+                          QString::fromUtf16(kReportExportWarning));
+        });
 }
 
 void TfrmReportView::SaveLayout() const

@@ -19,6 +19,8 @@
 #include <documents/widgets/document_widgets.h>
 #include <foundation/core/program_temp_dir.h>
 #include <foundation/settings/param_store.h>
+#include <foundation/zip/zip_archive.h>
+#include <platform/dbf/dbf_writer.h>
 #include <platform/codec/text_codec.h>
 #include <platform/core/exceptions.h>
 #include <tests/support/loop_stall.h>
@@ -37,6 +39,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QTextBrowser>
 #include <QTimer>
@@ -467,6 +470,68 @@ static int viewerStoreCopies(const QByteArray &letter)
             ++copies;
     }
     return copies;
+}
+
+// A received report package of about bytes, zipped as the depository sends one: its table,
+// and a file it carries beside the table (noise, which no packing shrinks).
+static bool viewerStoreLargeReport(const QString &zipName, const QString &holder, qint64 bytes)
+{
+    const QString folder = zipName + u".d"_s;
+    QDir().mkpath(folder);
+    const auto tidy = qScopeGuard([&folder] { QDir(folder).removeRecursively(); });
+    const QString table = folder + u"/data.dbf"_s;
+    TDbfWriter writer(table, {TDbfFieldDef{u"NAME"_s, 'C', 60, 0}});
+    writer.Append();
+    writer.SetValue(0, holder);
+    writer.Close();
+    QFile carried(folder + u"/scan.bin"_s);
+    if (!carried.open(QIODevice::WriteOnly))
+        return false;
+    viewerStoreWriteNoise(carried, bytes, [](char *, qsizetype) {});
+    carried.close();
+    return ZipFiles({table, carried.fileName()}, zipName) == 0;
+}
+
+// A large received report opened from the list: its package is taken out of the database and
+// unpacked behind the viewer's box "Подготовка документа к просмотру", so the window answers
+// all along, the report is shown and, with AutoMarkReportsAsProcessed, counts as processed;
+// nothing of it stays in the session's folder. "Отмена" while the package is
+// written, or while it is unpacked, shows nothing, marks nothing and leaves nothing.
+TEST_P(FileViewerStoreTest, ALargeReceivedReportOpensBehindTheViewersBox)
+{
+    SettingsStore()->SetBool(u"AutoMarkReportsAsProcessed"_s, true);
+    const qint64 bytes = LargeBodyBytes();
+    const QString zip = m_dir.filePath(u"in/r0018.zip"_s);
+    ASSERT_TRUE(viewerStoreLargeReport(zip, u"Остаток по счету ДЕП-0042"_s, bytes));
+    const qint64 fileId = AddToFiles(zip, u"ZIP"_s, false, false);
+    QFile::remove(zip);
+    const std::pair<const char *, std::function<bool()>> moments[] = {
+        {"shown", nullptr},
+        {"cancelled while written", viewerStoreHalfWritten(bytes)},
+        // The package whole, and half of what it holds unpacked beside it.
+        {"cancelled while unpacked", viewerStoreHalfWritten(bytes * 3)},
+    };
+    for (const auto &[moment, cancelWhen] : moments) {
+        SCOPED_TRACE(moment);
+        const bool cancel = bool(cancelWhen);
+        const int docId = AddDoc(TDocType::dtReport, TDocStatus::dsRCVD);
+        Exec(u"insert into doc_file (doc_id, file_id, relation_type) "
+             "values (:d, :f, 'REPORT')"_s,
+             {{u"d"_s, docId}, {u"f"_s, fileId}});
+        Exec(u"insert into reports (doc_id, out_form) values (:d, 'GS900')"_s, {{u"d"_s, docId}});
+        TViewerStoreOpening opening(cancelWhen, [](QWidget &window) {
+            auto *preview = qobject_cast<TfrmCRPEPreview *>(&window);
+            if (preview) {
+                EXPECT_TRUE(preview->Report().html.contains(u"Остаток по счету ДЕП-0042"_s));
+            }
+            return preview != nullptr;
+        });
+        opening.Run([&] { m_manager.OpenDocument(docId); });
+        opening.Print(moment);
+        opening.Expect();
+        EXPECT_EQ(StatusOf(docId), cancel ? u"RCVD"_s : u"PRCSD"_s);
+        EXPECT_EQ(viewerStoreSessionFiles(), QStringList());
+    }
 }
 
 // Cases that run the office suite.

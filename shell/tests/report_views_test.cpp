@@ -3,12 +3,14 @@
 #include <shell/reports/report_view.h>
 #include <shell/reports/report_view_is4a1.h>
 #include <shell/shell_viewers.h>
+#include <shell/viewers/file_viewer.h>
 #include <shell/viewers/report_preview.h>
 
 #include <documents/codes/doc_codes.h>
 #include <documents/filestore/file_store.h>
 #include <documents/manager/document_manager.h>
 #include <documents/store/doc_rows.h>
+#include <foundation/core/program_temp_dir.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/settings/param_store.h>
 #include <foundation/zip/zip_archive.h>
@@ -20,6 +22,8 @@
 #include <tests/support/test_databases.h>
 #include <tests/support/widget_shot.h>
 #include <ui/grid/grouped_grid.h>
+#include <ui/progress/gauge_form.h>
+#include <ui/progress/progress.h>
 #include <ui/tests/modal_dialog.h>
 
 #include <QAbstractButton>
@@ -473,6 +477,14 @@ TEST_P(ReportViewsOnDb, TransfersListOneOrEverySameDayPackage)
             EXPECT_EQ(cellOf(sheet, u"A1"_s), view.windowTitle());
         }
         EXPECT_THROW(view.ShowMS140Report(u"11 or 1=1"_s), EInfoException);
+        // The print form of a package, unpacked behind the viewer's box.
+        QString printed;
+        test::WhenModalOfTypeShown<TfrmCRPEPreview>([&printed](TfrmCRPEPreview *form) {
+            printed = form->Report().html;
+            form->reject();
+        });
+        view.ShowMS140Report(u"11"_s);
+        EXPECT_FALSE(printed.isEmpty());
         view.reject();
     }
     EXPECT_EQ(value(u"select count(*) from reports"_s).toInt(), 4);
@@ -485,14 +497,17 @@ TEST_P(ReportViewsOnDb, RegistrarReportsUnpackIntoTheirOwnFoldersAndShowOwners)
                       {{u"1"_s, u"A2"_s, u"S1"_s, u"3"_s}, {u"1"_s, u"A1"_s, u"S1"_s, u"1"_s}});
     const int docId = storeDocument(TDocType::dtRestRep, u"Р-1"_s, QDateTime::currentDateTime(),
                                     zip, u"DOC_BINARY"_s);
-    QString firstFolder;
-    QString secondFolder;
     {
-        TReestrReportForm first(docId);
-        TReestrReportForm second(docId);
-        firstFolder = first.Folder();
-        secondFolder = second.Folder();
-        EXPECT_NE(firstFolder, secondFolder);
+        // Two windows of one report, each in a folder of its own.
+        const QString firstFolder = m_dir.filePath(u"first"_s);
+        const QString secondFolder = m_dir.filePath(u"second"_s);
+        for (const QString &folder : {firstFolder, secondFolder}) {
+            QDir().mkpath(folder);
+            UnpackReestrReport(docId, folder, {});
+        }
+        TReestrReportForm first(firstFolder);
+        TReestrReportForm second(secondFolder);
+        EXPECT_EQ(second.IssueCodes(), first.IssueCodes());
         EXPECT_EQ(first.IssueCodes(), (QStringList{u"S1"_s, u"S2"_s}));
         EXPECT_EQ(first.IssuerText(), u"   -   Эмитент: \"E1\" - ПАО Эмитент"_s);
         EXPECT_EQ(first.RegNo(), u"РЕГ-1"_s);
@@ -515,8 +530,17 @@ TEST_P(ReportViewsOnDb, RegistrarReportsUnpackIntoTheirOwnFoldersAndShowOwners)
         ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
         EXPECT_EQ(a.readAll(), b.readAll());
     }
-    EXPECT_FALSE(QDir(firstFolder).exists());
-    EXPECT_FALSE(QDir(secondFolder).exists());
+    // Opened from the list: unpacked behind the viewer's box into its folder, which goes with
+    // the window.
+    int shown = 0;
+    test::WhenModalOfTypeShown<TReestrReportForm>([&shown](TReestrReportForm *form) {
+        EXPECT_EQ(form->IssueCodes(), (QStringList{u"S1"_s, u"S2"_s}));
+        ++shown;
+        form->reject();
+    });
+    EXPECT_TRUE(ShowReestrReport(docId));
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(QDir(ProgramTempDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
 // A received package of each viewed form, filed as a REPORT document, opened as the main
@@ -584,8 +608,9 @@ TEST_P(ReportViewsOnDb, OpeningAReportDocumentShowsTheViewOfItsForm)
         // The view is modal: looked at and closed from within its own event loop.
         QTimer closer;
         QObject::connect(&closer, &QTimer::timeout, [&] {
+            // The viewer's box, while the package is taken out, is passed over.
             auto *view = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!view)
+            if (!view || view == ProgressWindow())
                 return;
             closer.stop();
             seenClass = QString::fromLatin1(view->metaObject()->className());
@@ -612,9 +637,7 @@ TEST_P(ReportViewsOnDb, AReportWithoutARunnableLayoutShowsItsTables)
     // The preview is modal: the next one shown is read and pictured from within its own event
     // loop, then closed.
     const auto expectPreview = [&](const QString &shot) {
-        test::WhenModalShown([&, shot](QDialog *dialog) {
-            auto *form = qobject_cast<TfrmCRPEPreview *>(dialog);
-            ASSERT_NE(form, nullptr) << "the modal window is no report preview";
+        test::WhenModalOfTypeShown<TfrmCRPEPreview>([&, shot](TfrmCRPEPreview *form) {
             shown << form->Report().html;
             m_shots.SaveWithTitleBar(*form, u"no_layout_%1_%2_%3"_s.arg(shot).arg(shown.size())
                                                 .arg(db));
@@ -646,7 +669,8 @@ TEST_P(ReportViewsOnDb, AReportWithoutARunnableLayoutShowsItsTables)
     // A layout made by another program: binary, with no template mark.
     static constexpr char kForeign[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0\0report";
     const QByteArray foreign(kForeign, sizeof kForeign - 1);
-    TDocManager manager({.Presenter = {.PreviewReport = &PreviewReport}});
+    TDocManager manager(
+        {.Presenter = {.PreviewReport = &PreviewReport, .OpenFetched = &OpenFetchedFile}});
     for (const auto &[form, layout] : {std::pair{u"NOLAYOUT"_s, QByteArray()},
                                        std::pair{u"FOREIGN"_s, foreign}}) {
         SCOPED_TRACE(form.toStdString());
@@ -738,9 +762,7 @@ TEST_P(ReportViewsOnDb, AListOfElectronicDocumentsShowsItsThreePartsInWords)
 
     QString html;
     QString title;
-    test::WhenModalShown([&](QDialog *dialog) {
-        auto *form = qobject_cast<TfrmCRPEPreview *>(dialog);
-        ASSERT_NE(form, nullptr) << "the modal window is no report preview";
+    test::WhenModalOfTypeShown<TfrmCRPEPreview>([&](TfrmCRPEPreview *form) {
         html = form->Report().html;
         title = form->windowTitle();
         EXPECT_TRUE(test::TShotFolder::HasContent(
@@ -754,7 +776,8 @@ TEST_P(ReportViewsOnDb, AListOfElectronicDocumentsShowsItsThreePartsInWords)
             m_shots.SaveWithTitleBar(*form, u"gs100_three_parts_page_"_s + db)));
         form->reject();
     });
-    TDocManager manager({.Presenter = {.PreviewReport = &PreviewReport}});
+    TDocManager manager(
+        {.Presenter = {.PreviewReport = &PreviewReport, .OpenFetched = &OpenFetchedFile}});
     EXPECT_NO_THROW(manager.OpenReport(docId, true, true, nullptr));
     ASSERT_FALSE(html.isEmpty());
     EXPECT_TRUE(title.contains(u"Опись электронных документов"_s)) << title.toStdString();
