@@ -20,8 +20,12 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <functional>
 #include <optional>
+
+#include <unistd.h>
 
 namespace tarn {
 
@@ -64,6 +68,20 @@ bool IsRunningProgram(qint64 processId, const QString &program)
     return QString::fromUtf8(comm.readAll()).trimmed() == program;
 }
 
+// The executable of a process; an empty text when the process has none any more (it is
+// ending: its memory, and with it the link, goes before its state says so), no value when the
+// link may not be read (another user's process).
+static std::optional<QString> ProcessExecutable(qint64 processId)
+{
+    const QByteArray link = QFile::encodeName(u"/proc/%1/exe"_s.arg(processId));
+    QByteArray target(PATH_MAX, Qt::Uninitialized);
+    const ssize_t length = ::readlink(link.constData(), target.data(), size_t(target.size()));
+    if (length < 0)
+        return errno == EACCES || errno == EPERM ? std::nullopt : std::optional<QString>(QString());
+    target.truncate(length);
+    return QFile::decodeName(target);
+}
+
 qint64 RunningProgramInFolder(const QString &program, const QString &folder)
 {
     const QString wanted = QFileInfo(folder).canonicalFilePath();
@@ -74,8 +92,10 @@ qint64 RunningProgramInFolder(const QString &program, const QString &folder)
         if (!number || process == QCoreApplication::applicationPid() ||
             !IsRunningProgram(process, program))
             continue;
-        const QString executable = QFileInfo(u"/proc/%1/exe"_s.arg(process)).symLinkTarget();
-        if (executable.isEmpty() || QFileInfo(executable).absolutePath() == wanted)
+        const std::optional<QString> executable = ProcessExecutable(process);
+        if (!executable)
+            return process;
+        if (!executable->isEmpty() && QFileInfo(*executable).absolutePath() == wanted)
             return process;
     }
     return 0;

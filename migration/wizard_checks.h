@@ -32,8 +32,9 @@ qint64 LiveWorkstationSession(const QSqlDatabase &source);
 bool IsRunningProgram(qint64 processId, const QString &program);
 
 // The process id of a running `program` started from folder (its executable lies there), 0 when
-// there is none. A process whose executable cannot be read (another user's) counts as started
-// there: the caller refuses rather than write files that program rewrites at its exit.
+// there is none. A process whose executable may not be read (another user's) counts as started
+// there: the caller refuses rather than write files that program rewrites at its exit. One that
+// is ending (its executable already gone) does not count.
 qint64 RunningProgramInFolder(const QString &program, const QString &folder);
 
 // Whether the login has every right the run uses in the target: create a schema, create tables
