@@ -5,6 +5,7 @@
 #include <documents/blob/blob_fields.h>
 #include <documents/filestore/file_store.h>
 #include <documents/store/doc_rows.h>
+#include <foundation/core/program_dir.h>
 #include <foundation/core/program_temp_dir.h>
 #include <foundation/dm/data_module.h>
 #include <foundation/services/message_service.h>
@@ -27,6 +28,62 @@ namespace tarn {
 using namespace Qt::Literals::StringLiterals;
 
 static constexpr TUnzipLimits kSavedReportUnzipLimits{512LL * 1024 * 1024, 10000};
+
+// The viewer's road for the bodies saved: the program installs it, an unset one refuses.
+static const auto &savingOpenFetched(const TDocManagerParts &parts)
+{
+    if (!parts.Presenter.OpenFetched)
+        throw EInfoException(u"Сохранение документа невозможно: в программе не подключено окно "
+                             u"подготовки документа."_s);
+    return parts.Presenter.OpenFetched;
+}
+
+// body copied as target through a temporary file beside it, readable by the user alone:
+// what was received is the clerk's alone wherever he puts it. cancelled is asked between the
+// chunks (EAbort); target stays as it was unless the copy is whole.
+static void savingCopyFile(const QString &body, const QString &target,
+                           const std::function<bool()> &cancelled)
+{
+    QFile in(body);
+    if (!in.open(QIODevice::ReadOnly))
+        throw EFileError(u"Не удалось прочитать файл «%1»: %2"_s.arg(body, in.errorString()));
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        throw EFileError(u"Не удалось записать файл «%1»: %2"_s.arg(target, out.errorString()));
+    KeepFileOwnerOnly(out);
+    QByteArray chunk(1024 * 1024, Qt::Uninitialized);
+    for (;;) {
+        if (cancelled && cancelled())
+            throw EAbort();
+        const qint64 read = in.read(chunk.data(), chunk.size());
+        if (read < 0)
+            throw EFileError(u"Не удалось прочитать файл «%1»: %2"_s.arg(body, in.errorString()));
+        if (read == 0)
+            break;
+        if (out.write(chunk.constData(), read) != read)
+            throw EFileError(u"Не удалось записать файл «%1»: %2"_s.arg(target, out.errorString()));
+    }
+    if (!out.commit())
+        throw EFileError(u"Не удалось записать файл «%1»: %2"_s.arg(target, out.errorString()));
+}
+
+// On the viewer's worker: the report's package taken out into work, unpacked into folder (the
+// entries' names checked before anything is written: none leads out of folder) and kept there
+// with its signature, under its own name. The package's path in work.
+static QString savingReportPackage(int docId, const QString &work, const QString &folder,
+                                   const std::function<bool()> &cancelled)
+{
+    const qint64 fileId = GetDocFileId(docId, TDocFileRelation::dfrReport);
+    const QString name = PlainFileName(GetStoredFileName(fileId));
+    const QString package = QDir(work).filePath(name.isEmpty() ? u"report.zip"_s : name);
+    ExtractStoredFile(fileId, package, false, true, cancelled);
+    UnzipAllLimited(package, folder, {}, kSavedReportUnzipLimits, cancelled);
+    for (const QString &file : {package, ChangeFileExt(package, SignFileExt())}) {
+        if (QFileInfo::exists(file))
+            savingCopyFile(file, QDir(folder).filePath(QFileInfo(file).fileName()), cancelled);
+    }
+    return package;
+}
 
 // The name a save dialog proposes for a document's file: its number as a plain file name.
 static QString savingProposedName(int docId, const QString &suffix)
@@ -172,7 +229,7 @@ bool TDocManager::SaveOrderToFile(int docId)
 
 bool TDocManager::SaveReportFiles(int docId)
 {
-    const qint64 fileId = GetDocFileId(docId, TDocFileRelation::dfrReport);
+    const auto &openFetched = savingOpenFetched(m_parts);
     const std::optional<QString> chosen = DocWidgets().AskFolder(
         u"Выберите папку для выгрузки отчета"_s, LastUserFolder(TUserFolder::SavedFiles));
     if (!chosen)
@@ -181,13 +238,15 @@ bool TDocManager::SaveReportFiles(int docId)
     RememberLastUserFolder(QDir(folder).filePath(u"report"_s), TUserFolder::SavedFiles);
     if (!QDir().mkpath(folder))
         throw EFileError(u"Не удалось создать папку «%1»."_s.arg(folder));
-    const QString name = QFileInfo(GetStoredFileName(fileId)).fileName();
-    const QString package = QDir(folder).filePath(name.isEmpty() ? u"report.zip"_s : name);
-    ExtractStoredFile(fileId, package, false, true);
-    // The entries' names are checked before anything is written: none leads out of folder.
-    UnzipAllLimited(package, folder, {}, kSavedReportUnzipLimits);
-    LogInfoMsgFmt(u"Отчет выгружен в папку «%1»"_s, nullptr, folder);
-    return true;
+    // A package of hundreds of megabytes is taken out, unpacked and kept on the viewer's worker.
+    const bool saved = openFetched(
+        [docId, folder](const QString &work, const std::function<bool()> &cancelled) {
+            return savingReportPackage(docId, work, folder, cancelled);
+        },
+        [](const QString &) {});
+    if (saved)
+        LogInfoMsgFmt(u"Отчет выгружен в папку «%1»"_s, nullptr, folder);
+    return saved;
 }
 
 // A stored transform's zip (the style sheet first, with what it includes) unpacks under these.
@@ -325,39 +384,41 @@ TSavingKind savingKindOf(const QString &file)
     return {{all}, {}};
 }
 
-bool savingCopyBody(const QString &extracted, const TSavingKind &kind, const QString &proposed)
+// The file the user chooses for a received body, proposed under proposed in the folder of
+// saved files; the folder chosen is the next start.
+std::optional<QString> savingAskTarget(const TSavingKind &kind, const QString &proposed)
 {
-    if (extracted.isEmpty())
-        return false;
     const std::optional<QString> chosen = DocWidgets().AskSaveFile(
         LastUserFolder(TUserFolder::SavedFiles), proposed, kind.filters, kind.suffix, nullptr);
-    if (!chosen)
-        return false;
-    RememberLastUserFolder(*chosen, TUserFolder::SavedFiles);
-    if (QFileInfo::exists(*chosen) && !QFile::remove(*chosen))
-        throw EFileError(u"Не удалось заменить файл «%1»."_s.arg(*chosen));
-    if (!QFile::copy(extracted, *chosen))
-        throw EFileError(u"Не удалось записать файл «%1»."_s.arg(*chosen));
-    // What was received is the clerk's alone wherever he puts it.
-    NarrowToOwnerOnly(*chosen);
-    return true;
+    if (chosen)
+        RememberLastUserFolder(*chosen, TUserFolder::SavedFiles);
+    return chosen;
 }
 
 } // namespace
 
-bool TDocManager::SaveFetchedBody(int docId, TDocFileRelation relation,
-                                  const std::function<bool(const QString &body)> &save)
+bool TDocManager::SaveFetchedBody(
+    int docId, TDocFileRelation relation,
+    const std::function<std::optional<QString>(const QString &body)> &askTarget)
 {
-    const auto &openFetched = m_parts.Presenter.OpenFetched;
-    if (!openFetched)
-        throw EInfoException(u"Сохранение документа невозможно: в программе не подключено окно "
-                             u"подготовки документа."_s);
+    const auto &openFetched = savingOpenFetched(m_parts);
     bool saved = false;
     openFetched(
         [docId, relation](const QString &folder, const std::function<bool()> &cancelled) {
             return ExtractRelatedFileInto(docId, relation, folder, cancelled);
         },
-        [&saved, &save](const QString &body) { saved = save(body); });
+        [&](const QString &body) {
+            const std::optional<QString> target = askTarget(body);
+            if (!target)
+                return;
+            // The copy of a body of many megabytes goes behind the box as well.
+            saved = openFetched(
+                [&body, &target](const QString &, const std::function<bool()> &cancelled) {
+                    savingCopyFile(body, *target, cancelled);
+                    return *target;
+                },
+                [](const QString &) {});
+        });
     return saved;
 }
 
@@ -365,24 +426,23 @@ bool TDocManager::SaveBinaryToFile(int docId)
 {
     return SaveFetchedBody(docId, TDocFileRelation::dfrDocBinary, [docId](const QString &body) {
         const TSavingKind kind = savingKindOf(body);
-        return savingCopyBody(body, kind,
-                              savingOwnName(docId, TDocFileRelation::dfrDocBinary, kind.suffix));
+        return savingAskTarget(kind,
+                               savingOwnName(docId, TDocFileRelation::dfrDocBinary, kind.suffix));
     });
 }
 
 bool TDocManager::SaveNoticeImage(int docId)
 {
-    return SaveFetchedBody(docId, TDocFileRelation::dfrDocBinary, [docId](const QString &body) {
-        return savingCopyBody(body,
-                              {{u"Файлы Jpeg (*.jpg *.jpeg)"_s, u"Все файлы (*)"_s}, u"jpg"_s},
-                              savingOwnName(docId, TDocFileRelation::dfrDocBinary, u"jpg"_s));
+    return SaveFetchedBody(docId, TDocFileRelation::dfrDocBinary, [docId](const QString &) {
+        return savingAskTarget({{u"Файлы Jpeg (*.jpg *.jpeg)"_s, u"Все файлы (*)"_s}, u"jpg"_s},
+                               savingOwnName(docId, TDocFileRelation::dfrDocBinary, u"jpg"_s));
     });
 }
 
 bool TDocManager::SaveFileDocToFile(int docId)
 {
     return SaveFetchedBody(docId, TDocFileRelation::dfrFiles, [](const QString &body) {
-        return savingCopyBody(body, {{u"Все файлы (*)"_s}, {}}, QFileInfo(body).fileName());
+        return savingAskTarget({{u"Все файлы (*)"_s}, {}}, QFileInfo(body).fileName());
     });
 }
 

@@ -183,6 +183,8 @@ public:
     // Bit 1: the order is written as XML; bit 2: as DBF.
     int GetOrderExportKinds(int docId);
     bool SaveOrderToFile(int docId);
+    // The report's package unpacked into the folder the user chooses and kept there with its
+    // signature, all behind the viewer's box.
     bool SaveReportFiles(int docId);
     // Through the stored transform the user chooses ("dos" ones rewritten in IBM866), or as
     // plain XML.
@@ -229,11 +231,12 @@ private:
     // body no larger than a letter the depository writes. A larger one is offered there and
     // opened behind the viewer's box.
     static bool QuickViewTakesBody(qint64 fileId);
-    // The document's file taken out behind the viewer's box (OpenFetched) and handed to save,
-    // which asks where and copies it; what save answers, false when the user cancelled the
-    // taking out.
-    bool SaveFetchedBody(int docId, TDocFileRelation relation,
-                         const std::function<bool(const QString &body)> &save);
+    // The document's file taken out behind the viewer's box (OpenFetched), handed to
+    // askTarget, which asks where it goes, and copied there behind the box too. True when it
+    // was saved; false when the user cancelled the taking out, the question or the copy.
+    bool SaveFetchedBody(
+        int docId, TDocFileRelation relation,
+        const std::function<std::optional<QString>(const QString &body)> &askTarget);
     // An HTML body in the modal HTML preview (ShowHTMLPreview, fetched behind the file viewer's
     // box; preview false prints it); false when nothing was shown (cancelled, or no body).
     bool ShowHtmlDocument(int docId, bool preview);

@@ -1,6 +1,7 @@
 // Received report packages shown and printed, and orders saved to files.
 
 #include "doc_manager_fixture.h"
+#include "save_dialog_answers.h"
 
 #include <documents/filestore/file_store.h>
 #include <documents/manager/doc_widgets.h>
@@ -27,51 +28,6 @@ namespace tarn {
 
 using namespace Qt::Literals::StringLiterals;
 
-// Answers the save dialogs with the file the test names.
-class TReportSaveDialogAnswers final : public IDocWidgets
-{
-public:
-    QString file;
-    QStringList offeredFilters;
-    QString offeredFolder;
-    QString offeredName;
-    void ClearPreview(QWidget &) override {}
-    void EmbedHtmlPreview(QWidget &, const QString &, const QString &) override {}
-    void EmbedBodyOffer(QWidget &, const QString &, std::function<void()>) override {}
-    std::optional<QString> AskSignTextFile(const QString &, const QString &) override
-    {
-        return std::nullopt;
-    }
-    void EmbedReportPreview(QWidget &, const QString &, const QString &, const QString &) override
-    {
-    }
-    std::optional<QString> AskSaveFile(const QString &folder, const QString &name,
-                                       const QStringList &filters, const QString &,
-                                       int *filterIndex) override
-    {
-        offeredFolder = folder;
-        offeredName = name;
-        offeredFilters = filters;
-        if (filterIndex)
-            *filterIndex = 0;
-        return file.isEmpty() ? std::nullopt : std::optional<QString>(file);
-    }
-    std::optional<QString> AskFolder(const QString &, const QString &) override
-    {
-        return file.isEmpty() ? std::nullopt : std::optional<QString>(file);
-    }
-    // The transform chosen with file; the document type asked about is kept.
-    int transformId = -1;
-    QString transformDocType;
-    std::optional<std::pair<QString, int>> AskTransformation(const QString &docType) override
-    {
-        transformDocType = docType;
-        if (file.isEmpty())
-            return std::nullopt;
-        return std::pair(file, transformId);
-    }
-};
-
 class DocManagerReportSave : public test::DocManagerTest
 {
 protected:
@@ -81,7 +37,7 @@ protected:
         if (!m_ready)
             return;
         ASSERT_TRUE(m_work.isValid());
-        auto answers = std::make_unique<TReportSaveDialogAnswers>();
+        auto answers = std::make_unique<test::TSaveDialogAnswers>();
         m_answers = answers.get();
         m_previousWidgets = SetDocWidgets(std::move(answers));
         m_manager.Parts().Presenter.PrintReport = [this](const QString &file,
@@ -163,7 +119,7 @@ protected:
 
     QTemporaryDir m_work;
     QString m_shownHtml;
-    TReportSaveDialogAnswers *m_answers = nullptr;
+    test::TSaveDialogAnswers *m_answers = nullptr;
     std::unique_ptr<IDocWidgets> m_previousWidgets;
     QStringList m_printed;
 };
@@ -183,6 +139,52 @@ TEST_P(DocManagerReportSave, AReceivedReportPrintsItsTablesAndAnEscapingPackageI
     EXPECT_THROW(m_manager.PrintDocument(bad, false, false), Exception);
     EXPECT_FALSE(QFile::exists(outside));
     EXPECT_EQ(m_printed.size(), 1);
+}
+
+// "Выгрузить в файл" of a received report: its package is unpacked into the folder chosen and
+// kept there with its signature, each file the clerk's alone. A package with an entry leading
+// out of the folder is refused whole; a cancelled question writes nothing.
+TEST_P(DocManagerReportSave, AReportSavedToAFolderIsUnpackedThereBesideItsPackage)
+{
+    const QString zip = Zip(u"r0021.zip"_s, {{u"IS401.rpt"_s, "\x01closed"},
+                                            {u"data.dbf"_s, Table(u"RU000ISS01"_s)}});
+    {
+        QFile sign(m_work.filePath(u"r0021.SGN"_s));
+        ASSERT_TRUE(sign.open(QIODevice::WriteOnly));
+        sign.write("signature");
+    }
+    const int docId = AddDoc(TDocType::dtReport, TDocStatus::dsRCVD);
+    Exec(u"insert into reports (doc_id, out_form) values (:d, 'IS401')"_s, {{u"d"_s, docId}});
+    Exec(u"insert into doc_file (doc_id, file_id, relation_type) values (:d, :f, 'REPORT')"_s,
+         {{u"d"_s, docId}, {u"f"_s, AddToFiles(zip, u"ZIP"_s, true, false)}});
+
+    const QString folder = m_work.filePath(u"Отчеты/день"_s);
+    m_answers->file = folder;
+    EXPECT_TRUE(m_manager.SaveToFile(docId));
+    QDir saved(folder);
+    EXPECT_EQ(saved.entryList(QDir::Files, QDir::Name),
+              (QStringList{u"IS401.rpt"_s, u"data.dbf"_s, u"r0021.SGN"_s, u"r0021.zip"_s}));
+    for (const QString &name : {u"r0021.zip"_s, u"r0021.SGN"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        QFile file(saved.filePath(name));
+        EXPECT_EQ(file.permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+                  QFile::ReadOwner | QFile::WriteOwner);
+    }
+    QFile sign(saved.filePath(u"r0021.SGN"_s));
+    ASSERT_TRUE(sign.open(QIODevice::ReadOnly));
+    EXPECT_EQ(sign.readAll(), "signature");
+    EXPECT_EQ(QDir(LastUserFolder(TUserFolder::SavedFiles)), QDir(folder));
+
+    const int bad = AddReport(Zip(u"bad.zip"_s, {{u"IS401.rpt"_s, "\x01closed"},
+                                                {u"../x"_s, "escaped"}}));
+    const QString other = m_work.filePath(u"другой"_s);
+    m_answers->file = other;
+    EXPECT_THROW(m_manager.SaveToFile(bad), EZipError);
+    EXPECT_EQ(QDir(other).entryList(QDir::Files), QStringList());
+    EXPECT_FALSE(QFile::exists(m_work.filePath(u"x"_s)));
+
+    m_answers->file.clear();
+    EXPECT_FALSE(m_manager.SaveToFile(docId));
 }
 
 TEST_P(DocManagerReportSave, OpeningAReportShowsTheViewOfItsFormAndOtherFormsTheirTables)
@@ -578,6 +580,52 @@ TEST_P(DocManagerReportSave, ALetterSavesUnderItsOwnFileNameAndIsTheClerksAlone)
               QFile::Permissions());
     EXPECT_EQ(QDir(LastUserFolder(TUserFolder::SavedFiles)), QDir(m_work.path()));
     EXPECT_EQ(QDir(LastUserFolder(TUserFolder::Packages)), QDir(packages));
+}
+
+// "Отмена" while a saved letter is copied to the file chosen: that file stays as it was, no
+// half copy is left beside it, and the save says nothing was written.
+TEST_P(DocManagerReportSave, ASaveCancelledWhileCopiedLeavesTheChosenFileAsItWas)
+{
+    const QString letter = m_work.filePath(u"i0022.rtf"_s);
+    {
+        QFile file(letter);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\\rtf1\\ansi Письмо}");
+    }
+    const int docId = AddDoc(TDocType::dtInfoLet, TDocStatus::dsRCVD);
+    Link(docId, letter, u"DOC_BINARY"_s);
+    const QString folder = m_work.filePath(u"saved"_s);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    m_answers->file = QDir(folder).filePath(u"i0022.rtf"_s);
+    {
+        QFile old(m_answers->file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("before");
+    }
+    // The viewer's box, its "Отмена" pressed in the second run: the copy's.
+    int runs = 0;
+    m_manager.Parts().Presenter.OpenFetched =
+        [&runs](const TDocFileFetch &fetch, const std::function<void(const QString &)> &open) {
+            QTemporaryDir work;
+            const bool cancel = ++runs == 2;
+            QString fetched;
+            try {
+                fetched = fetch(work.path(), [cancel] { return cancel; });
+            } catch (const EAbort &) {
+                return false;
+            }
+            if (fetched.isEmpty())
+                return false;
+            open(fetched);
+            return true;
+        };
+
+    EXPECT_FALSE(m_manager.SaveToFile(docId));
+    EXPECT_EQ(runs, 2);
+    QFile kept(m_answers->file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "before");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{u"i0022.rtf"_s});
 }
 
 TEST_P(DocManagerReportSave, ATransitDocumentSavesThroughTheChosenTransform)

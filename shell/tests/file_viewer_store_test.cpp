@@ -16,6 +16,7 @@
 #include <documents/manager/doc_widgets.h>
 #include <documents/services/preview_services.h>
 #include <documents/tests/doc_manager_fixture.h>
+#include <documents/tests/save_dialog_answers.h>
 #include <documents/widgets/document_widgets.h>
 #include <foundation/core/program_temp_dir.h>
 #include <foundation/settings/param_store.h>
@@ -162,6 +163,8 @@ static std::function<bool()> viewerStoreHalfWritten(qint64 bodyBytes)
 // An opening from the list watched from the window's loop: when the box came, "Отмена" pressed
 // once cancelWhen says so (never when empty), and the window that shows the document (the modal
 // widget shown accepts), closed once seen; the window's longest stall until then.
+// A run of the viewer's box: Run times it, "Отмена" pressed once cancelWhen says so, the
+// window shown recognised by shown (none for a run that shows none, a save).
 class TViewerStoreOpening final
 {
 public:
@@ -186,7 +189,7 @@ public:
                 box->findChild<QPushButton *>(u"btCancel"_s)->click();
             }
             auto *window = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (window && window != box && m_shown(*window)) {
+            if (m_shown && window && window != box && m_shown(*window)) {
                 watch.stop();
                 stall.StopHere();
                 shownAt = clock.elapsed();
@@ -212,12 +215,12 @@ public:
     }
 
     // What a run shows: the box, a window that answered all along, the document shown unless
-    // cancelled, a cancel heard within a second.
+    // cancelled (when the run shows one), a cancel heard within a second.
     void Expect() const
     {
         EXPECT_GE(boxAt, 0) << "no box";
         EXPECT_LT(longestStall, 250) << "the window did not answer while the body was read";
-        EXPECT_EQ(shownAt >= 0, !m_cancel);
+        EXPECT_EQ(shownAt >= 0, !m_cancel && m_shown);
         if (m_cancel) {
             EXPECT_GE(afterCancel, 0) << "the moment to cancel never came";
             EXPECT_LT(afterCancel, 1000) << "the cancel was not heard while the body was written";
@@ -532,6 +535,52 @@ TEST_P(FileViewerStoreTest, ALargeReceivedReportOpensBehindTheViewersBox)
         EXPECT_EQ(StatusOf(docId), cancel ? u"RCVD"_s : u"PRCSD"_s);
         EXPECT_EQ(viewerStoreSessionFiles(), QStringList());
     }
+}
+
+// A large letter and a large report saved from the list ("Выгрузить в файл"): the letter's
+// body is taken out behind the viewer's box, the file asked, and the copy made behind the box
+// too; the report's package is taken out, unpacked into the folder asked and kept there behind
+// it. The window answers all along, and nothing stays in the session's folder.
+TEST_P(FileViewerStoreTest, ALargeLetterAndReportAreSavedBehindTheViewersBox)
+{
+    auto answers = std::make_unique<test::TSaveDialogAnswers>();
+    test::TSaveDialogAnswers &answered = *answers;
+    std::unique_ptr<IDocWidgets> previous = SetDocWidgets(std::move(answers));
+    const auto restore = qScopeGuard([&previous] { SetDocWidgets(std::move(previous)); });
+    const qint64 bytes = LargeBodyBytes();
+    // A save from the list, timed: the box, the window answering, nothing left in the session.
+    const auto save = [this](int docId, const char *what) {
+        TViewerStoreOpening saving(nullptr, nullptr);
+        bool saved = false;
+        saving.Run([&] { saved = m_manager.SaveToFile(docId); });
+        saving.Print(what);
+        saving.Expect();
+        EXPECT_EQ(viewerStoreSessionFiles(), QStringList());
+        return saved;
+    };
+
+    const QString letter = m_dir.filePath(u"in/i0019.pdf"_s);
+    ASSERT_TRUE(viewerStoreLargePdf(letter, bytes));
+    const qint64 letterBytes = QFileInfo(letter).size();
+    const int letterId = AddLetter(letter);
+    QFile::remove(letter);
+    answered.file = m_dir.filePath(u"out/письмо.pdf"_s);
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath(u"out"_s)));
+    EXPECT_TRUE(save(letterId, "letter"));
+    EXPECT_EQ(QFileInfo(answered.file).size(), letterBytes);
+
+    const QString zip = m_dir.filePath(u"in/r0020.zip"_s);
+    ASSERT_TRUE(viewerStoreLargeReport(zip, u"Остаток по счету ДЕП-0042"_s, bytes));
+    const int reportId = AddDoc(TDocType::dtReport, TDocStatus::dsRCVD);
+    Exec(u"insert into doc_file (doc_id, file_id, relation_type) values (:d, :f, 'REPORT')"_s,
+         {{u"d"_s, reportId}, {u"f"_s, AddToFiles(zip, u"ZIP"_s, false, false)}});
+    Exec(u"insert into reports (doc_id, out_form) values (:d, 'GS900')"_s, {{u"d"_s, reportId}});
+    QFile::remove(zip);
+    answered.file = m_dir.filePath(u"out/отчет"_s);
+    EXPECT_TRUE(save(reportId, "report"));
+    EXPECT_EQ(QDir(answered.file).entryList(QDir::Files, QDir::Name),
+              (QStringList{u"data.dbf"_s, u"r0020.zip"_s, u"scan.bin"_s}));
+    EXPECT_EQ(QFileInfo(QDir(answered.file).filePath(u"scan.bin"_s)).size(), bytes);
 }
 
 // Cases that run the office suite.
