@@ -143,6 +143,14 @@ protected:
             test::ExecOnPgServer(u"drop role if exists "_s + m_userCode.toLower());
     }
 
+    // The role "admin" as another move on the server leaves it, unless it is there already.
+    static void makeAdminAsAnotherMoveDoes()
+    {
+        ASSERT_EQ(test::ExecOnPgServer(u"do $$ begin create role admin login; "
+                                       "exception when duplicate_object then null; end $$"_s),
+                  QString());
+    }
+
     void writeSorvelUdl(TPgConnectionParams params)
     {
         params.password.clear();
@@ -976,9 +984,7 @@ TEST_F(SorvelFormTest, ExistingRolesWithMoreThanTheDatabaseAreMarkedAndNamed)
 // administrator's second, explicit answer, whose default keeps it where its users log in.
 TEST_F(SorvelFormTest, NoUserWithAccessKeepsTheWorkstationWhereItIs)
 {
-    ASSERT_EQ(test::ExecOnPgServer(u"do $$ begin create role admin login; "
-                                   "exception when duplicate_object then null; end $$"_s),
-              QString());
+    ASSERT_NO_FATAL_FAILURE(makeAdminAsAnotherMoveDoes());
     ASSERT_EQ(test::ExecOnPgServer(u"create role %1 login"_s.arg(m_userCode.toLower())), QString());
     auto form = makeForm();
     form->btNextClick();
@@ -1025,6 +1031,10 @@ TEST_F(SorvelFormTest, NoUserWithAccessKeepsTheWorkstationWhereItIs)
 // without it.
 TEST_F(SorvelFormTest, TheDatabasesOwnUsersKeepTheirAccessOnASecondMove)
 {
+    // "admin" made beforehand, as another move on the server makes it: on the shared test server
+    // another test's move may make it while this first move runs, which then rightly leaves a
+    // role it did not make without access.
+    ASSERT_NO_FATAL_FAILURE(makeAdminAsAnotherMoveDoes());
     // A user of the first move whom the file no longer has by the second.
     const QString gone = u"g"_s + m_userCode.mid(1);
     ASSERT_EQ(
